@@ -1,0 +1,144 @@
+#include "NoteDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+
+namespace {
+
+// QTextCursor::insertText starts a new block at each of these, besides "\n" and "\r".
+constexpr char16_t beginningOfFrame = 0xFDD0;
+constexpr char16_t endOfFrame = 0xFDD1;
+
+bool isBlockSeparator(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator
+            || c == beginningOfFrame || c == endOfFrame;
+}
+
+} // namespace
+
+NoteDocument::ProgrammaticChange::ProgrammaticChange(NoteDocument &document)
+    : m_document(document)
+{
+    ++m_document.m_programmaticDepth;
+}
+
+NoteDocument::ProgrammaticChange::~ProgrammaticChange()
+{
+    --m_document.m_programmaticDepth;
+}
+
+NoteDocument::NoteDocument(const QString &fileText, const LayoutFactory &makeLayout,
+                           QObject *parent)
+    : QObject(parent)
+    , m_document(new QTextDocument(this))
+    , m_lineEnding(detectLineEnding(fileText))
+{
+    // The layout must be in place before any view asks for one: otherwise the document makes
+    // its rich-text layout, which the plain-text editor refuses.
+    if (makeLayout) {
+        if (QAbstractTextDocumentLayout *layout = makeLayout(m_document))
+            m_document->setDocumentLayout(layout);
+    }
+    setWholeText(fileText);
+    connect(m_document, &QTextDocument::contentsChange, this,
+            [this](int position, int charsRemoved, int charsAdded) {
+                if (m_programmaticDepth == 0)
+                    Q_EMIT textEdited(position, charsRemoved, charsAdded);
+            });
+}
+
+NoteDocument::~NoteDocument() = default;
+
+qsizetype NoteDocument::length() const
+{
+    // The count includes the separator that ends the last block.
+    return m_document->characterCount() - 1;
+}
+
+QString NoteDocument::text() const
+{
+    QString raw = m_document->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+QString NoteDocument::textForSave() const
+{
+    QString lf = text();
+    switch (m_lineEnding) {
+    case LineEnding::lf:
+        break;
+    case LineEnding::crlf:
+        lf.replace(u'\n', QStringLiteral("\r\n"));
+        break;
+    case LineEnding::cr:
+        lf.replace(u'\n', u'\r');
+        break;
+    }
+    return lf;
+}
+
+bool NoteDocument::matchesFileText(const QString &fileText) const
+{
+    if (detectLineEnding(fileText) != m_lineEnding)
+        return false;
+    const QString incoming = documentForm(fileText);
+    const QString current = text();
+    return incoming == current
+            || incoming.normalized(QString::NormalizationForm_C)
+            == current.normalized(QString::NormalizationForm_C);
+}
+
+void NoteDocument::replaceAll(const QString &fileText)
+{
+    m_lineEnding = detectLineEnding(fileText);
+    setWholeText(fileText);
+    m_appliedStyle.reset();
+    Q_EMIT textReplaced();
+}
+
+void NoteDocument::replaceText(const QString &text)
+{
+    setWholeText(text);
+    m_appliedStyle.reset();
+    Q_EMIT textReplaced();
+}
+
+void NoteDocument::setWholeText(const QString &text)
+{
+    const ProgrammaticChange guard(*this);
+    // One edit block with undo off: the old text cannot come back through undo, and the
+    // history of the old text is dropped with it.
+    m_document->setPlainText(text);
+    m_document->clearUndoRedoStacks();
+    m_document->setModified(false);
+}
+
+NoteDocument::LineEnding NoteDocument::detectLineEnding(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            return LineEnding::lf;
+        if (text[i] == u'\r')
+            return i + 1 < text.size() && text[i + 1] == u'\n' ? LineEnding::crlf : LineEnding::cr;
+    }
+    return LineEnding::lf;
+}
+
+QString NoteDocument::documentForm(QStringView fileText)
+{
+    QString result;
+    result.reserve(fileText.size());
+    for (qsizetype i = 0; i < fileText.size(); ++i) {
+        const QChar c = fileText[i];
+        if (!isBlockSeparator(c)) {
+            result.append(c);
+            continue;
+        }
+        if (c == u'\r' && i + 1 < fileText.size() && fileText[i + 1] == u'\n')
+            ++i;
+        result.append(u'\n');
+    }
+    return result;
+}

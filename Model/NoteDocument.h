@@ -1,0 +1,108 @@
+#pragma once
+
+// The loaded text of one note and the state that must outlive switching notes: the text
+// document (whose undo stack is the note's own undo history), the scroll position, the editor
+// style last applied and the editor's cached view. It also owns the file's line-ending style:
+// the document holds LF, and textForSave() writes the style the file had (CRLF or CR, from its
+// first line end), so a file keeps its line ends byte for byte.
+//
+// Changes the program makes itself (loading, a reload from disk, replacing the text, colouring)
+// are guarded: they never reach textEdited(), which is what marks a note dirty. Saving, dirty
+// state and scheduling belong to the notes model.
+
+#include "EditorStyle.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QAbstractTextDocumentLayout;
+class QTextDocument;
+
+class NoteDocument final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteDocument)
+
+public:
+    enum class LineEnding { lf, crlf, cr };
+    // Makes the layout the document gets before its text is set (see Platform); may be empty
+    // or return null.
+    using LayoutFactory = std::function<QAbstractTextDocumentLayout *(QTextDocument *)>;
+
+    // fileText is the file's text as decoded, with its own line ends.
+    explicit NoteDocument(const QString &fileText, const LayoutFactory &makeLayout = {},
+                          QObject *parent = nullptr);
+    ~NoteDocument() override;
+
+    // The text storage that editors show and edit in place.
+    QTextDocument *textDocument() const { return m_document; }
+
+    // Length in UTF-16 code units, without copying the text.
+    qsizetype length() const;
+    // The whole text with "\n" line ends. Read from the raw text: the plain-text export would
+    // turn U+00A0 into a space and U+2028 into a line break.
+    QString text() const;
+    // The whole text with the file's line-ending style, as it is written to disk.
+    QString textForSave() const;
+    LineEnding lineEnding() const { return m_lineEnding; }
+
+    // Whether a file's text says nothing new: the same text (canonically equivalent forms count
+    // as equal) with the same line-ending style.
+    bool matchesFileText(const QString &fileText) const;
+
+    // Takes a new text from the file (a reload after another program changed it): replaces the
+    // whole text in one step, adopts the file's line-ending style, forgets the applied style,
+    // empties the undo history and emits textReplaced().
+    void replaceAll(const QString &fileText);
+    // Replaces the whole text from outside the editor, keeping the file's line-ending style;
+    // otherwise as replaceAll(). The undo history is emptied: its steps describe the old text.
+    void replaceText(const QString &text);
+
+    // Held while the program changes the document itself (colouring through
+    // QTextDocument::markContentsDirty, for example): no textEdited() meanwhile.
+    class ProgrammaticChange final
+    {
+    public:
+        explicit ProgrammaticChange(NoteDocument &document);
+        ~ProgrammaticChange();
+        Q_DISABLE_COPY_MOVE(ProgrammaticChange)
+
+    private:
+        NoteDocument &m_document;
+    };
+    bool isChangingProgrammatically() const { return m_programmaticDepth > 0; }
+
+    QPointF scrollOrigin() const { return m_scrollOrigin; }
+    void setScrollOrigin(QPointF origin) { m_scrollOrigin = origin; }
+    std::optional<EditorStyle> appliedStyle() const { return m_appliedStyle; }
+    void setAppliedStyle(std::optional<EditorStyle> style) { m_appliedStyle = style; }
+    // The editor's text view kept for this document, held weakly.
+    QObject *editorView() const { return m_editorView; }
+    void setEditorView(QObject *view) { m_editorView = view; }
+
+    // The style of the first line end of a text (CRLF, CR or LF); LF when it has none.
+    static LineEnding detectLineEnding(QStringView text);
+    // A text as the document holds it: every CRLF, CR and other block separator becomes "\n".
+    static QString documentForm(QStringView fileText);
+
+Q_SIGNALS:
+    // The user (or the editor on the user's behalf) changed the text; never sent for the
+    // program's own changes.
+    void textEdited(int position, int charsRemoved, int charsAdded);
+    // The whole text was replaced by the program: a view showing it must restyle and recolour.
+    void textReplaced();
+
+private:
+    void setWholeText(const QString &text);
+
+    QTextDocument *m_document = nullptr;
+    LineEnding m_lineEnding = LineEnding::lf;
+    int m_programmaticDepth = 0;
+    QPointF m_scrollOrigin;
+    std::optional<EditorStyle> m_appliedStyle;
+    QPointer<QObject> m_editorView;
+};

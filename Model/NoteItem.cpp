@@ -1,0 +1,156 @@
+#include "NoteItem.h"
+
+namespace {
+
+// The position of the dot that starts the extension of a file name, or -1. A leading dot
+// starts no extension.
+qsizetype extensionDot(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? dot : -1;
+}
+
+QStringView fileName(QStringView path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+NoteItem::NoteItem(const NoteFileInfo &info, QObject *parent)
+    : QObject(parent)
+    , m_id(QUuid::createUuid())
+    , m_url(info.url)
+    , m_created(info.created)
+    , m_modified(info.modified)
+    , m_folder(info.folder)
+    , m_knownModificationDate(info.modified)
+{
+}
+
+NoteItem::~NoteItem() = default;
+
+QString NoteItem::titleOfFile(const QString &path)
+{
+    const QStringView name = fileName(path);
+    const qsizetype dot = extensionDot(name);
+    return (dot < 0 ? name : name.left(dot)).toString();
+}
+
+NoteFormat NoteItem::formatOfFile(const QString &path)
+{
+    const QStringView name = fileName(path);
+    const qsizetype dot = extensionDot(name);
+    return NoteFormat::fromFileExtension(dot < 0 ? QStringView() : name.mid(dot + 1));
+}
+
+QString NoteItem::title() const
+{
+    return titleOfFile(m_url);
+}
+
+NoteFormat NoteItem::format() const
+{
+    return formatOfFile(m_url);
+}
+
+bool NoteItem::canPreview() const
+{
+    return format().supportsPreview() && m_characterCount <= previewCharacterLimit;
+}
+
+void NoteItem::setUrl(const QString &url)
+{
+    if (url == m_url)
+        return;
+    const QString oldTitle = title();
+    const NoteFormat oldFormat = format();
+    const bool oldCanPreview = canPreview();
+    m_url = url;
+    Q_EMIT urlChanged();
+    if (title() != oldTitle)
+        Q_EMIT titleChanged();
+    if (format() != oldFormat)
+        Q_EMIT formatChanged();
+    if (canPreview() != oldCanPreview)
+        Q_EMIT canPreviewChanged();
+}
+
+void NoteItem::setCreated(const QDateTime &created)
+{
+    if (created == m_created)
+        return;
+    m_created = created;
+    Q_EMIT createdChanged();
+}
+
+void NoteItem::setModified(const QDateTime &modified)
+{
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    Q_EMIT modifiedChanged();
+}
+
+void NoteItem::setFolder(const std::optional<QString> &folder)
+{
+    if (folder == m_folder)
+        return;
+    m_folder = folder;
+    Q_EMIT folderChanged();
+}
+
+void NoteItem::setSnippet(const QString &snippet)
+{
+    if (snippet == m_snippet)
+        return;
+    m_snippet = snippet;
+    Q_EMIT snippetChanged();
+}
+
+void NoteItem::setCharacterCount(qsizetype count)
+{
+    if (count == m_characterCount)
+        return;
+    const bool oldCanPreview = canPreview();
+    m_characterCount = count;
+    Q_EMIT characterCountChanged();
+    if (canPreview() != oldCanPreview)
+        Q_EMIT canPreviewChanged();
+}
+
+void NoteItem::setDirty(bool dirty)
+{
+    if (dirty == m_dirty)
+        return;
+    m_dirty = dirty;
+    Q_EMIT dirtyChanged();
+}
+
+void NoteItem::setShowsPreview(bool showsPreview)
+{
+    if (showsPreview == m_showsPreview)
+        return;
+    m_showsPreview = showsPreview;
+    Q_EMIT showsPreviewChanged();
+}
+
+void NoteItem::setLoadError(const std::optional<QString> &error)
+{
+    if (error == m_loadError)
+        return;
+    m_loadError = error;
+    Q_EMIT loadErrorChanged();
+}
+
+void NoteItem::incrementRevision()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+void NoteItem::setDocument(std::unique_ptr<NoteDocument> document)
+{
+    m_document = std::move(document);
+    Q_EMIT documentChanged();
+}

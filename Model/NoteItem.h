@@ -1,0 +1,128 @@
+#pragma once
+
+// One note file of the running application: where the file is, its dates and folder, what the
+// sidebar shows of it, whether it has unsaved edits, and once its text is read, its
+// NoteDocument. The model keeps the same object for a file across refreshes, so identity
+// matters; `id` is made afresh for each item and never stored. Every property notifies only on
+// a real change; the derived title, format and canPreview notify when their value moves.
+// Reading and writing files, saving and scheduling belong to the notes model.
+
+#include "NoteDocument.h"
+#include "NoteFileInfo.h"
+#include "NoteFormat.h"
+#include "ScheduledTask.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class NoteItem final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteItem)
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QDateTime created READ created WRITE setCreated NOTIFY createdChanged)
+    Q_PROPERTY(QDateTime modified READ modified WRITE setModified NOTIFY modifiedChanged)
+    Q_PROPERTY(QString snippet READ snippet WRITE setSnippet NOTIFY snippetChanged)
+    Q_PROPERTY(qsizetype characterCount READ characterCount WRITE setCharacterCount NOTIFY characterCountChanged)
+    Q_PROPERTY(bool dirty READ isDirty WRITE setDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(bool showsPreview READ showsPreview WRITE setShowsPreview NOTIFY showsPreviewChanged)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(bool canPreview READ canPreview NOTIFY canPreviewChanged)
+
+public:
+    // Notes longer than this (UTF-16 code units) show no formatted preview: the previews parse
+    // and lay out the whole text at once.
+    static constexpr qsizetype previewCharacterLimit = 1'000'000;
+
+    // A fresh id; url, dates and folder from the listing; the known modification date is the
+    // listing's; no text yet. The size is not used.
+    explicit NoteItem(const NoteFileInfo &info, QObject *parent = nullptr);
+    ~NoteItem() override;
+
+    QUuid id() const { return m_id; }
+
+    QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    QDateTime created() const { return m_created; }
+    void setCreated(const QDateTime &created);
+    QDateTime modified() const { return m_modified; }
+    void setModified(const QDateTime &modified);
+    // The first-level note folder holding the file; absent at the top level.
+    std::optional<QString> folder() const { return m_folder; }
+    void setFolder(const std::optional<QString> &folder);
+    QString snippet() const { return m_snippet; }
+    void setSnippet(const QString &snippet);
+    // Length of the loaded text in UTF-16 code units; 0 before loading.
+    qsizetype characterCount() const { return m_characterCount; }
+    void setCharacterCount(qsizetype count);
+    bool isDirty() const { return m_dirty; }
+    void setDirty(bool dirty);
+    bool showsPreview() const { return m_showsPreview; }
+    void setShowsPreview(bool showsPreview);
+    // The description of the last failure to read the file.
+    std::optional<QString> loadError() const { return m_loadError; }
+    void setLoadError(const std::optional<QString> &error);
+    // Grows by one whenever the text is replaced from outside the editor, so that an editor
+    // showing the note takes the new text.
+    qint64 revision() const { return m_revision; }
+    void incrementRevision();
+
+    // The loaded text; null until the file has been read. Owned by the item.
+    NoteDocument *document() const { return m_document.get(); }
+    // Gives the note its text; always notifies.
+    void setDocument(std::unique_ptr<NoteDocument> document);
+
+    // The file's modification date as the program last took it from a listing or got it back
+    // from its own write; the file counts as changed elsewhere only when newer than this.
+    QDateTime knownModificationDate() const { return m_knownModificationDate; }
+    void setKnownModificationDate(const QDateTime &date) { m_knownModificationDate = date; }
+    // The pending delayed save; dropping the item cancels it.
+    ScheduledTask &saveTask() { return m_saveTask; }
+
+    // The file name without its last extension ("Lista.della.spesa.md" gives
+    // "Lista.della.spesa"); a name without extension is its own title.
+    QString title() const;
+    NoteFormat format() const;
+    // The format has a preview and the text is at most previewCharacterLimit long.
+    bool canPreview() const;
+
+    static QString titleOfFile(const QString &path);
+    static NoteFormat formatOfFile(const QString &path);
+
+Q_SIGNALS:
+    void urlChanged();
+    void createdChanged();
+    void modifiedChanged();
+    void folderChanged();
+    void snippetChanged();
+    void characterCountChanged();
+    void dirtyChanged();
+    void showsPreviewChanged();
+    void loadErrorChanged();
+    void revisionChanged();
+    void documentChanged();
+    void titleChanged();
+    void formatChanged();
+    void canPreviewChanged();
+
+private:
+    const QUuid m_id;
+    QString m_url;
+    QDateTime m_created;
+    QDateTime m_modified;
+    std::optional<QString> m_folder;
+    QString m_snippet;
+    qsizetype m_characterCount = 0;
+    bool m_dirty = false;
+    bool m_showsPreview = false;
+    std::optional<QString> m_loadError;
+    qint64 m_revision = 0;
+    std::unique_ptr<NoteDocument> m_document;
+    QDateTime m_knownModificationDate;
+    ScheduledTask m_saveTask;
+};
