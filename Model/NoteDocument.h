@@ -30,7 +30,7 @@ class NoteDocument final : public QObject
 public:
     enum class LineEnding { lf, crlf, cr };
     // Makes the layout the document gets before its text is set (see Platform); may be empty
-    // or return null.
+    // or return null. Without a layout Qt reports no content changes, so no textEdited().
     using LayoutFactory = std::function<QAbstractTextDocumentLayout *(QTextDocument *)>;
 
     // fileText is the file's text as decoded, with its own line ends.
