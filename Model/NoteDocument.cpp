@@ -65,18 +65,27 @@ QString NoteDocument::text() const
 
 QString NoteDocument::textForSave() const
 {
-    QString lf = text();
+    QString text = this->text();
     switch (m_lineEnding) {
     case LineEnding::lf:
-        break;
-    case LineEnding::crlf:
-        lf.replace(u'\n', QStringLiteral("\r\n"));
-        break;
+        return text;
     case LineEnding::cr:
-        lf.replace(u'\n', u'\r');
+        text.replace(u'\n', u'\r');
+        return text;
+    case LineEnding::crlf:
         break;
     }
-    return lf;
+    // One pass into a buffer of the final size: QString::replace with a longer text moves the
+    // tail again for every batch of matches, which is quadratic on a large note.
+    QString result;
+    result.resize(text.size() + text.count(u'\n'));
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (const QChar c : std::as_const(text)) {
+        if (c == u'\n')
+            *out++ = u'\r';
+        *out++ = c.unicode();
+    }
+    return result;
 }
 
 bool NoteDocument::matchesFileText(const QString &fileText) const
@@ -128,17 +137,18 @@ NoteDocument::LineEnding NoteDocument::detectLineEnding(QStringView text)
 
 QString NoteDocument::documentForm(QStringView fileText)
 {
-    QString result;
-    result.reserve(fileText.size());
+    QString result(fileText.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
     for (qsizetype i = 0; i < fileText.size(); ++i) {
         const QChar c = fileText[i];
         if (!isBlockSeparator(c)) {
-            result.append(c);
+            *out++ = c.unicode();
             continue;
         }
         if (c == u'\r' && i + 1 < fileText.size() && fileText[i + 1] == u'\n')
             ++i;
-        result.append(u'\n');
+        *out++ = u'\n';
     }
+    result.truncate(out - reinterpret_cast<const char16_t *>(result.constData()));
     return result;
 }

@@ -1,0 +1,81 @@
+// A 32 MiB note, the largest the store reads: loading its text into a document, reading it back
+// for a save, and one keystroke in the middle of it.
+#include "NoteDocument.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// About 32 MiB of UTF-8 in lines of 64 characters, CRLF line ends, with the characters the
+// plain-text export would alter.
+QString largeFileText()
+{
+    const QString line = QStringLiteral("Una riga di appunti con caff\u00E8,\u00A0spazi e \u2028 separatori %1\r\n");
+    QString text;
+    text.reserve(33'554'432);
+    for (int i = 0; text.size() < 33'554'432 - 128; ++i)
+        text += line.arg(i, 8, 10, QLatin1Char('0'));
+    return text;
+}
+
+const QString &fileText()
+{
+    static const QString text = largeFileText();
+    return text;
+}
+
+} // namespace
+
+static void BM_NoteDocumentLoad32MiB(benchmark::State &state)
+{
+    const QString &text = fileText();
+    for (auto _ : state) {
+        NoteDocument document(text);
+        benchmark::DoNotOptimize(document.length());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_NoteDocumentLoad32MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_NoteDocumentReplaceAll32MiB(benchmark::State &state)
+{
+    const QString &text = fileText();
+    NoteDocument document(text);
+    for (auto _ : state)
+        document.replaceAll(text);
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_NoteDocumentReplaceAll32MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_NoteDocumentTextForSave32MiB(benchmark::State &state)
+{
+    const NoteDocument document(fileText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.textForSave());
+    state.SetBytesProcessed(state.iterations() * fileText().size() * 2);
+}
+BENCHMARK(BM_NoteDocumentTextForSave32MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_NoteDocumentKeystroke32MiB(benchmark::State &state)
+{
+    NoteDocument document(fileText());
+    QTextCursor cursor(document.textDocument());
+    const int middle = int(document.length() / 2);
+    for (auto _ : state) {
+        cursor.setPosition(middle);
+        cursor.insertText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(document.length());
+    }
+}
+BENCHMARK(BM_NoteDocumentKeystroke32MiB)->Unit(benchmark::kMicrosecond);
+
+static void BM_NoteDocumentText32MiB(benchmark::State &state)
+{
+    const NoteDocument document(fileText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.text());
+    state.SetBytesProcessed(state.iterations() * fileText().size() * 2);
+}
+BENCHMARK(BM_NoteDocumentText32MiB)->Unit(benchmark::kMillisecond);
