@@ -151,6 +151,8 @@ void NoteItem::incrementRevision()
 
 void NoteItem::setDocument(std::unique_ptr<NoteDocument> document)
 {
+    // The item owns it: a QObject parent would delete it a second time.
+    Q_ASSERT(!document || !document->parent());
     m_document = std::move(document);
     Q_EMIT documentChanged();
 }

@@ -74,7 +74,7 @@ public:
 
     // The loaded text; null until the file has been read. Owned by the item.
     NoteDocument *document() const { return m_document.get(); }
-    // Gives the note its text; always notifies.
+    // Gives the note its text (a document without QObject parent); always notifies.
     void setDocument(std::unique_ptr<NoteDocument> document);
 
     // The file's modification date as the program last took it from a listing or got it back

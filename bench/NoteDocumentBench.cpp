@@ -49,14 +49,16 @@ static void BM_NoteDocumentReplaceAll32MiB(benchmark::State &state)
 }
 BENCHMARK(BM_NoteDocumentReplaceAll32MiB)->Unit(benchmark::kMillisecond);
 
-static void BM_NoteDocumentTextForSave32MiB(benchmark::State &state)
+// Arg 0 reads the text as the document holds it, arg 1 as it is saved (CRLF put back).
+static void BM_NoteDocumentReadBack32MiB(benchmark::State &state)
 {
     const NoteDocument document(fileText());
+    const bool forSave = state.range(0) == 1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(document.textForSave());
+        benchmark::DoNotOptimize(forSave ? document.textForSave() : document.text());
     state.SetBytesProcessed(state.iterations() * fileText().size() * 2);
 }
-BENCHMARK(BM_NoteDocumentTextForSave32MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteDocumentReadBack32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_NoteDocumentKeystroke32MiB(benchmark::State &state)
 {
@@ -70,12 +72,3 @@ static void BM_NoteDocumentKeystroke32MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_NoteDocumentKeystroke32MiB)->Unit(benchmark::kMicrosecond);
-
-static void BM_NoteDocumentText32MiB(benchmark::State &state)
-{
-    const NoteDocument document(fileText());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(document.text());
-    state.SetBytesProcessed(state.iterations() * fileText().size() * 2);
-}
-BENCHMARK(BM_NoteDocumentText32MiB)->Unit(benchmark::kMillisecond);
