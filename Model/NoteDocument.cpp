@@ -78,13 +78,14 @@ QString NoteDocument::textForSave() const
     // One pass into a buffer of the final size: QString::replace with a longer text moves the
     // tail again for every batch of matches, which is quadratic on a large note.
     QString result;
-    result.resize(text.size() + text.count(u'\n'));
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (const QChar c : std::as_const(text)) {
-        if (c == u'\n')
-            *out++ = u'\r';
-        *out++ = c.unicode();
+    result.reserve(text.size() + text.count(u'\n'));
+    const QStringView view(text);
+    qsizetype start = 0;
+    for (qsizetype end; (end = view.indexOf(u'\n', start)) >= 0; start = end + 1) {
+        result.append(view.sliced(start, end - start));
+        result.append(u"\r\n");
     }
+    result.append(view.sliced(start));
     return result;
 }
 
