@@ -178,6 +178,21 @@ Lines splitLines(QStringView text, QString &expansionBuffer)
 // ---------------------------------------------------------------------------------------------
 // Line rules
 
+// Whether the line could open a fence, heading, rule, quote or list: each of those begins,
+// after the spaces, with one of a few ASCII characters. The continuation tests run on every
+// line of every nesting level; prose lines leave them after one look.
+bool mayOpenBlock(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == u' ')
+        ++i;
+    if (i == line.size())
+        return false;
+    const char16_t c = line[i].unicode();
+    return (c >= u'0' && c <= u'9') || c == u'`' || c == u'~' || c == u'#' || c == u'-' || c == u'*'
+           || c == u'_' || c == u'>' || c == u'+';
+}
+
 struct Fence
 {
     QChar marker;
@@ -546,14 +561,14 @@ private:
                 continue;
             }
             // The first line is a quote line, so j - 1 is a collected line here.
-            if (isBlank(line) || isBlank(m_lines[j - 1]) || interruptsContinuation(line)
-                || listMarker(line))
+            if (isBlank(line) || isBlank(m_lines[j - 1]) || (mayOpenBlock(line) && (interruptsContinuation(line) || listMarker(line))))
                 break;
             // A lazy continuation line stays as written.
         }
         return j;
     }
 
+    // The caller has seen mayOpenBlock(line).
     static bool interruptsContinuation(QStringView line)
     {
         return openingFence(line) || atxLevel(line) > 0 || isThematicBreak(line);
@@ -607,14 +622,15 @@ private:
                 continue;
             }
             const qsizetype indent = indentation(line);
+            const bool mayOpen = mayOpenBlock(line);
             if (indent >= marker.contentOffset) {
                 m_lines[j] = line.sliced(marker.contentOffset);
-            } else if (listMarker(line)) {
+            } else if (mayOpen && listMarker(line)) {
                 if (indent < marker.indent + 2)
                     break;
                 m_lines[j] = line.sliced(indent);
             } else {
-                if (isBlank(m_lines[j - 1]) || interruptsContinuation(line) || isQuoteLine(line))
+                if (isBlank(m_lines[j - 1]) || (mayOpen && (interruptsContinuation(line) || isQuoteLine(line))))
                     break;
                 m_lines[j] = trimmed(line);
             }
@@ -709,8 +725,10 @@ private:
                 blocks.append(MarkdownBlock::heading(level, joined(parts)));
                 return j + 1;
             }
-            if (interruptsContinuation(line) || (canNest() && (isQuoteLine(line) || listMarker(line)))
-                || tableHead(j, end))
+            if (mayOpenBlock(line)
+                && (interruptsContinuation(line) || (canNest() && (isQuoteLine(line) || listMarker(line)))))
+                break;
+            if (tableHead(j, end))
                 break;
             parts.push_back(trimmed(line));
         }
