@@ -77,6 +77,8 @@ private:
     QSharedDataPointer<MarkdownBlockData> d;
 };
 
+Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
+
 // Structural equality of two block lists without recursion per nesting level.
 bool markdownBlocksEqual(const QList<MarkdownBlock> &a, const QList<MarkdownBlock> &b);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -62,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte picks the reading: UTF-8, or raw UTF-16 units (lone surrogates and all).
     const char *bytes = reinterpret_cast<const char *>(data + 1);
     const qsizetype length = qsizetype(size - 1);
-    const QString text = data[0] & 1 ? QString(reinterpret_cast<const QChar *>(bytes), length / 2)
-                                     : QString::fromUtf8(bytes, length);
+    QString text;
+    if (data[0] & 1) {
+        text.resize(length / 2);
+        std::memcpy(text.data(), bytes, std::size_t(text.size()) * sizeof(QChar));
+    } else {
+        text = QString::fromUtf8(bytes, length);
+    }
 
     const QList<MarkdownBlock> blocks = MarkdownParser::parse(text);
     require(blocks == MarkdownParser::parse(text));

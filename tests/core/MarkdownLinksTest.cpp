@@ -50,7 +50,7 @@ TEST(MarkdownLinks, SlugKeepsLettersDigitsAndDashesOfEveryScript)
         {"", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MarkdownLinks::slug(QString::fromUtf8(c.text)), QString::fromUtf8(c.slug)) << c.text;
+        EXPECT_EQ(MarkdownLinks::slug(QString::fromUtf8(c.text)).toStdString(), c.slug) << c.text;
     EXPECT_EQ(MarkdownLinks::slug(u"a"_qs + QChar(char16_t(0xD800)) + u"b"_qs), u"ab"_qs);
 }
 

@@ -77,18 +77,13 @@ void expectParses(const Case (&cases)[N])
 {
     for (const Case &c : cases) {
         const QString input = QString::fromUtf8(c.input);
-        EXPECT_EQ(describe(MarkdownParser::parse(input)), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(describe(MarkdownParser::parse(input)).toStdString(), c.expected) << c.input;
     }
 }
 
 } // namespace
 
-// Readable failures: gtest finds these through the types' namespace.
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << text.toStdString();
-}
-
+// Readable failures: gtest finds this through the type's namespace.
 void PrintTo(const MarkdownBlock &block, std::ostream *out)
 {
     *out << describe(block).toStdString();
