@@ -7,7 +7,8 @@
 QString NoteDateGroup::title(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone,
                              const QLocale &locale)
 {
-    const std::optional<qint64> days = NoteDateText::daysBefore(date, now, timeZone);
+    const NoteDateText::DayDistance distance = NoteDateText::dayDistance(date, now, timeZone);
+    const std::optional<qint64> days = distance.days;
     if (!days || *days <= 0)
         return QCoreApplication::translate("NoteDateGroup", "Oggi");
     if (*days == 1)
@@ -16,8 +17,8 @@ QString NoteDateGroup::title(const QDateTime &date, const QDateTime &now, const 
         return QCoreApplication::translate("NoteDateGroup", "Ultimi 7 giorni");
     if (*days <= 29)
         return QCoreApplication::translate("NoteDateGroup", "Ultimi 30 giorni");
-    const bool sameYear = NoteDateText::isSameYear(date, now, timeZone);
-    const QString month = NoteDateText::format(date, sameYear ? u"LLLL" : u"LLLL yyyy", timeZone, locale);
+    const QString month =
+        NoteDateText::formatLocal(distance.localDate, distance.isSameYear ? u"LLLL" : u"LLLL yyyy", locale);
     if (month.isEmpty())
         return month;
     // Only the first character is raised ("marzo 2024" becomes "Marzo 2024").

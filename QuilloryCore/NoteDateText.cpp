@@ -48,37 +48,48 @@ QString qtPattern(QStringView pattern, const QDate &date, const QLocale &locale)
 
 } // namespace
 
-std::optional<qint64> NoteDateText::daysBefore(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone)
+NoteDateText::DayDistance NoteDateText::dayDistance(const QDateTime &date, const QDateTime &now,
+                                                    const QTimeZone &timeZone)
 {
-    if (!date.isValid() || !now.isValid())
-        return std::nullopt;
-    return date.toTimeZone(timeZone).date().daysTo(now.toTimeZone(timeZone).date());
-}
-
-bool NoteDateText::isSameYear(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone)
-{
-    return date.toTimeZone(timeZone).date().year() == now.toTimeZone(timeZone).date().year();
+    DayDistance distance;
+    if (!date.isValid())
+        return distance;
+    distance.localDate = date.toTimeZone(timeZone);
+    if (!now.isValid())
+        return distance;
+    // Calendar days of the zone, so a day across a daylight-saving change still counts as one.
+    const QDate today = now.toTimeZone(timeZone).date();
+    distance.days = distance.localDate.date().daysTo(today);
+    distance.isSameYear = distance.localDate.date().year() == today.year();
+    return distance;
 }
 
 QString NoteDateText::shortText(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone,
                                 const QLocale &locale)
 {
-    const std::optional<qint64> days = daysBefore(date, now, timeZone);
+    const DayDistance distance = dayDistance(date, now, timeZone);
+    const std::optional<qint64> days = distance.days;
     if (days == 0)
-        return format(date, u"HH:mm", timeZone, locale);
+        return formatLocal(distance.localDate, u"HH:mm", locale);
     if (days == 1)
         return QCoreApplication::translate("NoteDateText", "ieri");
     if (days && *days >= 2 && *days <= 6)
-        return format(date, u"EEE", timeZone, locale);
+        return formatLocal(distance.localDate, u"EEE", locale);
     // Later days, a week or more back, or no day count: the year decides how much to show.
-    return format(date, isSameYear(date, now, timeZone) ? u"d MMM" : u"dd/MM/yy", timeZone, locale);
+    return formatLocal(distance.localDate, distance.isSameYear ? u"d MMM" : u"dd/MM/yy", locale);
 }
 
 QString NoteDateText::format(const QDateTime &date, QStringView pattern, const QTimeZone &timeZone,
                              const QLocale &locale)
 {
-    const QDateTime local = date.toTimeZone(timeZone);
-    QString text = locale.toString(local, qtPattern(pattern, local.date(), locale));
+    return formatLocal(date.toTimeZone(timeZone), pattern, locale);
+}
+
+QString NoteDateText::formatLocal(const QDateTime &localDate, QStringView pattern, const QLocale &locale)
+{
+    // QLocale formats in a fraction of a microsecond and has nothing to set up, so no formatter
+    // is kept between calls.
+    QString text = locale.toString(localDate, qtPattern(pattern, localDate.date(), locale));
     text.remove(u'.');
     return text;
 }

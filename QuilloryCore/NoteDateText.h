@@ -13,12 +13,17 @@
 
 namespace NoteDateText {
 
-// Whole calendar days from the start of date's day to the start of now's day in timeZone:
-// positive for a past date, 0 on the same day; none when either date is invalid.
-std::optional<qint64> daysBefore(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone);
-
-// Whether date and now fall in the same calendar year in timeZone.
-bool isSameYear(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone);
+// date and now as calendar days in one time zone, each converted once.
+struct DayDistance
+{
+    // date in the time zone.
+    QDateTime localDate;
+    // Whole days from the start of date's day to the start of now's day: positive for a past
+    // date, 0 on the same day; none when either date is invalid.
+    std::optional<qint64> days;
+    bool isSameYear = false;
+};
+DayDistance dayDistance(const QDateTime &date, const QDateTime &now, const QTimeZone &timeZone);
 
 // Hours and minutes on now's day, "ieri" the day before, the abbreviated weekday two to six days
 // back, otherwise day and abbreviated month, with a two-digit year when the year differs.
@@ -28,5 +33,7 @@ QString shortText(const QDateTime &date, const QDateTime &now, const QTimeZone &
 // locales end abbreviations with one). Pattern letters understood: d, M, y, H, m, s, E
 // (weekday name) and L (stand-alone month name); text between single quotes is literal.
 QString format(const QDateTime &date, QStringView pattern, const QTimeZone &timeZone, const QLocale &locale);
+// The same for a date already in the wanted time zone.
+QString formatLocal(const QDateTime &localDate, QStringView pattern, const QLocale &locale);
 
 } // namespace NoteDateText
