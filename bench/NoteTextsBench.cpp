@@ -97,27 +97,28 @@ QList<QDateTime> noteDates()
     return dates;
 }
 
-void BM_ShortDates(benchmark::State &state)
+// One text per note date, as the sidebar builds its rows or its date groups.
+template<typename DateText>
+void textPerDate(benchmark::State &state, DateText dateText)
 {
     const QList<QDateTime> dates = noteDates();
     const QTimeZone rome("Europe/Rome");
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     for (auto _ : state) {
         for (const QDateTime &date : dates)
-            benchmark::DoNotOptimize(NoteDateText::shortText(date, benchNow, rome, italian));
+            benchmark::DoNotOptimize(dateText(date, benchNow, rome, italian));
     }
+}
+
+void BM_ShortDates(benchmark::State &state)
+{
+    textPerDate(state, NoteDateText::shortText);
 }
 BENCHMARK(BM_ShortDates)->Unit(benchmark::kMillisecond);
 
 void BM_DateGroups(benchmark::State &state)
 {
-    const QList<QDateTime> dates = noteDates();
-    const QTimeZone rome("Europe/Rome");
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    for (auto _ : state) {
-        for (const QDateTime &date : dates)
-            benchmark::DoNotOptimize(NoteDateGroup::title(date, benchNow, rome, italian));
-    }
+    textPerDate(state, NoteDateGroup::title);
 }
 BENCHMARK(BM_DateGroups)->Unit(benchmark::kMillisecond);
 
