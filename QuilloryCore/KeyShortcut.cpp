@@ -44,8 +44,16 @@ Qt::KeyboardModifiers KeyShortcut::Modifiers::toQt() const noexcept
     return result;
 }
 
+const QList<Qt::Key> &KeyShortcut::functionKeyCodes()
+{
+    static const QList<Qt::Key> codes = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4,  Qt::Key_F5,  Qt::Key_F6,
+                                         Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
+    return codes;
+}
+
 bool KeyShortcut::isFunctionKey() const noexcept
 {
+    // Qt numbers F1 to F12 consecutively.
     return m_keyCode >= Qt::Key_F1 && m_keyCode <= Qt::Key_F12;
 }
 

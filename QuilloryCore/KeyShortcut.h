@@ -8,6 +8,7 @@
 
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <Qt>
 #include <optional>
@@ -74,6 +75,8 @@ public:
     Modifiers modifiers() const noexcept { return m_modifiers; }
     const QString &key() const noexcept { return m_key; }
 
+    // F1 to F12, in that order.
+    static const QList<Qt::Key> &functionKeyCodes();
     bool isFunctionKey() const noexcept;
     // A key held alone with no other key (Shift, Ctrl, Alt, Meta, the lock keys, …).
     bool isModifierKey() const noexcept;
