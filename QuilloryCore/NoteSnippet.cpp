@@ -1,0 +1,85 @@
+#include "NoteSnippet.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace {
+
+// The line separators of the snippet: LF, vertical tab, form feed, CR (CR LF splits into an
+// empty line, which is dropped), next line, line and paragraph separators.
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The code-unit offset just after the first `count` grapheme clusters of text, or its size when
+// it holds fewer. Counts inside a window that doubles until the count ends strictly inside it
+// (a boundary at the window's edge may be an artefact of the cut), so the work stays
+// proportional to the part counted, not to the whole text.
+qsizetype graphemeEnd(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return 0;
+    qsizetype window = std::min(text.size(), std::max<qsizetype>(2 * count, 64));
+    for (;;) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), window);
+        qsizetype seen = 0;
+        qsizetype position = 0;
+        while (seen < count && (position = finder.toNextBoundary()) >= 0)
+            ++seen;
+        if (window == text.size())
+            return seen == count ? position : text.size();
+        if (seen == count && position < window)
+            return position;
+        window = std::min(text.size(), 2 * window);
+    }
+}
+
+QStringView withoutHeadingMarks(QStringView line)
+{
+    line = line.trimmed();
+    if (!line.startsWith(u'#'))
+        return line;
+    qsizetype marks = 0;
+    while (marks < line.size() && line.at(marks) == u'#')
+        ++marks;
+    return line.sliced(marks).trimmed();
+}
+
+} // namespace
+
+QString NoteSnippet::make(QStringView text, qsizetype limit)
+{
+    // A cluster holds at least one code unit, so the first examinedCharacters code units always
+    // lie inside the examined part; its exact end is counted only when a line reaches past them.
+    qsizetype examinedEnd = std::min(text.size(), examinedCharacters);
+    bool examinedEndIsExact = text.size() <= examinedCharacters;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype stop = start;
+        while (stop < examinedEnd && !isLineBreak(text.at(stop)))
+            ++stop;
+        if (stop == examinedEnd && !examinedEndIsExact) {
+            examinedEnd = graphemeEnd(text, examinedCharacters);
+            examinedEndIsExact = true;
+            continue;
+        }
+        const QStringView line = withoutHeadingMarks(text.sliced(start, stop - start));
+        if (!line.isEmpty())
+            return line.first(line.size() <= limit ? line.size() : graphemeEnd(line, limit)).toString();
+        if (stop >= examinedEnd)
+            return QString();
+        start = stop + 1;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The one-line preview shown under a note's title in the sidebar: the first line of the note
+// that holds more than white space, with a Markdown heading's "#" run taken off. Only the
+// beginning of the note is examined, so a 32 MiB note costs no more than a short one.
+
+#include <QString>
+#include <QStringView>
+
+namespace NoteSnippet {
+
+// How many user-perceived characters from the start of a note are examined.
+inline constexpr qsizetype examinedCharacters = 4000;
+
+// At most limit user-perceived characters (grapheme clusters) of the first visible line of the
+// first examinedCharacters characters of text; "" when there is none.
+QString make(QStringView text, qsizetype limit);
+
+} // namespace NoteSnippet
