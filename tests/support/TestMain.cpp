@@ -2,7 +2,9 @@
 // widget tests can use documents, fonts and widgets, and an Italian default locale so that
 // dates, numbers and collation read as they do for the user.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -11,6 +13,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    // Qt's own strings (key names, dialog buttons) in Italian, as the application loads them.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

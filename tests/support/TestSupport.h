@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace TestSupport {
 
@@ -31,3 +32,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
 } // namespace TestSupport
+
+// Readable failure messages for Qt strings in GoogleTest assertions.
+inline void PrintTo(const QString &string, std::ostream *out)
+{
+    *out << '"' << string.toStdString() << '"';
+}
