@@ -1,7 +1,6 @@
 #include "FileSystemError.h"
 
 #include <cerrno>
-#include <cstring>
 
 FileSystemError FileSystemError::fromErrno(const QString &path)
 {
@@ -39,6 +38,7 @@ QString FileSystemError::description() const
     case EDQUOT:
         return tr("La quota disco è esaurita.");
     default:
-        return QString::fromLocal8Bit(std::strerror(code));
+        // The system's own text, through Qt's thread-safe wrapper of strerror.
+        return qt_error_string(code);
     }
 }

@@ -53,7 +53,7 @@ QString NoteFileName::candidate(const QString &base, int number, const QString &
     // One UTF-16 unit is at least one UTF-8 byte, so the base that fits lies within the first
     // budget units (plus one, to see whether a character ends right there).
     const QStringView slice = QStringView(base).left(budget + 1);
-    if (slice.size() == base.size() && slice.toUtf8().size() <= budget)
+    if (base.isEmpty() || (slice.size() == base.size() && slice.toUtf8().size() <= budget))
         return base + suffix;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, slice.data(), slice.size());
     qsizetype fitting = 0;
@@ -68,5 +68,9 @@ QString NoteFileName::candidate(const QString &base, int number, const QString &
         fitting = position;
         previous = position;
     }
+    // A single character too long for any name (a letter with hundreds of combining marks)
+    // cannot be cut; dropping it would leave a hidden ".ext" name.
+    if (fitting == 0)
+        return {};
     return QStringView(base).left(fitting).toString() + suffix;
 }

@@ -29,6 +29,6 @@ struct NoteFileName final
 
     // The candidate name for number (1: "base.ext", n: "base n.ext"; no dot for an empty
     // extension), with base cut at a character boundary so that the name fits maxNameBytes.
-    // Empty when not even an empty base would fit.
+    // Empty when no character of base fits beside the suffix.
     static QString candidate(const QString &base, int number, const QString &extension);
 };

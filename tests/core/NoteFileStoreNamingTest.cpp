@@ -144,6 +144,15 @@ TEST_F(NoteFileStoreNamingTest, LongNamesAreCutToFitTheFileSystemAtCharacterBoun
     EXPECT_LE(cut.toUtf8().size(), 255);
     EXPECT_TRUE(cut.startsWith(repeated(QStringLiteral("é"), 100) + u'x'));
 
+    // One character of 401 bytes fits no name: refused, never cut to a hidden ".md".
+    const QString giant = u'a' + repeated(QStringLiteral("\u0301"), 200);
+    const auto refused = store.createNote(giant, NoteFormat::markdown, {}, std::nullopt);
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_TRUE(refused.error().is(NoteStoreError::creationFailed));
+    makeNote(QStringLiteral("short.md"));
+    EXPECT_EQ(store.rename(notePath("short.md"), giant).error().description(), QStringLiteral("Il nome è troppo lungo."));
+    EXPECT_TRUE(QFileInfo::exists(notePath("short.md")));
+
     // A character of several code points (skin tone, flag, combining marks) is never split.
     for (const QString &cluster : {QStringLiteral("👍🏽"), QStringLiteral("🇮🇹"), QStringLiteral("e\u0301\u0302\u0303")}) {
         const QString base = create(repeated(cluster, 100)).chopped(3);

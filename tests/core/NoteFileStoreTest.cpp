@@ -245,5 +245,5 @@ TEST(NoteStoreErrorText, ByteCountsReadLikeFileSizes)
     for (const auto &c : cases)
         EXPECT_EQ(NoteStoreError::byteCountText(c.bytes), QString::fromUtf8(c.expected)) << c.bytes;
     EXPECT_EQ(NoteStoreError::makeCreationFailed(QStringLiteral("a.md")).description(), QStringLiteral("Impossibile creare «a.md»."));
-    EXPECT_EQ(NoteStoreFailure(FileSystemError{ELOOP, {}}).description(), QString::fromLocal8Bit(strerror(ELOOP)));
+    EXPECT_EQ(NoteStoreFailure(FileSystemError{ELOOP, {}}).description(), qt_error_string(ELOOP));
 }

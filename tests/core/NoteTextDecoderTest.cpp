@@ -16,6 +16,7 @@ TEST(NoteTextDecoder, PicksTheFirstEncodingThatFits)
         {"UTF-8 mark dropped once", QByteArray("\xEF\xBB\xBF" "A"), QStringLiteral("A")},
         {"second UTF-8 mark kept", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A"), QStringLiteral("\uFEFFA")},
         {"plain UTF-8", QByteArray("caff\xC3\xA8"), QStringLiteral("caffè")},
+        {"noncharacters are UTF-8", QByteArray("\xEF\xBF\xBF\xF4\x8F\xBF\xBF"), QStringLiteral("\uFFFF\U0010FFFF")},
         {"NUL is text", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
         {"lone E9 is Windows-1252", QByteArray("\xE9"), QStringLiteral("é")},
         {"Windows-1252 punctuation", QByteArray("\x80 \x93x\x94 \x85"), QStringLiteral("€ “x” …")},
