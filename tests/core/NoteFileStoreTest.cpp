@@ -6,6 +6,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -202,17 +205,71 @@ TEST_F(NoteFileStoreTest, FailedWriteLeavesTheTargetAndNoTemporaryFile)
     EXPECT_TRUE(store.write(QStringLiteral("text"), notePath("Missing/a.md")).error().isErrno(ENOENT));
 }
 
-TEST_F(NoteFileStoreTest, WriteToReadOnlyFolderFailsAndKeepsTheOldText)
+// Makes a folder unwritable for the test's lifetime: by its mode for an ordinary user, by the
+// immutable flag for root (whom permissions do not bind).
+class ReadOnlyFolder final
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    makeNote(QStringLiteral("Locked/a.md"), "old");
-    ASSERT_EQ(::chmod(QFile::encodeName(notePath("Locked")).constData(), 0555), 0);
-    const auto written = store.write(QStringLiteral("new"), notePath("Locked/a.md"));
-    ::chmod(QFile::encodeName(notePath("Locked")).constData(), 0755);
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        if (::geteuid() != 0) {
+            m_locked = ::chmod(m_path.constData(), 0555) == 0;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (!m_locked)
+            return;
+        if (::geteuid() != 0) {
+            ::chmod(m_path.constData(), 0755);
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    QByteArray m_path;
+    bool m_locked = false;
+};
+
+TEST_F(NoteFileStoreTest, ReadOnlyFolderRefusesChangesAndKeepsEverything)
+{
+    makeNote(QStringLiteral("a.md"), "old");
+    ASSERT_TRUE(store.saveLayout(SidebarLayout{{QStringLiteral("Work")}, {}, {}, {}}).hasValue());
+    const QByteArray layout = readFile(notePath(".quillory.json"));
+    ReadOnlyFolder locked(home.notesPath());
+    if (!locked.isLocked())
+        GTEST_SKIP() << "the notes folder cannot be made read-only here";
+
+    const auto written = store.write(QStringLiteral("new"), notePath("a.md"));
     ASSERT_FALSE(written.hasValue());
-    EXPECT_EQ(written.error().description(), QStringLiteral("Non hai i permessi necessari."));
-    EXPECT_EQ(readFile(notePath("Locked/a.md")), QByteArray("old"));
+    EXPECT_FALSE(written.error().description().isEmpty());
+    EXPECT_EQ(readFile(notePath("a.md")), QByteArray("old"));
+    EXPECT_FALSE(store.saveLayout(SidebarLayout()).hasValue());
+    EXPECT_EQ(readFile(notePath(".quillory.json")), layout);
+    EXPECT_TRUE(store.createNote(QStringLiteral("b"), NoteFormat::plain, {}, std::nullopt).error().is(NoteStoreError::creationFailed));
+    EXPECT_FALSE(store.createFolder(QStringLiteral("New")).hasValue());
+    EXPECT_FALSE(store.rename(notePath("a.md"), QStringLiteral("c")).hasValue());
+    EXPECT_EQ(QDir(home.notesPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({".quillory.json", "a.md"}));
 }
 
 TEST_F(NoteFileStoreTest, CreationDateSurvivesRepeatedSaves)
