@@ -1,0 +1,119 @@
+#include "NoteFileStore.h"
+
+#include "NoteFileName.h"
+#include "NoteFileSystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isHidden(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+bool hasNoteExtension(const QString &name)
+{
+    return NoteFormat::recognizedExtensions().contains(NoteFileName::extension(name).toLower());
+}
+
+} // namespace
+
+NoteFileStore::NoteFileStore(const QString &directory)
+    : m_directory(standardized(directory))
+{
+}
+
+Expected<void, NoteStoreFailure> NoteFileStore::ensureDirectoryExists() const
+{
+    if (Expected<void, FileSystemError> made = NoteFileSystem::makePath(m_directory); !made)
+        return Unexpected{NoteStoreFailure(made.error())};
+    return {};
+}
+
+Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::listNotes() const
+{
+    Expected<QList<NoteFileInfo>, NoteStoreFailure> notes = notesIn(m_directory);
+    if (!notes)
+        return notes;
+    const Expected<QStringList, NoteStoreFailure> folders = listFolders();
+    if (!folders)
+        return Unexpected{folders.error()};
+    for (const QString &name : *folders) {
+        // A folder that cannot be listed contributes nothing, and is no reason to hide the rest.
+        if (const auto folderNotes = notesIn(NoteFileName::childPath(m_directory, name)))
+            notes->append(*folderNotes);
+    }
+    return notes;
+}
+
+Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::notesIn(const QString &path) const
+{
+    const Expected<QList<NoteFileSystem::Entry>, FileSystemError> entries = NoteFileSystem::listDirectory(path);
+    if (!entries)
+        return Unexpected{NoteStoreFailure(entries.error())};
+    QList<NoteFileInfo> notes;
+    for (const NoteFileSystem::Entry &entry : *entries) {
+        if (!entry.isRegularFile || isHidden(entry.name) || !hasNoteExtension(entry.name))
+            continue;
+        // A file that vanished or changed type since the listing is simply not a note.
+        if (Expected<NoteFileInfo, NoteStoreFailure> note = info(NoteFileName::childPath(path, entry.name)))
+            notes.append(*std::move(note));
+    }
+    return notes;
+}
+
+Expected<QStringList, NoteStoreFailure> NoteFileStore::listFolders() const
+{
+    const Expected<QList<NoteFileSystem::Entry>, FileSystemError> entries = NoteFileSystem::listDirectory(m_directory);
+    if (!entries)
+        return Unexpected{NoteStoreFailure(entries.error())};
+    QStringList folders;
+    for (const NoteFileSystem::Entry &entry : *entries) {
+        if (entry.isDirectory && !isHidden(entry.name))
+            folders.append(entry.name);
+    }
+    return folders;
+}
+
+Expected<QString, NoteStoreFailure> NoteFileStore::folderURL(const QString &name) const
+{
+    // Anything but a single directory component would reach outside the notes folder or onto
+    // the notes folder itself.
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+        return Unexpected{NoteStoreFailure(NoteStoreError::makeInvalidName())};
+    return NoteFileName::childPath(m_directory, name);
+}
+
+Expected<QString, NoteStoreFailure> NoteFileStore::targetDirectory(const std::optional<QString> &folder) const
+{
+    return folder ? folderURL(*folder) : Expected<QString, NoteStoreFailure>(m_directory);
+}
+
+Expected<NoteFileInfo, NoteStoreFailure> NoteFileStore::info(const QString &url) const
+{
+    const Expected<NoteFileSystem::Status, FileSystemError> status = NoteFileSystem::status(url);
+    if (!status)
+        return Unexpected{NoteStoreFailure(status.error())};
+    if (!status->isRegularFile)
+        return Unexpected{NoteStoreFailure(FileSystemError{FileSystemError::notReadable, url})};
+    const auto date = [](const std::optional<qint64> &nanoseconds) {
+        return nanoseconds ? NoteFileSystem::dateFromNanoseconds(*nanoseconds) : NoteFileInfo::distantPast();
+    };
+    return NoteFileInfo{url, date(status->createdNanoseconds), date(status->modifiedNanoseconds), status->size,
+                        folder(url)};
+}
+
+std::optional<QString> NoteFileStore::folder(const QString &url) const
+{
+    const QString parent = QFileInfo(standardized(url)).path();
+    if (parent == m_directory)
+        return std::nullopt;
+    return NoteFileName::lastComponent(parent);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// The core library's gateway to the notes folder: finds the note files and note folders,
+// reports facts about a note file, reads a note's bytes into text and saves text back, names,
+// creates, renames, converts and moves notes and folders, moves them to the Trash, and reads and
+// writes the hidden layout file. A plain value holding the folder's path and nothing else; every
+// operation is synchronous, touches no shared state, and reports failure as a NoteStoreFailure.
+// Nothing it does ever overwrites an existing note or folder. What the notes mean to the user
+// (selection, order, dirty state) is the model's business.
+
+#include "Expected.h"
+#include "NoteFileInfo.h"
+#include "NoteFormat.h"
+#include "NoteStoreFailure.h"
+#include "SidebarLayout.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class NoteFileStore final
+{
+    Q_DECLARE_TR_FUNCTIONS(NoteFileStore)
+
+public:
+    // A note file larger than this is never read (a file of exactly this size is).
+    static constexpr qint64 maxReadableBytes = 33'554'432;
+    // The hidden file in the notes folder that holds the sidebar's layout.
+    static constexpr QStringView layoutFileName = u".quillory.json";
+
+    // Keeps the absolute, standardized path ("." and ".." resolved, no trailing slash).
+    explicit NoteFileStore(const QString &directory);
+
+    const QString &directory() const { return m_directory; }
+
+    // --- Listing and facts (NoteFileStore.cpp) ---
+
+    // Creates the notes folder and its missing parents; an existing folder is no error.
+    Expected<void, NoteStoreFailure> ensureDirectoryExists() const;
+    // The notes directly in the notes folder in listing order, then each folder's notes in
+    // listFolders() order. Hidden entries, symbolic links and deeper levels are never notes.
+    Expected<QList<NoteFileInfo>, NoteStoreFailure> listNotes() const;
+    // The note folders' names in listing order, unsorted.
+    Expected<QStringList, NoteStoreFailure> listFolders() const;
+    // The path of the note folder name; invalidName for a name that is not one directory
+    // component ("", ".", ".." or holding "/"). Whether it exists is not checked.
+    Expected<QString, NoteStoreFailure> folderURL(const QString &name) const;
+    // Fresh facts about one note file; a non-regular file (or a symbolic link) is an error.
+    Expected<NoteFileInfo, NoteStoreFailure> info(const QString &url) const;
+    // The note folder holding url, or none when its parent is the notes folder itself.
+    std::optional<QString> folder(const QString &url) const;
+
+    // --- Reading and writing (NoteFileStoreReading.cpp) ---
+
+    // The whole text of a note; fileTooLarge above maxReadableBytes. Safe off the main thread.
+    Expected<QString, NoteStoreFailure> read(const QString &url) const;
+    // Saves the whole text as UTF-8 without byte-order mark, atomically, keeping the file's
+    // creation date; returns the modification date the file system recorded.
+    Expected<QDateTime, NoteStoreFailure> write(const QString &text, const QString &url) const;
+
+    // --- Naming and note operations (NoteFileStoreNaming.cpp) ---
+
+    // The base name used when a note's sanitized title comes out empty.
+    static const QString &fallbackTitle();
+    // The folder name used when a sanitized folder name comes out empty.
+    static const QString &defaultFolderName();
+    // Free text to a safe file name: separators, controls and newlines become "-", ends are
+    // trimmed, leading dots dropped, and at most 120 user-perceived characters kept.
+    static QString sanitizedTitle(const QString &title);
+
+    // A new note file named after title (numbered when taken); creationFailed when it cannot
+    // be created.
+    Expected<QString, NoteStoreFailure> createNote(const QString &title, NoteFormat format, const QString &contents,
+                                                   const std::optional<QString> &folder) const;
+    // Copies an outside file into the notes folder under a free name; an unrecognised
+    // extension becomes "txt".
+    Expected<QString, NoteStoreFailure> importFile(const QString &source) const;
+    // Renames a note within its folder, keeping its extension; invalidName for an empty title.
+    Expected<QString, NoteStoreFailure> rename(const QString &url, const QString &title) const;
+    // Gives the note the extension of format; the input when it already has that format.
+    Expected<QString, NoteStoreFailure> changeFormat(const QString &url, NoteFormat format) const;
+    // Moves a note to a note folder, or to the notes folder for none; the input when it is
+    // already there.
+    Expected<QString, NoteStoreFailure> moveNote(const QString &url, const std::optional<QString> &folder) const;
+
+    // --- Folder operations and the Trash (NoteFileStoreFolders.cpp) ---
+
+    // Creates a note folder; returns the name actually used.
+    Expected<QString, NoteStoreFailure> createFolder(const QString &name) const;
+    // Renames a note folder; returns the name now on disk (the current one when nothing moved).
+    Expected<QString, NoteStoreFailure> renameFolder(const QString &name, const QString &newName) const;
+    // Moves the folder to the Trash, first moving its notes to the notes folder when asked.
+    Expected<void, NoteStoreFailure> deleteFolder(const QString &name, bool keepingNotes) const;
+    // Moves one file or folder to the user's Trash; nothing is ever deleted outright.
+    Expected<void, NoteStoreFailure> moveToTrash(const QString &url) const;
+
+    // --- Layout file (NoteFileStoreLayout.cpp) ---
+
+    // The saved layout; the empty layout when the file is missing, unreadable or malformed.
+    SidebarLayout loadLayout() const;
+    // Writes the whole layout file atomically; on failure the old file stays as it was.
+    Expected<void, NoteStoreFailure> saveLayout(const SidebarLayout &layout) const;
+
+    friend bool operator==(const NoteFileStore &, const NoteFileStore &) = default;
+
+private:
+    // The notes of one directory, in listing order.
+    Expected<QList<NoteFileInfo>, NoteStoreFailure> notesIn(const QString &path) const;
+    // The directory for a folder (none: the notes folder itself).
+    Expected<QString, NoteStoreFailure> targetDirectory(const std::optional<QString> &folder) const;
+    // Moves url under the first free "base.ext", "base 2.ext", ... in targetDirectory. With
+    // keepingOwnName, a candidate that is url's own file (the same inode) counts as free: a
+    // note keeps its name or changes only its letter case. Returns the path now on disk.
+    Expected<QString, NoteStoreFailure> moveToFreeName(const QString &url, const QString &wantedBase,
+                                                       const QString &extension, const QString &targetDirectory,
+                                                       bool keepingOwnName) const;
+
+    QString m_directory;
+};

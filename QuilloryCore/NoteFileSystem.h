@@ -1,0 +1,93 @@
+#pragma once
+
+// The thin POSIX layer under the note file store: every system call the store makes, with the
+// guarantees the store relies on. Reads never follow a symbolic link, never block on a pipe and
+// never read more than asked; writes are atomic (temporary file, then rename) and keep the
+// creation date in an extended attribute, because Linux cannot set a file's birth time and an
+// atomic save makes a new inode; nothing is ever created or moved over an existing entry.
+// Stateless; safe to call from any thread.
+
+#include "Expected.h"
+#include "FileSystemError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+struct NoteFileSystem final
+{
+    // The extended attribute holding a note's creation date: nanoseconds since the epoch,
+    // written in decimal.
+    static constexpr const char *creationDateAttribute = "user.quillory.created";
+
+    struct Status
+    {
+        bool isRegularFile = false;
+        bool isDirectory = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0;
+        // Nanoseconds since the epoch; absent when the file system keeps none.
+        std::optional<qint64> createdNanoseconds;
+        std::optional<qint64> modifiedNanoseconds;
+        mode_t mode = 0;
+
+        bool isSameFile(const Status &other) const { return device == other.device && inode == other.inode; }
+    };
+
+    // Facts about the entry at path itself (a symbolic link is reported as such, not followed).
+    // The creation date comes from the extended attribute, else a non-zero birth time.
+    static Expected<Status, FileSystemError> status(const QString &path);
+    // Whether anything (even a dangling symbolic link) exists at path.
+    static bool exists(const QString &path);
+
+    struct ReadResult
+    {
+        QByteArray bytes;
+        // The size the file had when opened; more than limit means bytes were not read.
+        qint64 size = 0;
+    };
+    // Opens a regular file once without following a symbolic link or blocking on a pipe, and
+    // reads it whole when it holds at most limit bytes. A larger file gives its size and no
+    // bytes. Anything but a regular file is FileSystemError::notReadable.
+    static Expected<ReadResult, FileSystemError> readRegularFile(const QString &path, qint64 limit);
+
+    // Writes bytes to a new temporary file beside path, flushes it, gives it the creation date
+    // (when present) and path's current permissions, then renames it over path. On failure path
+    // is untouched and the temporary file removed. Returns the written file's status.
+    static Expected<Status, FileSystemError> writeAtomically(const QString &path, QByteArrayView bytes,
+                                                             std::optional<qint64> createdNanoseconds);
+
+    // Creates path with bytes, failing with EEXIST when anything is there. A partly written
+    // file is removed again.
+    static Expected<void, FileSystemError> createExclusive(const QString &path, QByteArrayView bytes);
+    // Copies the regular file at source to a new file at destination (EEXIST when taken),
+    // keeping its modification and creation dates.
+    static Expected<void, FileSystemError> copyExclusive(const QString &source, const QString &destination);
+    // Renames without replacing: EEXIST when destination is taken.
+    static Expected<void, FileSystemError> renameNoReplace(const QString &source, const QString &destination);
+    // Renames onto another name of the same file (a change of letter case on a file system
+    // that ignores case), where a no-replace rename would refuse.
+    static Expected<void, FileSystemError> renameOntoItself(const QString &source, const QString &destination);
+    // Creates one directory level; EEXIST when anything is there.
+    static Expected<void, FileSystemError> makeDirectory(const QString &path);
+    // Creates the directory and every missing parent; an existing directory is fine.
+    static Expected<void, FileSystemError> makePath(const QString &path);
+
+    struct Entry
+    {
+        QString name;
+        bool isRegularFile = false;
+        bool isDirectory = false;
+    };
+    // One level of a directory in the order the file system lists it, without "." and "..";
+    // types come from the entry itself (symbolic links are neither files nor directories).
+    static Expected<QList<Entry>, FileSystemError> listDirectory(const QString &path);
+
+    // Moves the item to the user's Trash (freedesktop Trash, never an outright deletion).
+    static Expected<void, FileSystemError> moveToTrash(const QString &path);
+
+    static QDateTime dateFromNanoseconds(qint64 nanoseconds);
+};

@@ -1,0 +1,50 @@
+#include "NoteTextDecoder.h"
+
+#include <gtest/gtest.h>
+
+TEST(NoteTextDecoder, PicksTheFirstEncodingThatFits)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"empty", QByteArray(), QString()},
+        {"UTF-16 LE with mark", QByteArray("\xFF\xFE" "A\0\xE9\0", 6), QStringLiteral("Aé")},
+        {"UTF-16 BE with mark", QByteArray("\xFE\xFF\0A\xD8\x3D\xDE\x00", 8), QStringLiteral("A😀")},
+        {"UTF-8 mark dropped once", QByteArray("\xEF\xBB\xBF" "A"), QStringLiteral("A")},
+        {"second UTF-8 mark kept", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A"), QStringLiteral("\uFEFFA")},
+        {"plain UTF-8", QByteArray("caff\xC3\xA8"), QStringLiteral("caffè")},
+        {"noncharacters are UTF-8", QByteArray("\xEF\xBF\xBF\xF4\x8F\xBF\xBF"), QStringLiteral("\uFFFF\U0010FFFF")},
+        {"NUL is text", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
+        {"lone E9 is Windows-1252", QByteArray("\xE9"), QStringLiteral("é")},
+        {"Windows-1252 punctuation", QByteArray("\x80 \x93x\x94 \x85"), QStringLiteral("€ “x” …")},
+        {"undefined 1252 bytes become C1 controls", QByteArray("\x81\x8D\x8F\x90\x9D"),
+         QStringLiteral("\u0081\u008D\u008F\u0090\u009D")},
+        {"overlong UTF-8 is not UTF-8", QByteArray("\xC0\xAF"), QStringLiteral("À¯")},
+        {"UTF-8 surrogate is not UTF-8", QByteArray("\xED\xA0\x80"), QStringLiteral("í\u00A0€")},
+        {"truncated UTF-8 sequence", QByteArray("ab\xE2\x82"), QStringLiteral("abâ‚")},
+        {"beyond U+10FFFF", QByteArray("\xF4\x90\x80\x80"), QStringLiteral("ô\u0090€€")},
+        // A mark followed by bytes that are not UTF-16 falls through to the next steps.
+        {"odd UTF-16 length", QByteArray("\xFF\xFE" "A", 3), QStringLiteral("ÿþA")},
+        {"unpaired UTF-16 surrogate", QByteArray("\xFF\xFE\x00\xD8" "A\0", 6), QString::fromLatin1("\xFF\xFE\x00\xD8" "A\0", 6)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoteTextDecoder::decode(c.bytes), c.expected) << c.label;
+}
+
+TEST(NoteTextDecoder, Windows1252CoversEveryByteAndAgreesWithLatin1OutsideTheHighBlock)
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const QString text = NoteTextDecoder::decodeWindows1252(all);
+    ASSERT_EQ(text.size(), 256);
+    for (int i = 0; i < 256; ++i) {
+        if (i < 0x80 || i >= 0xA0)
+            EXPECT_EQ(text.at(i).unicode(), i);
+        else
+            EXPECT_NE(text.at(i).unicode(), 0xFFFD) << i;
+    }
+}
