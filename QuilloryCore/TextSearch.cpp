@@ -3,6 +3,8 @@
 #include <unicode/uregex.h>
 #include <unicode/utext.h>
 
+#include <QDeadlineTimer>
+
 #include <limits>
 
 namespace {
@@ -31,20 +33,55 @@ RegexPointer compile(const QString &pattern, uint32_t flags)
     return regex;
 }
 
-// The work spent by one listing over all its find calls, charged by ICU's match callback once
-// per time-limit step. uregex_setTimeLimit alone bounds each find call, and up to 10,000 finds
-// that each stay just under it would add up to hours.
+// ICU's compile time grows with the square of the number of groups (65,536 take over a
+// second, a million take hours) and every match attempt sets up a frame as large as all of
+// them. Expressions people type have a handful; this many is only ever pasted garbage.
+constexpr qsizetype maximumGroups = 1000;
+
+// An upper bound of the groups of an expression: its unescaped opening parentheses.
+qsizetype openingParentheses(const QString &pattern)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) == u'\\')
+            ++i;
+        else if (pattern.at(i) == u'(')
+            ++count;
+    }
+    return count;
+}
+
+// The work spent by one listing over all its find calls. ICU charges its match callback once
+// per time-limit step; uregex_setTimeLimit alone bounds each find call, and up to 10,000 finds
+// that each stay just under it would add up to hours. Some work is not counted in steps:
+// every start position tried sets up a backtracking frame that grows with the pattern's
+// groups, so an expression of thousands of groups is slow without taking a step. The clock,
+// read from the find-progress callback, bounds that.
 struct WorkBudget
 {
     qint64 spent = 0;
     qint64 limit = 0;
+    qint64 attempts = 0;
+    QDeadlineTimer deadline;
 };
 
 UBool chargeWork(const void *context, int32_t /*steps*/)
 {
     auto *budget = static_cast<WorkBudget *>(const_cast<void *>(context));
-    return ++budget->spent < budget->limit;
+    return ++budget->spent < budget->limit && !budget->deadline.hasExpired();
 }
+
+UBool chargeAttempt(const void *context, int64_t /*nextIndex*/)
+{
+    // Reading the clock costs more than an attempt at an ordinary pattern; do it now and then.
+    constexpr qint64 attemptsBetweenClockReads = 1024;
+    auto *budget = static_cast<WorkBudget *>(const_cast<void *>(context));
+    return ++budget->attempts % attemptsBetweenClockReads != 0 || !budget->deadline.hasExpired();
+}
+
+// A time-limit step takes about a quarter of a millisecond (measured); the clock allows a
+// listing as long as its steps would take.
+constexpr qint32 stepsPerMillisecond = 4;
 
 bool isAsciiDigit(QChar c)
 {
@@ -87,6 +124,8 @@ Expected<TextSearch, TextSearchError> TextSearch::make(const QString &query, con
 
     // Line anchors at every line; dot stops at line ends (ICU's default).
     const uint32_t flags = UREGEX_MULTILINE | (options.caseSensitive ? 0u : uint32_t(UREGEX_CASE_INSENSITIVE));
+    if (options.regex && openingParentheses(query) > maximumGroups)
+        return Unexpected{TextSearchError(TextSearchError::invalidPattern)};
     QString pattern = options.regex ? query : escapedPattern(query);
     if (options.wholeWord) {
         // The typed expression must stand on its own first: otherwise "a)|(b" would close the
@@ -128,9 +167,15 @@ QList<TextSearchMatch> TextSearch::matches(const QString &text, qsizetype limit,
     uregex_setUText(matcher.get(), &input, &status);
     utext_close(&input);
 
-    WorkBudget budget{0, qMax<qint64>(workLimit, 1)};
-    uregex_setTimeLimit(matcher.get(), qMax<qint32>(workLimit, 1), &status);
+    workLimit = qMax<qint32>(workLimit, 1);
+    WorkBudget budget{0, workLimit, 0, QDeadlineTimer(qMax<qint64>(workLimit / stepsPerMillisecond, 50))};
+    uregex_setTimeLimit(matcher.get(), workLimit, &status);
     uregex_setMatchCallback(matcher.get(), chargeWork, &budget, &status);
+    // The per-attempt callback costs as much again as an attempt at a small pattern; only a
+    // pattern with many groups has attempts slow enough to need it.
+    constexpr qsizetype groupsWorthWatchingAttempts = 16;
+    if (m_compiled->groupCount >= groupsWorthWatchingAttempts)
+        uregex_setFindProgressCallback(matcher.get(), chargeAttempt, &budget, &status);
     if (U_FAILURE(status))
         return found;
 

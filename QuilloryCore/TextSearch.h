@@ -36,7 +36,8 @@ public:
     const SearchOptions &options() const { return m_options; }
 
     // The non-empty matches in text order, at most limit of them. When the work limit runs out
-    // the listing stops there and gives what it has found; *interrupted then says so.
+    // (in steps, or the time those steps take, about workLimit / 4 ms) the listing stops there
+    // and gives what it has found; *interrupted then says so.
     QList<TextSearchMatch> matches(const QString &text, qsizetype limit = defaultLimit,
                                    bool *interrupted = nullptr, qint32 workLimit = defaultWorkLimit) const;
 

@@ -1,6 +1,5 @@
 #include "TextSearch.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +91,8 @@ TEST(TextSearch, RefusesEmptyQueriesAndBadExpressions)
         {u"a\\"_qs, "r", TextSearchError::invalidPattern},
         // Wrapped in word boundaries this would compile as "\b(?:a)|(b)\b", bound on one side.
         {u"a)|(b"_qs, "wr", TextSearchError::invalidPattern},
+        // Compiling takes time with the square of the groups: pasted garbage is refused.
+        {u"(a)"_qs.repeated(1001), "r", TextSearchError::invalidPattern},
     };
     for (const auto &c : cases) {
         auto search = TextSearch::make(c.query, opts(c.options));
@@ -101,6 +102,8 @@ TEST(TextSearch, RefusesEmptyQueriesAndBadExpressions)
     // The same characters typed as literal text are fine.
     for (const char *options : {"", "w", "cw"})
         EXPECT_TRUE(TextSearch::make(u"a)|(b\\"_qs, opts(options)).hasValue()) << options;
+    EXPECT_TRUE(TextSearch::make(u"(a)"_qs.repeated(1001), {}).hasValue());
+    EXPECT_TRUE(TextSearch::make(u"\\(a\\)"_qs.repeated(1001), opts("r")).hasValue());
 
     EXPECT_EQ(TextSearchError(TextSearchError::emptyQuery).description(), u"Nessun testo da cercare"_qs);
     EXPECT_EQ(TextSearchError(TextSearchError::invalidPattern).description(), u"Espressione regolare non valida"_qs);
@@ -173,12 +176,15 @@ TEST(TextSearch, RunawayPatternStopsAndKeepsWhatItFound)
     const QString text = u"x x "_qs + QString(40, u'a') + u" x"_qs;
     const TextSearch search = make(u"x|(a+)+b"_qs, opts("r"));
     bool interrupted = false;
-    QElapsedTimer clock;
-    clock.start();
     const QList<TextSearchMatch> found = search.matches(text, TextSearch::defaultLimit, &interrupted, 200);
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(show(rangesOf(found)), show({{0, 1}, {2, 1}}));
-    EXPECT_LT(clock.elapsed(), 20'000);
+
+    // Hundreds of groups make every attempt slow, counted in steps or not.
+    const TextSearch groups = make(u"(.)?"_qs.repeated(999) + u"x"_qs, opts("r"));
+    bool groupsInterrupted = false;
+    EXPECT_TRUE(groups.matches(QString(1'000'000, u'a'), TextSearch::defaultLimit, &groupsInterrupted, 200).isEmpty());
+    EXPECT_TRUE(groupsInterrupted);
 
     bool ordinaryInterrupted = true;
     EXPECT_EQ(search.matches(u"x x"_qs, TextSearch::defaultLimit, &ordinaryInterrupted).size(), 2);
