@@ -1,0 +1,350 @@
+#include "SyntaxHighlighter.h"
+
+#include "SyntaxRules.h"
+
+#include <QChar>
+#include <unicode/uchar.h>
+#include <unicode/uregex.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Guards against a pattern that turns out to backtrack badly on some input: each search of
+// one rule over one range gets this many ICU steps (in units of 10,000; about 150 ms here, some
+// twenty times what a linear scan of a full window needs), after which that rule stops for
+// that range and keeps the tokens it found.
+constexpr int32_t matchTimeLimit = 1500;
+// A 300,000-unit string or template literal keeps one backtracking frame per unit; 8 MB is
+// ICU's default and just too small for escapes throughout a full window.
+constexpr int32_t matchStackLimit = 64 * 1024 * 1024;
+
+// Compiled expressions of this thread, keyed by pattern text and options. A compiled ICU
+// expression holds matching state, so threads never share one.
+class CompiledPatterns final
+{
+public:
+    ~CompiledPatterns()
+    {
+        for (const auto &entry : m_compiled)
+            uregex_close(entry.second);
+    }
+
+    URegularExpression *get(const SyntaxRule &rule)
+    {
+        const Key key{rule.pattern, rule.options};
+        const auto found = m_compiled.find(key);
+        if (found != m_compiled.end())
+            return found->second;
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        URegularExpression *regex = uregex_open(reinterpret_cast<const UChar *>(rule.pattern), -1, rule.options,
+                                                &parseError, &status);
+        Q_ASSERT_X(U_SUCCESS(status), "CompiledPatterns", "a syntax rule pattern does not compile");
+        if (U_FAILURE(status)) {
+            uregex_close(regex);
+            regex = nullptr;
+        } else {
+            // Searches are confined to their range as if it were the whole text.
+            uregex_useTransparentBounds(regex, false, &status);
+            uregex_useAnchoringBounds(regex, true, &status);
+            uregex_setTimeLimit(regex, matchTimeLimit, &status);
+            uregex_setStackLimit(regex, matchStackLimit, &status);
+        }
+        m_compiled.emplace(key, regex);
+        return regex;
+    }
+
+    static CompiledPatterns &ofThisThread()
+    {
+        thread_local CompiledPatterns patterns;
+        return patterns;
+    }
+
+private:
+    struct Key
+    {
+        const char16_t *pattern;
+        std::uint32_t options;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept
+        {
+            return std::hash<const void *>()(key.pattern) ^ key.options;
+        }
+    };
+    std::unordered_map<Key, URegularExpression *, KeyHash> m_compiled;
+};
+
+enum class EmbeddedBlock { none, script, style };
+
+// One tokenising run over a text (a whole note or a window of it, positions relative to its
+// start): the tokens found so far and one occupied flag per unit.
+class Pass final
+{
+public:
+    Pass(const char16_t *text, int32_t length, const SyntaxRuleSet &rules)
+        : m_text(text), m_length(length), m_rules(rules), m_occupied(size_t(length), false)
+    {
+    }
+
+    QList<SyntaxToken> takeTokens()
+    {
+        std::stable_sort(m_tokens.begin(), m_tokens.end(),
+                         [](const SyntaxToken &a, const SyntaxToken &b) { return a.range.location < b.range.location; });
+        return std::move(m_tokens);
+    }
+
+    TextRange fullRange() const { return {0, m_length}; }
+
+    // Applies one rule table over range: every match of each rule, in table order, becomes a
+    // token unless a unit of it is already taken.
+    void apply(std::span<const SyntaxRule> table, TextRange range)
+    {
+        if (range.length < 1)
+            return;
+        for (const SyntaxRule &rule : table) {
+            URegularExpression *regex = search(rule, range);
+            if (!regex)
+                continue;
+            UErrorCode status = U_ZERO_ERROR;
+            while (uregex_findNext(regex, &status)) {
+                const int32_t start = uregex_start(regex, rule.group, &status);
+                const int32_t end = uregex_end(regex, rule.group, &status);
+                const int32_t matchEnd = uregex_end(regex, 0, &status);
+                if (U_FAILURE(status))
+                    break;
+                if (start < 0 || end <= start || !follows(rule.follow, matchEnd, range) || isTaken(start, end))
+                    continue;
+                m_tokens.append({rule.kind, {start, end - start}});
+                occupy({start, end - start});
+            }
+            // A time-out or stack overflow ends this rule over this range (see the limits).
+        }
+    }
+
+    // The ranges of capture group `group` of every match of rule within range.
+    std::vector<TextRange> matches(const SyntaxRule &rule, TextRange range, int group, bool firstOnly = false)
+    {
+        std::vector<TextRange> found;
+        URegularExpression *regex = range.length >= 1 ? search(rule, range) : nullptr;
+        if (!regex)
+            return found;
+        UErrorCode status = U_ZERO_ERROR;
+        while (uregex_findNext(regex, &status)) {
+            const int32_t start = uregex_start(regex, group, &status);
+            const int32_t end = uregex_end(regex, group, &status);
+            if (U_FAILURE(status))
+                break;
+            if (start >= 0)
+                found.push_back({start, end - start});
+            if (firstOnly)
+                break;
+        }
+        return found;
+    }
+
+    void occupy(TextRange range)
+    {
+        const qsizetype end = std::min<qsizetype>(range.end(), m_length);
+        for (qsizetype i = std::max<qsizetype>(range.location, 0); i < end; ++i)
+            m_occupied[size_t(i)] = true;
+    }
+
+    void highlightHTML(TextRange range, EmbeddedBlock openBlock)
+    {
+        if (openBlock != EmbeddedBlock::none) {
+            const bool script = openBlock == EmbeddedBlock::script;
+            const std::vector<TextRange> close =
+                matches(script ? m_rules.scriptClose : m_rules.styleClose, range, 0, true);
+            const qsizetype prefixEnd = close.empty() ? range.end() : close.front().location;
+            const TextRange prefix{range.location, prefixEnd - range.location};
+            apply(script ? m_rules.javascript : m_rules.css, prefix);
+            occupy(prefix);
+        }
+        for (const TextRange &body : matches(m_rules.scriptBlock, range, 1)) {
+            apply(m_rules.javascript, body);
+            occupy(body);
+        }
+        for (const TextRange &body : matches(m_rules.styleBlock, range, 1)) {
+            apply(m_rules.css, body);
+            occupy(body);
+        }
+        apply(m_rules.html, range);
+    }
+
+private:
+    URegularExpression *search(const SyntaxRule &rule, TextRange range)
+    {
+        URegularExpression *regex = CompiledPatterns::ofThisThread().get(rule);
+        if (!regex)
+            return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        // Both calls reset the matcher, and with it the time limit's count.
+        uregex_setText(regex, reinterpret_cast<const UChar *>(m_text), m_length, &status);
+        uregex_setRegion(regex, int32_t(range.location), int32_t(range.end()), &status);
+        return U_SUCCESS(status) ? regex : nullptr;
+    }
+
+    bool isTaken(int32_t start, int32_t end) const
+    {
+        return std::any_of(m_occupied.begin() + start, m_occupied.begin() + end, [](bool taken) { return taken; });
+    }
+
+    bool follows(SyntaxFollow follow, int32_t position, TextRange range)
+    {
+        switch (follow) {
+        case SyntaxFollow::anything:
+            return true;
+        case SyntaxFollow::cssBlockOpens:
+            return nextCssDelimiter(position, range) == u'{';
+        case SyntaxFollow::cssBlockDoesNotOpen:
+            return nextCssDelimiter(position, range) != u'{';
+        case SyntaxFollow::cssDeclarationEnds: {
+            const char16_t next = nextCssDelimiter(position, range);
+            return next == u';' || next == u'}';
+        }
+        case SyntaxFollow::callParenthesis: {
+            qsizetype i = position;
+            // ICU's \s is Unicode White_Space; all of it lies in the BMP.
+            while (i < range.end() && u_isUWhiteSpace(m_text[i]))
+                ++i;
+            return i < range.end() && m_text[i] == u'(';
+        }
+        }
+        return false;
+    }
+
+    // The first "{", "}" or ";" at or after position and before the range's end, or 0.
+    char16_t nextCssDelimiter(int32_t position, TextRange range)
+    {
+        if (m_nextDelimiter.empty()) {
+            // Built once per run, backwards: each entry is the index of the next delimiter.
+            m_nextDelimiter.resize(size_t(m_length) + 1);
+            int32_t next = m_length;
+            m_nextDelimiter[size_t(m_length)] = next;
+            for (int32_t i = m_length - 1; i >= 0; --i) {
+                const char16_t c = m_text[i];
+                if (c == u'{' || c == u'}' || c == u';')
+                    next = i;
+                m_nextDelimiter[size_t(i)] = next;
+            }
+        }
+        const int32_t next = m_nextDelimiter[size_t(position)];
+        return next < range.end() ? m_text[next] : char16_t(0);
+    }
+
+    const char16_t *m_text;
+    int32_t m_length;
+    const SyntaxRuleSet &m_rules;
+    std::vector<bool> m_occupied;
+    std::vector<int32_t> m_nextDelimiter;
+    QList<SyntaxToken> m_tokens;
+};
+
+// Whether "needle" (lower-case ASCII) occurs in text at position, ignoring letter case.
+bool startsWithFolded(QStringView text, qsizetype position, QStringView needle)
+{
+    if (position + needle.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        if (QChar(text[position + i]).toCaseFolded() != needle[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether an element opened by "<name" is still open at the end of before: the last "<name"
+// comes after the last "</name". Plain case-insensitive substring tests, so "<scripts" counts.
+// One backward scan answers both elements and stops as soon as both are decided.
+EmbeddedBlock openBlockBefore(QStringView before)
+{
+    enum class State { unknown, open, closed };
+    State script = State::unknown;
+    State style = State::unknown;
+    for (qsizetype i = before.size() - 1; i >= 0 && (script == State::unknown || style == State::unknown); --i) {
+        if (before[i] != u'<')
+            continue;
+        if (script == State::unknown) {
+            if (startsWithFolded(before, i, u"<script"))
+                script = State::open;
+            else if (startsWithFolded(before, i, u"</script"))
+                script = State::closed;
+            if (script == State::open)
+                return EmbeddedBlock::script;
+        }
+        if (style == State::unknown) {
+            if (startsWithFolded(before, i, u"<style"))
+                style = State::open;
+            else if (startsWithFolded(before, i, u"</style"))
+                style = State::closed;
+        }
+        // A decided style cannot end the scan while script might still be open further back.
+    }
+    if (script != State::open && style == State::open)
+        return EmbeddedBlock::style;
+    return EmbeddedBlock::none;
+}
+
+QList<SyntaxToken> tokensInWhole(QStringView text, SyntaxLanguage language, EmbeddedBlock openBlock,
+                                 const SyntaxRuleSet &rules)
+{
+    Pass pass(text.utf16(), int32_t(text.size()), rules);
+    switch (language) {
+    case SyntaxLanguage::css:
+        pass.apply(rules.css, pass.fullRange());
+        break;
+    case SyntaxLanguage::javascript:
+        pass.apply(rules.javascript, pass.fullRange());
+        break;
+    case SyntaxLanguage::json:
+        pass.apply(rules.json, pass.fullRange());
+        break;
+    case SyntaxLanguage::html:
+        pass.highlightHTML(pass.fullRange(), openBlock);
+        break;
+    case SyntaxLanguage::php:
+        for (const TextRange &region : pass.matches(rules.phpRegion, pass.fullRange(), 0)) {
+            pass.apply(rules.php, region);
+            pass.occupy(region);
+        }
+        pass.highlightHTML(pass.fullRange(), openBlock);
+        break;
+    }
+    return pass.takeTokens();
+}
+
+} // namespace
+
+QList<SyntaxToken> SyntaxHighlighter::tokens(QStringView text, SyntaxLanguage language, std::optional<TextRange> range)
+{
+    return tokens(text, language, range, SyntaxRules::standard());
+}
+
+QList<SyntaxToken> SyntaxHighlighter::tokens(QStringView text, SyntaxLanguage language, std::optional<TextRange> range,
+                                             const SyntaxRuleSet &rules)
+{
+    const TextRange window = range.value_or(TextRange{0, text.size()});
+    // Written so that no sum can overflow, whatever the range holds.
+    if (window.location < 0 || window.length < 1 || window.length > maxLength
+        || window.location > text.size() - window.length)
+        return {};
+
+    EmbeddedBlock openBlock = EmbeddedBlock::none;
+    if (window.length != text.size() && (language == SyntaxLanguage::html || language == SyntaxLanguage::php))
+        openBlock = openBlockBefore(text.first(window.location));
+
+    // The window is tokenised as a text of its own (no copy: a view into the caller's buffer),
+    // so constructs crossing its edges are seen only in part.
+    QList<SyntaxToken> tokens = tokensInWhole(text.sliced(window.location, window.length), language, openBlock, rules);
+    if (window.location != 0) {
+        for (SyntaxToken &token : tokens)
+            token.range.location += window.location;
+    }
+    return tokens;
+}
