@@ -167,11 +167,11 @@ public:
             apply(script ? m_rules.javascript : m_rules.css, prefix);
             occupy(prefix);
         }
-        for (const TextRange &body : matches(m_rules.scriptBlock, range, 1)) {
+        for (const TextRange &body : elementBodies(m_rules.scriptBlock, range)) {
             apply(m_rules.javascript, body);
             occupy(body);
         }
-        for (const TextRange &body : matches(m_rules.styleBlock, range, 1)) {
+        for (const TextRange &body : elementBodies(m_rules.styleBlock, range)) {
             apply(m_rules.css, body);
             occupy(body);
         }
@@ -179,11 +179,43 @@ public:
     }
 
 private:
+    // The bodies of the elements that element finds within range, in text order.
+    std::vector<TextRange> elementBodies(const SyntaxElementRule &element, TextRange range)
+    {
+        if (!element.closing)
+            return matches(element.opening, range, element.opening.group);
+        const SyntaxRule closing{element.closing, element.opening.kind, element.opening.options};
+        std::vector<TextRange> bodies;
+        qsizetype from = range.location;
+        while (from < range.end()) {
+            const TextRange rest{from, range.end() - from};
+            const std::vector<TextRange> opening = matches(element.opening, rest, 0, true);
+            if (opening.empty())
+                break;
+            const qsizetype bodyStart = opening.front().end();
+            const std::vector<TextRange> close = matches(closing, {bodyStart, range.end() - bodyStart}, 0, true);
+            // Without a closing tag here, a later opening tag has none either.
+            if (close.empty())
+                break;
+            bodies.push_back({bodyStart, close.front().location - bodyStart});
+            from = close.front().end();
+        }
+        return bodies;
+    }
+
     URegularExpression *search(const SyntaxRule &rule, TextRange range)
     {
         URegularExpression *regex = CompiledPatterns::ofThisThread().get(rule);
         if (!regex)
             return nullptr;
+        if (rule.endsWith) {
+            qsizetype last = range.end() - 1;
+            while (last >= range.location && m_text[last] != rule.endsWith)
+                --last;
+            if (last < range.location)
+                return nullptr;
+            range.length = last + 1 - range.location;
+        }
         UErrorCode status = U_ZERO_ERROR;
         // Both calls reset the matcher, and with it the time limit's count.
         uregex_setText(regex, reinterpret_cast<const UChar *>(m_text), m_length, &status);
@@ -267,9 +299,14 @@ EmbeddedBlock openBlockBefore(QStringView before)
     enum class State { unknown, open, closed };
     State script = State::unknown;
     State style = State::unknown;
-    for (qsizetype i = before.size() - 1; i >= 0 && (script == State::unknown || style == State::unknown); --i) {
-        if (before[i] != u'<')
-            continue;
+    const char16_t *data = before.utf16();
+    for (qsizetype i = before.size(); script == State::unknown || style == State::unknown;) {
+        // A tight scan to the previous "<": this may cover a whole 32 MiB note.
+        while (i > 0 && data[i - 1] != u'<')
+            --i;
+        if (i == 0)
+            break;
+        --i;
         if (script == State::unknown) {
             if (startsWithFolded(before, i, u"<script"))
                 script = State::open;

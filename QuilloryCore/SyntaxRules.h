@@ -4,11 +4,20 @@
 // per language plus the expressions that find PHP regions and script/style elements. The
 // tables are immutable; the matching loop (SyntaxHighlighter) knows nothing of a language.
 //
-// Patterns are ICU regular expressions. A rule may carry a follow condition that is checked
-// at the end of its match instead of an unbounded look-ahead: written as a look-ahead, "the
-// next '{', '}' or ';' is a '{'" rescans the rest of the text for every candidate, which is
-// quadratic on long delimiter-free stretches (a CSS data URL). The condition gives the same
-// matches in linear time from a table of the next delimiter of each position.
+// Patterns are ICU regular expressions, written so that a search stays linear in the length
+// of the text; each linear form gives exactly the matches of the plain form it replaces:
+// - A follow condition, checked at the end of a match, replaces an unbounded look-ahead:
+//   written as a look-ahead, "the next '{', '}' or ';' is a '{'" rescans the rest of the text
+//   for every candidate, quadratic on long delimiter-free stretches (a CSS data URL). The
+//   condition is answered from a table of the next delimiter of each position.
+// - Quoted strings are unrolled ("[^"]*(?:\\.[^"]*)*" rather than "(?:[^"]|\\.)*"): the same
+//   strings, but ICU keeps a backtracking frame per escape instead of per unit, which makes an
+//   unclosed 300,000-unit string fifty times cheaper.
+// - A pattern that must end with a given unit ("<!DOCTYPE[^>]*>") is searched only up to the
+//   last such unit: past it every start fails, each after scanning to the end.
+// - Script and style elements are found as an opening tag, then the first closing tag; when
+//   either is missing no later element can be complete, so the search stops instead of
+//   rescanning from every later "<script".
 
 #include "SyntaxTokenKind.h"
 
@@ -45,6 +54,18 @@ struct SyntaxRule
     // The capture group whose range becomes the token; 0 for the whole match.
     int group = 0;
     SyntaxFollow follow = SyntaxFollow::anything;
+    // When not 0: every match ends with this unit, and the pattern has no assertion about what
+    // follows, so the search may stop after the range's last such unit.
+    char16_t endsWith = 0;
+};
+
+// A script or style element. With a closing pattern, opening matches the opening tag and the
+// body runs from its end to the start of the next closing match. Without one, opening matches
+// the whole element and its capture group `group` is the body.
+struct SyntaxElementRule
+{
+    SyntaxRule opening;
+    const char16_t *closing = nullptr;
 };
 
 // A complete set of tables. Besides the standard set, tests build sets with other patterns to
@@ -57,8 +78,8 @@ struct SyntaxRuleSet
     std::span<const SyntaxRule> php;
     std::span<const SyntaxRule> html;
     SyntaxRule phpRegion;
-    SyntaxRule scriptBlock;  // group 1 is the element's body
-    SyntaxRule styleBlock;   // group 1 is the element's body
+    SyntaxElementRule scriptBlock;
+    SyntaxElementRule styleBlock;
     SyntaxRule scriptClose;
     SyntaxRule styleClose;
 };

@@ -251,13 +251,14 @@ TEST(SyntaxHighlighter, LargeAndBrokenInputs)
               "tag:a | attribute:b | number:1 | tag:p | attribute:c | number:2 | string:\"\xF0\x9F\x98\x80\"");
 }
 
-// The linear rule forms against the look-ahead forms they replace, on hand-made and random
+// The linear rule forms against the plain forms they replace, on hand-made and random
 // texts and windows: the tokens must be identical.
 namespace {
 
+// The plain forms of every rule the tables write in a linear form.
 struct LiteralRules
 {
-    std::vector<SyntaxRule> css, javascript, php;
+    std::vector<SyntaxRule> css, javascript, json, php, html;
     SyntaxRuleSet set;
 
     LiteralRules()
@@ -265,23 +266,43 @@ struct LiteralRules
         const SyntaxRuleSet &standard = SyntaxRules::standard();
         css.assign(standard.css.begin(), standard.css.end());
         javascript.assign(standard.javascript.begin(), standard.javascript.end());
+        json.assign(standard.json.begin(), standard.json.end());
         php.assign(standard.php.begin(), standard.php.end());
+        html.assign(standard.html.begin(), standard.html.end());
         const auto literal = [](SyntaxRule &rule, const char16_t *pattern) {
             rule.pattern = pattern;
             rule.follow = SyntaxFollow::anything;
+            rule.endsWith = 0;
         };
+        const char16_t *doubleQuoted = uR"x("(?:[^"\\\n]|\\.)*")x";
+        const char16_t *singleQuoted = uR"x('(?:[^'\\\n]|\\.)*')x";
+        const char16_t *call = uR"x(\b([A-Za-z_$][\w$]*)(?=\s*\())x";
+        literal(css[1], doubleQuoted);
+        literal(css[2], singleQuoted);
         literal(css[5], uR"x((?:^|[{;\s])([\w-]+)\s*:(?=[^;{}]*[;}]))x");
         literal(css[6], uR"x(#[0-9a-fA-F]{3,8}\b(?![^{};]*\{))x");
         literal(css[8], uR"x(([\w-]+)(?=\())x");
         literal(css[9], uR"x([.#][A-Za-z_][\w-]*(?=[^{};]*\{))x");
         literal(css[10], uR"x(::?[A-Za-z-]+(?=[^{};]*\{))x");
         literal(css[11], uR"x(\b[a-z][\w-]*(?=[^{};]*\{))x");
-        literal(javascript[8], uR"x(\b([A-Za-z_$][\w$]*)(?=\s*\())x");
-        literal(php[9], uR"x(\b([A-Za-z_$][\w$]*)(?=\s*\())x");
+        literal(javascript[2], uR"x(`(?:[^`\\]|\\.)*`)x");
+        literal(javascript[3], doubleQuoted);
+        literal(javascript[4], singleQuoted);
+        literal(javascript[8], call);
+        literal(json[2], uR"x("(?:[^"\\\n]|\\.)*"(?=\s*:))x");
+        literal(json[3], doubleQuoted);
+        literal(php[3], uR"x("(?:[^"\\]|\\.)*")x");
+        literal(php[4], uR"x('(?:[^'\\]|\\.)*')x");
+        literal(php[9], call);
+        literal(html[1], html[1].pattern);
         set = standard;
         set.css = css;
         set.javascript = javascript;
+        set.json = json;
         set.php = php;
+        set.html = html;
+        set.scriptBlock = {{uR"x(<script\b[^>]*>([\s\S]*?)</script>)x", SyntaxTokenKind::tag, SyntaxRule::caseInsensitive, 1}};
+        set.styleBlock = {{uR"x(<style\b[^>]*>([\s\S]*?)</style>)x", SyntaxTokenKind::tag, SyntaxRule::caseInsensitive, 1}};
     }
 };
 
@@ -296,7 +317,7 @@ QString randomText(std::mt19937 &random, const std::vector<QString> &fragments, 
 
 } // namespace
 
-TEST(SyntaxHighlighter, LinearRuleFormsGiveTheLookAheadTokens)
+TEST(SyntaxHighlighter, LinearRuleFormsGiveThePlainFormsTokens)
 {
     const LiteralRules literal;
     const std::vector<QString> fragments = {
@@ -305,6 +326,7 @@ TEST(SyntaxHighlighter, LinearRuleFormsGiveTheLookAheadTokens)
         u")"_qs,   u" "_qs,    u"\n"_qs,   u"\t"_qs,   u"\u00A0"_qs, u"-"_qs, u"12px"_qs,     u"1.5"_qs,
         u"\""_qs,  u"'"_qs,    u"/*"_qs,   u"*/"_qs,   u"@m"_qs,  u"!important"_qs, u"é"_qs,  u"url(data:x;y,A+/B)"_qs,
         u"<style>"_qs, u"</style>"_qs, u"<script>"_qs, u"</script>"_qs, u"<?php "_qs, u"?>"_qs, u"="_qs, u"\\"_qs,
+        u"\\\""_qs, u"`"_qs, u"<STYLE a='>'"_qs, u"<scriptx"_qs, u"</SCRIPT>"_qs, u"<!DOCTYPE"_qs, u">"_qs, u"<"_qs,
         QString(QChar(0xD83D)), QString(QChar(0xDE00)),
     };
     const QStringList handMade = {
@@ -313,10 +335,12 @@ TEST(SyntaxHighlighter, LinearRuleFormsGiveTheLookAheadTokens)
         u"p{background:url(data:image/png;base64,iVBORw0KGgo+AAA/BBB=) no-repeat; x: f(y) }"_qs,
         u"a b c d: e f g: h { i: j }"_qs,
         u"#abcdef12 { } #abc; #abcd }"_qs,
+        u"<script a='>'>x</script><script>y</SCRIPT ><script><style>p{}</style></script>"_qs,
+        u"<style>a{}</style><style x>b{} <!DOCTYPE html <!doctype x> <scriptx>f()</script>"_qs,
     };
     std::mt19937 random(20261214);
     const SyntaxLanguage languages[] = {SyntaxLanguage::css, SyntaxLanguage::javascript, SyntaxLanguage::php,
-                                        SyntaxLanguage::html};
+                                        SyntaxLanguage::html, SyntaxLanguage::json};
     auto compare = [&](const QString &text, SyntaxLanguage language, std::optional<TextRange> range) {
         const auto expected = SyntaxHighlighter::tokens(text, language, range, literal.set);
         const auto actual = SyntaxHighlighter::tokens(text, language, range);
@@ -324,8 +348,10 @@ TEST(SyntaxHighlighter, LinearRuleFormsGiveTheLookAheadTokens)
             << SyntaxLanguages::rawValue(language).toStdString() << " in: " << text.toStdString();
         ASSERT_TRUE(actual == expected);
     };
-    for (const QString &text : handMade)
-        compare(text, SyntaxLanguage::css, std::nullopt);
+    for (const QString &text : handMade) {
+        for (SyntaxLanguage language : languages)
+            compare(text, language, std::nullopt);
+    }
     for (int i = 0; i < 4000; ++i) {
         const QString text = randomText(random, fragments, 40);
         const SyntaxLanguage language = languages[size_t(i) % std::size(languages)];
