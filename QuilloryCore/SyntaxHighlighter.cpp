@@ -7,6 +7,7 @@
 #include <unicode/uregex.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -291,6 +292,31 @@ bool startsWithFolded(QStringView text, qsizetype position, QStringView needle)
     return true;
 }
 
+// The index of the last "<" before end, or -1. This may scan a whole 32 MiB note before a
+// window, so it goes through the vectorised memrchr; a 0x3C byte that is the other half of a
+// unit (U+3Cxx, U+xx3C) is skipped.
+qsizetype previousOpenAngle(const char16_t *data, qsizetype end)
+{
+    // Markup has a "<" every few dozen units: look there first, call memrchr for long gaps.
+    constexpr qsizetype nearby = 64;
+    for (const qsizetype stop = std::max<qsizetype>(end - nearby, 0); end > stop; --end) {
+        if (data[end - 1] == u'<')
+            return end - 1;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    size_t searched = size_t(end) * sizeof(char16_t);
+    while (searched > 0) {
+        const auto *hit = static_cast<const unsigned char *>(memrchr(bytes, '<', searched));
+        if (!hit)
+            return -1;
+        const size_t offset = size_t(hit - bytes);
+        if (data[offset / sizeof(char16_t)] == u'<')
+            return qsizetype(offset / sizeof(char16_t));
+        searched = offset;
+    }
+    return -1;
+}
+
 // Whether an element opened by "<name" is still open at the end of before: the last "<name"
 // comes after the last "</name". Plain case-insensitive substring tests, so "<scripts" counts.
 // One backward scan answers both elements and stops as soon as both are decided.
@@ -299,14 +325,14 @@ EmbeddedBlock openBlockBefore(QStringView before)
     enum class State { unknown, open, closed };
     State script = State::unknown;
     State style = State::unknown;
-    const char16_t *data = before.utf16();
     for (qsizetype i = before.size(); script == State::unknown || style == State::unknown;) {
-        // A tight scan to the previous "<": this may cover a whole 32 MiB note.
-        while (i > 0 && data[i - 1] != u'<')
-            --i;
-        if (i == 0)
+        i = previousOpenAngle(before.utf16(), i);
+        if (i < 0)
             break;
-        --i;
+        // Only "s" (also "S" and "ſ", which fold to it) or "/" can follow a "<" that counts.
+        const char16_t next = i + 1 < before.size() ? before[i + 1].unicode() : u'\0';
+        if ((next | 0x20) != u's' && next != u'/' && next != u'\u017F')
+            continue;
         if (script == State::unknown) {
             if (startsWithFolded(before, i, u"<script"))
                 script = State::open;

@@ -182,6 +182,8 @@ TEST(SyntaxHighlighter, HtmlWindowInsideAnOpenElement)
         {u"<script>\n", u"if (x) f(); </script ><b>", SyntaxLanguage::html,
          u"keyword:if | function:f | tag:</script | tag:> | tag:<b | tag:>"},
         {u"<SCRIPT>", u"return 1;", SyntaxLanguage::html, u"keyword:return | number:1"},
+        // Units with a 0x3C byte that are not "<" do not confuse the backward scan.
+        {u"<script>\u013C\u3C00<b>\u3C3C", u"return 1;", SyntaxLanguage::html, u"keyword:return | number:1"},
         // A plain substring test: "<scripts" opens too.
         {u"<scripts>", u"new x", SyntaxLanguage::html, u"keyword:new"},
         {u"<script></script>", u"new x", SyntaxLanguage::html, u""},
@@ -238,6 +240,13 @@ TEST(SyntaxHighlighter, LargeAndBrokenInputs)
     const auto templateTokens = SyntaxHighlighter::tokens(escaped, SyntaxLanguage::javascript);
     ASSERT_EQ(templateTokens.size(), 1);
     EXPECT_EQ(templateTokens.front().range.length, escaped.size());
+
+    // A 32 MiB note: refused whole, coloured by windows; the open script is found far back.
+    const QString window = QStringLiteral("return 1");
+    const QString huge = QStringLiteral("<script>") + QString(32 * 1024 * 1024, u'x') + u' ' + window;
+    EXPECT_TRUE(SyntaxHighlighter::tokens(huge, SyntaxLanguage::html).isEmpty());
+    EXPECT_EQ(describe(huge, SyntaxLanguage::html, TextRange{huge.size() - window.size(), window.size()}),
+              "keyword:return | number:1");
 
     // Lone surrogates are ordinary units; a window may split a pair.
     const QString broken = QStringLiteral("a { b: 1 }") + QChar(0xD800) + QStringLiteral("p{c:2}") + QChar(0xDC00)
