@@ -14,14 +14,14 @@
 
 namespace {
 
-// Guards against a pattern that turns out to backtrack badly on some input: each search of
-// one rule over one range gets this many ICU steps (in units of 10,000; about 150 ms here, some
-// twenty times what a linear scan of a full window needs), after which that rule stops for
-// that range and keeps the tokens it found.
+// Guards against a pattern that still backtracks badly on some input, so that colouring can
+// never hang the editor: each search of one rule over one range gets this many ICU steps (in
+// units of 10,000: a few hundred milliseconds, against well under 100 for the slowest linear
+// scan of a full window), after which that rule stops for that range, keeping its tokens.
 constexpr int32_t matchTimeLimit = 1500;
-// A 300,000-unit string or template literal keeps one backtracking frame per unit; 8 MB is
-// ICU's default and just too small for escapes throughout a full window.
-constexpr int32_t matchStackLimit = 64 * 1024 * 1024;
+// The unrolled string patterns keep one backtracking frame per escape; a window full of
+// escapes needs several megabytes, so the limit stays well above what that takes.
+constexpr int32_t matchStackLimit = 32 * 1024 * 1024;
 
 // Compiled expressions of this thread, keyed by pattern text and options. A compiled ICU
 // expression holds matching state, so threads never share one.
@@ -210,9 +210,7 @@ private:
         if (!regex)
             return nullptr;
         if (rule.endsWith) {
-            qsizetype last = range.end() - 1;
-            while (last >= range.location && m_text[last] != rule.endsWith)
-                --last;
+            const qsizetype last = lastUnitBefore(rule.endsWith, range.end());
             if (last < range.location)
                 return nullptr;
             range.length = last + 1 - range.location;
@@ -222,6 +220,19 @@ private:
         uregex_setText(regex, reinterpret_cast<const UChar *>(m_text), m_length, &status);
         uregex_setRegion(regex, int32_t(range.location), int32_t(range.end()), &status);
         return U_SUCCESS(status) ? regex : nullptr;
+    }
+
+    // The index of the last `unit` before end, or -1. The element search asks again for each
+    // element with the same end, so the last answer is kept.
+    qsizetype lastUnitBefore(char16_t unit, qsizetype end)
+    {
+        if (m_lastUnit.unit != unit || m_lastUnit.end != end) {
+            qsizetype last = end - 1;
+            while (last >= 0 && m_text[last] != unit)
+                --last;
+            m_lastUnit = {unit, end, last};
+        }
+        return m_lastUnit.found;
     }
 
     bool isTaken(int32_t start, int32_t end) const
@@ -277,6 +288,12 @@ private:
     const SyntaxRuleSet &m_rules;
     std::vector<bool> m_occupied;
     std::vector<int32_t> m_nextDelimiter;
+    struct
+    {
+        char16_t unit = 0;
+        qsizetype end = -1;
+        qsizetype found = -1;
+    } m_lastUnit;
     QList<SyntaxToken> m_tokens;
 };
 
