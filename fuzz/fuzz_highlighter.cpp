@@ -3,12 +3,6 @@
 // style element may reach into it.
 #include "SyntaxHighlighter.h"
 
-// The fuzz build instruments only this file for coverage, not the core library it links; the
-// engine and its tables are compiled in here so that coverage guides the search through them
-// (the library's copies are then never pulled from the archive).
-#include "../QuilloryCore/SyntaxHighlighter.cpp"
-#include "../QuilloryCore/SyntaxRules.cpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
