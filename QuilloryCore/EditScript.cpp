@@ -6,7 +6,7 @@
 #include <unicode/unorm2.h>
 
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace {
 
@@ -59,14 +59,15 @@ private:
         if (U_FAILURE(status))
             return text;
         buffer.truncate(written);
-        // A deque never moves what it holds, so the views stay valid.
+        // Moving a QString keeps its characters where they are, so the views stay valid as
+        // the list grows.
         m_decomposedTexts.push_back(std::move(buffer));
         return m_decomposedTexts.back();
     }
 
     const UNormalizer2 *m_nfd = nullptr;
     QHash<QStringView, int> m_ids;
-    std::deque<QString> m_decomposedTexts;
+    std::vector<QString> m_decomposedTexts;
 };
 
 // Myers's O(ND) search in linear space: the middle snake of a box splits it into two boxes

@@ -264,7 +264,12 @@ TextDiffResult TextDiff::compare(const QString &oldText, const QString &newText)
 
     Tokenizer tokenizer;
     QList<DiffRow> rows;
-    rows.reserve(std::max(oldLines.size(), newLines.size()));
+    // One row per step of the script at most (a changed pair takes two steps); growing a list
+    // of rows moves every row, so it is sized once.
+    qsizetype steps = oldLines.size() + newLines.size();
+    for (qsizetype i = 0; i < oldLines.size(); ++i)
+        steps -= script.isRemoved(i) ? 0 : 1;
+    rows.reserve(steps);
     qsizetype added = 0;
     qsizetype removed = 0;
     qsizetype changed = 0;
@@ -303,12 +308,12 @@ TextDiffResult TextDiff::compare(const QString &oldText, const QString &newText)
             flush();
             const QStringView oldLine = oldLines[operation.oldIndex];
             const QStringView newLine = newLines[operation.newIndex];
-            const QString oldString = oldLine.toString();
-            // Lines that are the same code units share one string; only canonically equal
-            // ones need their own.
-            const QString newString = oldLine == newLine ? oldString : newLine.toString();
-            rows.append(DiffRow(rows.size(), DiffRow::Kind::unchanged, DiffSide(operation.oldIndex + 1, wholeLine(oldString)),
-                                DiffSide(operation.newIndex + 1, wholeLine(newString))));
+            const QList<DiffSegment> oldSegments = wholeLine(oldLine.toString());
+            // Lines of the same code units share one run list; only canonically equal ones
+            // need their own.
+            const QList<DiffSegment> newSegments = oldLine == newLine ? oldSegments : wholeLine(newLine.toString());
+            rows.append(DiffRow(rows.size(), DiffRow::Kind::unchanged, DiffSide(operation.oldIndex + 1, oldSegments),
+                                DiffSide(operation.newIndex + 1, newSegments)));
             break;
         }
         case Operation::Kind::removed:
