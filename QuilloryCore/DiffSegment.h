@@ -1,6 +1,6 @@
 #pragma once
 
-// One run of a compared line: a piece of its text and whether the word-level comparison marks
+// One run of a compared line: a stretch of its text and whether the word-level comparison marks
 // it as part of the change. The runs of a line, concatenated, give the line exactly.
 
 #include <QString>

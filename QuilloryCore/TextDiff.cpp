@@ -167,7 +167,7 @@ private:
 };
 
 // A run of a line while word segments are built; views of the line, copied out at the end.
-struct Piece
+struct Run
 {
     qsizetype begin;
     qsizetype end;
@@ -178,42 +178,42 @@ struct Piece
 
 // A white-space run between two changes reads as part of the change ("alpha beta" against
 // "gamma delta" is one highlight, not two), then neighbouring runs with the same flag join.
-void merge(std::vector<Piece> &pieces)
+void merge(std::vector<Run> &runs)
 {
-    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-        if (!pieces[i].isChanged && pieces[i].isWhitespace && pieces[i - 1].isChanged && pieces[i + 1].isChanged)
-            pieces[i].isChanged = true;
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        if (!runs[i].isChanged && runs[i].isWhitespace && runs[i - 1].isChanged && runs[i + 1].isChanged)
+            runs[i].isChanged = true;
     }
     size_t kept = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (kept > 0 && pieces[kept - 1].isChanged == pieces[i].isChanged) {
-            pieces[kept - 1].end = pieces[i].end;
-            pieces[kept - 1].characters += pieces[i].characters;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (kept > 0 && runs[kept - 1].isChanged == runs[i].isChanged) {
+            runs[kept - 1].end = runs[i].end;
+            runs[kept - 1].characters += runs[i].characters;
         } else {
-            pieces[kept++] = pieces[i];
+            runs[kept++] = runs[i];
         }
     }
-    pieces.resize(kept);
+    runs.resize(kept);
 }
 
-double changedShare(const std::vector<Piece> &pieces)
+double changedShare(const std::vector<Run> &runs)
 {
     qsizetype changed = 0;
     qsizetype total = 0;
-    for (const Piece &piece : pieces) {
-        total += piece.characters;
-        if (piece.isChanged)
-            changed += piece.characters;
+    for (const Run &run : runs) {
+        total += run.characters;
+        if (run.isChanged)
+            changed += run.characters;
     }
     return total == 0 ? 0.0 : double(changed) / double(total);
 }
 
-QList<DiffSegment> segmentsOf(QStringView line, const std::vector<Piece> &pieces)
+QList<DiffSegment> segmentsOf(QStringView line, const std::vector<Run> &runs)
 {
     QList<DiffSegment> segments;
-    segments.reserve(qsizetype(pieces.size()));
-    for (const Piece &piece : pieces)
-        segments.append(DiffSegment(line.sliced(piece.begin, piece.end - piece.begin).toString(), piece.isChanged));
+    segments.reserve(qsizetype(runs.size()));
+    for (const Run &run : runs)
+        segments.append(DiffSegment(line.sliced(run.begin, run.end - run.begin).toString(), run.isChanged));
     return segments;
 }
 
@@ -235,23 +235,23 @@ TextDiff::WordSegments wordSegmentsWith(Tokenizer &tokenizer, QStringView oldLin
     };
     const EditScript script = EditScript::between(viewsOf(oldLine, oldTokens), viewsOf(newLine, newTokens));
 
-    const auto piecesOf = [](const std::vector<Token> &tokens, auto isChanged) {
-        std::vector<Piece> pieces;
-        pieces.reserve(tokens.size());
+    const auto runsOf = [](const std::vector<Token> &tokens, auto isChanged) {
+        std::vector<Run> runs;
+        runs.reserve(tokens.size());
         for (size_t i = 0; i < tokens.size(); ++i) {
             const Token &token = tokens[i];
-            pieces.push_back({token.begin, token.end, token.characters, isChanged(qsizetype(i)),
+            runs.push_back({token.begin, token.end, token.characters, isChanged(qsizetype(i)),
                               token.tokenClass == TokenClass::space});
         }
-        merge(pieces);
-        return pieces;
+        merge(runs);
+        return runs;
     };
-    const std::vector<Piece> oldPieces = piecesOf(oldTokens, [&](qsizetype i) { return script.isRemoved(i); });
-    const std::vector<Piece> newPieces = piecesOf(newTokens, [&](qsizetype j) { return script.isInserted(j); });
+    const std::vector<Run> oldRuns = runsOf(oldTokens, [&](qsizetype i) { return script.isRemoved(i); });
+    const std::vector<Run> newRuns = runsOf(newTokens, [&](qsizetype j) { return script.isInserted(j); });
 
-    if (changedShare(oldPieces) > highlightedShareLimit && changedShare(newPieces) > highlightedShareLimit)
+    if (changedShare(oldRuns) > highlightedShareLimit && changedShare(newRuns) > highlightedShareLimit)
         return {wholeLine(oldLine.toString()), wholeLine(newLine.toString())};
-    return {segmentsOf(oldLine, oldPieces), segmentsOf(newLine, newPieces)};
+    return {segmentsOf(oldLine, oldRuns), segmentsOf(newLine, newRuns)};
 }
 
 } // namespace
