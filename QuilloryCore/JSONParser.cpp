@@ -3,6 +3,7 @@
 #include "GraphemeClusters.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -73,6 +74,17 @@ void appendUtf8(QByteArray &buffer, char32_t c)
         encoded[length++] = char(0x80 | (c & 0x3F));
     }
     buffer.append(encoded, length);
+}
+
+// QString::fromUtf8 drops a byte-order mark at the start of what it is given, which would eat a
+// U+FEFF that opens a string or a line. Invalid sequences become U+FFFD.
+QString decodeUtf8(const uchar *bytes, qsizetype length)
+{
+    const auto *chars = reinterpret_cast<const char *>(bytes);
+    if (length < 3 || std::memcmp(chars, "\xEF\xBB\xBF", 3) != 0)
+        return QString::fromUtf8(chars, length);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(chars, length));
 }
 
 int hexDigitValue(uchar byte)
@@ -166,7 +178,7 @@ private:
     QString characterAtIndex() const
     {
         const qsizetype length = std::min<qsizetype>(4, m_size - m_index);
-        const QString decoded = QString::fromUtf8(reinterpret_cast<const char *>(m_bytes + m_index), length);
+        const QString decoded = decodeUtf8(m_bytes + m_index, length);
         return decoded.left(GraphemeClusters::prefixLength(decoded, 1));
     }
 
@@ -275,9 +287,9 @@ private:
             if (byte == '"') {
                 if (escaped) {
                     buffer.append(run, m_index - runStart);
-                    out = QString::fromUtf8(buffer);
+                    out = decodeUtf8(reinterpret_cast<const uchar *>(buffer.constData()), buffer.size());
                 } else {
-                    out = QString::fromUtf8(run, m_index - runStart);
+                    out = decodeUtf8(m_bytes + runStart, m_index - runStart);
                 }
                 ++m_index;
                 return true;
@@ -437,7 +449,7 @@ private:
         const bool ascii = std::all_of(lineStart, lineStart + lineLength, [](uchar b) { return b < 0x80; });
         const qsizetype column = 1
             + (ascii ? lineLength
-                     : GraphemeClusters::count(QString::fromUtf8(reinterpret_cast<const char *>(lineStart), lineLength)));
+                     : GraphemeClusters::count(decodeUtf8(lineStart, lineLength)));
         m_error = JSONParseError{message, line, column};
         return false;
     }

@@ -1,6 +1,7 @@
 #include "JSONFormatter.h"
 #include "JSONParser.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,8 +23,12 @@ struct Case
 
 void expectOutcomes(std::initializer_list<Case> cases)
 {
-    for (const Case &c : cases)
-        EXPECT_EQ(outcome(QString::fromUtf8(c.input)).toStdString(), c.expected) << c.input;
+    for (const Case &c : cases) {
+        // QString::fromUtf8 would drop a leading byte-order mark before the parser sees it.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString input = decoder.decode(QByteArrayView(c.input));
+        EXPECT_EQ(outcome(input).toStdString(), c.expected) << c.input;
+    }
 }
 
 } // namespace
@@ -48,6 +53,8 @@ TEST(JSONParser, ValuesKeepOrderDuplicatesAndLexemes)
         {R"("\uD83D\u0041")", "ok \"\xEF\xBF\xBD" "A\""},
         {R"("\uD83D\uD83D\uDE00")", "ok \"\xEF\xBF\xBD😀\""},
         {"\"\x7F é 😀\"", "ok \"\x7F é 😀\""},
+        // U+FEFF opening a string is a character like any other, written or escaped.
+        {"[\"\xEF\xBB\xBF" "a\", \"\\uFEFFb\"]", "ok [\"\xEF\xBB\xBF" "a\",\"\xEF\xBB\xBF" "b\"]"},
     });
 }
 
@@ -91,6 +98,8 @@ TEST(JSONParser, FaultsHaveMessageLineAndColumn)
         {"x\xCC\x81", "error 1:1 Carattere inatteso «x\xCC\x81»"},
         {"[\"😀\"]x", "error 1:6 Contenuto inatteso dopo la fine del JSON"},
         {"😀", "error 1:1 Carattere inatteso «😀»"},
+        // Only the first byte-order mark is skipped; a second one is a character.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[]", "error 1:2 Carattere inatteso «\xEF\xBB\xBF»"},
     });
 }
 
