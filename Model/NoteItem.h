@@ -10,6 +10,7 @@
 #include "NoteDocument.h"
 #include "NoteFileInfo.h"
 #include "NoteFormat.h"
+#include "NoteSortKey.h"
 #include "ScheduledTask.h"
 
 #include <QDateTime>
@@ -90,6 +91,8 @@ public:
     NoteFormat format() const;
     // The format has a preview and the text is at most previewCharacterLimit long.
     bool canPreview() const;
+    // What the sort orders compare.
+    NoteSortKey sortKey() const { return {title(), m_created, m_modified}; }
 
     static QString titleOfFile(const QString &path);
     static NoteFormat formatOfFile(const QString &path);

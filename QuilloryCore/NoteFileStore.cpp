@@ -53,6 +53,14 @@ Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::listNotes() const
     return notes;
 }
 
+Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::listNotes(const std::optional<QString> &folder) const
+{
+    const Expected<QString, NoteStoreFailure> path = targetDirectory(folder);
+    if (!path)
+        return Unexpected{path.error()};
+    return notesIn(*path);
+}
+
 Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::notesIn(const QString &path) const
 {
     const Expected<QList<NoteFileSystem::Entry>, FileSystemError> entries = NoteFileSystem::listDirectory(path);

@@ -41,6 +41,9 @@ public:
     // The notes directly in the notes folder in listing order, then each folder's notes in
     // listFolders() order. Hidden entries, symbolic links and deeper levels are never notes.
     Expected<QList<NoteFileInfo>, NoteStoreFailure> listNotes() const;
+    // The notes of one note folder (none: the notes folder itself), in listing order; unlike
+    // listNotes(), a folder that cannot be listed is an error here.
+    Expected<QList<NoteFileInfo>, NoteStoreFailure> listNotes(const std::optional<QString> &folder) const;
     // The note folders' names in listing order, unsorted.
     Expected<QStringList, NoteStoreFailure> listFolders() const;
     // The path of the note folder name; invalidName for a name that is not one directory

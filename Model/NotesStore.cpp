@@ -1,0 +1,349 @@
+#include "NotesStore.h"
+
+#include "AppSettings.h"
+#include "DirectoryWatcher.h"
+#include "NoteSortOrder.h"
+#include "NoteTextPreloader.h"
+#include "Platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_platform(platform)
+    , m_fileStore(QDir::cleanPath(settings->notesDirectory()))
+    , m_watcher(new DirectoryWatcher(this))
+    , m_preloader(std::make_unique<NoteTextPreloader>(
+          [this](const QString &url, const QString &text, const QDateTime &modified) {
+              attachPreloaded(text, url, modified);
+          }))
+{
+    connect(m_watcher, &DirectoryWatcher::directoryChanged, this, &NotesStore::scheduleRefresh);
+    connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
+    loadAll();
+}
+
+NotesStore::~NotesStore()
+{
+    // Stop the background reading before the notes it would hand texts to go away.
+    m_preloader.reset();
+}
+
+// --- Observed state ---
+
+void NotesStore::setNotes(const QList<NoteItem *> &notes)
+{
+    QSet<NoteItem *> kept(notes.cbegin(), notes.cend());
+    QList<NoteItem *> dropped;
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (!kept.contains(note))
+            dropped.append(note);
+    }
+    m_notes = notes;
+    m_notesByID.clear();
+    m_notesByID.reserve(notes.size());
+    // The first note with an id wins, as a linear search would find it.
+    for (NoteItem *note : notes) {
+        if (!m_notesByID.contains(note->id()))
+            m_notesByID.insert(note->id(), note);
+        if (note->parent() != this)
+            watchNote(note);
+    }
+    invalidateSections();
+    Q_EMIT notesChanged();
+    // Views may still hold a dropped note while this event is handled.
+    for (NoteItem *note : dropped) {
+        note->saveTask().cancel();
+        note->deleteLater();
+    }
+}
+
+void NotesStore::watchNote(NoteItem *note)
+{
+    note->setParent(this);
+    // Everything the sidebar groups, orders, filters or labels by.
+    for (auto signal : {&NoteItem::urlChanged, &NoteItem::folderChanged, &NoteItem::createdChanged,
+                        &NoteItem::modifiedChanged, &NoteItem::documentChanged, &NoteItem::revisionChanged}) {
+        connect(note, signal, this, &NotesStore::invalidateSections);
+    }
+}
+
+void NotesStore::invalidateSections()
+{
+    m_sectionsCache.reset();
+    Q_EMIT sidebarSectionsChanged();
+}
+
+void NotesStore::setSelectedID(const std::optional<QUuid> &id)
+{
+    if (m_selectedID == id)
+        return;
+    const std::optional<QUuid> previous = m_selectedID;
+    m_selectedID = id;
+    Q_EMIT selectedIDChanged();
+    selectionDidChange(previous);
+}
+
+void NotesStore::setSearchQuery(const QString &query)
+{
+    if (m_searchQuery == query)
+        return;
+    m_searchQuery = query;
+    invalidateSections();
+    Q_EMIT searchQueryChanged();
+}
+
+void NotesStore::setMultiSelection(const QList<QUuid> &ids)
+{
+    if (m_multiSelection == ids)
+        return;
+    m_multiSelection = ids;
+    Q_EMIT multiSelectionChanged();
+}
+
+void NotesStore::clearMultiSelection()
+{
+    setMultiSelection({});
+    setShowingDiff(false);
+    requestEditorFocus();
+}
+
+void NotesStore::setShowingDiff(bool showing)
+{
+    if (m_showingDiff == showing)
+        return;
+    m_showingDiff = showing;
+    Q_EMIT showingDiffChanged();
+}
+
+void NotesStore::setFolders(const QStringList &folders)
+{
+    if (m_folders == folders)
+        return;
+    m_folders = folders;
+    invalidateSections();
+    Q_EMIT foldersChanged();
+}
+
+void NotesStore::setCollapsedFolders(const QSet<QString> &folders)
+{
+    if (m_collapsedFolders == folders)
+        return;
+    m_collapsedFolders = folders;
+    invalidateSections();
+    Q_EMIT collapsedFoldersChanged();
+}
+
+void NotesStore::setRenamingFolder(const std::optional<QString> &folder)
+{
+    if (m_renamingFolder == folder)
+        return;
+    m_renamingFolder = folder;
+    Q_EMIT renamingFolderChanged();
+}
+
+void NotesStore::setPendingFolderDeletion(const std::optional<QString> &folder)
+{
+    if (m_pendingFolderDeletion == folder)
+        return;
+    m_pendingFolderDeletion = folder;
+    Q_EMIT pendingFolderDeletionChanged();
+}
+
+void NotesStore::setPendingNoteDeletion(const QList<QUuid> &ids)
+{
+    if (m_pendingNoteDeletion == ids)
+        return;
+    m_pendingNoteDeletion = ids;
+    Q_EMIT pendingNoteDeletionChanged();
+}
+
+void NotesStore::setFolderColors(const QMap<QString, FolderColor> &colors)
+{
+    if (m_folderColors == colors)
+        return;
+    m_folderColors = colors;
+    Q_EMIT folderColorsChanged();
+}
+
+void NotesStore::setSelectedFolder(const std::optional<QString> &folder)
+{
+    if (m_selectedFolder == folder)
+        return;
+    m_selectedFolder = folder;
+    Q_EMIT selectedFolderChanged();
+}
+
+void NotesStore::setErrorMessage(const std::optional<QString> &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void NotesStore::reportFailure(const QString &sentence, const QString &description)
+{
+    setErrorMessage(sentence + QStringLiteral(".\n") + description);
+}
+
+void NotesStore::requestEditorFocus()
+{
+    ++m_editorFocusToken;
+    Q_EMIT editorFocusTokenChanged();
+}
+
+void NotesStore::requestSearchFocus()
+{
+    ++m_searchFocusToken;
+    Q_EMIT searchFocusTokenChanged();
+}
+
+void NotesStore::requestSidebarFocus()
+{
+    ++m_sidebarFocusToken;
+    Q_EMIT sidebarFocusTokenChanged();
+}
+
+void NotesStore::requestTitleRename()
+{
+    ++m_titleRenameToken;
+    Q_EMIT titleRenameTokenChanged();
+}
+
+// --- Lookup, order and layout ---
+
+NoteItem *NotesStore::selectedItem() const
+{
+    return m_selectedID ? item(*m_selectedID) : nullptr;
+}
+
+NoteItem *NotesStore::item(const QUuid &id) const
+{
+    return m_notesByID.value(id, nullptr);
+}
+
+bool NotesStore::contains(const NoteItem *note) const
+{
+    return note && m_notesByID.value(note->id(), nullptr) == note;
+}
+
+void NotesStore::insert(NoteItem *note)
+{
+    QList<NoteItem *> notes = m_notes;
+    notes.append(note);
+    setNotes(sorted(notes));
+}
+
+void NotesStore::remove(const QList<NoteItem *> &notes)
+{
+    const QSet<NoteItem *> removed(notes.cbegin(), notes.cend());
+    QList<NoteItem *> kept;
+    kept.reserve(m_notes.size());
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (!removed.contains(note))
+            kept.append(note);
+    }
+    if (kept.size() != m_notes.size())
+        setNotes(kept);
+}
+
+QList<NoteItem *> NotesStore::sorted(const QList<NoteItem *> &notes) const
+{
+    const NoteSortOrder order = m_settings->sortOrder();
+    const auto key = [](NoteItem *note) { return note->sortKey(); };
+    if (order != NoteSortOrder::manual)
+        return order.sorted(notes, key);
+
+    // By hand: each folder's notes in creation order, with the saved places laid over them.
+    // Groups follow the folder order, the notes folder first, then folders no longer listed.
+    const SidebarLayout layout = currentLayout();
+    QList<std::optional<QString>> groupOrder{std::nullopt};
+    for (const QString &folder : m_folders)
+        groupOrder.append(folder);
+    QHash<QString, QList<NoteItem *>> groups;
+    for (NoteItem *note : notes) {
+        const QString groupKey = SidebarLayout::key(note->folder());
+        if (!groups.contains(groupKey) && note->folder() && !m_folders.contains(*note->folder()))
+            groupOrder.append(note->folder());
+        groups[groupKey].append(note);
+    }
+
+    QList<NoteItem *> result;
+    result.reserve(notes.size());
+    const NoteSortOrder byCreation = NoteSortOrder::created;
+    for (const std::optional<QString> &folder : std::as_const(groupOrder)) {
+        const auto group = groups.constFind(SidebarLayout::key(folder));
+        if (group == groups.constEnd())
+            continue;
+        const QList<NoteItem *> presorted = byCreation.sorted(*group, key);
+        QHash<QString, NoteItem *> byName;
+        QStringList names;
+        names.reserve(presorted.size());
+        for (NoteItem *note : presorted) {
+            const QString name = QFileInfo(note->url()).fileName();
+            if (byName.contains(name))
+                continue;
+            byName.insert(name, note);
+            names.append(name);
+        }
+        for (const QString &name : layout.manuallyOrdered(names, folder)) {
+            if (NoteItem *note = byName.value(name, nullptr))
+                result.append(note);
+        }
+    }
+    return result;
+}
+
+void NotesStore::resort()
+{
+    const QList<NoteItem *> order = sorted(m_notes);
+    if (order != m_notes)
+        setNotes(order);
+}
+
+SidebarLayout NotesStore::currentLayout() const
+{
+    SidebarLayout layout;
+    layout.folderOrder = m_folders;
+    for (const QString &folder : m_folders) {
+        if (m_collapsedFolders.contains(folder))
+            layout.collapsedFolders.append(folder);
+        const auto color = m_folderColors.constFind(folder);
+        if (color != m_folderColors.constEnd())
+            layout.folderColors.insert(folder, *color);
+    }
+    layout.noteOrder = m_noteOrder;
+    return layout;
+}
+
+void NotesStore::persistLayout()
+{
+    const Expected<void, NoteStoreFailure> saved = m_fileStore.saveLayout(currentLayout());
+    if (!saved)
+        reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), saved.error().description());
+}
+
+// --- Selection ---
+
+void NotesStore::selectionDidChange(const std::optional<QUuid> &previous)
+{
+    setSelectedFolder(std::nullopt);
+    if (!m_multiSelection.isEmpty())
+        clearMultiSelection();
+    if (NoteItem *note = selectedItem())
+        ensureLoaded(note);
+    if (!previous)
+        return;
+    NoteItem *left = item(*previous);
+    if (left && left->isDirty()) {
+        // Just after the selection change has been handled, not inside it.
+        QPointer<NoteItem> note = left;
+        m_platform->schedule(std::chrono::milliseconds(0), this, [this, note] {
+            if (note)
+                save(note);
+        });
+    }
+}

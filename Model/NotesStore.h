@@ -1,0 +1,221 @@
+#pragma once
+
+// The one model of the running application: the notes of the notes folder in display order, the
+// note folders and their sidebar state, the selection, the search text, the multi-selection and
+// comparison, the requests one pane sends another, and the last error to show. Every change to
+// notes and folders on disk goes through it, and through NoteFileStore beneath it; views only
+// read it and call its operations. Main thread only, but for the background reading of texts,
+// which touches nothing here off the main thread.
+//
+// Split by concern: NotesStore.cpp (state, order, layout, selection, errors),
+// NotesStoreLoading.cpp, NotesStoreSections.cpp, NotesStoreAutosave.cpp, NotesStoreRefresh.cpp,
+// NotesStoreCommands.cpp, and the files of the other operations as grouped below.
+
+#include "FolderColor.h"
+#include "NoteFileStore.h"
+#include "NoteItem.h"
+#include "ScheduledTask.h"
+#include "SidebarLayout.h"
+#include "SidebarSection.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class DirectoryWatcher;
+class EditorAccess;
+class NoteTextPreloader;
+class Platform;
+
+class NotesStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesStore)
+
+public:
+    // Loads the settings' notes folder at once.
+    NotesStore(AppSettings *settings, Platform *platform, QObject *parent = nullptr);
+    ~NotesStore() override;
+
+    AppSettings *settings() const { return m_settings; }
+    Platform &platform() const { return *m_platform; }
+    const NoteFileStore &fileStore() const { return m_fileStore; }
+    // The editor on screen, for whole-text replacement and sharing; may be null.
+    void setEditorAccess(EditorAccess *access) { m_editorAccess = access; }
+    EditorAccess *editorAccess() const { return m_editorAccess; }
+
+    // --- Observed state (NotesStore.cpp) ---
+
+    // Every note of the notes folder and its note folders, in display order. Owned here.
+    const QList<NoteItem *> &notes() const { return m_notes; }
+    std::optional<QUuid> selectedID() const { return m_selectedID; }
+    // Runs the selection change when the value differs.
+    void setSelectedID(const std::optional<QUuid> &id);
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    const QList<QUuid> &multiSelection() const { return m_multiSelection; }
+    void setMultiSelection(const QList<QUuid> &ids);
+    // Ends the multi-selection and the comparison and gives the editor the focus.
+    void clearMultiSelection();
+    bool isShowingDiff() const { return m_showingDiff; }
+    void setShowingDiff(bool showing);
+    const QStringList &folders() const { return m_folders; }
+    const QSet<QString> &collapsedFolders() const { return m_collapsedFolders; }
+    void setCollapsedFolders(const QSet<QString> &folders);
+    std::optional<QString> renamingFolder() const { return m_renamingFolder; }
+    void setRenamingFolder(const std::optional<QString> &folder);
+    std::optional<QString> pendingFolderDeletion() const { return m_pendingFolderDeletion; }
+    void setPendingFolderDeletion(const std::optional<QString> &folder);
+    const QList<QUuid> &pendingNoteDeletion() const { return m_pendingNoteDeletion; }
+    void setPendingNoteDeletion(const QList<QUuid> &ids);
+    const QMap<QString, FolderColor> &folderColors() const { return m_folderColors; }
+    void setFolderColors(const QMap<QString, FolderColor> &colors);
+    std::optional<QString> selectedFolder() const { return m_selectedFolder; }
+    void setSelectedFolder(const std::optional<QString> &folder);
+    // The hand-made note order per folder key ("" for the notes folder itself). Not observed.
+    const QMap<QString, QStringList> &noteOrder() const { return m_noteOrder; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString> &message);
+
+    // Request counters: raising one asks the view owning the control to act.
+    int editorFocusToken() const { return m_editorFocusToken; }
+    int searchFocusToken() const { return m_searchFocusToken; }
+    int sidebarFocusToken() const { return m_sidebarFocusToken; }
+    int titleRenameToken() const { return m_titleRenameToken; }
+    void requestEditorFocus();
+    void requestSearchFocus();
+    void requestSidebarFocus();
+    void requestTitleRename();
+
+    // --- Lookup, order and layout (NotesStore.cpp) ---
+
+    NoteItem *selectedItem() const;
+    NoteItem *item(const QUuid &id) const;
+    bool contains(const NoteItem *note) const;
+    void insert(NoteItem *note);
+    // Takes the notes out of the model; they are deleted once control returns to the event loop.
+    void remove(const QList<NoteItem *> &notes);
+    QList<NoteItem *> sorted(const QList<NoteItem *> &notes) const;
+    void resort();
+    SidebarLayout currentLayout() const;
+    void persistLayout();
+
+    // --- Loading (NotesStoreLoading.cpp) ---
+
+    void loadAll();
+    void changeDirectory(const QString &directory);
+    void ensureLoaded(NoteItem *note);
+    void attach(const QString &fileText, NoteItem *note);
+    void preloadDocuments();
+
+    // --- Sidebar sections (NotesStoreSections.cpp) ---
+
+    QList<SidebarSection> sidebarSections() const;
+    QList<NoteItem *> visibleNotes() const;
+    QDateTime displayDate(const NoteItem *note) const;
+    // The notes of one folder (none: the top level), in display order.
+    QList<NoteItem *> notesInFolder(const std::optional<QString> &folder) const;
+
+    // --- Editing and autosave (NotesStoreAutosave.cpp) ---
+
+    void textDidChange(NoteItem *note, NoteDocument *document, bool detectFormat);
+    void scheduleSave(NoteItem *note);
+    bool save(NoteItem *note);
+    void replaceText(NoteItem *note, const QString &text);
+    // Saves every note with unsaved edits, one after another (deactivation, quitting). False
+    // when any save failed.
+    bool saveAll();
+
+    // --- Refresh from disk (NotesStoreRefresh.cpp) ---
+
+    void rebuildWatchers();
+    void scheduleRefresh();
+    void refreshFromDisk();
+
+    // --- Note commands (NotesStoreCommands.cpp) ---
+
+    void changeFormat(NoteItem *note, NoteFormat format);
+
+    // The delays of the autosave and of the refresh after a folder event.
+    static constexpr std::chrono::milliseconds saveDelay{500};
+    static constexpr std::chrono::milliseconds refreshDelay{250};
+
+Q_SIGNALS:
+    void notesChanged();
+    void selectedIDChanged();
+    void searchQueryChanged();
+    void multiSelectionChanged();
+    void showingDiffChanged();
+    void foldersChanged();
+    void collapsedFoldersChanged();
+    void renamingFolderChanged();
+    void pendingFolderDeletionChanged();
+    void pendingNoteDeletionChanged();
+    void folderColorsChanged();
+    void selectedFolderChanged();
+    void errorMessageChanged();
+    void editorFocusTokenChanged();
+    void searchFocusTokenChanged();
+    void sidebarFocusTokenChanged();
+    void titleRenameTokenChanged();
+    // Whatever the sidebar sections are made of changed; read sidebarSections() again.
+    void sidebarSectionsChanged();
+
+private:
+    friend class NotesStoreTestAccess;
+
+    void setNotes(const QList<NoteItem *> &notes);
+    void setFolders(const QStringList &folders);
+    void selectionDidChange(const std::optional<QUuid> &previous);
+    // "sentence.\ndescription", the one form of every error message.
+    void reportFailure(const QString &sentence, const QString &description);
+    void watchNote(NoteItem *note);
+    void invalidateSections();
+
+    void attachPreloaded(const QString &fileText, const QString &url, const QDateTime &modifiedAtRead);
+    void syncFolders(const QStringList &names);
+    void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
+    // A dirty note whose file vanished: written back so its edits survive.
+    void rescueVanishedNote(NoteItem *note);
+    void renameInOrder(NoteItem *note, const QString &oldFileName);
+
+    AppSettings *const m_settings;
+    Platform *const m_platform;
+    NoteFileStore m_fileStore;
+    EditorAccess *m_editorAccess = nullptr;
+
+    QList<NoteItem *> m_notes;
+    QHash<QUuid, NoteItem *> m_notesByID;
+    std::optional<QUuid> m_selectedID;
+    QString m_searchQuery;
+    QList<QUuid> m_multiSelection;
+    bool m_showingDiff = false;
+    QStringList m_folders;
+    QSet<QString> m_collapsedFolders;
+    std::optional<QString> m_renamingFolder;
+    std::optional<QString> m_pendingFolderDeletion;
+    QList<QUuid> m_pendingNoteDeletion;
+    QMap<QString, FolderColor> m_folderColors;
+    std::optional<QString> m_selectedFolder;
+    QMap<QString, QStringList> m_noteOrder;
+    std::optional<QString> m_errorMessage;
+    int m_editorFocusToken = 0;
+    int m_searchFocusToken = 0;
+    int m_sidebarFocusToken = 0;
+    int m_titleRenameToken = 0;
+
+    DirectoryWatcher *m_watcher = nullptr;
+    ScheduledTask m_refreshTask;
+    std::unique_ptr<NoteTextPreloader> m_preloader;
+
+    // The sections are rebuilt only after one of their inputs changed (or the day did).
+    mutable std::optional<QList<SidebarSection>> m_sectionsCache;
+    mutable QDate m_sectionsCacheDay;
+};

@@ -1,0 +1,110 @@
+// Edits, the delayed save half a second after the last one, the save itself and whole-text
+// replacement.
+
+#include "NotesStore.h"
+
+#include "AppSettings.h"
+#include "EditorAccess.h"
+#include "FormatDetector.h"
+#include "NoteSnippet.h"
+#include "NoteSortOrder.h"
+#include "Platform.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+constexpr qsizetype snippetLimit = 100;
+// Longer pastes are not examined for their format: detection reads the whole text.
+constexpr qsizetype detectionLimit = 1'000'000;
+} // namespace
+
+void NotesStore::textDidChange(NoteItem *note, NoteDocument *document, bool detectFormat)
+{
+    if (!note || !document)
+        return;
+    note->setDirty(true);
+    note->setCharacterCount(document->length());
+    scheduleSave(note);
+    // Search results match on the loaded texts.
+    if (!m_searchQuery.isEmpty())
+        invalidateSections();
+
+    if (detectFormat && m_settings->autoDetectFormat() && note->characterCount() <= detectionLimit) {
+        const std::optional<NoteFormat> detected = FormatDetector::detect(document->text());
+        if (detected && *detected != note->format())
+            changeFormat(note, *detected);
+    }
+}
+
+void NotesStore::scheduleSave(NoteItem *note)
+{
+    QPointer<NoteItem> weakNote = note;
+    // The note owns the task, so a dropped note's save never runs; the store is the context.
+    note->saveTask().schedule(*m_platform, saveDelay, this, [this, weakNote] {
+        if (weakNote)
+            save(weakNote);
+    });
+}
+
+bool NotesStore::save(NoteItem *note)
+{
+    note->saveTask().cancel();
+    if (!note->isDirty() || !note->document())
+        return true;
+    // A note dropped from the model is never written back.
+    if (!contains(note))
+        return true;
+
+    NoteDocument *document = note->document();
+    const QString text = document->textForSave();
+    const Expected<QDateTime, NoteStoreFailure> written = m_fileStore.write(text, note->url());
+    if (!written) {
+        reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), written.error().description());
+        return false;
+    }
+    // Before anything else: the folder event of this very write must find the file known.
+    note->setKnownModificationDate(*written);
+    note->setDirty(false);
+    note->setModified(*written);
+    note->setSnippet(NoteSnippet::make(
+        document->lineEnding() == NoteDocument::LineEnding::lf ? text : document->text(), snippetLimit));
+    if (m_settings->sortOrder() == NoteSortOrder::modified)
+        resort();
+    return true;
+}
+
+bool NotesStore::saveAll()
+{
+    bool savedAll = true;
+    const QList<NoteItem *> notes = m_notes;
+    for (NoteItem *note : notes) {
+        if (note->isDirty() && !save(note))
+            savedAll = false;
+    }
+    return savedAll;
+}
+
+void NotesStore::replaceText(NoteItem *note, const QString &text)
+{
+    NoteDocument *document = note ? note->document() : nullptr;
+    if (!document)
+        return;
+    const bool onScreen = m_editorAccess && m_editorAccess->shownDocument() == document->textDocument();
+    if (onScreen) {
+        // One step of the note's own undo history, as if typed.
+        QTextCursor cursor(document->textDocument());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(NoteDocument::documentForm(text));
+        cursor.endEditBlock();
+        textDidChange(note, document, false);
+    } else {
+        // Off screen there is no view to undo in; the document forgets its history (its steps
+        // describe the old text) and its applied style.
+        document->replaceText(text);
+        document->setAppliedStyle(std::nullopt);
+        textDidChange(note, document, false);
+    }
+    note->incrementRevision();
+}

@@ -1,0 +1,134 @@
+// Loading the notes folder and the texts of its notes.
+
+#include "NotesStore.h"
+
+#include "AppSettings.h"
+#include "DirectoryWatcher.h"
+#include "NoteSnippet.h"
+#include "NoteTextPreloader.h"
+#include "Platform.h"
+
+#include <QDir>
+#include <functional>
+
+namespace {
+constexpr qsizetype snippetLimit = 100;
+}
+
+void NotesStore::loadAll()
+{
+    m_watcher->setDirectories({});
+    setMultiSelection({});
+
+    const SidebarLayout layout = m_fileStore.loadLayout();
+    std::optional<NoteStoreFailure> failure;
+    QList<NoteItem *> items;
+    if (auto created = m_fileStore.ensureDirectoryExists(); !created) {
+        failure = created.error();
+    } else if (auto listed = m_fileStore.listFolders(); !listed) {
+        failure = listed.error();
+    } else {
+        const QStringList folders = layout.ordered(*listed);
+        setFolders(folders);
+        QSet<QString> collapsed;
+        for (const QString &folder : layout.collapsedFolders) {
+            if (folders.contains(folder))
+                collapsed.insert(folder);
+        }
+        setCollapsedFolders(collapsed);
+        QMap<QString, FolderColor> colors;
+        for (auto it = layout.folderColors.cbegin(); it != layout.folderColors.cend(); ++it) {
+            if (folders.contains(it.key()))
+                colors.insert(it.key(), it.value());
+        }
+        setFolderColors(colors);
+        m_noteOrder = layout.noteOrder;
+        if (auto infos = m_fileStore.listNotes(); !infos) {
+            failure = infos.error();
+        } else {
+            items.reserve(infos->size());
+            for (const NoteFileInfo &info : std::as_const(*infos))
+                items.append(new NoteItem(info));
+        }
+    }
+
+    if (failure) {
+        setNotes({});
+        setFolders({});
+        reportFailure(tr("Impossibile leggere la cartella «%1»").arg(m_fileStore.directory()), failure->description());
+    } else {
+        setNotes(sorted(items));
+    }
+
+    const QList<NoteItem *> visible = visibleNotes();
+    setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
+    rebuildWatchers();
+    preloadDocuments();
+}
+
+void NotesStore::changeDirectory(const QString &directory)
+{
+    bool savedAll = true;
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (note->isDirty() && !save(note))
+            savedAll = false;
+    }
+    // A full load makes new items for every file: edits that could not be written would be
+    // dropped with the old ones. Stay on this folder; the failure's message is showing.
+    if (!savedAll)
+        return;
+    m_settings->setNotesDirectory(directory);
+    m_fileStore = NoteFileStore(QDir::cleanPath(directory));
+    setSearchQuery(QString());
+    loadAll();
+}
+
+void NotesStore::ensureLoaded(NoteItem *note)
+{
+    if (!note || note->document())
+        return;
+    const Expected<QString, NoteStoreFailure> text = m_fileStore.read(note->url());
+    if (!text) {
+        note->setLoadError(text.error().description());
+        return;
+    }
+    attach(*text, note);
+}
+
+void NotesStore::attach(const QString &fileText, NoteItem *note)
+{
+    note->setDocument(std::make_unique<NoteDocument>(
+        fileText, std::bind_front(&Platform::makePlainTextLayout, m_platform)));
+    NoteDocument *document = note->document();
+    note->setSnippet(NoteSnippet::make(fileText, snippetLimit));
+    note->setCharacterCount(document->length());
+    note->setLoadError(std::nullopt);
+    // Edits by the user reach the model even when no editor reports them (a view that edits
+    // the document directly); the editor's own report of the same edit is harmless.
+    connect(document, &NoteDocument::textEdited, note, [this, note, document] {
+        textDidChange(note, document, false);
+    });
+}
+
+void NotesStore::preloadDocuments()
+{
+    QStringList urls;
+    for (const NoteItem *note : std::as_const(m_notes)) {
+        if (!note->document() && !note->loadError())
+            urls.append(note->url());
+    }
+    m_preloader->start(m_fileStore, urls);
+}
+
+void NotesStore::attachPreloaded(const QString &fileText, const QString &url, const QDateTime &modifiedAtRead)
+{
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (note->url() != url)
+            continue;
+        // A text read before the file last changed would be shown, and later saved, over the
+        // newer one: drop it and read again when the note is needed.
+        if (!note->document() && modifiedAtRead == note->knownModificationDate())
+            attach(fileText, note);
+        return;
+    }
+}

@@ -1,0 +1,188 @@
+// Following the disk: the folder watches, the delayed refresh after a burst of folder events,
+// and the merge of a new listing into the notes and folders without losing a note's identity
+// or its unsaved edits.
+
+#include "NotesStore.h"
+
+#include "DirectoryWatcher.h"
+#include "NoteSnippet.h"
+#include "Platform.h"
+
+#include <QCollator>
+#include <QDir>
+#include <algorithm>
+
+namespace {
+constexpr qsizetype snippetLimit = 100;
+// A file counts as changed by another program only when newer than the known date by more than
+// this: file systems round times, and our own writes report the date they recorded.
+constexpr qint64 changeToleranceMs = 1;
+} // namespace
+
+void NotesStore::rebuildWatchers()
+{
+    QStringList paths{m_fileStore.directory()};
+    for (const QString &folder : std::as_const(m_folders)) {
+        if (const Expected<QString, NoteStoreFailure> path = m_fileStore.folderURL(folder))
+            paths.append(*path);
+    }
+    m_watcher->setDirectories(paths);
+}
+
+void NotesStore::scheduleRefresh()
+{
+    m_refreshTask.schedule(*m_platform, refreshDelay, this, [this] { refreshFromDisk(); });
+}
+
+void NotesStore::refreshFromDisk()
+{
+    m_refreshTask.cancel();
+    const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_fileStore.listNotes();
+    if (!infos)
+        return;
+    // When the folders cannot be listed although the notes could a moment ago, keep the folder
+    // list: taking the folders as gone would lose their places and collapsed state.
+    if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
+        syncFolders(*names);
+
+    QHash<QString, NoteItem *> byPath;
+    byPath.reserve(m_notes.size());
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (!byPath.contains(note->url()))
+            byPath.insert(note->url(), note);
+    }
+
+    QList<NoteItem *> merged;
+    merged.reserve(infos->size());
+    QSet<QString> listedFolders;
+    for (const NoteFileInfo &info : std::as_const(*infos)) {
+        if (info.folder)
+            listedFolders.insert(*info.folder);
+        if (NoteItem *note = byPath.take(info.url)) {
+            reloadIfChangedOnDisk(note, info);
+            merged.append(note);
+        } else {
+            merged.append(new NoteItem(info));
+        }
+    }
+
+    // The notes whose files were not listed. A folder that could not be listed says nothing of
+    // its notes: they stay. A note with unsaved edits is written back rather than dropped.
+    QHash<QString, bool> folderUnreadable;
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (byPath.value(note->url()) != note)
+            continue;
+        if (const std::optional<QString> folder = note->folder(); folder && !listedFolders.contains(*folder)) {
+            if (!folderUnreadable.contains(*folder))
+                folderUnreadable.insert(*folder, QDir(m_fileStore.directory()).exists(*folder)
+                                                     && !m_fileStore.listNotes(folder));
+            if (folderUnreadable.value(*folder)) {
+                merged.append(note);
+                continue;
+            }
+        }
+        if (note->isDirty() && note->document()) {
+            rescueVanishedNote(note);
+            merged.append(note);
+        }
+    }
+
+    const QList<NoteItem *> order = sorted(merged);
+    if (order != m_notes)
+        setNotes(order);
+    else
+        invalidateSections();
+
+    if (!selectedItem()) {
+        const QList<NoteItem *> visible = visibleNotes();
+        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
+    }
+    preloadDocuments();
+}
+
+void NotesStore::syncFolders(const QStringList &names)
+{
+    const QSet<QString> present(names.cbegin(), names.cend());
+    QStringList result;
+    for (const QString &folder : std::as_const(m_folders)) {
+        if (present.contains(folder))
+            result.append(folder);
+    }
+    QStringList added;
+    for (const QString &name : names) {
+        if (!m_folders.contains(name))
+            added.append(name);
+    }
+    // The file manager's order: case-insensitive, numbers by value.
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(added.begin(), added.end(),
+                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    result.append(added);
+    if (result == m_folders)
+        return;
+    setFolders(result);
+    setCollapsedFolders(m_collapsedFolders & present);
+    rebuildWatchers();
+}
+
+void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
+{
+    note->setCreated(info.created);
+    const qint64 deltaMs = info.modified.toMSecsSinceEpoch() - note->knownModificationDate().toMSecsSinceEpoch();
+    if (deltaMs <= changeToleranceMs)
+        return;
+    // Unsaved edits win: the next save overwrites the other program's change.
+    if (note->isDirty())
+        return;
+    NoteDocument *document = note->document();
+    if (!document) {
+        note->setKnownModificationDate(info.modified);
+        note->setModified(info.modified);
+        return;
+    }
+    // The dates are adopted only with the text they belong to, so a failed read is tried again
+    // at the next refresh instead of being taken as done.
+    const Expected<QString, NoteStoreFailure> text = m_fileStore.read(note->url());
+    if (!text)
+        return;
+    note->setKnownModificationDate(info.modified);
+    note->setModified(info.modified);
+    if (document->matchesFileText(*text))
+        return;
+    document->replaceAll(*text);
+    note->setSnippet(NoteSnippet::make(*text, snippetLimit));
+    note->setCharacterCount(document->length());
+    note->incrementRevision();
+}
+
+void NotesStore::rescueVanishedNote(NoteItem *note)
+{
+    NoteDocument *document = note->document();
+    const QString text = document->textForSave();
+    const std::optional<QString> folder = note->folder();
+    const bool folderExists = !folder || m_folders.contains(*folder);
+    std::optional<QDateTime> written;
+    if (folderExists) {
+        if (const Expected<QDateTime, NoteStoreFailure> date = m_fileStore.write(text, note->url()))
+            written = *date;
+    }
+    if (!written) {
+        // Its folder is gone too: the note comes back in the notes folder, under a free name.
+        const Expected<QString, NoteStoreFailure> created =
+            m_fileStore.createNote(note->title(), note->format(), text, std::nullopt);
+        if (!created) {
+            reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), created.error().description());
+            return;
+        }
+        const Expected<NoteFileInfo, NoteStoreFailure> info = m_fileStore.info(*created);
+        note->setUrl(*created);
+        note->setFolder(std::nullopt);
+        written = info ? info->modified : m_platform->currentDate();
+    }
+    note->saveTask().cancel();
+    note->setKnownModificationDate(*written);
+    note->setModified(*written);
+    note->setDirty(false);
+}

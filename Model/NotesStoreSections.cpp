@@ -1,0 +1,120 @@
+// The sidebar's grouping of the notes, the visible order derived from it, and the date a row
+// shows.
+
+#include "NotesStore.h"
+
+#include "AppSettings.h"
+#include "NoteDateGroup.h"
+#include "NoteSortOrder.h"
+#include "Platform.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+namespace {
+
+// Space separators and tabs only: a query is never trimmed of line breaks.
+QStringView trimmedQuery(QStringView query)
+{
+    const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = query.size();
+    while (start < end && isBlank(query[start]))
+        ++start;
+    while (end > start && isBlank(query[end - 1]))
+        --end;
+    return query.sliced(start, end - start);
+}
+
+bool containsCaseInsensitive(const QString &text, const QString &query)
+{
+    return text.contains(query, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QDateTime NotesStore::displayDate(const NoteItem *note) const
+{
+    return m_settings->sortOrder() == NoteSortOrder::created ? note->created() : note->modified();
+}
+
+QList<SidebarSection> NotesStore::sidebarSections() const
+{
+    const NoteSortOrder order = m_settings->sortOrder();
+    const bool byDate = order == NoteSortOrder::created || order == NoteSortOrder::modified;
+    const QDateTime now = m_platform->currentDate();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    // Date groups ("Oggi", "Ieri", ...) move at midnight even when nothing else changed.
+    const QDate today = byDate ? now.toTimeZone(zone).date() : QDate();
+    if (m_sectionsCache && m_sectionsCacheDay == today)
+        return *m_sectionsCache;
+
+    QList<SidebarSection> sections;
+    const QStringView query = trimmedQuery(m_searchQuery);
+    if (!query.isEmpty()) {
+        const QString needle = query.toString();
+        SidebarSection results{SidebarSection::Kind::makePlain(), {}};
+        for (NoteItem *note : m_notes) {
+            if (containsCaseInsensitive(note->title(), needle)
+                || (note->document() && containsCaseInsensitive(note->document()->text(), needle)))
+                results.items.append(note);
+        }
+        sections.append(results);
+    } else {
+        QHash<QString, qsizetype> folderIndex;
+        for (const QString &folder : m_folders) {
+            folderIndex.insert(folder, sections.size());
+            sections.append({SidebarSection::Kind::makeFolder(folder), {}});
+        }
+        QList<NoteItem *> topLevel;
+        for (NoteItem *note : m_notes) {
+            if (!note->folder()) {
+                topLevel.append(note);
+                continue;
+            }
+            const auto index = folderIndex.constFind(*note->folder());
+            if (index != folderIndex.constEnd())
+                sections[*index].items.append(note);
+        }
+        if (!topLevel.isEmpty()) {
+            if (byDate) {
+                const QLocale locale;
+                for (NoteItem *note : std::as_const(topLevel)) {
+                    const QString title = NoteDateGroup::title(displayDate(note), now, zone, locale);
+                    if (sections.isEmpty() || sections.last().kind != SidebarSection::Kind::makeGroup(title))
+                        sections.append({SidebarSection::Kind::makeGroup(title), {}});
+                    sections.last().items.append(note);
+                }
+            } else if (!m_folders.isEmpty()) {
+                sections.append({SidebarSection::Kind::makeGroup(tr("Note")), topLevel});
+            } else {
+                sections.append({SidebarSection::Kind::makePlain(), topLevel});
+            }
+        }
+    }
+    m_sectionsCache = sections;
+    m_sectionsCacheDay = today;
+    return sections;
+}
+
+QList<NoteItem *> NotesStore::visibleNotes() const
+{
+    QList<NoteItem *> visible;
+    visible.reserve(m_notes.size());
+    for (const SidebarSection &section : sidebarSections()) {
+        if (section.kind.kind == SidebarSection::Kind::folder && m_collapsedFolders.contains(section.kind.text))
+            continue;
+        visible.append(section.items);
+    }
+    return visible;
+}
+
+QList<NoteItem *> NotesStore::notesInFolder(const std::optional<QString> &folder) const
+{
+    QList<NoteItem *> result;
+    for (NoteItem *note : m_notes) {
+        if (note->folder() == folder)
+            result.append(note);
+    }
+    return result;
+}

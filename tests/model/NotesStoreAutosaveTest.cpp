@@ -1,0 +1,142 @@
+#include "NotesStoreFixture.h"
+
+#include "EditorAccess.h"
+
+using namespace std::chrono_literals;
+
+using NotesStoreAutosaveTest = NotesStoreFixture;
+
+TEST_F(NotesStoreAutosaveTest, BurstOfKeystrokesIsOneWriteHalfASecondAfterTheLast)
+{
+    writeNote(QStringLiteral("Uno.md"), "ciao");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    const QDateTime known = item->knownModificationDate();
+    for (int i = 0; i < 10; ++i) {
+        type(item, QStringLiteral("!"));
+        platform.advance(100ms);
+        EXPECT_TRUE(item->isDirty());
+    }
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
+    platform.advance(399ms);
+    EXPECT_TRUE(item->isDirty());
+    platform.advance(1ms);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao!!!!!!!!!!"));
+    EXPECT_NE(item->knownModificationDate(), known);
+    EXPECT_EQ(item->modified(), item->knownModificationDate());
+    EXPECT_EQ(item->snippet(), QStringLiteral("ciao!!!!!!!!!!"));
+}
+
+TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
+{
+    writeNote(QStringLiteral("A.md"), "a", 10);
+    writeNote(QStringLiteral("B.md"), "b", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    NoteItem *a = note(QStringLiteral("A"));
+    NoteItem *b = note(QStringLiteral("B"));
+    ASSERT_EQ(model.selectedItem(), a);
+    type(a, QStringLiteral("1"));
+    platform.advance(200ms);
+    model.setSelectedID(b->id());
+    ASSERT_NE(b->document(), nullptr);
+    type(b, QStringLiteral("2"));
+    platform.advance(0ms); // the save that follows the selection change
+    EXPECT_FALSE(a->isDirty());
+    EXPECT_TRUE(b->isDirty());
+    platform.advance(500ms);
+    EXPECT_FALSE(b->isDirty());
+    EXPECT_EQ(TestSupport::readFile(a->url()), QByteArray("a1"));
+    EXPECT_EQ(TestSupport::readFile(b->url()), QByteArray("b2"));
+}
+
+TEST_F(NotesStoreAutosaveTest, FailedWriteKeepsTheNoteDirtyAndTypingTriesAgain)
+{
+    writeNote(QStringLiteral("Uno.md"), "x");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    QFile::remove(item->url());
+    QDir().mkdir(item->url());
+    type(item, QStringLiteral("y"));
+    platform.advance(500ms);
+    EXPECT_TRUE(item->isDirty());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
+    QDir().rmdir(item->url());
+    model.setErrorMessage(std::nullopt);
+    type(item, QStringLiteral("z"));
+    platform.advance(500ms);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("xyz"));
+}
+
+TEST_F(NotesStoreAutosaveTest, CrlfFileStaysCrlf)
+{
+    writeNote(QStringLiteral("Win.txt"), "uno\r\ndue\xC2\xA0tre\r\n");
+    NotesStore &model = load();
+    type(model.selectedItem(), QStringLiteral("quattro"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Win.txt"))),
+              QByteArray("uno\r\ndue\xC2\xA0tre\r\nquattro"));
+}
+
+TEST_F(NotesStoreAutosaveTest, SortedByModificationASavedNoteMovesUp)
+{
+    writeNote(QStringLiteral("Nuova.md"), "n", 100);
+    writeNote(QStringLiteral("Vecchia.md"), "v", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Nuova"), QStringLiteral("Vecchia")}));
+    NoteItem *old = note(QStringLiteral("Vecchia"));
+    model.ensureLoaded(old);
+    type(old, QStringLiteral("!"));
+    platform.advance(500ms);
+    EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Vecchia"), QStringLiteral("Nuova")}));
+}
+
+TEST_F(NotesStoreAutosaveTest, PastedJsonInEmptyMarkdownNoteBecomesJson)
+{
+    writeNote(QStringLiteral("Vuota.md"), "");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral("{\"a\": [1, 2]}"));
+    model.textDidChange(item, item->document(), true);
+    EXPECT_EQ(item->format(), NoteFormat::json);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Vuota.json"))));
+    settings->setAutoDetectFormat(false);
+    writeNote(QStringLiteral("Altra.md"), "");
+}
+
+namespace {
+class ShownDocument final : public EditorAccess
+{
+public:
+    QTextDocument *document = nullptr;
+    QTextDocument *shownDocument() const override { return document; }
+    TextRange selectedRange() const override { return {}; }
+};
+} // namespace
+
+TEST_F(NotesStoreAutosaveTest, ReplacingTextIsOneUndoStepOnScreenAndClearsHistoryOffScreen)
+{
+    writeNote(QStringLiteral("Dati.json"), "{\"a\":1}");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    ShownDocument editor;
+    model.setEditorAccess(&editor);
+
+    editor.document = item->document()->textDocument();
+    model.replaceText(item, QStringLiteral("{\n  \"a\": 1\n}"));
+    EXPECT_EQ(item->revision(), 1);
+    EXPECT_TRUE(item->isDirty());
+    editor.document->undo();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("{\"a\":1}"));
+
+    editor.document = nullptr;
+    model.replaceText(item, QStringLiteral("[]"));
+    EXPECT_EQ(item->revision(), 2);
+    EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("[]"));
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// A notes model over a real temporary notes folder, with the fake platform (clock, beeps,
+// clipboard) and settings in a temporary INI file. Shared by the model's test files.
+
+#include "AppSettings.h"
+#include "FakePlatform.h"
+#include "NoteSortOrder.h"
+#include "NotesStore.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <memory>
+
+class NotesStoreTestAccess
+{
+public:
+    static void attachPreloaded(NotesStore &store, const QString &text, const QString &url, const QDateTime &date)
+    {
+        store.attachPreloaded(text, url, date);
+    }
+};
+
+class NotesStoreFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform.setCurrentDate(QDateTime(QDate(2025, 6, 10), QTime(12, 0), QTimeZone::utc()));
+        settings = std::make_unique<AppSettings>(home.path() + QStringLiteral("/settings.ini"));
+        settings->setNotesDirectory(notesPath());
+    }
+
+    void TearDown() override
+    {
+        store.reset();
+    }
+
+    QString notesPath() const { return home.notesPath(); }
+    QString path(const QString &relative) const { return notesPath() + u'/' + relative; }
+
+    // Writes a note file with a given modification time (seconds after a fixed day), so that
+    // creation and modification orders are predictable.
+    void writeNote(const QString &relative, const QByteArray &text, int secondsOffset = 0)
+    {
+        ASSERT_TRUE(TestSupport::writeFile(path(relative), text));
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QDateTime when = QDateTime(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc()).addSecs(secondsOffset);
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+
+    NotesStore &load()
+    {
+        store = std::make_unique<NotesStore>(settings.get(), &platform);
+        return *store;
+    }
+
+    NoteItem *note(const QString &title) const
+    {
+        for (NoteItem *item : store->notes()) {
+            if (item->title() == title)
+                return item;
+        }
+        return nullptr;
+    }
+
+    QStringList titles(const QList<NoteItem *> &notes) const
+    {
+        QStringList result;
+        for (const NoteItem *item : notes)
+            result.append(item->title());
+        return result;
+    }
+
+    // Types at the end of a note's text as a user would (an undoable edit).
+    void type(NoteItem *item, const QString &text)
+    {
+        QTextCursor cursor(item->document()->textDocument());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+
+    bool waitForAllTexts()
+    {
+        return QTest::qWaitFor([this] {
+            for (const NoteItem *item : store->notes()) {
+                if (!item->document())
+                    return false;
+            }
+            return true;
+        }, 5000);
+    }
+
+    TestSupport::TemporaryHome home;
+    FakePlatform platform;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<NotesStore> store;
+};

@@ -1,0 +1,133 @@
+#include "NotesStoreFixture.h"
+
+#include "DirectoryWatcher.h"
+
+using namespace std::chrono_literals;
+
+using NotesStoreLoadingTest = NotesStoreFixture;
+
+TEST_F(NotesStoreLoadingTest, MissingFolderIsCreatedAndEmptyWithoutError)
+{
+    settings->setNotesDirectory(home.path() + QStringLiteral("/a/b/Quillory"));
+    NotesStore &model = load();
+    EXPECT_TRUE(QDir(home.path() + QStringLiteral("/a/b/Quillory")).exists());
+    EXPECT_TRUE(model.notes().isEmpty());
+    EXPECT_FALSE(model.errorMessage().has_value());
+    EXPECT_FALSE(model.selectedID().has_value());
+}
+
+TEST_F(NotesStoreLoadingTest, SelectsFirstVisibleNoteReadsItAtOnceAndTheRestInBackground)
+{
+    writeNote(QStringLiteral("Vecchia.md"), "vecchia", 0);
+    writeNote(QStringLiteral("Media.txt"), "media", 60);
+    writeNote(QStringLiteral("Nuova.md"), "nuova\nseconda riga", 120);
+    NotesStore &model = load();
+    ASSERT_EQ(model.notes().size(), 3);
+    NoteItem *selected = model.selectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected, model.visibleNotes().first());
+    ASSERT_NE(selected->document(), nullptr);
+    EXPECT_TRUE(waitForAllTexts());
+    EXPECT_EQ(note(QStringLiteral("Media"))->snippet(), QStringLiteral("media"));
+    EXPECT_EQ(note(QStringLiteral("Nuova"))->characterCount(), 18);
+}
+
+TEST_F(NotesStoreLoadingTest, UnreadableFolderGivesOneMessageAndNoNotes)
+{
+    TestSupport::writeFile(home.path() + QStringLiteral("/file"), "not a folder");
+    settings->setNotesDirectory(home.path() + QStringLiteral("/file"));
+    NotesStore &model = load();
+    EXPECT_TRUE(model.notes().isEmpty());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile leggere la cartella «")));
+    EXPECT_TRUE(model.errorMessage()->contains(QStringLiteral("».\n")));
+}
+
+TEST_F(NotesStoreLoadingTest, LayoutKeepsListedFoldersOnlyAndManualOrderApplies)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Beta"));
+    QDir(notesPath()).mkpath(QStringLiteral("Alfa"));
+    writeNote(QStringLiteral("Alfa/uno.md"), "1", 0);
+    writeNote(QStringLiteral("Alfa/due.md"), "2", 10);
+    writeNote(QStringLiteral("Alfa/tre.md"), "3", 20);
+    TestSupport::writeFile(path(QStringLiteral(".quillory.json")),
+                           R"({"folderOrder":["Beta","Gone","Alfa"],"collapsedFolders":["Gone","Beta"],)"
+                           R"("folderColors":{"Gone":"red","Alfa":"blue"},)"
+                           R"("noteOrder":{"Alfa":["tre.md","uno.md"],"Gone":["x.md"]}})");
+    const QByteArray layoutBefore = TestSupport::readFile(path(QStringLiteral(".quillory.json")));
+    settings->setSortOrder(NoteSortOrder::manual);
+    NotesStore &model = load();
+    EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Beta"), QStringLiteral("Alfa")}));
+    EXPECT_EQ(model.collapsedFolders(), QSet<QString>{QStringLiteral("Beta")});
+    EXPECT_EQ(model.folderColors().keys(), QStringList{QStringLiteral("Alfa")});
+    EXPECT_TRUE(model.noteOrder().contains(QStringLiteral("Gone")));
+    // Unplaced notes first, in creation order, then the placed ones in saved order.
+    EXPECT_EQ(titles(model.notesInFolder(QStringLiteral("Alfa"))),
+              (QStringList{QStringLiteral("due"), QStringLiteral("tre"), QStringLiteral("uno")}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral(".quillory.json"))), layoutBefore);
+}
+
+TEST_F(NotesStoreLoadingTest, ChangingToTheSameFolderReloadsWithNewIdentities)
+{
+    writeNote(QStringLiteral("Uno.md"), "1");
+    NotesStore &model = load();
+    const QUuid before = model.notes().first()->id();
+    model.setSearchQuery(QStringLiteral("x"));
+    model.changeDirectory(notesPath());
+    ASSERT_EQ(model.notes().size(), 1);
+    EXPECT_NE(model.notes().first()->id(), before);
+    EXPECT_EQ(model.searchQuery(), QString());
+    EXPECT_EQ(model.selectedItem(), model.notes().first());
+}
+
+TEST_F(NotesStoreLoadingTest, ChangingFolderStaysWhenAnUnsavedNoteCannotBeWritten)
+{
+    writeNote(QStringLiteral("Uno.md"), "1");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral(" modifica"));
+    // The note's file became a folder: the write cannot replace it.
+    QFile::remove(item->url());
+    QDir().mkdir(item->url());
+    const QString other = home.path() + QStringLiteral("/Altro");
+    model.changeDirectory(other);
+    EXPECT_EQ(model.fileStore().directory(), notesPath());
+    EXPECT_TRUE(model.contains(item));
+    EXPECT_TRUE(item->isDirty());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
+}
+
+TEST_F(NotesStoreLoadingTest, BackgroundTextReadBeforeAChangeIsDropped)
+{
+    writeNote(QStringLiteral("A.md"), "a", 100);
+    writeNote(QStringLiteral("B.md"), "b", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    // A fresh load of B whose text would come from an older read.
+    NoteItem *b = note(QStringLiteral("B"));
+    auto stale = std::make_unique<NoteItem>(NoteFileInfo{b->url(), b->created(), b->modified(), 1, std::nullopt});
+    NoteItem *fresh = stale.get();
+    fresh->setKnownModificationDate(b->modified().addSecs(5));
+    model.insert(stale.release());
+    NotesStoreTestAccess::attachPreloaded(model, QStringLiteral("old"), fresh->url(), b->modified());
+    // The first note with that path already has its text; the fresh one gets nothing either.
+    EXPECT_EQ(fresh->document(), nullptr);
+}
+
+TEST_F(NotesStoreLoadingTest, UnreadableNoteSetsLoadErrorWithoutAlert)
+{
+    writeNote(QStringLiteral("Grande.txt"), "x");
+    QFile file(path(QStringLiteral("Grande.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(NoteFileStore::maxReadableBytes + 1));
+    file.close();
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->document(), nullptr);
+    ASSERT_TRUE(item->loadError().has_value());
+    EXPECT_TRUE(item->loadError()->contains(QStringLiteral("troppo grande")));
+    EXPECT_FALSE(model.errorMessage().has_value());
+}

@@ -1,0 +1,138 @@
+#include "NotesStoreFixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+using NotesStoreRefreshTest = NotesStoreFixture;
+
+namespace {
+// Lets the real folder events arrive, then lets the fake clock run the refresh they scheduled.
+void settle(FakePlatform &platform)
+{
+    QTest::qWait(150);
+    platform.advance(250ms);
+}
+} // namespace
+
+TEST_F(NotesStoreRefreshTest, AnotherProgramsAppendIsPickedUpAndOurOwnSaveIsNot)
+{
+    writeNote(QStringLiteral("Uno.md"), "prima");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral(" riga"));
+    platform.advance(500ms);
+    settle(platform);
+    EXPECT_EQ(item->revision(), 0);
+    EXPECT_EQ(model.selectedItem(), item);
+
+    // Another program appends in place, a second later.
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.01; printf '\\nnuova' >> '%1'; touch -d '+2 seconds' '%1'").arg(item->url())});
+    settle(platform);
+    EXPECT_EQ(model.selectedItem(), item);
+    EXPECT_EQ(item->document()->text(), QStringLiteral("prima riga\nnuova"));
+    EXPECT_EQ(item->revision(), 1);
+    EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
+}
+
+TEST_F(NotesStoreRefreshTest, DateToleranceIsOneMillisecond)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    const QDateTime known = item->knownModificationDate();
+    TestSupport::writeFile(item->url(), "due");
+    QFile file(item->url());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(known.addMSecs(1), QFileDevice::FileModificationTime);
+    file.close();
+    model.refreshFromDisk();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("uno"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(known.addMSecs(2), QFileDevice::FileModificationTime);
+    file.close();
+    model.refreshFromDisk();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("due"));
+}
+
+TEST_F(NotesStoreRefreshTest, UnsavedEditsWinOverAnOutsideChange)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral("!"));
+    writeNote(QStringLiteral("Uno.md"), "altro", 3600);
+    model.refreshFromDisk();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("uno!"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno!"));
+}
+
+TEST_F(NotesStoreRefreshTest, DeletedSelectedNoteMovesTheSelection)
+{
+    writeNote(QStringLiteral("A.md"), "a", 10);
+    writeNote(QStringLiteral("B.md"), "b", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    NoteItem *a = note(QStringLiteral("A"));
+    ASSERT_EQ(model.selectedItem(), a);
+    QFile::remove(a->url());
+    model.refreshFromDisk();
+    ASSERT_EQ(model.notes().size(), 1);
+    EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("B"));
+}
+
+TEST_F(NotesStoreRefreshTest, UnsavedNoteWhoseFileVanishesIsWrittenBackNotDropped)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Cartella"));
+    writeNote(QStringLiteral("Sola.md"), "sola", 10);
+    writeNote(QStringLiteral("Cartella/Dentro.md"), "dentro", 0);
+    NotesStore &model = load();
+    NoteItem *loose = note(QStringLiteral("Sola"));
+    NoteItem *inside = note(QStringLiteral("Dentro"));
+    model.ensureLoaded(inside);
+    model.ensureLoaded(loose);
+    type(loose, QStringLiteral(" modificata"));
+    type(inside, QStringLiteral(" modificata"));
+
+    QFile::remove(loose->url());
+    QDir(path(QStringLiteral("Cartella"))).removeRecursively();
+    model.refreshFromDisk();
+
+    EXPECT_TRUE(model.contains(loose));
+    EXPECT_TRUE(model.contains(inside));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Sola.md"))), QByteArray("sola modificata"));
+    EXPECT_EQ(inside->folder(), std::nullopt);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Dentro.md"))), QByteArray("dentro modificata"));
+    EXPECT_FALSE(loose->isDirty());
+    EXPECT_FALSE(model.errorMessage().has_value());
+}
+
+TEST_F(NotesStoreRefreshTest, NewFoldersAreAppendedInNaturalOrderAndWatched)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Zeta"));
+    NotesStore &model = load();
+    QDir(notesPath()).mkpath(QStringLiteral("cartella 10"));
+    QDir(notesPath()).mkpath(QStringLiteral("Cartella 9"));
+    model.refreshFromDisk();
+    EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Zeta"), QStringLiteral("Cartella 9"), QStringLiteral("cartella 10")}));
+    writeNote(QStringLiteral("Cartella 9/Nota.md"), "n");
+    settle(platform);
+    ASSERT_NE(note(QStringLiteral("Nota")), nullptr);
+    EXPECT_EQ(note(QStringLiteral("Nota"))->folder(), QStringLiteral("Cartella 9"));
+}
+
+TEST_F(NotesStoreRefreshTest, BurstOfEventsIsOneRefresh)
+{
+    NotesStore &model = load();
+    QSignalSpy changes(&model, &NotesStore::notesChanged);
+    for (int i = 0; i < 20; ++i) {
+        writeNote(QStringLiteral("N%1.md").arg(i), "x", i);
+        QTest::qWait(5);
+        platform.advance(10ms);
+    }
+    settle(platform);
+    EXPECT_EQ(model.notes().size(), 20);
+    EXPECT_EQ(changes.count(), 1);
+}
