@@ -143,6 +143,18 @@ public:
 
     void changeFormat(NoteItem *note, NoteFormat format);
 
+    // --- Multi-selection and comparison (NotesStoreMultiSelection.cpp) ---
+
+    // --- Links and revealing notes (NotesStoreLinks.cpp) ---
+
+    // --- Folders (NotesStoreFolders.cpp) ---
+
+    // --- Creating notes (NotesStoreCreation.cpp) ---
+
+    // --- Manual order and drag placement (NotesStoreOrder.cpp) ---
+
+    // --- Sidebar keyboard cursor (NotesStoreCursor.cpp) ---
+
     // The delays of the autosave and of the refresh after a folder event.
     static constexpr std::chrono::milliseconds saveDelay{500};
     static constexpr std::chrono::milliseconds refreshDelay{250};
@@ -168,6 +180,12 @@ Q_SIGNALS:
     // Whatever the sidebar sections are made of changed; read sidebarSections() again.
     void sidebarSectionsChanged();
 
+    // Signals of the note commands, multi-selection and links:
+
+    // Signals of folders and note creation:
+
+    // Signals of the manual order and keyboard cursor:
+
 private:
     friend class NotesStoreTestAccess;
 
@@ -185,6 +203,12 @@ private:
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);
     void renameInOrder(NoteItem *note, const QString &oldFileName);
+
+    // Private helpers of the note commands, multi-selection and links:
+
+    // Private helpers of folders and note creation:
+
+    // Private helpers of the manual order and keyboard cursor:
 
     AppSettings *const m_settings;
     Platform *const m_platform;
@@ -218,4 +242,10 @@ private:
     // The sections are rebuilt only after one of their inputs changed (or the day did).
     mutable std::optional<QList<SidebarSection>> m_sectionsCache;
     mutable QDate m_sectionsCacheDay;
+
+    // State of the note commands, multi-selection and links:
+
+    // State of folders and note creation:
+
+    // State of the manual order and keyboard cursor:
 };
