@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -218,7 +219,7 @@ private:
             if (atEnd() || current() != '"')
                 return fail(tr("Attesa una chiave tra virgolette"));
             JSONMember member;
-            if (!parseString(member.key))
+            if (!parseKey(member.key))
                 return false;
             skipWhitespace();
             if (atEnd() || current() != ':')
@@ -262,6 +263,30 @@ private:
         }
         closeContainer();
         out = JSONValue::fromArray(std::move(elements));
+        return true;
+    }
+
+    // Keys repeat from record to record: a short key without escapes that was just seen is
+    // shared (implicitly) instead of being decoded and stored again.
+    bool parseKey(QString &out)
+    {
+        const qsizetype start = m_index + 1;
+        const qsizetype limit = std::min(m_size, start + maximumSharedKeyLength + 1);
+        qsizetype end = start;
+        while (end < limit && m_bytes[end] != '"' && m_bytes[end] != '\\' && m_bytes[end] >= 0x20)
+            ++end;
+        if (end == limit || m_bytes[end] != '"')
+            return parseString(out);
+        const QByteArrayView bytes(reinterpret_cast<const char *>(m_bytes + start), end - start);
+        SharedKey &slot = m_sharedKeys[qHash(bytes) % m_sharedKeys.size()];
+        if (slot.bytes != bytes) {
+            if (!parseString(out))
+                return false;
+            slot = {bytes.toByteArray(), out};
+            return true;
+        }
+        out = slot.key;
+        m_index = end + 1;
         return true;
     }
 
@@ -454,8 +479,16 @@ private:
         return false;
     }
 
+    static constexpr qsizetype maximumSharedKeyLength = 64;
+    struct SharedKey
+    {
+        QByteArray bytes;
+        QString key;
+    };
+
     const uchar *m_bytes;
     qsizetype m_size;
+    std::array<SharedKey, 64> m_sharedKeys;
     qsizetype m_index = 0;
     int m_depth = 0;
     std::optional<JSONParseError> m_error;
