@@ -44,8 +44,13 @@ void DesktopColorScheme::watchPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's parameter types are matched by name; QtDBus registers QDBusVariant's name only
+    // on some code paths, and without it the connection silently fails.
+    qRegisterMetaType<QDBusVariant>();
+    [[maybe_unused]] const bool connected =
+        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    Q_ASSERT(connected);
     // ReadOne is the current method; portals of version 1 only know Read.
     std::optional<QVariant> value = readColorScheme(bus, QStringLiteral("ReadOne"));
     if (!value)

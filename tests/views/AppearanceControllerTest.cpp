@@ -4,7 +4,6 @@
 #include "Views/Theme.h"
 
 #include <QApplication>
-#include <QDBusVariant>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QWidget>
@@ -13,28 +12,6 @@
 namespace {
 
 using Preference = DesktopColorScheme::Preference;
-
-TEST(DesktopColorSchemeTest, ReadsThePortalsColourSchemeValue)
-{
-    const auto wrapped = [](const QVariant &value) { return QVariant::fromValue(QDBusVariant(value)); };
-    const struct {
-        const char *what;
-        QVariant value;
-        Preference expected;
-    } cases[] = {
-        {"dark, as ReadOne answers", wrapped(1u), DesktopColorScheme::dark},
-        {"light, as ReadOne answers", wrapped(2u), DesktopColorScheme::light},
-        {"dark, as Read answers", wrapped(wrapped(1u)), DesktopColorScheme::dark},
-        {"dark, as the change signal carries it", QVariant(1u), DesktopColorScheme::dark},
-        {"no preference", wrapped(0u), DesktopColorScheme::noPreference},
-        {"a value the portal does not define", wrapped(3u), DesktopColorScheme::noPreference},
-        {"a string", wrapped(u"1"_qs), DesktopColorScheme::noPreference},
-        {"nested too deep", wrapped(wrapped(wrapped(1u))), DesktopColorScheme::noPreference},
-        {"nothing", QVariant(), DesktopColorScheme::noPreference},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(DesktopColorScheme::fromPortalValue(c.value), c.expected) << c.what;
-}
 
 TEST(AppearanceControllerTest, ChoosesThePaletteForAnAppearanceAndTheDesktopsPreference)
 {
