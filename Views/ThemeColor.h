@@ -45,8 +45,8 @@ public:
     // Against the application's palette.
     QColor resolved() const;
 
-    bool isAdaptive() const { return m_role == QPalette::NoRole && !(m_light == m_dark); }
-    double opacity() const { return m_opacity; }
+    // Whether light and dark palettes resolve it to different colours of its own.
+    bool isAdaptive() const { return m_role == QPalette::NoRole && m_light != m_dark; }
 
     friend constexpr bool operator==(const ThemeColor &, const ThemeColor &) = default;
 
