@@ -36,6 +36,20 @@ TEST_F(NotesStoreRefreshTest, AnotherProgramsAppendIsPickedUpAndOurOwnSaveIsNot)
     EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
 }
 
+TEST_F(NotesStoreRefreshTest, AnotherProgramReplacingTheFileByRenameIsPickedUp)
+{
+    writeNote(QStringLiteral("Uno.md"), "prima");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    // The way editors save: a new file renamed over the old one, newer than our known date.
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+        QStringLiteral("printf 'riscritta' > '%1.tmp' && touch -d '+2 seconds' '%1.tmp' && mv '%1.tmp' '%1'").arg(item->url())});
+    settle(platform);
+    EXPECT_EQ(model.selectedItem(), item);
+    EXPECT_EQ(item->document()->text(), QStringLiteral("riscritta"));
+    EXPECT_EQ(item->snippet(), QStringLiteral("riscritta"));
+}
+
 TEST_F(NotesStoreRefreshTest, DateToleranceIsOneMillisecond)
 {
     writeNote(QStringLiteral("Uno.md"), "uno");

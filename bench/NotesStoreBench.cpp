@@ -1,0 +1,165 @@
+// What the user feels of the notes model on a large folder: loading it (to the sidebar's
+// sections), reading every text in the background, a refresh that finds nothing new, a
+// keystroke in a 32 MiB note with its save, and a search over every loaded text.
+
+#include "AppSettings.h"
+#include "FakePlatform.h"
+#include "NotesStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// 10,000 notes of a few hundred bytes in 50 folders, made once per run.
+const QString &largeFolder()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString notes = dir.path() + QStringLiteral("/Notes");
+        for (int folder = 0; folder < 50; ++folder) {
+            const QString folderPath = notes + QStringLiteral("/Cartella %1").arg(folder);
+            QDir().mkpath(folderPath);
+            for (int note = 0; note < 200; ++note) {
+                QFile file(folderPath + QStringLiteral("/Nota %1.md").arg(note));
+                file.open(QIODevice::WriteOnly);
+                file.write(QStringLiteral("# Nota %1 della cartella %2\n\nUna riga di testo con la parola zanzara %3.\n")
+                               .arg(note)
+                               .arg(folder)
+                               .arg(note * folder)
+                               .repeated(4)
+                               .toUtf8());
+            }
+        }
+        return notes;
+    }();
+    return path;
+}
+
+struct Model
+{
+    explicit Model(const QString &notes)
+        : settings(dir.path() + QStringLiteral("/settings.ini"))
+    {
+        settings.setNotesDirectory(notes);
+        settings.setSortOrder(NoteSortOrder::modified);
+        store = std::make_unique<NotesStore>(&settings, &platform);
+    }
+    bool waitForAllTexts()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 120'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            bool all = true;
+            for (const NoteItem *note : store->notes())
+                all = all && note->document();
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    FakePlatform platform;
+    AppSettings settings;
+    std::unique_ptr<NotesStore> store;
+};
+
+void BM_LoadFolderToSections(benchmark::State &state)
+{
+    const QString &notes = largeFolder();
+    for (auto _ : state) {
+        Model model(notes);
+        benchmark::DoNotOptimize(model.store->visibleNotes().size());
+        state.PauseTiming();
+        model.store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadFolderToSections)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PreloadAllTexts(benchmark::State &state)
+{
+    const QString &notes = largeFolder();
+    for (auto _ : state) {
+        Model model(notes);
+        if (!model.waitForAllTexts())
+            state.SkipWithError("texts did not arrive");
+    }
+}
+BENCHMARK(BM_PreloadAllTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RefreshWithNothingChanged(benchmark::State &state)
+{
+    Model model(largeFolder());
+    for (auto _ : state)
+        model.store->refreshFromDisk();
+}
+BENCHMARK(BM_RefreshWithNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SidebarSearchOverAllTexts(benchmark::State &state)
+{
+    Model model(largeFolder());
+    model.waitForAllTexts();
+    int round = 0;
+    for (auto _ : state) {
+        // A new query each time, as typing gives.
+        model.store->setSearchQuery(QStringLiteral("zanzara %1").arg(round++ % 7 + 1));
+        benchmark::DoNotOptimize(model.store->sidebarSections().size());
+    }
+}
+BENCHMARK(BM_SidebarSearchOverAllTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+struct LargeNote
+{
+    LargeNote()
+    {
+        QDir().mkpath(notes.path() + QStringLiteral("/Notes"));
+        QFile file(notes.path() + QStringLiteral("/Notes/Grande.txt"));
+        file.open(QIODevice::WriteOnly);
+        const QByteArray line = QByteArray("Una riga di testo abbastanza lunga per una nota grande, 0123456789.\n");
+        while (file.size() + line.size() <= 32 * 1024 * 1024)
+            file.write(line);
+        file.close();
+        model = std::make_unique<Model>(notes.path() + QStringLiteral("/Notes"));
+    }
+    QTemporaryDir notes;
+    std::unique_ptr<Model> model;
+};
+
+void BM_Keystroke32MiB(benchmark::State &state)
+{
+    LargeNote large;
+    NoteItem *note = large.model->store->selectedItem();
+    QTextCursor cursor(note->document()->textDocument());
+    cursor.setPosition(note->document()->length() / 2);
+    for (auto _ : state)
+        cursor.insertText(QStringLiteral("x"));
+}
+BENCHMARK(BM_Keystroke32MiB)->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeAndSave32MiB(benchmark::State &state)
+{
+    LargeNote large;
+    NoteItem *note = large.model->store->selectedItem();
+    QTextCursor cursor(note->document()->textDocument());
+    cursor.setPosition(note->document()->length() / 2);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("x"));
+        large.model->platform.advance(500ms);
+        if (note->isDirty())
+            state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(BM_KeystrokeAndSave32MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
