@@ -37,8 +37,9 @@ SidebarDragItem NotesStore::dragItem(const NoteItem *row) const
 
 NoteItem *NotesStore::noteAfter(const NoteItem *anchor, const QList<NoteItem *> &excluding) const
 {
+    const QSet<const NoteItem *> excluded(excluding.cbegin(), excluding.cend());
     QList<NoteItem *> remaining = notesInFolder(anchor->folder());
-    remaining.removeIf([&excluding](NoteItem *note) { return excluding.contains(note); });
+    remaining.removeIf([&excluded](NoteItem *note) { return excluded.contains(note); });
     const qsizetype index = remaining.indexOf(anchor);
     if (index < 0 || index + 1 >= remaining.size())
         return nullptr;
