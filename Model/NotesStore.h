@@ -15,6 +15,8 @@
 #include "NoteFileStore.h"
 #include "NoteItem.h"
 #include "ScheduledTask.h"
+#include "SidebarCursor.h"
+#include "SidebarDragItem.h"
 #include "SidebarLayout.h"
 #include "SidebarSection.h"
 
@@ -153,7 +155,33 @@ public:
 
     // --- Manual order and drag placement (NotesStoreOrder.cpp) ---
 
+    // The payload of the sidebar drag in progress. Not observed: drag sources set it, the drop
+    // target reads it and sets it to none.
+    const std::optional<SidebarDragItem> &dragItem() const { return m_dragItem; }
+    void setDragItem(const std::optional<SidebarDragItem> &item) { m_dragItem = item; }
+    // What dragging this row carries: the whole multi-selection when the row is part of it,
+    // else the row's note alone.
+    SidebarDragItem dragItem(const NoteItem *row) const;
+    // The note after anchor in its folder once the excluded notes are left out; null when the
+    // anchor is last or excluded itself.
+    NoteItem *noteAfter(const NoteItem *anchor, const QList<NoteItem *> &excluding) const;
+    // Puts the notes, in the given order, right before `before` in the folder's hand-made order
+    // (at its end without one), moving their files there when they come from another folder.
+    // Switches to the manual order first and saves the layout once.
+    void place(const QList<NoteItem *> &notes, const std::optional<QString> &folder, NoteItem *before);
+    // Moves the selected note up (-1) or down (+1) one place within its folder.
+    void shiftSelectedNote(int step);
+
     // --- Sidebar keyboard cursor (NotesStoreCursor.cpp) ---
+
+    // Every position the keyboard cursor can take, in sidebar order.
+    QList<SidebarCursor> sidebarCursors() const;
+    // Down (+1) or up (-1): one row from a note, one header from a header; never wraps.
+    void sidebarMove(int step);
+    // On a header: expands the folder, or enters its first note.
+    void sidebarRight();
+    // On a header: collapses the folder; on a note in a folder: goes to its header.
+    void sidebarLeft();
 
     // The delays of the autosave and of the refresh after a folder event.
     static constexpr std::chrono::milliseconds saveDelay{500};
@@ -210,6 +238,13 @@ private:
 
     // Private helpers of the manual order and keyboard cursor:
 
+    // Freezes the order on screen into the hand-made order and switches the sort order to it.
+    void adoptManualOrder();
+    std::optional<SidebarCursor> currentCursor() const;
+    void moveCursor(const SidebarCursor &to);
+    // Collapses or expands a folder and saves the layout.
+    void setFolderCollapsed(const QString &folder, bool collapsed);
+
     AppSettings *const m_settings;
     Platform *const m_platform;
     NoteFileStore m_fileStore;
@@ -248,4 +283,5 @@ private:
     // State of folders and note creation:
 
     // State of the manual order and keyboard cursor:
+    std::optional<SidebarDragItem> m_dragItem;
 };
