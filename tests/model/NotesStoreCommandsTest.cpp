@@ -1,5 +1,7 @@
 #include "NotesStoreFixture.h"
 
+#include "CollapsedFolderNotes.h"
+
 #include "EditorAccess.h"
 
 #include <QTextCursor>
@@ -217,11 +219,7 @@ TEST_F(NotesStoreCommandsTest, NextAndPreviousWrapAtBothEnds)
 
 TEST_F(NotesStoreCommandsTest, StepsStartFromTheEndsWhenTheSelectedNoteIsHidden)
 {
-    QDir(notesPath()).mkpath(QStringLiteral("Chiusa"));
-    writeNote(QStringLiteral("Chiusa/Nascosta.md"), "n");
-    writeNote(QStringLiteral("Uno.md"), "1");
-    writeNote(QStringLiteral("Due.md"), "2");
-    TestSupport::writeFile(path(QStringLiteral(".quillory.json")), R"({"collapsedFolders":["Chiusa"]})");
+    writeCollapsedFolder(notesPath(), QStringLiteral("Nascosta"), {QStringLiteral("Uno"), QStringLiteral("Due")});
     settings->setSortOrder(NoteSortOrder::title);
     NotesStore &model = load();
     model.setSelectedID(note(QStringLiteral("Nascosta"))->id());
@@ -365,10 +363,7 @@ TEST_F(NotesStoreCommandsTest, TrashingChoosesTheNoteAtTheFirstTrashedPlace)
 
 TEST_F(NotesStoreCommandsTest, TrashingTheLastVisibleNoteSelectsOneInACollapsedFolder)
 {
-    QDir(notesPath()).mkpath(QStringLiteral("Chiusa"));
-    writeNote(QStringLiteral("Chiusa/Dentro.md"), "d");
-    writeNote(QStringLiteral("Fuori.md"), "f");
-    TestSupport::writeFile(path(QStringLiteral(".quillory.json")), R"({"collapsedFolders":["Chiusa"]})");
+    writeCollapsedFolder(notesPath(), QStringLiteral("Dentro"), {QStringLiteral("Fuori")});
     NotesStore &model = load();
     ASSERT_EQ(selectedTitle(), QStringLiteral("Fuori"));
     model.moveToTrash({model.selectedItem()});

@@ -1,5 +1,7 @@
 #include "NotesStoreFixture.h"
 
+#include "CollapsedFolderNotes.h"
+
 class NotesStoreMultiSelectionTest : public NotesStoreFixture
 {
 protected:
@@ -81,12 +83,7 @@ TEST_F(NotesStoreMultiSelectionTest, ShiftClickSpansTheVisibleNotesFromTheAnchor
 
 TEST_F(NotesStoreMultiSelectionTest, ShiftClickFromAHiddenAnchorTogglesTheClickedNote)
 {
-    QDir(notesPath()).mkpath(QStringLiteral("Chiusa"));
-    writeNote(QStringLiteral("Chiusa/Dentro.md"), "d");
-    writeNote(QStringLiteral("Uno.md"), "1");
-    writeNote(QStringLiteral("Due.md"), "2");
-    writeNote(QStringLiteral("Tre.md"), "3");
-    TestSupport::writeFile(path(QStringLiteral(".quillory.json")), R"({"collapsedFolders":["Chiusa"]})");
+    writeCollapsedFolder(notesPath(), QStringLiteral("Dentro"), {QStringLiteral("Uno"), QStringLiteral("Due"), QStringLiteral("Tre")});
     settings->setSortOrder(NoteSortOrder::title);
     NotesStore &model = load();
     model.setSelectedID(id(QStringLiteral("Dentro")));
