@@ -125,10 +125,14 @@ void NotesStore::renameInOrder(NoteItem *note, const QString &oldFileName)
 
 void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
 {
+    // Sets, not list searches: a multi-selection may hold every note of a large folder.
     QList<NoteItem *> targets;
+    QSet<const NoteItem *> targetSet;
     for (NoteItem *note : notes) {
-        if (contains(note) && !targets.contains(note))
+        if (contains(note) && !targetSet.contains(note)) {
             targets.append(note);
+            targetSet.insert(note);
+        }
     }
     if (targets.isEmpty())
         return;
@@ -137,7 +141,7 @@ void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
     std::optional<qsizetype> firstPlace;
     const QList<NoteItem *> visibleBefore = visibleNotes();
     for (qsizetype i = 0; i < visibleBefore.size(); ++i) {
-        if (targets.contains(visibleBefore.at(i))) {
+        if (targetSet.contains(visibleBefore.at(i))) {
             firstPlace = i;
             break;
         }
