@@ -14,6 +14,7 @@
 #include "FolderColor.h"
 #include "NoteFileStore.h"
 #include "NoteItem.h"
+#include "OpenURLAction.h"
 #include "ScheduledTask.h"
 #include "SidebarCursor.h"
 #include "SidebarDragItem.h"
@@ -143,11 +144,57 @@ public:
 
     // --- Note commands (NotesStoreCommands.cpp) ---
 
+    // The text handed to another program: the editor's selection when there is one on screen,
+    // else the whole text.
+    struct TextToShare
+    {
+        QString text;
+        bool isSelection = false;
+        friend bool operator==(const TextToShare &, const TextToShare &) = default;
+    };
+
     void changeFormat(NoteItem *note, NoteFormat format);
+    // Re-indents (2 spaces) or minifies the selected note's JSON text; the note becomes a JSON note.
+    void reformatJSON(bool pretty);
+    void copySelectedContent();
+    // Selects the index-th visible note, if there is one (0-based).
+    void selectVisible(qsizetype index);
+    // Steps through the visible notes by offset, wrapping at both ends.
+    void selectAdjacent(int offset);
+    void togglePreview();
+    // Renames the note's file to the trimmed title, keeping its extension.
+    void rename(NoteItem *note, const QString &title);
+    // Moves the notes that are still in the model to the Trash and chooses a new selection.
+    void moveToTrash(const QList<NoteItem *> &notes);
+    // Nothing while the note's text is not loaded.
+    std::optional<TextToShare> textToShare(NoteItem *note) const;
 
     // --- Multi-selection and comparison (NotesStoreMultiSelection.cpp) ---
 
+    // The notes an action applies to: the multi-selected ones, else the selected one.
+    QList<NoteItem *> actionTargets() const;
+    // Asks for the move-to-Trash confirmation of the notes (actionTargets() when absent).
+    void requestTrash(const std::optional<QList<NoteItem *>> &notes = std::nullopt);
+    void showDiff();
+    bool isHighlighted(const NoteItem *note) const;
+    // Command-click and shift-click in the sidebar.
+    void toggleInSelection(NoteItem *note);
+    void extendSelection(NoteItem *note);
+    // Applies a new multi-selection: fewer than two ids end it (one id becomes the selected
+    // note), a pair is put in creation order, and the notes' texts are read. setMultiSelection()
+    // only assigns the property.
+    void applyMultiSelection(const QList<QUuid> &ids);
+    void compare(NoteItem *a, NoteItem *b);
+    void swapComparison();
+
     // --- Links and revealing notes (NotesStoreLinks.cpp) ---
+
+    // Makes the note the visible, selected note: search cleared, folder expanded, multi-selection
+    // ended, preview on when asked and the format has one.
+    void reveal(NoteItem *note, bool previewing);
+    // A link clicked in the preview of source: reveals a note, opens another file through the
+    // platform, leaves an outside address to the system or beeps.
+    OpenURLAction::Result openLink(const QUrl &url, NoteItem *source);
 
     // --- Folders (NotesStoreFolders.cpp) ---
 
@@ -233,6 +280,10 @@ private:
     void renameInOrder(NoteItem *note, const QString &oldFileName);
 
     // Private helpers of the note commands, multi-selection and links:
+    // Two ids in creation order (ties by title); any other count unchanged.
+    QList<QUuid> chronological(const QList<QUuid> &ids) const;
+    // The note a link's path names, by its exact path, else by name near the source.
+    NoteItem *linkedNote(const QString &candidate, const QString &writtenPath, const NoteItem *source) const;
 
     // Private helpers of folders and note creation:
 

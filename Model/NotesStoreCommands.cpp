@@ -1,8 +1,18 @@
-// Commands on single notes: format changes and the hand-made order that follows file names.
+// Commands on existing notes: format changes and JSON reformatting, copying, stepping through the
+// visible notes, the preview switch, renaming, moving to the Trash and the text handed to Tarq,
+// with the hand-made order that follows file names.
 
 #include "NotesStore.h"
 
+#include "AppSettings.h"
+#include "EditorAccess.h"
+#include "JSONFormatter.h"
+#include "JSONParser.h"
+#include "NoteSortOrder.h"
+#include "Platform.h"
+
 #include <QFileInfo>
+#include <QTextDocument>
 
 void NotesStore::changeFormat(NoteItem *note, NoteFormat format)
 {
@@ -21,6 +31,85 @@ void NotesStore::changeFormat(NoteItem *note, NoteFormat format)
         note->setShowsPreview(false);
 }
 
+void NotesStore::reformatJSON(bool pretty)
+{
+    NoteItem *note = selectedItem();
+    if (!note || !note->document())
+        return;
+    const QString text = note->document()->text();
+    const Expected<JSONValue, JSONParseError> value = JSONParser::parse(text);
+    if (!value) {
+        reportFailure(tr("Il testo non è un JSON valido"), value.error().description());
+        return;
+    }
+    const QString formatted = pretty ? JSONFormatter::prettyPrinted(*value, 2) : JSONFormatter::minified(*value);
+    if (formatted != text)
+        replaceText(note, formatted);
+    if (note->format() != NoteFormat::json)
+        changeFormat(note, NoteFormat::json);
+}
+
+void NotesStore::copySelectedContent()
+{
+    const NoteItem *note = selectedItem();
+    if (!note || !note->document())
+        return;
+    m_platform->setClipboardText(note->document()->text());
+}
+
+void NotesStore::selectVisible(qsizetype index)
+{
+    const QList<NoteItem *> visible = visibleNotes();
+    if (index >= 0 && index < visible.size())
+        setSelectedID(visible.at(index)->id());
+}
+
+void NotesStore::selectAdjacent(int offset)
+{
+    const QList<NoteItem *> visible = visibleNotes();
+    if (visible.isEmpty())
+        return;
+    const qsizetype count = visible.size();
+    const NoteItem *selected = selectedItem();
+    const qsizetype current = selected ? visible.indexOf(selected) : -1;
+    qsizetype next;
+    if (current >= 0)
+        next = ((current + offset) % count + count) % count;
+    else
+        next = offset < 0 ? count - 1 : 0;
+    setSelectedID(visible.at(next)->id());
+}
+
+void NotesStore::togglePreview()
+{
+    NoteItem *note = selectedItem();
+    if (!note || !note->canPreview()) {
+        m_platform->beep();
+        return;
+    }
+    note->setShowsPreview(!note->showsPreview());
+    if (!note->showsPreview())
+        requestEditorFocus();
+}
+
+void NotesStore::rename(NoteItem *note, const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    if (!note || trimmed.isEmpty() || trimmed == note->title())
+        return;
+    save(note);
+    const QString oldFileName = QFileInfo(note->url()).fileName();
+    const Expected<QString, NoteStoreFailure> url = m_fileStore.rename(note->url(), trimmed);
+    if (!url) {
+        reportFailure(tr("Impossibile rinominare «%1»").arg(note->title()), url.error().description());
+        return;
+    }
+    note->setUrl(*url);
+    renameInOrder(note, oldFileName);
+    if (m_settings->sortOrder() == NoteSortOrder::title)
+        resort();
+}
+
 void NotesStore::renameInOrder(NoteItem *note, const QString &oldFileName)
 {
     const QString key = SidebarLayout::key(note->folder());
@@ -32,4 +121,90 @@ void NotesStore::renameInOrder(NoteItem *note, const QString &oldFileName)
     layout.renameNote(oldFileName, newFileName, note->folder());
     m_noteOrder = layout.noteOrder;
     persistLayout();
+}
+
+void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
+{
+    // Sets, not list searches: a multi-selection may hold every note of a large folder.
+    QList<NoteItem *> targets;
+    QSet<const NoteItem *> targetSet;
+    for (NoteItem *note : notes) {
+        if (contains(note) && !targetSet.contains(note)) {
+            targets.append(note);
+            targetSet.insert(note);
+        }
+    }
+    if (targets.isEmpty())
+        return;
+
+    // The place of the first visible target, taken before anything goes.
+    std::optional<qsizetype> firstPlace;
+    const QList<NoteItem *> visibleBefore = visibleNotes();
+    for (qsizetype i = 0; i < visibleBefore.size(); ++i) {
+        if (targetSet.contains(visibleBefore.at(i))) {
+            firstPlace = i;
+            break;
+        }
+    }
+
+    QList<NoteItem *> trashed;
+    for (NoteItem *note : std::as_const(targets)) {
+        save(note);
+        const Expected<void, NoteStoreFailure> moved = m_fileStore.moveToTrash(note->url());
+        if (!moved) {
+            reportFailure(tr("Impossibile spostare «%1» nel Cestino").arg(note->title()), moved.error().description());
+            continue;
+        }
+        note->saveTask().cancel();
+        trashed.append(note);
+    }
+    if (trashed.isEmpty())
+        return;
+
+    NoteItem *selected = selectedItem();
+    const bool selectionTrashed = selected && trashed.contains(selected);
+    remove(trashed);
+
+    SidebarLayout layout = currentLayout();
+    bool orderChanged = false;
+    for (const NoteItem *note : std::as_const(trashed)) {
+        const QString fileName = QFileInfo(note->url()).fileName();
+        if (m_noteOrder.value(SidebarLayout::key(note->folder())).contains(fileName)) {
+            layout.removeNote(fileName, note->folder());
+            orderChanged = true;
+        }
+    }
+    if (orderChanged) {
+        m_noteOrder = layout.noteOrder;
+        persistLayout();
+    }
+
+    if (!selectionTrashed)
+        return;
+    const QList<NoteItem *> visible = visibleNotes();
+    if (firstPlace && !visible.isEmpty())
+        setSelectedID(visible.at(std::min(*firstPlace, visible.size() - 1))->id());
+    else if (!visible.isEmpty())
+        setSelectedID(visible.first()->id());
+    else if (!m_notes.isEmpty())
+        setSelectedID(m_notes.first()->id());
+    else
+        setSelectedID(std::nullopt);
+}
+
+std::optional<NotesStore::TextToShare> NotesStore::textToShare(NoteItem *note) const
+{
+    const NoteDocument *document = note ? note->document() : nullptr;
+    if (!document)
+        return std::nullopt;
+    const QString text = document->text();
+    const bool previewing = note->showsPreview() && note->canPreview();
+    if (!previewing && m_editorAccess && m_editorAccess->shownDocument() == document->textDocument()) {
+        const TextRange range = m_editorAccess->selectedRange();
+        const qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
+        const qsizetype length = std::clamp<qsizetype>(range.length, 0, text.size() - start);
+        if (length > 0)
+            return TextToShare{text.mid(start, length), true};
+    }
+    return TextToShare{text, false};
 }
