@@ -149,7 +149,10 @@ void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
 
     QList<NoteItem *> trashed;
     for (NoteItem *note : std::as_const(targets)) {
-        save(note);
+        // What goes to the Trash must hold the user's last edits: a note whose save failed
+        // stays, with the save's message showing.
+        if (!save(note))
+            continue;
         const Expected<void, NoteStoreFailure> moved = m_fileStore.moveToTrash(note->url());
         if (!moved) {
             reportFailure(tr("Impossibile spostare «%1» nel Cestino").arg(note->title()), moved.error().description());

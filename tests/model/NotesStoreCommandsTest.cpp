@@ -399,6 +399,23 @@ TEST_F(NotesStoreCommandsTest, TrashingSavesUnsavedEditsAndNoLaterSaveBringsTheF
     EXPECT_EQ(titles(model.notes()), QStringList{QStringLiteral("B")});
 }
 
+TEST_F(NotesStoreCommandsTest, ANoteWhoseEditsCannotBeSavedIsNotTrashed)
+{
+    NotesStore &model = loadLettered(2);
+    NoteItem *a = note(QStringLiteral("A"));
+    type(a, QStringLiteral(" ultime parole"));
+    // The note's file became a folder: the edits cannot be written, so the Trash would get an
+    // older text than the one on screen.
+    QFile::remove(a->url());
+    QDir().mkdir(a->url());
+    model.moveToTrash({a});
+    EXPECT_TRUE(model.contains(a));
+    EXPECT_TRUE(a->isDirty());
+    EXPECT_TRUE(QFileInfo(a->url()).isDir());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «A».\n")));
+}
+
 TEST_F(NotesStoreCommandsTest, TrashingDropsTheNoteFromTheHandMadeOrder)
 {
     writeNote(QStringLiteral("uno.md"), "1");
