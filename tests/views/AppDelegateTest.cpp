@@ -154,6 +154,7 @@ TEST_F(AppDelegateTest, QuittingWithAnEditThatCannotBeWrittenShowsTheAlertAndSta
     EXPECT_TRUE(window->errorAlert()->isVisible());
 
     // The user has seen the alert; asking again quits.
+    EXPECT_EQ(window->errorAlert()->button(QMessageBox::Ok)->text(), u"OK"_qs);
     window->errorAlert()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(delegate->requestQuit());
 }
@@ -171,6 +172,30 @@ TEST_F(AppDelegateTest, AQuitRefusedEarlierWarnsAgainOnceEverythingWasWrittenInB
     edit(u"Uno"_qs, u"?"_qs);
     breakFile(u"Uno"_qs);
     EXPECT_FALSE(delegate->requestQuit());
+}
+
+TEST_F(AppDelegateTest, ANotesFolderThatCannotBeReadShowsTheAlertAtLaunch)
+{
+    // A file where the folder should be.
+    const QString notFolder = home.path() + u"/Note"_qs;
+    ASSERT_TRUE(TestSupport::writeFile(notFolder, "x"));
+    QSettings(settingsPath(), QSettings::IniFormat).setValue("notesDirectory", notFolder);
+    delegate = std::make_unique<AppDelegate>(settingsPath(), &platform);
+
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(delegate->store()->notes().isEmpty());
+    ASSERT_TRUE(delegate->store()->errorMessage().has_value());
+    EXPECT_TRUE(delegate->store()->errorMessage()->startsWith(u"Impossibile leggere la cartella «%1».\n"_qs.arg(notFolder)));
+    EXPECT_TRUE(delegate->mainWindow()->errorAlert()->isVisible());
+}
+
+TEST_F(AppDelegateTest, ANoteDeletedOutsideWhileBeingEditedKeepsItsEdits)
+{
+    delegate->store()->setSelectedID(note(u"Uno"_qs)->id());
+    edit(u"Uno"_qs, u"!"_qs);
+    ASSERT_TRUE(QFile::remove(home.notesPath() + u"/Uno.md"_qs));
+    delegate->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(file(u"Uno.md"_qs), QByteArray("uno!"));
 }
 
 } // namespace
