@@ -50,7 +50,9 @@ QString SingleInstance::standardSocketPath()
 {
     // XDG_RUNTIME_DIR, or Qt's private fallback folder (made with mode 0700): never a name in
     // the shared /tmp that another user could take first.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quillory.socket");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without a private folder there is no safe place: the application runs alone.
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/quillory.socket");
 }
 
 bool SingleInstance::handOffToRunningInstance()

@@ -30,7 +30,7 @@ public:
     QString socketPath() const { return m_socketPath; }
     bool isListening() const { return m_listenFd >= 0; }
 
-    // The socket in the user's runtime folder.
+    // The socket in the user's runtime folder; empty when there is no such folder.
     static QString standardSocketPath();
 
 Q_SIGNALS:
