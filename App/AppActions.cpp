@@ -1,0 +1,53 @@
+#include "AppActions.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+AppActions &AppActions::shared()
+{
+    static AppActions actions;
+    return actions;
+}
+
+void AppActions::toggleMainWindow()
+{
+    const bool frontmost = QGuiApplication::applicationState() == Qt::ApplicationActive && mainWindow
+            && mainWindow->isVisible() && !mainWindow->isMinimized() && mainWindow->isActiveWindow();
+    // Hiding the application has no desktop-wide meaning here: the window goes to the task bar.
+    if (frontmost)
+        mainWindow->showMinimized();
+    else
+        showMainWindow();
+}
+
+void AppActions::showMainWindow()
+{
+    if (mainWindow && (mainWindow->isVisible() || mainWindow->isMinimized())) {
+        mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        mainWindow->show();
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    } else if (openMainWindow) {
+        // A copy: showing the window installs a new callback, replacing the running one.
+        const std::function<void()> open = openMainWindow;
+        open();
+    }
+    if (focusEditor) {
+        const std::function<void()> focus = focusEditor;
+        focus();
+    }
+}
+
+QTextDocument *AppActions::shownDocument() const
+{
+    return editor ? editor->document() : nullptr;
+}
+
+TextRange AppActions::selectedRange() const
+{
+    if (!editor)
+        return {0, 0};
+    const QTextCursor cursor = editor->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}

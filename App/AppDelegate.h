@@ -1,0 +1,65 @@
+#pragma once
+
+// Creates and owns the long-lived objects of the application, each on first use and in the
+// order they depend on one another (the platform, the settings, then the notes model, which
+// loads the notes folder at once), and the main window. It answers the application's life-cycle
+// events: launch, activation (refresh from disk), deactivation (save every edited note), the
+// session's request to save, and quitting, which saves every edited note first and does not
+// let edits that could not be written go without a word.
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class AppSettings;
+class AppearanceController;
+class ContentView;
+class NotesStore;
+class Platform;
+class QSessionManager;
+
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+public:
+    // settingsPath empty: the user's standard settings file. platform null: the desktop's own;
+    // otherwise not owned and must outlive the delegate.
+    explicit AppDelegate(const QString &settingsPath = {}, Platform *platform = nullptr, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The objects, each made on first demand and kept for the whole run.
+    Platform *platform();
+    AppSettings *settings();
+    NotesStore *store();
+    ContentView *mainWindow();
+
+    // Launching finished: applies the appearance, installs the editor-focus hook, then opens
+    // and activates the main window.
+    void applicationDidFinishLaunching();
+    void applicationStateChanged(Qt::ApplicationState state);
+    // Saves every note with unsaved edits, in display order; a failure is reported by the
+    // model and the others are still saved. False when any save failed.
+    bool saveAllNotes();
+    // The quit path. Saves every edited note; when all are written, or when the previous quit
+    // request was already refused and nothing was written successfully since, quits the
+    // application and returns true. Otherwise shows the main window with the failure's alert,
+    // stays, and returns false.
+    bool requestQuit();
+    // The session asks to save before logging out: like quitting, but a failure cancels the
+    // logout when the session lets the application ask the user.
+    void commitData(QSessionManager &manager);
+
+private:
+    Platform *m_platform = nullptr;
+    std::unique_ptr<Platform> m_ownedPlatform;
+    QString m_settingsPath;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AppearanceController> m_appearance;
+    std::unique_ptr<NotesStore> m_store;
+    std::unique_ptr<ContentView> m_mainWindow;
+    Qt::ApplicationState m_state = Qt::ApplicationInactive;
+    // A quit was refused because edits could not be written; the next request quits anyway.
+    bool m_quitRefused = false;
+};

@@ -1,0 +1,64 @@
+#include "ApplicationPlatform.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPlainTextDocumentLayout>
+#include <QUrl>
+
+ApplicationPlatform::ApplicationPlatform(QObject *parent)
+    : DesktopPlatform(parent)
+{
+}
+
+void ApplicationPlatform::beep()
+{
+    QApplication::beep();
+}
+
+QStringList ApplicationPlatform::runImportPanel(const QString &buttonText, const QString &message)
+{
+    QFileDialog dialog(QApplication::activeWindow(), message);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, buttonText);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> ApplicationPlatform::runSavePanel(const QString &proposedFileName)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(proposedFileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void ApplicationPlatform::revealFile(const QString &path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
+    // Asynchronous: starting a file manager through D-Bus activation can take a while, and the
+    // interface must not freeze meanwhile.
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            DesktopPlatform::revealFile(path);
+    });
+}
+
+QAbstractTextDocumentLayout *ApplicationPlatform::makePlainTextLayout(QTextDocument *document)
+{
+    return new QPlainTextDocumentLayout(document);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The platform of the running application: DesktopPlatform with the parts that need widgets or
+// D-Bus filled in — the widget library's beep, file dialogs for import and save, the file
+// manager's reveal over D-Bus, and the editor's plain-text document layout.
+
+#include "DesktopPlatform.h"
+
+class ApplicationPlatform final : public DesktopPlatform
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ApplicationPlatform)
+
+public:
+    explicit ApplicationPlatform(QObject *parent = nullptr);
+
+    void beep() override;
+    QStringList runImportPanel(const QString &buttonText, const QString &message) override;
+    std::optional<QString> runSavePanel(const QString &proposedFileName) override;
+    // Asks the file manager (org.freedesktop.FileManager1.ShowItems) to select the file; when
+    // no file manager answers, opens the folder that holds it.
+    void revealFile(const QString &path) override;
+    QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override;
+};

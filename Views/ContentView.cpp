@@ -1,0 +1,145 @@
+#include "ContentView.h"
+
+#include "AppActions.h"
+#include "MessageBoxText.h"
+#include "NoteDeletionDialog.h"
+#include "NotesStore.h"
+#include "ViewFactory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+
+namespace {
+// The sidebar's share of the window when it first shows or comes back from collapsing.
+constexpr int sidebarWidth = 260;
+} // namespace
+
+ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *parent)
+    : QMainWindow(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Quillory"));
+    resize(defaultSize);
+    setMinimumSize(minimumContentSize);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->addWidget(ViewFactory::makeSidebar(store, settings, m_splitter));
+    m_splitter->addWidget(ViewFactory::makeDetail(store, settings, m_splitter));
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({sidebarWidth, defaultSize.width() - sidebarWidth});
+    setCentralWidget(m_splitter);
+    buildMenus();
+
+    m_errorAlert = new QMessageBox(this);
+    m_errorAlert->setObjectName(QStringLiteral("errorAlert"));
+    m_errorAlert->setIcon(QMessageBox::Warning);
+    m_errorAlert->setWindowModality(Qt::WindowModal);
+    m_errorAlert->setText(tr("Si è verificato un problema"));
+    m_errorAlert->setTextFormat(Qt::PlainText);
+    m_errorAlert->setEscapeButton(m_errorAlert->addButton(QMessageBox::Ok));
+    // However the alert is dismissed, the message has been seen.
+    connect(m_errorAlert, &QDialog::finished, m_store, [this] { m_store->setErrorMessage(std::nullopt); });
+    connect(m_store, &NotesStore::errorMessageChanged, this, &ContentView::errorMessageChanged);
+
+    m_deletionDialog = new NoteDeletionDialog(store, this);
+    // The model's trash operation takes the confirmed notes:
+    // connect(m_deletionDialog, &NoteDeletionDialog::trashRequested, store, &NotesStore::moveToTrash);
+
+    connect(m_store, &NotesStore::searchFocusTokenChanged, this, &ContentView::showAllColumns);
+
+    AppActions::shared().mainWindow = this;
+    errorMessageChanged();
+}
+
+ContentView::~ContentView() = default;
+
+QWidget *ContentView::sidebar() const
+{
+    return m_splitter->widget(0);
+}
+
+QWidget *ContentView::detail() const
+{
+    return m_splitter->widget(1);
+}
+
+void ContentView::showAllColumns()
+{
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.value(0) > 0)
+        return;
+    const int total = sizes.value(0) + sizes.value(1);
+    m_splitter->setSizes({sidebarWidth, std::max(total - sidebarWidth, 0)});
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    AppActions &actions = AppActions::shared();
+    actions.mainWindow = this;
+    const QPointer<ContentView> window = this;
+    actions.openMainWindow = [window] {
+        // Showing installs a fresh callback and destroys this one: work from a local copy.
+        const QPointer<ContentView> target = window;
+        if (!target)
+            return;
+        target->show();
+        target->raise();
+        target->activateWindow();
+    };
+    m_store->requestEditorFocus();
+    errorMessageChanged();
+}
+
+void ContentView::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("File"));
+    QAction *quit = file->addAction(tr("Esci da Quillory"), this, &ContentView::quitRequested);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Ctrl+Q must work even while a dialog of this window holds the focus.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+
+    // The standard editing commands act on whichever text field has the focus.
+    QMenu *edit = menuBar()->addMenu(tr("Modifica"));
+    const auto addEditAction = [edit](const QString &text, QKeySequence::StandardKey key, const char *slot) {
+        QAction *action = edit->addAction(text, edit, [slot] {
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && focused->metaObject()->indexOfSlot(QByteArray(slot) + "()") >= 0)
+                QMetaObject::invokeMethod(focused, slot);
+        });
+        action->setShortcut(key);
+        return action;
+    };
+    addEditAction(tr("Annulla"), QKeySequence::Undo, "undo");
+    addEditAction(tr("Ripeti"), QKeySequence::Redo, "redo");
+    edit->addSeparator();
+    addEditAction(tr("Taglia"), QKeySequence::Cut, "cut");
+    addEditAction(tr("Copia"), QKeySequence::Copy, "copy");
+    addEditAction(tr("Incolla"), QKeySequence::Paste, "paste");
+    addEditAction(tr("Seleziona tutto"), QKeySequence::SelectAll, "selectAll");
+}
+
+void ContentView::errorMessageChanged()
+{
+    const std::optional<QString> message = m_store->errorMessage();
+    if (!message) {
+        // Cleared by the model: the alert goes without answering.
+        m_errorAlert->hide();
+        return;
+    }
+    // A later failure replaces the message in place.
+    MessageBoxText::setPlainInformativeText(m_errorAlert, *message);
+    // A hidden window shows the alert when it next appears.
+    if (isVisible() && !m_errorAlert->isVisible())
+        m_errorAlert->open();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The main window: the sidebar and the detail pane side by side in a splitter, the minimal File
+// and Edit menus, the alert that shows the notes model's error message, and the confirmation
+// before notes go to the Trash. It reports itself to AppActions and installs the hook that
+// reopens it. The columns come from ViewFactory; what they show is theirs. Quitting is left to
+// whoever listens to quitRequested().
+
+#include <QMainWindow>
+
+class AppSettings;
+class NoteDeletionDialog;
+class NotesStore;
+class QMessageBox;
+class QSplitter;
+
+class ContentView final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ContentView)
+
+public:
+    static constexpr QSize defaultSize{940, 620};
+    static constexpr QSize minimumContentSize{560, 320};
+
+    ContentView(NotesStore *store, AppSettings *settings, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    QSplitter *splitter() const { return m_splitter; }
+    QWidget *sidebar() const;
+    QWidget *detail() const;
+    QMessageBox *errorAlert() const { return m_errorAlert; }
+    NoteDeletionDialog *noteDeletionDialog() const { return m_deletionDialog; }
+
+    // Brings a collapsed sidebar back.
+    void showAllColumns();
+
+Q_SIGNALS:
+    // "Esci da Quillory" was chosen.
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenus();
+    void errorMessageChanged();
+
+    NotesStore *const m_store;
+    QSplitter *m_splitter = nullptr;
+    QMessageBox *m_errorAlert = nullptr;
+    NoteDeletionDialog *m_deletionDialog = nullptr;
+};
