@@ -51,8 +51,7 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
     connect(m_store, &NotesStore::errorMessageChanged, this, &ContentView::errorMessageChanged);
 
     m_deletionDialog = new NoteDeletionDialog(store, this);
-    // The model's trash operation takes the confirmed notes:
-    // connect(m_deletionDialog, &NoteDeletionDialog::trashRequested, store, &NotesStore::moveToTrash);
+    connect(m_deletionDialog, &NoteDeletionDialog::trashRequested, store, &NotesStore::moveToTrash);
 
     connect(m_store, &NotesStore::searchFocusTokenChanged, this, &ContentView::showAllColumns);
 
