@@ -5,6 +5,9 @@
 
 #include "NotesStore.h"
 
+#include "AppSettings.h"
+#include "NoteSortOrder.h"
+
 #include <QFileInfo>
 #include <utility>
 
@@ -44,6 +47,10 @@ void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QStrin
         setShowingDiff(false);
     }
 
+    // The orders by date and by title compare only a note's title and dates. A move keeps them
+    // unless the target already holds the name and the note gets a number; otherwise, outside
+    // the hand-made order, re-sorting ten thousand notes would change nothing and is spared.
+    bool orderMayChange = m_settings->sortOrder() == NoteSortOrder::manual;
     for (NoteItem *note : notes) {
         if (note->folder() == toFolder)
             continue;
@@ -57,9 +64,11 @@ void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QStrin
             reportFailure(tr("Impossibile spostare «%1»").arg(note->title()), url.error().description());
             continue;
         }
+        const QString oldTitle = note->title();
         note->setUrl(*url);
         note->setFolder(toFolder);
         forgetInOrder(fileName, oldFolder);
+        orderMayChange = orderMayChange || note->title() != oldTitle;
     }
 
     if (toFolder && m_collapsedFolders.contains(*toFolder)) {
@@ -69,7 +78,8 @@ void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QStrin
     }
     if (multiSelected >= 2)
         setSelectedID(notes.first()->id());
-    resort();
+    if (orderMayChange)
+        resort();
     persistLayout();
 }
 

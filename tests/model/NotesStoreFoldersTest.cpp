@@ -113,6 +113,24 @@ TEST_F(NotesStoreFoldersTest, MovingANoteWhereItAlreadyIsLeavesItAlone)
     EXPECT_TRUE(layoutWasSaved());
 }
 
+TEST_F(NotesStoreFoldersTest, ANoteNumberedByTheMoveTakesItsPlaceInTitleOrder)
+{
+    writeNote(QStringLiteral("B.md"), "b");
+    writeNote(QStringLiteral("B 1.md"), "b1");
+    writeNote(QStringLiteral("Alfa/B.md"), "alfa");
+    settings->setSortOrder(NoteSortOrder::title);
+    NotesStore &model = load();
+    NoteItem *moved = nullptr;
+    for (NoteItem *item : model.notesInFolder(std::nullopt)) {
+        if (item->title() == QStringLiteral("B"))
+            moved = item;
+    }
+    ASSERT_NE(moved, nullptr);
+    model.move({moved}, QStringLiteral("Alfa"));
+    EXPECT_EQ(moved->url(), path(QStringLiteral("Alfa/B 2.md")));
+    EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("B"), QStringLiteral("B 1"), QStringLiteral("B 2")}));
+}
+
 TEST_F(NotesStoreFoldersTest, ANoteThatCannotBeMovedIsNamedAndTheOthersGoOn)
 {
     makeFolder(QStringLiteral("Alfa"));
