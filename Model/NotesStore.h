@@ -198,7 +198,40 @@ public:
 
     // --- Folders (NotesStoreFolders.cpp) ---
 
+    // Creates a folder with the default name made unique, puts it first, moves the notes into
+    // it and starts renaming it in place. The name used, or none after a failure.
+    std::optional<QString> createFolder(const QList<NoteItem *> &moving = {});
+    // Collapses an expanded folder or expands a collapsed one.
+    void toggleCollapsed(const QString &folder);
+    // Moves each note not already there into the folder (none: the notes folder itself); a note
+    // that cannot be moved stays where it is and the others go on.
+    void move(const QList<NoteItem *> &notes, const std::optional<QString> &toFolder);
+    // Renames a folder to the typed text (trimmed, made safe and unique); ends the in-place edit.
+    void renameFolder(const QString &folder, const QString &newName);
+    // Moves the folder to the Trash, with its notes or after moving them to the notes folder.
+    void deleteFolder(const QString &folder, bool keepingNotes);
+    // Moves the folder before another one, or to the end for none or an unknown one.
+    void moveFolder(const QString &folder, const std::optional<QString> &before);
+    // Swaps the folder with the one offset places away, when there is one.
+    void moveFolder(const QString &folder, int offset);
+    // Labels the folder with a colour, or removes its label for none.
+    void setColor(const std::optional<FolderColor> &color, const QString &folder);
+
     // --- Creating notes (NotesStoreCreation.cpp) ---
+
+    // An empty note of the default format in the folder (none: the notes folder itself).
+    void createNote(const std::optional<QString> &folder);
+    // A note holding the clipboard's text, in the selected note's folder.
+    void createNoteFromClipboard();
+    // Copies the files chosen in the import panel into the notes folder and selects the last.
+    void importFiles();
+    // Writes the selected note's current text to a file chosen in the save panel.
+    void saveSelectedAs();
+    // Return in the search field: keeps or picks a visible note, or makes a note named after
+    // the search when nothing matches.
+    void commitSearch();
+    // Escape in the search field: clears the search, or when it is empty focuses the editor.
+    void cancelSearch();
 
     // --- Manual order and drag placement (NotesStoreOrder.cpp) ---
 
@@ -286,6 +319,14 @@ private:
     NoteItem *linkedNote(const QString &candidate, const QString &writtenPath, const NoteItem *source) const;
 
     // Private helpers of folders and note creation:
+
+    // Every new note comes from here: creates the file, selects the note and focuses the
+    // editor. Null after a failure, which leaves the model as it was.
+    NoteItem *makeNote(const std::optional<QString> &title, const QString &contents,
+                       const std::optional<NoteFormat> &format, bool showPreview,
+                       const std::optional<QString> &folder);
+    // Drops a file name from its folder's hand-made order.
+    void forgetInOrder(const QString &fileName, const std::optional<QString> &folder);
 
     // Private helpers of the manual order and keyboard cursor:
 

@@ -1,0 +1,150 @@
+// How notes come into being: an empty new note, a note from the clipboard, a note named after a
+// search that found nothing, and files imported from outside; beside them, saving a copy of a
+// note elsewhere and the two keys of the search field.
+
+#include "NotesStore.h"
+
+#include "AppSettings.h"
+#include "FormatDetector.h"
+#include "NoteNaming.h"
+#include "Platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
+
+namespace {
+
+// The search field's trimming: spaces and tabs, never line breaks.
+QString trimmedOfSpaces(const QString &text)
+{
+    const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QString &contents,
+                               const std::optional<NoteFormat> &format, bool showPreview,
+                               const std::optional<QString> &folder)
+{
+    const QString name = title.value_or(
+        NoteNaming::defaultTitle(m_platform->currentDate(), QTimeZone::systemTimeZone()));
+    const NoteFormat noteFormat = format.value_or(m_settings->defaultFormat());
+    const auto failed = [this](const NoteStoreFailure &failure) -> NoteItem * {
+        reportFailure(tr("Impossibile creare la nota"), failure.description());
+        return nullptr;
+    };
+    const Expected<QString, NoteStoreFailure> url = m_fileStore.createNote(name, noteFormat, contents, folder);
+    if (!url)
+        return failed(url.error());
+    // A file made before its facts could be read reaches the model with the next refresh.
+    const Expected<NoteFileInfo, NoteStoreFailure> info = m_fileStore.info(*url);
+    if (!info)
+        return failed(info.error());
+
+    auto *note = new NoteItem(*info);
+    attach(contents, note);
+    note->setShowsPreview(showPreview);
+    if (folder && m_collapsedFolders.contains(*folder))
+        toggleCollapsed(*folder);
+    if (!m_multiSelection.isEmpty())
+        clearMultiSelection();
+    setSearchQuery(QString());
+    insert(note);
+    setSelectedID(note->id());
+    requestEditorFocus();
+    return note;
+}
+
+void NotesStore::createNote(const std::optional<QString> &folder)
+{
+    makeNote(std::nullopt, QString(), std::nullopt, false, folder);
+}
+
+void NotesStore::createNoteFromClipboard()
+{
+    const std::optional<QString> folder = selectedItem() ? selectedItem()->folder() : std::nullopt;
+    const QString text = m_platform->clipboardText();
+    if (text.isEmpty()) {
+        createNote(folder);
+        return;
+    }
+    const std::optional<NoteFormat> format =
+        m_settings->autoDetectFormat() ? FormatDetector::detect(text) : std::nullopt;
+    makeNote(std::nullopt, text, format, format.has_value(), folder);
+}
+
+void NotesStore::importFiles()
+{
+    const QStringList chosen =
+        m_platform->runImportPanel(tr("Importa"), tr("I file verranno copiati nella cartella delle note."));
+    if (chosen.isEmpty())
+        return;
+    // A chosen entry that is not a regular file (a pipe, a device) is refused by the file store
+    // and reported like any other failure; the others are still imported.
+    std::optional<QString> lastImport;
+    for (const QString &path : chosen) {
+        const Expected<QString, NoteStoreFailure> imported = m_fileStore.importFile(path);
+        if (!imported) {
+            reportFailure(tr("Impossibile importare «%1»").arg(QFileInfo(path).fileName()),
+                          imported.error().description());
+            continue;
+        }
+        lastImport = QDir::cleanPath(*imported);
+    }
+    refreshFromDisk();
+    if (!lastImport)
+        return;
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (QDir::cleanPath(note->url()) == *lastImport) {
+            setSearchQuery(QString());
+            setSelectedID(note->id());
+            return;
+        }
+    }
+}
+
+void NotesStore::saveSelectedAs()
+{
+    NoteItem *note = selectedItem();
+    if (!note || !note->document())
+        return;
+    const std::optional<QString> path = m_platform->runSavePanel(QFileInfo(note->url()).fileName());
+    if (!path || path->isEmpty())
+        return;
+    // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
+    const Expected<QDateTime, NoteStoreFailure> written = m_fileStore.write(note->document()->textForSave(), *path);
+    if (!written)
+        reportFailure(tr("Impossibile salvare «%1»").arg(QFileInfo(*path).fileName()), written.error().description());
+}
+
+void NotesStore::commitSearch()
+{
+    const QString query = trimmedOfSpaces(m_searchQuery);
+    const QList<NoteItem *> visible = visibleNotes();
+    if (visible.isEmpty() && !query.isEmpty()) {
+        const std::optional<QString> folder = selectedItem() ? selectedItem()->folder() : std::nullopt;
+        makeNote(query, QString(), std::nullopt, false, folder);
+        return;
+    }
+    NoteItem *selected = selectedItem();
+    if (!selected || !visible.contains(selected))
+        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
+    setSearchQuery(QString());
+    requestEditorFocus();
+}
+
+void NotesStore::cancelSearch()
+{
+    if (m_searchQuery.isEmpty())
+        requestEditorFocus();
+    else
+        setSearchQuery(QString());
+}
