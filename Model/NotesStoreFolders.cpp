@@ -30,11 +30,7 @@ std::optional<QString> NotesStore::createFolder(const QList<NoteItem *> &moving)
 
 void NotesStore::toggleCollapsed(const QString &folder)
 {
-    QSet<QString> collapsed = m_collapsedFolders;
-    if (!collapsed.remove(folder))
-        collapsed.insert(folder);
-    setCollapsedFolders(collapsed);
-    persistLayout();
+    setFolderCollapsed(folder, !m_collapsedFolders.contains(folder));
 }
 
 void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QString> &toFolder)

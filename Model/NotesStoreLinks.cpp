@@ -15,14 +15,8 @@ void NotesStore::reveal(NoteItem *note, bool previewing)
     if (!note)
         return;
     setSearchQuery(QString());
-    if (note->folder() && m_collapsedFolders.contains(*note->folder())) {
-        // Expanding the folder, as toggleCollapsed() does for a collapsed one (folders'
-        // operations): the collapse state is part of the layout file.
-        QSet<QString> collapsed = m_collapsedFolders;
-        collapsed.remove(*note->folder());
-        setCollapsedFolders(collapsed);
-        persistLayout();
-    }
+    if (note->folder() && m_collapsedFolders.contains(*note->folder()))
+        setFolderCollapsed(*note->folder(), false);
     if (!m_multiSelection.isEmpty())
         clearMultiSelection();
     // The size limit of the preview is not applied here: the preview itself tells the user.

@@ -106,6 +106,20 @@ void BM_MoveOneNote(benchmark::State &state)
 }
 BENCHMARK(BM_MoveOneNote)->Unit(benchmark::kMicrosecond);
 
+void BM_RenameOneNote(benchmark::State &state)
+{
+    GeneratedNotes generated;
+    NotesStore &model = *generated.store;
+    NoteItem *note = model.notesInFolder(folderName(6)).first();
+    const QString titles[2] = {QStringLiteral("Rinominata"), note->title()};
+    int next = 0;
+    for (auto _ : state) {
+        model.rename(note, titles[next]);
+        next = 1 - next;
+    }
+}
+BENCHMARK(BM_RenameOneNote)->Unit(benchmark::kMicrosecond);
+
 void BM_RenameFolderOf200Notes(benchmark::State &state)
 {
     GeneratedNotes generated;

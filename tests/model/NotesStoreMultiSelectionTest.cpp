@@ -125,9 +125,13 @@ TEST_F(NotesStoreMultiSelectionTest, PairsAreOrderedByCreationThenByCodePointsOf
         first->setCreated(when);
         second->setCreated(when.addSecs(c.secondCreatedOffset));
         model.compare(second, first);
+        ASSERT_EQ(model.multiSelection().size(), 2);
         EXPECT_EQ(model.multiSelection().first(), note(c.older)->id());
+        // Starting afresh from a single selected note, whichever note the load selected.
+        model.clearMultiSelection();
         model.setSelectedID(first->id());
         model.toggleInSelection(second);
+        ASSERT_EQ(model.multiSelection().size(), 2);
         EXPECT_EQ(model.multiSelection().first(), note(c.older)->id());
     }
 }
