@@ -123,10 +123,10 @@ void SidebarListModel::applyPendingChanges()
     if (!m_changesPending)
         return;
     m_changesPending = false;
-    applyRows(SidebarRow::rowsFor(m_store->sidebarSections(), m_store->collapsedFolders()));
+    setRows(SidebarRow::rowsFor(m_store->sidebarSections(), m_store->collapsedFolders()));
 }
 
-void SidebarListModel::applyRows(QList<SidebarRow> next)
+void SidebarListModel::setRows(QList<SidebarRow> next)
 {
     QHash<SidebarRow::Key, qsizetype> positions;
     positions.reserve(next.size());

@@ -57,13 +57,15 @@ public:
     // Applies the sections' latest state now instead of at the next turn of the event loop.
     void applyPendingChanges();
     bool hasPendingChanges() const { return m_changesPending; }
+    // Turns the rows into next by removals, moves (or one layout change) and insertions, then
+    // reports rows whose contents changed. A key repeated in next keeps its first row only.
+    void setRows(QList<SidebarRow> next);
 
     // Above this many rows out of place, a reorder is one layout change instead of single moves.
     static constexpr qsizetype moveLimit = 32;
 
 private:
     void scheduleChanges();
-    void applyRows(QList<SidebarRow> next);
     // Each says whether it changed the rows' order or number.
     bool removeRowsNotIn(const QHash<SidebarRow::Key, qsizetype> &next);
     bool reorderRows(const QHash<SidebarRow::Key, qsizetype> &next);
