@@ -36,6 +36,14 @@ protected:
         return *view;
     }
 
+    // Short notes ten seconds apart, in the given order, then the model over them.
+    void writeNotes(const QStringList &files)
+    {
+        for (qsizetype i = 0; i < files.size(); ++i)
+            writeNote(files[i], "testo", int(i) * 10);
+        load();
+    }
+
     SidebarListModel &rows() const { return *view->model(); }
 
     // Lets the gathered section changes reach the list.
@@ -232,4 +240,98 @@ TEST_F(SidebarViewTest, NoteRowTexts)
     platform.advance(10h + 1min);
     settle();
     EXPECT_EQ(rows().texts(rows().rowOfNote(note(QStringLiteral("a.b"))->id())).dateText, QStringLiteral("ieri"));
+}
+
+TEST_F(SidebarViewTest, ClickingANoteSelectsItAndHandsTheFocusToTheEditor)
+{
+    writeNotes({QStringLiteral("Uno.md"), QStringLiteral("Due.md"), QStringLiteral("Tre.md")});
+    show();
+    const NoteItem *target = note(QStringLiteral("Due"));
+    store->setMultiSelection({note(QStringLiteral("Uno"))->id(), note(QStringLiteral("Tre"))->id()});
+    const int focusRequests = store->editorFocusToken();
+
+    click(rows().rowOfNote(target->id()));
+    EXPECT_EQ(store->selectedID(), target->id());
+    EXPECT_TRUE(store->multiSelection().isEmpty());
+    EXPECT_GT(store->editorFocusToken(), focusRequests);
+    EXPECT_TRUE(rows().isHighlighted(rows().rowOfNote(target->id())));
+
+    // Clicking the selected note again still means "edit it".
+    const int again = store->editorFocusToken();
+    click(rows().rowOfNote(target->id()));
+    EXPECT_EQ(store->editorFocusToken(), again + 1);
+
+    // Return in the list does the same, selection or not.
+    view->list()->setFocus();
+    QTest::keyClick(view->list(), Qt::Key_Return);
+    EXPECT_EQ(store->editorFocusToken(), again + 2);
+}
+
+TEST_F(SidebarViewTest, SelectedLookFollowsMultiSelectionAndFolderCursor)
+{
+    writeNotes({QStringLiteral("Cartella/Uno.md"), QStringLiteral("Cartella/Due.md"), QStringLiteral("Tre.md")});
+    show();
+    const auto highlighted = [this] {
+        QStringList titles;
+        for (int i = 0; i < rows().rowCount(); ++i) {
+            if (rows().isHighlighted(i))
+                titles.append(rows().data(rows().index(i)).toString());
+        }
+        return titles;
+    };
+    store->setSelectedID(note(QStringLiteral("Tre"))->id());
+    EXPECT_EQ(highlighted(), QStringList{QStringLiteral("Tre")});
+    store->setMultiSelection({note(QStringLiteral("Uno"))->id(), note(QStringLiteral("Due"))->id()});
+    EXPECT_EQ(highlighted(), (QStringList{QStringLiteral("Due"), QStringLiteral("Uno")}));
+    store->setMultiSelection({});
+    store->setSelectedFolder(QStringLiteral("Cartella"));
+    EXPECT_TRUE(highlighted().isEmpty());
+}
+
+TEST_F(SidebarViewTest, ClickingAFolderHeaderFoldsItAndCollapsedFoldersHideTheirNotes)
+{
+    settings->setSortOrder(NoteSortOrder::title);
+    writeNote(QStringLiteral("Progetti/Alfa.md"), "a");
+    writeNote(QStringLiteral("Progetti/Beta.md"), "b");
+    writeNote(QStringLiteral("Sciolta.md"), "c");
+    load();
+    show();
+    const QStringList open = {QStringLiteral("[Progetti]"), QStringLiteral("  Alfa"), QStringLiteral("  Beta"),
+                              QStringLiteral("[Note]"), QStringLiteral("Sciolta")};
+    const QStringList shut = {QStringLiteral("[Progetti]"), QStringLiteral("[Note]"), QStringLiteral("Sciolta")};
+    const int focusRequests = store->sidebarFocusToken();
+
+    click(rows().rowOfFolder(QStringLiteral("Progetti")));
+    settle();
+    EXPECT_EQ(shown(), shut);
+    EXPECT_EQ(store->collapsedFolders(), QSet<QString>{QStringLiteral("Progetti")});
+    EXPECT_EQ(store->selectedFolder(), QStringLiteral("Progetti"));
+    EXPECT_EQ(store->sidebarFocusToken(), focusRequests + 1);
+    // The header still counts the hidden notes.
+    EXPECT_EQ(rows().row(0).count, 2);
+    // The collapsed state is kept in the layout file.
+    EXPECT_TRUE(TestSupport::readFile(path(QStringLiteral(".quillory.json"))).contains("Progetti"));
+
+    click(rows().rowOfFolder(QStringLiteral("Progetti")));
+    settle();
+    EXPECT_EQ(shown(), open);
+    EXPECT_TRUE(store->collapsedFolders().isEmpty());
+}
+
+TEST_F(SidebarViewTest, SelectingFromOutsideScrollsTheRowIntoView)
+{
+    for (int i = 0; i < 40; ++i)
+        writeNote(QStringLiteral("Nota %1.md").arg(i, 2, 10, QChar(u'0')), "testo", i);
+    writeNote(QStringLiteral("Cartella/Dentro.md"), "testo", 100);
+    load();
+    show(200);
+    store->setSelectedFolder(std::nullopt);
+    const int last = rows().rowCount() - 1;
+    ASSERT_FALSE(isOnScreen(last));
+    store->setSelectedID(rows().row(last).noteID);
+    EXPECT_TRUE(isOnScreen(last));
+
+    // Back to the folder header at the top.
+    store->setSelectedFolder(QStringLiteral("Cartella"));
+    EXPECT_TRUE(isOnScreen(rows().rowOfFolder(QStringLiteral("Cartella"))));
 }
