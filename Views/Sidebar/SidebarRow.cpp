@@ -26,7 +26,7 @@ QList<SidebarRow> SidebarRow::rowsFor(const QList<SidebarSection> &sections, con
             break;
         }
         for (const NoteItem *item : section.items)
-            rows.append(makeNote(item->id(), item->folder().value_or(QString()), indented));
+            rows.append(makeNote(item->id(), indented));
     }
     return rows;
 }

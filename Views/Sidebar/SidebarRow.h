@@ -33,8 +33,7 @@ struct SidebarRow
     };
 
     Kind kind = note;
-    // The folder's name or the group's title; for a note, its folder's name (empty at the top
-    // level).
+    // The folder's name or the group's title; empty for a note.
     QString text;
     QUuid noteID;
     // A note listed under a folder header.
@@ -42,14 +41,11 @@ struct SidebarRow
     // A folder header: the number of notes in its section, also while it is collapsed.
     qsizetype count = 0;
 
-    Key key() const { return kind == note ? Key{note, QString(), noteID} : Key{kind, text, QUuid()}; }
+    Key key() const { return {kind, text, noteID}; }
 
     static SidebarRow makeFolderHeader(const QString &name, qsizetype count) { return {folderHeader, name, {}, false, count}; }
     static SidebarRow makeGroupHeader(const QString &title) { return {groupHeader, title, {}, false, 0}; }
-    static SidebarRow makeNote(const QUuid &id, const QString &folder, bool indented)
-    {
-        return {note, folder, id, indented, 0};
-    }
+    static SidebarRow makeNote(const QUuid &id, bool indented) { return {note, QString(), id, indented, 0}; }
 
     // The rows of the sections in order: a header for each folder and group section, then its
     // notes unless the folder is collapsed; plain sections list their notes without a header.

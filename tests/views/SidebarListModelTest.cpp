@@ -18,7 +18,7 @@ QList<SidebarRow> rowPool()
     for (const char *title : {"Oggi", "Ieri", "Ultimi 7 giorni", "Note"})
         pool.append(SidebarRow::makeGroupHeader(QString::fromLatin1(title)));
     for (uint i = 1; i <= 70; ++i)
-        pool.append(SidebarRow::makeNote(QUuid(i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), QString(), false));
+        pool.append(SidebarRow::makeNote(QUuid(i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), false));
     return pool;
 }
 
@@ -85,8 +85,9 @@ TEST_F(SidebarListModelTest, AnyNewRowListIsReachedStepByStepKeepingIdentities)
         for (const auto &[index, key] : std::as_const(tracked)) {
             const bool kept = std::any_of(next.cbegin(), next.cend(), [&key](const SidebarRow &row) { return row.key() == key; });
             ASSERT_EQ(index.isValid(), kept);
-            if (kept)
+            if (kept) {
                 ASSERT_EQ(model.row(index.row()).key(), key);
+            }
         }
         for (int i = 0; i < model.rowCount(); ++i) {
             const SidebarRow &row = model.row(i);
@@ -99,7 +100,7 @@ TEST_F(SidebarListModelTest, ARepeatedNoteKeepsItsFirstRow)
 {
     load();
     SidebarListModel model(store.get(), settings.get());
-    const SidebarRow note = SidebarRow::makeNote(QUuid::createUuid(), QString(), false);
+    const SidebarRow note = SidebarRow::makeNote(QUuid::createUuid(), false);
     const SidebarRow header = SidebarRow::makeGroupHeader(QStringLiteral("Note"));
     model.setRows({note, header, note});
     EXPECT_EQ(model.rows(), (QList<SidebarRow>{note, header}));
