@@ -42,6 +42,7 @@ SidebarListModel::SidebarListModel(NotesStore *store, AppSettings *settings, QOb
     , m_settings(settings)
     , m_rows(SidebarRow::rowsFor(store->sidebarSections(), store->collapsedFolders()))
     , m_highlighted(highlightedNotes())
+    , m_textsDay(store->platform().currentDate().toTimeZone(QTimeZone::systemTimeZone()).date())
 {
     reindex();
     connect(m_store, &NotesStore::sidebarSectionsChanged, this, &SidebarListModel::scheduleChanges);
@@ -123,6 +124,7 @@ void SidebarListModel::applyPendingChanges()
     if (!m_changesPending)
         return;
     m_changesPending = false;
+    updateDay();
     setRows(SidebarRow::rowsFor(m_store->sidebarSections(), m_store->collapsedFolders()));
 }
 
@@ -400,6 +402,24 @@ void SidebarListModel::highlightChanged()
 
 // --- The day ---
 
+bool SidebarListModel::updateDay()
+{
+    const QDate today = m_store->platform().currentDate().toTimeZone(QTimeZone::systemTimeZone()).date();
+    if (today == m_textsDay)
+        return false;
+    m_textsDay = today;
+    dropAllTexts();
+    return true;
+}
+
+void SidebarListModel::dayMayHaveChanged()
+{
+    // "14:05" becomes "ieri", and the date groups move on.
+    if (updateDay())
+        scheduleChanges();
+    scheduleMidnight();
+}
+
 void SidebarListModel::scheduleMidnight()
 {
     Platform &platform = m_store->platform();
@@ -407,10 +427,5 @@ void SidebarListModel::scheduleMidnight()
     const QDateTime now = platform.currentDate();
     const QDateTime midnight(now.toTimeZone(zone).date().addDays(1), QTime(0, 0), zone);
     const auto delay = std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1);
-    // "14:05" becomes "ieri", and the date groups move on.
-    m_midnight.schedule(platform, delay, this, [this] {
-        dropAllTexts();
-        scheduleChanges();
-        scheduleMidnight();
-    });
+    m_midnight.schedule(platform, delay, this, [this] { dayMayHaveChanged(); });
 }

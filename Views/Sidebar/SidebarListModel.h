@@ -57,6 +57,11 @@ public:
     // Applies the sections' latest state now instead of at the next turn of the event loop.
     void applyPendingChanges();
     bool hasPendingChanges() const { return m_changesPending; }
+    // Drops the date texts when the day is no longer the one they were made on, and regroups.
+    // Called at midnight and when the application becomes active: a timer on the monotonic
+    // clock stands still while the computer sleeps.
+    void dayMayHaveChanged();
+
     // Turns the rows into next by removals, moves (or one layout change) and insertions, then
     // reports rows whose contents changed. A key repeated in next keeps its first row only.
     void setRows(QList<SidebarRow> next);
@@ -80,6 +85,7 @@ private:
     void dropAllTexts();
     void highlightChanged();
     QSet<QUuid> highlightedNotes() const;
+    bool updateDay();
     void scheduleMidnight();
 
     NotesStore *const m_store;
@@ -92,5 +98,7 @@ private:
     mutable QHash<QUuid, NoteRowTexts> m_texts;
     mutable QSet<QUuid> m_observed;
     QSet<QUuid> m_highlighted;
+    // The day the date texts were made on, in the system's time zone.
+    QDate m_textsDay;
     ScheduledTask m_midnight;
 };

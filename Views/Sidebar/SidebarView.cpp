@@ -5,6 +5,7 @@
 #include "SidebarListModel.h"
 #include "Views/Theme.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListView>
 #include <QVBoxLayout>
@@ -43,6 +44,10 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     connect(m_store, &NotesStore::selectedIDChanged, this, &SidebarView::scrollToSelectedNote);
     connect(m_store, &NotesStore::selectedFolderChanged, this, &SidebarView::scrollToSelectedFolder);
     connect(m_store, &NotesStore::sidebarFocusTokenChanged, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_model->dayMayHaveChanged();
+    });
 }
 
 SidebarView::~SidebarView() = default;

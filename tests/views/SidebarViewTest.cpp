@@ -237,9 +237,18 @@ TEST_F(SidebarViewTest, NoteRowTexts)
     }
 
     // At midnight the time of today's note becomes "ieri".
+    const auto dateOf = [this](const QString &title) {
+        return rows().texts(rows().rowOfNote(note(title)->id())).dateText;
+    };
     platform.advance(10h + 1min);
     settle();
-    EXPECT_EQ(rows().texts(rows().rowOfNote(note(QStringLiteral("a.b"))->id())).dateText, QStringLiteral("ieri"));
+    EXPECT_EQ(dateOf(QStringLiteral("a.b")), QStringLiteral("ieri"));
+
+    // After a night asleep the timer has not run; coming back to the application catches up.
+    platform.setCurrentDate(rome(2025, 6, 13, 9, 0).toUTC());
+    rows().dayMayHaveChanged();
+    settle();
+    EXPECT_EQ(dateOf(QStringLiteral("a.b")), QStringLiteral("mar"));
 }
 
 TEST_F(SidebarViewTest, ClickingANoteSelectsItAndHandsTheFocusToTheEditor)
