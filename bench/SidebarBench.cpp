@@ -6,6 +6,7 @@
 #if __has_include("Views/Sidebar/SidebarListModel.h")
 #include "AppSettings.h"
 #include "DesktopPlatform.h"
+#include "NoteSortOrder.h"
 #include "NotesStore.h"
 #include "Views/Sidebar/SidebarListModel.h"
 
@@ -92,6 +93,23 @@ void BM_SidebarOneNoteDatesChangedSectionsOnly(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SidebarOneNoteDatesChangedSectionsOnly)->Unit(benchmark::kMillisecond);
+
+// A new sort order moves every row: one layout change over 10,050 rows.
+void BM_SidebarSortOrderChanged(benchmark::State &state)
+{
+    SidebarBenchModel &bench = benchModel();
+    SidebarListModel rows(bench.store.get(), bench.settings.get());
+    const NoteSortOrder original = bench.settings->sortOrder();
+    int step = 0;
+    for (auto _ : state) {
+        bench.settings->setSortOrder(++step % 2 ? NoteSortOrder::title : NoteSortOrder::modified);
+        bench.store->resort();
+        rows.applyPendingChanges();
+    }
+    bench.settings->setSortOrder(original);
+    bench.store->resort();
+}
+BENCHMARK(BM_SidebarSortOrderChanged)->Unit(benchmark::kMillisecond);
 
 // The snippet of a note on screen changes: its texts are made again, its row alone repainted.
 void BM_SidebarOneNoteSnippetChanged(benchmark::State &state)

@@ -132,10 +132,9 @@ void SidebarListModel::setRows(QList<SidebarRow> next)
 {
     // Most updates (a save, an edit during no search) leave every row where it was.
     const bool sameKeys = next.size() == m_rows.size()
-        && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(),
-                      [](const SidebarRow &a, const SidebarRow &b) {
-                          return a.kind == b.kind && a.noteID == b.noteID && (a.kind == SidebarRow::note || a.text == b.text);
-                      });
+        && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(), [](const SidebarRow &a, const SidebarRow &b) {
+               return a.kind == b.kind && a.noteID == b.noteID && a.text == b.text;
+           });
     if (sameKeys) {
         updateChangedRows(next);
         return;
