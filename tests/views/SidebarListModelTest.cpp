@@ -1,0 +1,107 @@
+#include "NotesStoreFixture.h"
+
+#include "Views/Sidebar/SidebarListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// Headers and notes to draw lists from; a note's indent and a folder's count vary per draw.
+QList<SidebarRow> rowPool()
+{
+    QList<SidebarRow> pool;
+    for (int i = 0; i < 6; ++i)
+        pool.append(SidebarRow::makeFolderHeader(QStringLiteral("Cartella %1").arg(i), 0));
+    for (const char *title : {"Oggi", "Ieri", "Ultimi 7 giorni", "Note"})
+        pool.append(SidebarRow::makeGroupHeader(QString::fromLatin1(title)));
+    for (uint i = 1; i <= 70; ++i)
+        pool.append(SidebarRow::makeNote(QUuid(i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), false));
+    return pool;
+}
+
+// The next list: a reshuffle of everything (a new sort order), or a few rows added, dropped
+// and moved (what one operation does), with contents changed here and there.
+QList<SidebarRow> nextRows(const QList<SidebarRow> &current, const QList<SidebarRow> &pool, std::mt19937 &random)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    QList<SidebarRow> next;
+    if (chance(30)) {
+        for (const SidebarRow &row : pool) {
+            if (chance(70))
+                next.append(row);
+        }
+        std::shuffle(next.begin(), next.end(), random);
+    } else {
+        next = current;
+        for (int i = int(random() % 4); i > 0 && !next.isEmpty(); --i)
+            next.removeAt(random() % next.size());
+        for (int i = int(random() % 4); i > 0 && !next.isEmpty(); --i)
+            next.move(random() % next.size(), random() % next.size());
+        for (int i = int(random() % 4); i > 0; --i) {
+            const SidebarRow &row = pool[random() % pool.size()];
+            const bool present = std::any_of(next.cbegin(), next.cend(), [&row](const SidebarRow &shown) {
+                return shown.key() == row.key();
+            });
+            if (!present)
+                next.insert(random() % (next.size() + 1), row);
+        }
+    }
+    for (SidebarRow &row : next) {
+        if (chance(10))
+            row.indented = !row.indented;
+        if (row.kind == SidebarRow::folderHeader && chance(10))
+            row.count = random() % 5;
+    }
+    return next;
+}
+
+} // namespace
+
+using SidebarListModelTest = NotesStoreFixture;
+
+// Whatever the new list, the model ends with exactly its rows, the Qt model checker finds every
+// signal consistent, and each row kept follows its identity (a persistent index on it still
+// points to it) while each dropped row's index becomes invalid.
+TEST_F(SidebarListModelTest, AnyNewRowListIsReachedStepByStepKeepingIdentities)
+{
+    load();
+    SidebarListModel model(store.get(), settings.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QList<SidebarRow> pool = rowPool();
+    std::mt19937 random(20251214);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const QList<SidebarRow> next = nextRows(model.rows(), pool, random);
+        QList<QPair<QPersistentModelIndex, SidebarRow::Key>> tracked;
+        for (int i = 0; i < model.rowCount(); ++i)
+            tracked.append({QPersistentModelIndex(model.index(i)), model.row(i).key()});
+
+        model.setRows(next);
+
+        ASSERT_EQ(model.rows(), next);
+        for (const auto &[index, key] : std::as_const(tracked)) {
+            const bool kept = std::any_of(next.cbegin(), next.cend(), [&key](const SidebarRow &row) { return row.key() == key; });
+            ASSERT_EQ(index.isValid(), kept);
+            if (kept) {
+                ASSERT_EQ(model.row(index.row()).key(), key);
+            }
+        }
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const SidebarRow &row = model.row(i);
+            ASSERT_EQ(row.kind == SidebarRow::note ? model.rowOfNote(row.noteID) : i, i);
+        }
+    }
+}
+
+TEST_F(SidebarListModelTest, ARepeatedNoteKeepsItsFirstRow)
+{
+    load();
+    SidebarListModel model(store.get(), settings.get());
+    const SidebarRow note = SidebarRow::makeNote(QUuid::createUuid(), false);
+    const SidebarRow header = SidebarRow::makeGroupHeader(QStringLiteral("Note"));
+    model.setRows({note, header, note});
+    EXPECT_EQ(model.rows(), (QList<SidebarRow>{note, header}));
+}
