@@ -1,16 +1,15 @@
 #include "ViewFactory.h"
 
+#include "Views/Sidebar/SidebarView.h"
+
 #include <QWidget>
 
 namespace ViewFactory {
 
-// Empty columns until the sidebar and the detail pane are built in.
-
-QWidget *makeSidebar(NotesStore *, AppSettings *, QWidget *parent)
+QWidget *makeSidebar(NotesStore *store, AppSettings *settings, QWidget *parent)
 {
-    auto *sidebar = new QWidget(parent);
+    auto *sidebar = new SidebarView(store, settings, parent);
     sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->setMinimumWidth(180);
     return sidebar;
 }
 

@@ -115,11 +115,7 @@ void SidebarView::select(const QUuid &id)
 void SidebarView::folderHeaderClicked(const QString &name)
 {
     m_store->setSelectedFolder(name);
-    QSet<QString> collapsed = m_store->collapsedFolders();
-    if (!collapsed.remove(name))
-        collapsed.insert(name);
-    m_store->setCollapsedFolders(collapsed);
-    m_store->persistLayout();
+    m_store->toggleCollapsed(name);
     m_store->requestSidebarFocus();
 }
 
