@@ -147,6 +147,19 @@ TEST_F(DetailViewTest, ZoomControlStepsResetsAndShowsThePercentage)
     EXPECT_EQ(textView()->font(), ZoomableTextView::styleFont({13, EditorFontStyle::monospaced}));
 }
 
+TEST_F(DetailViewTest, TheWindowIsNamedAfterTheNote)
+{
+    writeNote(QStringLiteral("Lista della spesa.md"), "pane");
+    load();
+    QWidget window;
+    auto *pane = new DetailView(store.get(), settings.get(), &window);
+    store->setSelectedID(note(QStringLiteral("Lista della spesa"))->id());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Lista della spesa"));
+    store->setSelectedID(std::nullopt);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillory"));
+    EXPECT_EQ(pane->windowTitle(), QStringLiteral("Quillory"));
+}
+
 TEST_F(DetailViewTest, FormatMenuChangesTheNoteFormat)
 {
     writeNote(QStringLiteral("Nota.txt"), "testo");

@@ -164,7 +164,7 @@ TEST_F(EditorViewTest, AFocusRequestFocusesTheEditorOnceItIsActive)
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     select(QStringLiteral("Nota"));
-    view->setFocus();
+    child(QStringLiteral("formatMenu"))->setFocus();
     QApplication::processEvents();
     ASSERT_FALSE(textView()->hasFocus());
 
@@ -174,7 +174,12 @@ TEST_F(EditorViewTest, AFocusRequestFocusesTheEditorOnceItIsActive)
     QApplication::processEvents();
     EXPECT_FALSE(textView()->hasFocus());
     store->setMultiSelection({});
-    EXPECT_TRUE(QTest::qWaitFor([this] { return textView()->hasFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return textView()->hasFocus(); }, 1000));
+
+    // Switching notes from the editor leaves the focus in the new note's editor.
+    select(QStringLiteral("Altra"));
+    EXPECT_EQ(textView()->toPlainText(), QStringLiteral("altro"));
+    EXPECT_TRUE(textView()->hasFocus());
 }
 
 TEST_F(EditorViewTest, SettingsStyleAndWrapTheShownText)
