@@ -1,7 +1,9 @@
 // The editor with a 32 MiB note, as the user feels it: a keystroke until the text view has
 // painted it, switching between a large and a small note, and the first display of the large
 // note (reading its file included). The pane is shown offscreen; painting is forced with
-// repaint() so that each iteration includes it.
+// repaint() so that each iteration includes it. Built only with the widget library (the
+// application's build); without it this file is empty.
+#if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
 #include "AppSettings.h"
 #include "DesktopPlatform.h"
 #include "NotesStore.h"
@@ -173,3 +175,5 @@ static void BM_EditorFirstShow32MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EditorFirstShow32MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#endif
