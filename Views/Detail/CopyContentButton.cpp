@@ -1,0 +1,50 @@
+#include "CopyContentButton.h"
+
+#include "Platform.h"
+
+#include <QIcon>
+#include <QKeySequence>
+
+namespace {
+
+QIcon themeIcon(const QString &name, const QString &fallback)
+{
+    QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? QIcon::fromTheme(fallback) : icon;
+}
+
+} // namespace
+
+CopyContentButton::CopyContentButton(Platform &platform, std::function<void()> action, QWidget *parent)
+    : QToolButton(parent)
+    , m_platform(platform)
+    , m_action(std::move(action))
+{
+    setObjectName(QStringLiteral("copyButton"));
+    setAutoRaise(true);
+    setToolTip(tr("Copia il contenuto negli appunti (%1)")
+                       .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C).toString(QKeySequence::NativeText)));
+    connect(this, &QToolButton::clicked, this, &CopyContentButton::press);
+    setDidCopy(false);
+}
+
+CopyContentButton::~CopyContentButton() = default;
+
+void CopyContentButton::press()
+{
+    if (m_action)
+        m_action();
+    setDidCopy(true);
+    m_platform.schedule(checkmarkDuration, this, [this] { setDidCopy(false); });
+}
+
+void CopyContentButton::setDidCopy(bool didCopy)
+{
+    m_didCopy = didCopy;
+    setIcon(didCopy ? themeIcon(QStringLiteral("object-select-symbolic"), QStringLiteral("emblem-ok-symbolic"))
+                    : themeIcon(QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")));
+    if (icon().isNull())
+        setText(didCopy ? QStringLiteral("\u2713") : tr("Copia"));
+    else
+        setText(QString());
+}

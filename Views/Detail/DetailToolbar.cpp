@@ -1,0 +1,99 @@
+#include "DetailToolbar.h"
+
+#include "CopyContentButton.h"
+#include "NoteItem.h"
+#include "NotesStore.h"
+#include "Platform.h"
+#include "Views/Theme.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    Q_UNUSED(settings);
+    setObjectName(QStringLiteral("detailToolbar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(6);
+
+    m_selectionIcon = new QLabel(this);
+    m_selectionIcon->setObjectName(QStringLiteral("selectionIcon"));
+    m_selectionTitle = new QLabel(this);
+    m_selectionTitle->setObjectName(QStringLiteral("selectionTitle"));
+    m_selectionTitle->setTextFormat(Qt::PlainText);
+    m_selectionTitle->setFont(Theme::font(13, QFont::DemiBold));
+    m_selectionTitle->setContentsMargins(5, 0, 5, 0);
+    row->addWidget(m_selectionIcon);
+    row->addWidget(m_selectionTitle);
+    row->addStretch(1);
+
+    m_formatButton = new QToolButton(this);
+    m_formatButton->setObjectName(QStringLiteral("formatMenu"));
+    m_formatButton->setAutoRaise(true);
+    m_formatButton->setPopupMode(QToolButton::InstantPopup);
+    m_formatButton->setFont(Theme::monospacedFont(10.5, QFont::Medium));
+    m_formatButton->setToolTip(tr("Formato della nota"));
+    // The badge alone: no arrow beside it.
+    m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    m_formatMenu = new QMenu(m_formatButton);
+    m_formatButton->setMenu(m_formatMenu);
+    connect(m_formatMenu, &QMenu::aboutToShow, this, &DetailToolbar::rebuildFormatMenu);
+    row->addWidget(m_formatButton);
+
+    m_copyButton = new CopyContentButton(store->platform(), [this] { copySelectedContent(); }, this);
+    row->addWidget(m_copyButton);
+
+    setContent(nullptr, std::nullopt, false);
+}
+
+DetailToolbar::~DetailToolbar() = default;
+
+void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &selectionTitle, bool isShowingDiff)
+{
+    m_item = item;
+    const bool hasSelectionTitle = selectionTitle.has_value();
+    m_selectionTitle->setVisible(hasSelectionTitle);
+    m_selectionIcon->setVisible(hasSelectionTitle);
+    if (hasSelectionTitle) {
+        m_selectionTitle->setText(*selectionTitle);
+        const QIcon icon = QIcon::fromTheme(isShowingDiff ? QStringLiteral("view-dual-symbolic")
+                                                          : QStringLiteral("view-list-symbolic"));
+        m_selectionIcon->setPixmap(icon.pixmap(16, 16));
+    }
+    // A multi-selection has no note actions.
+    m_formatButton->setVisible(!hasSelectionTitle);
+    m_copyButton->setVisible(!hasSelectionTitle);
+
+    m_formatButton->setEnabled(item != nullptr);
+    m_formatButton->setText(item ? item->format().badge() : QStringLiteral("\u2014"));
+    m_copyButton->setEnabled(item && item->document());
+}
+
+void DetailToolbar::rebuildFormatMenu()
+{
+    m_formatMenu->clear();
+    const NoteFormat current = m_item ? m_item->format() : NoteFormat();
+    for (const NoteFormat format : NoteFormat::allCases()) {
+        QAction *action = m_formatMenu->addAction(format.displayName());
+        action->setObjectName(QStringLiteral("format-") + format.rawValue());
+        action->setCheckable(true);
+        action->setChecked(m_item && format == current);
+        connect(action, &QAction::triggered, this, [this, format] {
+            if (m_item)
+                m_store->changeFormat(m_item, format);
+        });
+    }
+}
+
+void DetailToolbar::copySelectedContent()
+{
+    const NoteItem *item = m_store->selectedItem();
+    if (item && item->document())
+        m_store->platform().setClipboardText(item->document()->text());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The detail pane's toolbar: with a note, the format menu and the copy button (the note's
+// actions); with a multi-selection, only its title ("Confronto" or the number of notes). Menus
+// are rebuilt from the model each time they open.
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class AppSettings;
+class CopyContentButton;
+class NoteItem;
+class NotesStore;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+class DetailToolbar final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DetailToolbar)
+
+public:
+    DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *parent = nullptr);
+    ~DetailToolbar() override;
+
+    // item: the note the actions apply to (null: none). selectionTitle: shown instead of the
+    // actions while several notes are selected; isShowingDiff picks its icon.
+    void setContent(NoteItem *item, const std::optional<QString> &selectionTitle, bool isShowingDiff);
+
+    QToolButton *formatButton() const { return m_formatButton; }
+    CopyContentButton *copyButton() const { return m_copyButton; }
+
+private:
+    void rebuildFormatMenu();
+    // Puts the selected note's whole text on the clipboard, when it is loaded.
+    void copySelectedContent();
+
+    NotesStore *const m_store;
+    QPointer<NoteItem> m_item;
+    QLabel *m_selectionIcon = nullptr;
+    QLabel *m_selectionTitle = nullptr;
+    QToolButton *m_formatButton = nullptr;
+    QMenu *m_formatMenu = nullptr;
+    CopyContentButton *m_copyButton = nullptr;
+};

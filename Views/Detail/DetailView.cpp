@@ -1,0 +1,161 @@
+#include "DetailView.h"
+
+#include "AppSettings.h"
+#include "DetailToolbar.h"
+#include "EditorView.h"
+#include "Views/Hairline.h"
+#include "NoteItem.h"
+#include "NotesStore.h"
+#include "PlaceholderView.h"
+#include "StatusBar.h"
+#include "ZoomableTextView.h"
+
+#include <QEvent>
+#include <QKeySequence>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString hint(QKeyCombination keys, const QString &text)
+{
+    return QKeySequence(keys).toString(QKeySequence::NativeText) + QStringLiteral("  ") + text;
+}
+
+} // namespace
+
+DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_settings(settings)
+{
+    setObjectName(QStringLiteral("detailView"));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_toolbar = new DetailToolbar(store, settings, this);
+    column->addWidget(m_toolbar);
+    column->addWidget(new Hairline(Qt::Horizontal, this));
+
+    m_content = new QStackedWidget(this);
+    m_content->setObjectName(QStringLiteral("detailContent"));
+    m_editor = new EditorView(store, m_content);
+    m_placeholder = new PlaceholderView(m_content);
+    // Covers the editor while several notes are selected; the selection panel and the
+    // comparison take its place.
+    m_selectionCover = new QWidget(m_content);
+    m_selectionCover->setObjectName(QStringLiteral("selectionCover"));
+    m_selectionCover->setBackgroundRole(QPalette::Base);
+    m_selectionCover->setAutoFillBackground(true);
+    m_content->addWidget(m_editor);
+    m_content->addWidget(m_placeholder);
+    m_content->addWidget(m_selectionCover);
+    column->addWidget(m_content, 1);
+
+    m_statusBar = new StatusBar(settings, this);
+    column->addWidget(m_statusBar);
+
+    connect(m_editor, &EditorView::currentTextViewChanged, this, &DetailView::currentTextViewChanged);
+
+    for (auto signal : {&NotesStore::selectedIDChanged, &NotesStore::notesChanged, &NotesStore::multiSelectionChanged,
+                        &NotesStore::showingDiffChanged, &NotesStore::editorFocusTokenChanged})
+        connect(store, signal, this, &DetailView::refresh);
+    for (auto signal : {&AppSettings::fontSizeChanged, &AppSettings::fontStyleChanged, &AppSettings::wrapLinesChanged})
+        connect(settings, signal, this, &DetailView::refresh);
+    refresh();
+}
+
+DetailView::~DetailView() = default;
+
+QPlainTextEdit *DetailView::currentTextView() const
+{
+    return m_editor->currentTextView();
+}
+
+void DetailView::bindItem(NoteItem *item)
+{
+    if (item == m_item)
+        return;
+    if (m_item)
+        disconnect(m_item, nullptr, this, nullptr);
+    m_item = item;
+    if (!item)
+        return;
+    // What the pane shows of a note besides the status bar's counts, which follow the note
+    // themselves: a keystroke does not recompute the pane.
+    for (auto signal : {&NoteItem::documentChanged, &NoteItem::showsPreviewChanged, &NoteItem::loadErrorChanged,
+                        &NoteItem::revisionChanged, &NoteItem::urlChanged, &NoteItem::canPreviewChanged})
+        connect(item, signal, this, &DetailView::refresh);
+}
+
+void DetailView::refresh()
+{
+    NoteItem *item = m_store->selectedItem();
+    bindItem(item);
+    NoteDocument *document = item ? item->document() : nullptr;
+    const bool showsPreview = item && item->showsPreview() && item->canPreview();
+    QList<NoteItem *> multi;
+    if (m_store->multiSelection().size() > 1) {
+        for (const QUuid &id : m_store->multiSelection()) {
+            if (NoteItem *note = m_store->item(id))
+                multi.append(note);
+        }
+    }
+    const bool hasMulti = !multi.isEmpty();
+
+    EditorView::State state;
+    state.item = item;
+    state.document = document;
+    state.style = EditorStyle{m_settings->fontSize(), m_settings->fontStyle()};
+    state.wrapLines = m_settings->wrapLines();
+    state.isActive = !hasMulti && document && !showsPreview;
+    state.focusToken = m_store->editorFocusToken();
+    state.revision = item ? item->revision() : 0;
+    m_editor->setState(state);
+
+    // The formatted preview goes over the editor here once it exists.
+    if (hasMulti) {
+        m_content->setCurrentWidget(m_selectionCover);
+    } else if (!item) {
+        m_placeholder->setContent(QStringLiteral("Quillory"),
+                                  m_store->notes().isEmpty() ? tr("Nessuna nota") : tr("Nessuna nota selezionata"),
+                                  {hint(Qt::CTRL | Qt::Key_N, tr("nuova nota")),
+                                   hint(Qt::CTRL | Qt::SHIFT | Qt::Key_N, tr("dagli appunti"))});
+        m_content->setCurrentWidget(m_placeholder);
+    } else if (const std::optional<QString> error = item->loadError()) {
+        m_placeholder->setContent(tr("Impossibile aprire la nota"), *error, {});
+        m_content->setCurrentWidget(m_placeholder);
+    } else {
+        m_content->setCurrentWidget(m_editor);
+    }
+
+    const bool showsStatus = item && document && !hasMulti;
+    m_statusBar->setItem(showsStatus ? item : nullptr);
+    m_statusBar->setVisible(showsStatus);
+
+    std::optional<QString> selectionTitle;
+    if (hasMulti)
+        selectionTitle = m_store->isShowingDiff() ? tr("Confronto") : tr("%n note selezionate", nullptr, int(multi.size()));
+    m_toolbar->setContent(hasMulti ? nullptr : item, selectionTitle, m_store->isShowingDiff());
+
+    setWindowTitle(item ? item->title() : QStringLiteral("Quillory"));
+    applyWindowTitle();
+}
+
+bool DetailView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        applyWindowTitle();
+    return handled;
+}
+
+void DetailView::applyWindowTitle()
+{
+    QWidget *top = window();
+    if (top != this)
+        top->setWindowTitle(windowTitle());
+}

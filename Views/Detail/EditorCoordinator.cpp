@@ -1,0 +1,229 @@
+#include "EditorCoordinator.h"
+
+#include "AppSettings.h"
+#include "EditorZoom.h"
+#include "GraphemeClusters.h"
+#include "NoteDocument.h"
+#include "NoteItem.h"
+#include "NotesStore.h"
+#include "ZoomableTextView.h"
+
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextDocument>
+#include <QTimer>
+
+EditorCoordinator::EditorCoordinator(NotesStore *store, QWidget *host, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_host(host)
+    , m_stack(new QStackedLayout(host))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_placeholderView = makeTextView(nullptr);
+    m_placeholderView->setReadOnly(true);
+    show(m_placeholderView);
+}
+
+EditorCoordinator::~EditorCoordinator() = default;
+
+ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
+{
+    auto *view = new ZoomableTextView(document ? document->textDocument() : nullptr, m_host);
+    QPointer<AppSettings> settings = m_store ? m_store->settings() : nullptr;
+    view->onZoomStep = [settings](int step) {
+        if (settings)
+            settings->setFontSize(EditorZoom::steppedSize(settings->fontSize(), step));
+    };
+    if (!document)
+        return view;
+
+    QPointer<ZoomableTextView> weakView = view;
+    view->onWillInsert = [this, weakView](QStringView text) {
+        // A paste or drop of at least two characters into an empty note asks for format
+        // detection. Two clusters are told apart by looking at the first only.
+        if (weakView && weakView == m_currentView && weakView->document()->isEmpty()
+            && GraphemeClusters::prefixLength(text, 1) < text.size())
+            m_detectFormatAfterChange = true;
+    };
+    // The text was replaced by the program: its colours are stale.
+    connect(document, &NoteDocument::textReplaced, view, [view] { view->setHighlightedLanguage(std::nullopt); });
+    // The view shows the document's text: it must go before the text does.
+    QPointer<EditorCoordinator> coordinator = this;
+    connect(document, &QObject::destroyed, view, [coordinator, view] {
+        if (coordinator)
+            coordinator->documentDestroyed(view);
+        delete view;
+    });
+    m_stack->addWidget(view);
+    return view;
+}
+
+void EditorCoordinator::documentDestroyed(ZoomableTextView *view)
+{
+    if (view != m_currentView)
+        return;
+    QObject::disconnect(m_editConnection);
+    QObject::disconnect(m_selectionConnection);
+    m_document = nullptr;
+    show(m_placeholderView);
+    if (m_host)
+        m_host->setVisible(false);
+}
+
+void EditorCoordinator::update(const EditorView::State &state)
+{
+    if (!m_host)
+        return;
+    m_wrapLines = state.wrapLines;
+    m_item = state.item;
+
+    if (state.document != m_document) {
+        swapTo(state.document, state.style);
+        m_lastRevision = state.revision;
+    } else if (state.revision != m_lastRevision) {
+        // The text was replaced outside the editor: keep the selection where it was, within
+        // the new text, and colour the new text at once.
+        m_lastRevision = state.revision;
+        if (m_document && m_currentView) {
+            m_currentView->selectClamped(m_lastSelection);
+            rememberSelection();
+        }
+        if (m_currentView)
+            m_currentView->setHighlightedLanguage(std::nullopt);
+    }
+
+    ZoomableTextView *view = m_currentView;
+    if (!view)
+        return;
+    if (m_document)
+        restyle(m_document, view, state.style);
+    if (view->appliedWrap() != m_wrapLines)
+        view->applyWrap(m_wrapLines);
+
+    const std::optional<SyntaxLanguage> language = languageOfItem();
+    if (language != view->highlightedLanguage() || (language && !view->highlightedWindow()))
+        highlightSyntax(language, view);
+
+    m_host->setVisible(m_document != nullptr);
+
+    if (!state.isActive) {
+        // A focus request made meanwhile is honoured by the first active update.
+        view->setReadOnly(true);
+        return;
+    }
+    view->setReadOnly(m_document == nullptr);
+    if (state.focusToken != m_lastFocusToken) {
+        m_lastFocusToken = state.focusToken;
+        // Deferred: a view that has just been shown is not yet focusable.
+        QPointer<ZoomableTextView> weakView = view;
+        QTimer::singleShot(0, view, [weakView] {
+            if (weakView && weakView->isVisible())
+                weakView->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void EditorCoordinator::swapTo(NoteDocument *document, const EditorStyle &style)
+{
+    ZoomableTextView *oldView = m_currentView;
+    bool hadFocus = false;
+    if (oldView) {
+        hadFocus = oldView->hasFocus();
+        if (m_document)
+            m_document->setScrollOrigin(QPointF(oldView->horizontalScrollBar()->value(),
+                                                oldView->verticalScrollBar()->value()));
+    }
+    QObject::disconnect(m_editConnection);
+    QObject::disconnect(m_selectionConnection);
+    m_document = document;
+
+    ZoomableTextView *view = m_placeholderView;
+    bool isNewView = false;
+    if (document) {
+        view = qobject_cast<ZoomableTextView *>(document->editorView());
+        if (!view) {
+            view = makeTextView(document);
+            document->setEditorView(view);
+            isNewView = true;
+        }
+        restyle(document, view, style);
+        m_editConnection = connect(document, &NoteDocument::textEdited, this, &EditorCoordinator::documentEdited);
+        m_selectionConnection = connect(view, &QPlainTextEdit::cursorPositionChanged, this,
+                                        &EditorCoordinator::rememberSelection);
+    } else {
+        view->applyStyle(style);
+    }
+    if (view->appliedWrap() != m_wrapLines)
+        view->applyWrap(m_wrapLines);
+
+    show(view);
+    if (document && isNewView) {
+        view->horizontalScrollBar()->setValue(int(document->scrollOrigin().x()));
+        view->verticalScrollBar()->setValue(int(document->scrollOrigin().y()));
+    }
+    m_lastSelection = view->selectedRange();
+    if (hadFocus)
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorCoordinator::show(ZoomableTextView *view)
+{
+    if (m_stack->indexOf(view) < 0)
+        m_stack->addWidget(view);
+    m_stack->setCurrentWidget(view);
+    if (m_currentView == view)
+        return;
+    m_currentView = view;
+    Q_EMIT currentViewChanged(view);
+}
+
+void EditorCoordinator::restyle(NoteDocument *document, ZoomableTextView *view, const EditorStyle &style)
+{
+    if (document->appliedStyle() == style && view->font() == ZoomableTextView::styleFont(style))
+        return;
+    view->applyStyle(style);
+    document->setAppliedStyle(style);
+}
+
+void EditorCoordinator::documentEdited()
+{
+    const bool detectFormat = std::exchange(m_detectFormatAfterChange, false);
+    if (!m_item || !m_document || !m_store)
+        return;
+    if (m_store->selectedFolder())
+        m_store->setSelectedFolder(std::nullopt);
+    m_store->textDidChange(m_item, m_document, detectFormat);
+    scheduleHighlight(highlightDelayAfterEdit);
+}
+
+void EditorCoordinator::rememberSelection()
+{
+    // The cursor moves while the program replaces the text; that is not where the user left it.
+    if (m_currentView && m_document && !m_document->isChangingProgrammatically())
+        m_lastSelection = m_currentView->selectedRange();
+}
+
+std::optional<SyntaxLanguage> EditorCoordinator::languageOfItem() const
+{
+    if (!m_item)
+        return std::nullopt;
+    return m_item->format().syntaxLanguage();
+}
+
+void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, ZoomableTextView *view)
+{
+    view->setHighlightedLanguage(language);
+    view->setHighlightedWindow(std::nullopt);
+    if (!language)
+        return;
+    // Colouring by layout formats over the window around the visible text comes here; until
+    // then the whole text counts as the window, so nothing asks for it again.
+    view->setHighlightedWindow(TextRange{0, view->document()->characterCount() - 1});
+}
+
+void EditorCoordinator::scheduleHighlight(std::chrono::milliseconds delay)
+{
+    Q_UNUSED(delay);
+    // The delayed recolouring after typing comes here with the colouring itself.
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The editor's text view: a plain-text edit over one note's text document, configured once for
+// plain editing (no rich text, no automatic substitutions) with the editor's inset. It turns
+// trackpad pinches and Ctrl+wheel into whole zoom steps handed to onZoomStep, which the
+// coordinator turns into the font-size setting; the view never zooms its own font. It also
+// remembers what was last applied to it (wrap, syntax colouring) so the coordinator redoes only
+// what changed, and tells the coordinator what is about to be inserted (format detection on a
+// paste into an empty note). Which document it shows and when it is restyled is the
+// coordinator's business.
+
+#include "EditorStyle.h"
+#include "SyntaxLanguage.h"
+#include "TextRange.h"
+
+#include <QPlainTextEdit>
+#include <functional>
+#include <optional>
+
+class ZoomableTextView final : public QPlainTextEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ZoomableTextView)
+
+public:
+    // A pinch of this much magnification makes one step.
+    static constexpr double magnificationPerStep = 0.08;
+    // Space between the text and the view's edges, in logical pixels.
+    static constexpr int horizontalInset = 22;
+    static constexpr int verticalInset = 18;
+
+    // Shows document (null: an empty document of its own). The document must carry a
+    // QPlainTextDocumentLayout; one is given when it has none.
+    explicit ZoomableTextView(QTextDocument *document = nullptr, QWidget *parent = nullptr);
+    ~ZoomableTextView() override;
+
+    // Called with +1 or -1 for each whole zoom step of a pinch or of Ctrl+wheel.
+    std::function<void(int step)> onZoomStep;
+    // Called with the text a paste, a drop, a key or an input method is about to insert.
+    std::function<void(QStringView text)> onWillInsert;
+
+    std::optional<bool> appliedWrap() const { return m_appliedWrap; }
+    void applyWrap(bool wrap);
+    // The language whose colours the view shows; none when it shows none or must be recoloured.
+    std::optional<SyntaxLanguage> highlightedLanguage() const { return m_highlightedLanguage; }
+    void setHighlightedLanguage(std::optional<SyntaxLanguage> language) { m_highlightedLanguage = language; }
+    // The range coloured last; none when not coloured or not known.
+    std::optional<TextRange> highlightedWindow() const { return m_highlightedWindow; }
+    void setHighlightedWindow(std::optional<TextRange> window) { m_highlightedWindow = window; }
+    double pendingMagnification() const { return m_pendingMagnification; }
+
+    // The font and the tab width (four spaces) of a style. The font lives in the document as its
+    // default font, so it is no edit of the text and never reaches the undo history.
+    void applyStyle(const EditorStyle &style);
+    static QFont styleFont(const EditorStyle &style);
+
+    // Adds a pinch's magnification and steps once per whole magnificationPerStep; the
+    // remainder waits for the rest of the gesture and is dropped when the gesture ends.
+    void magnify(double magnification, bool gestureEnded);
+
+    // The selection as a UTF-16 range.
+    TextRange selectedRange() const;
+    // Selects the range, each end moved into the text.
+    void selectClamped(TextRange range);
+
+protected:
+    bool event(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+private:
+    void willInsert(QStringView text);
+
+    std::optional<bool> m_appliedWrap;
+    std::optional<SyntaxLanguage> m_highlightedLanguage;
+    std::optional<TextRange> m_highlightedWindow;
+    double m_pendingMagnification = 0;
+    int m_pendingWheel = 0;
+};

@@ -1,0 +1,179 @@
+// The editor with a 32 MiB note, as the user feels it: a keystroke until the text view has
+// painted it, switching between a large and a small note, and the first display of the large
+// note (reading its file included). The pane is shown offscreen; painting is forced with
+// repaint() so that each iteration includes it. Built only with the widget library (the
+// application's build); without it this file is empty.
+#if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
+#include "AppSettings.h"
+#include "DesktopPlatform.h"
+#include "NotesStore.h"
+#include "Views/Detail/DetailView.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// The desktop platform with the application's plain-text layout, and delayed calls that never
+// run: an autosave writing 32 MiB in the middle of the measured keystrokes would be measured
+// instead of them.
+class BenchPlatform final : public DesktopPlatform
+{
+public:
+    TimerId schedule(std::chrono::milliseconds, const QObject *, std::function<void()>) override { return ++m_last; }
+    void cancel(TimerId) override {}
+    bool isScheduled(TimerId) const override { return false; }
+    QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override
+    {
+        return new QPlainTextDocumentLayout(document);
+    }
+
+private:
+    TimerId m_last = 0;
+};
+
+QByteArray largeNote()
+{
+    QByteArray text;
+    text.reserve(33'554'432);
+    for (int i = 0; text.size() < 33'554'432 - 128; ++i)
+        text += "Una riga di appunti, abbastanza lunga da somigliare a un testo " + QByteArray::number(i) + '\n';
+    return text;
+}
+
+// A notes folder with the large note and a small one, its model and a shown detail pane.
+struct EditorScene
+{
+    EditorScene()
+    {
+        const QString notes = home.path() + QStringLiteral("/notes");
+        QDir().mkpath(notes);
+        QFile big(notes + QStringLiteral("/Grande.txt"));
+        big.open(QIODevice::WriteOnly);
+        big.write(largeNote());
+        big.close();
+        QFile small(notes + QStringLiteral("/Piccola.txt"));
+        small.open(QIODevice::WriteOnly);
+        small.write("Una nota breve.\n");
+        small.close();
+        settings = std::make_unique<AppSettings>(home.path() + QStringLiteral("/settings.ini"));
+        settings->setNotesDirectory(notes);
+    }
+
+    void open()
+    {
+        view.reset();
+        store = std::make_unique<NotesStore>(settings.get(), &platform);
+        view = std::make_unique<DetailView>(store.get(), settings.get());
+        view->resize(900, 640);
+        view->show();
+        QApplication::processEvents();
+    }
+
+    NoteItem *note(const QString &title) const
+    {
+        for (NoteItem *item : store->notes()) {
+            if (item->title() == title)
+                return item;
+        }
+        return nullptr;
+    }
+
+    void select(const QString &title)
+    {
+        store->setSelectedID(note(title)->id());
+        paint();
+    }
+
+    void paint()
+    {
+        QApplication::processEvents();
+        view->currentTextView()->viewport()->repaint();
+    }
+
+    QTemporaryDir home;
+    BenchPlatform platform;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<NotesStore> store;
+    std::unique_ptr<DetailView> view;
+};
+
+bool canShowWidgets(benchmark::State &state)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    state.SkipWithError("needs a QApplication");
+    return false;
+}
+
+EditorScene &scene()
+{
+    static EditorScene *shared = [] {
+        auto *made = new EditorScene;
+        made->open();
+        return made;
+    }();
+    return *shared;
+}
+
+} // namespace
+
+static void BM_EditorKeystroke32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    editor.select(QStringLiteral("Grande"));
+    QPlainTextEdit *text = editor.view->currentTextView();
+    // In the middle of the note, on screen.
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(int(editor.note(QStringLiteral("Grande"))->characterCount() / 2));
+    text->setTextCursor(cursor);
+    text->centerCursor();
+    editor.paint();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(text, &press);
+        editor.paint();
+    }
+}
+BENCHMARK(BM_EditorKeystroke32MiB)->Unit(benchmark::kMicrosecond);
+
+static void BM_EditorSwitchNotes32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    // Both views built once, as after the first visits.
+    editor.select(QStringLiteral("Grande"));
+    editor.select(QStringLiteral("Piccola"));
+    for (auto _ : state) {
+        editor.select(QStringLiteral("Grande"));
+        editor.select(QStringLiteral("Piccola"));
+    }
+    state.counters["switches"] = benchmark::Counter(double(state.iterations()) * 2);
+}
+BENCHMARK(BM_EditorSwitchNotes32MiB)->Unit(benchmark::kMicrosecond);
+
+static void BM_EditorFirstShow32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.open();
+        editor.select(QStringLiteral("Piccola"));
+        state.ResumeTiming();
+        editor.select(QStringLiteral("Grande"));
+    }
+}
+BENCHMARK(BM_EditorFirstShow32MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#endif
