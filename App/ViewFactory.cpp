@@ -1,5 +1,9 @@
 #include "ViewFactory.h"
 
+#include "AppActions.h"
+
+#include <QPlainTextEdit>
+#include "Views/Detail/DetailView.h"
 #include "Views/Sidebar/SidebarView.h"
 
 #include <QWidget>
@@ -13,10 +17,14 @@ QWidget *makeSidebar(NotesStore *store, AppSettings *settings, QWidget *parent)
     return sidebar;
 }
 
-QWidget *makeDetail(NotesStore *, AppSettings *, QWidget *parent)
+QWidget *makeDetail(NotesStore *store, AppSettings *settings, QWidget *parent)
 {
-    auto *detail = new QWidget(parent);
+    auto *detail = new DetailView(store, settings, parent);
     detail->setObjectName(QStringLiteral("detail"));
+    // The window actions hold the editor's current text view for the model and the menus.
+    AppActions::shared().editor = detail->currentTextView();
+    QObject::connect(detail, &DetailView::currentTextViewChanged, detail,
+                     [](QPlainTextEdit *view) { AppActions::shared().editor = view; });
     return detail;
 }
 

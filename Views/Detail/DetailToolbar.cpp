@@ -46,7 +46,7 @@ DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *
     connect(m_formatMenu, &QMenu::aboutToShow, this, &DetailToolbar::rebuildFormatMenu);
     row->addWidget(m_formatButton);
 
-    m_copyButton = new CopyContentButton(store->platform(), [this] { copySelectedContent(); }, this);
+    m_copyButton = new CopyContentButton(store->platform(), [store] { store->copySelectedContent(); }, this);
     row->addWidget(m_copyButton);
 
     setContent(nullptr, std::nullopt, false);
@@ -89,11 +89,4 @@ void DetailToolbar::rebuildFormatMenu()
                 m_store->changeFormat(m_item, format);
         });
     }
-}
-
-void DetailToolbar::copySelectedContent()
-{
-    const NoteItem *item = m_store->selectedItem();
-    if (item && item->document())
-        m_store->platform().setClipboardText(item->document()->text());
 }

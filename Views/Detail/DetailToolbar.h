@@ -35,7 +35,6 @@ public:
 private:
     void rebuildFormatMenu();
     // Puts the selected note's whole text on the clipboard, when it is loaded.
-    void copySelectedContent();
 
     NotesStore *const m_store;
     QPointer<NoteItem> m_item;

@@ -69,13 +69,15 @@ app_pid=$!
 
 window=
 for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Quillory$' 2>/dev/null | head -n1)
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
     [[ -n "$window" ]] && break
     alive "$app_pid" || fail "the application ended before its window appeared"
     sleep 0.1
 done
 [[ -n "$window" ]] || fail "the main window did not appear"
-[[ "$(xdotool getwindowname "$window")" == "Quillory" ]] || fail "unexpected window title"
+# The window is named after the note on show: one of the two.
+title=$(xdotool getwindowname "$window")
+[[ "$title" == Spesa* || "$title" == Idee* ]] || fail "unexpected window title: $title"
 
 if command -v import >/dev/null 2>&1; then
     sleep 0.5
@@ -93,10 +95,26 @@ alive "$app_pid" || fail "the application ended after a file was written into th
 timeout 10 "$binary" >>"$work/quillory.log" 2>&1 || fail "the second launch did not hand over (status $?)"
 alive "$app_pid" || fail "the first instance ended on the second launch"
 
-# --- Typing into the editor: extend here once the editor exists. -------------------------------
-# (Focus "$window" with xdotool, type a line, wait past the autosave, check the note's file.)
-# ----------------------------------------------------------------------------------------------
+# Typing into the editor reaches the note's file within a second of the last keystroke.
+case "$title" in
+    Spesa*) shown="$notes/Spesa.md" ;;
+    *) shown="$notes/Idee.txt" ;;
+esac
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# Below the text in the editor column: the cursor lands at the end of the note.
+xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 80)) click 1
+sleep 0.3
+xdotool type --delay 15 'scritto dal test'
+typed=
+for _ in $(seq 30); do
+    grep -q 'scritto dal test' "$shown" && typed=yes && break
+    sleep 0.1
+done
+[[ -n "$typed" ]] || fail "the typed text did not reach $shown: $(cat "$shown")"
 
+# Keystrokes still waiting for the autosave are written when the application is told to end.
+xdotool type --delay 15 ' e salvato'
 kill -TERM "$app_pid"
 ( sleep 10; kill -KILL "$app_pid" 2>/dev/null ) &
 watchdog=$!
@@ -106,4 +124,5 @@ kill "$watchdog" 2>/dev/null
 app_pid=
 [[ "$status" == 137 ]] && fail "the application did not end on SIGTERM"
 [[ "$status" == 0 ]] || fail "the application ended with status $status on SIGTERM"
+grep -q 'scritto dal test e salvato' "$shown" || fail "quitting did not save: $(cat "$shown")"
 echo "PASS"

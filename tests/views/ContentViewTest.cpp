@@ -60,7 +60,9 @@ protected:
 
 TEST_F(ContentViewTest, IsTheMainWindowWithTwoColumns)
 {
-    EXPECT_EQ(window->windowTitle(), u"Quillory"_qs);
+    // The window is named after the note on show.
+    ASSERT_NE(store->selectedItem(), nullptr);
+    EXPECT_EQ(window->windowTitle(), store->selectedItem()->title());
     EXPECT_EQ(window->minimumSize(), QSize(560, 320));
     EXPECT_EQ(window->splitter()->count(), 2);
     EXPECT_EQ(AppActions::shared().mainWindow, window.get());
