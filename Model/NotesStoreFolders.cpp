@@ -155,10 +155,15 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
             return;
         }
     } else {
-        for (NoteItem *note : inFolder) {
-            save(note);
+        // The Trash must get the notes as the user last saw them: when an edit cannot be
+        // written, the folder stays and the save's message says why.
+        bool savedAll = true;
+        for (NoteItem *note : inFolder)
+            savedAll = save(note) && savedAll;
+        if (!savedAll)
+            return;
+        for (NoteItem *note : inFolder)
             note->saveTask().cancel();
-        }
     }
 
     // Keeping the notes, the file store also moves out any note that reached the folder since

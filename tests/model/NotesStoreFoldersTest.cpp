@@ -295,6 +295,27 @@ TEST_F(NotesStoreFoldersTest, DeletingWithTheNotesTrashesThemAndSelectsTheFirstV
     EXPECT_FALSE(model.errorMessage());
 }
 
+TEST_F(NotesStoreFoldersTest, AFolderWhoseNoteEditsCannotBeSavedIsNotTrashed)
+{
+    makeFolder(QStringLiteral("Alfa"));
+    writeNote(QStringLiteral("Alfa/uno.md"), "1", 0);
+    NotesStore &model = load();
+    NoteItem *uno = note(QStringLiteral("uno"));
+    model.ensureLoaded(uno);
+    type(uno, QStringLiteral(" ultima"));
+    // The note's file became a folder: the edits cannot be written before the Trash.
+    QFile::remove(uno->url());
+    QDir().mkdir(uno->url());
+
+    model.deleteFolder(QStringLiteral("Alfa"), false);
+    EXPECT_TRUE(model.contains(uno));
+    EXPECT_TRUE(uno->isDirty());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Alfa"))));
+    EXPECT_EQ(model.folders(), QStringList{QStringLiteral("Alfa")});
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «uno».\n")));
+}
+
 TEST_F(NotesStoreFoldersTest, AFolderKeepingANoteThatCouldNotLeaveIsNotTrashed)
 {
     makeFolder(QStringLiteral("Alfa"));
