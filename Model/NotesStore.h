@@ -263,6 +263,8 @@ public:
     // On a header: collapses the folder; on a note in a folder: goes to its header.
     void sidebarLeft();
 
+    // How much of a note's first meaningful line the sidebar shows.
+    static constexpr qsizetype snippetLimit = 100;
     // The delays of the autosave and of the refresh after a folder event.
     static constexpr std::chrono::milliseconds saveDelay{500};
     static constexpr std::chrono::milliseconds refreshDelay{250};

@@ -14,7 +14,6 @@
 #include <QTextDocument>
 
 namespace {
-constexpr qsizetype snippetLimit = 100;
 // Longer pastes are not examined for their format: detection reads the whole text.
 constexpr qsizetype detectionLimit = 1'000'000;
 } // namespace

@@ -11,10 +11,6 @@
 #include <QDir>
 #include <functional>
 
-namespace {
-constexpr qsizetype snippetLimit = 100;
-}
-
 void NotesStore::loadAll()
 {
     m_watcher->setDirectories({});
@@ -103,8 +99,8 @@ void NotesStore::attach(const QString &fileText, NoteItem *note)
     note->setSnippet(NoteSnippet::make(fileText, snippetLimit));
     note->setCharacterCount(document->length());
     note->setLoadError(std::nullopt);
-    // Edits by the user reach the model even when no editor reports them (a view that edits
-    // the document directly); the editor's own report of the same edit is harmless.
+    // Every user edit of the document reaches the model here, whichever view made it; the
+    // editor reports only the one thing it alone knows (a paste into an empty note).
     connect(document, &NoteDocument::textEdited, note, [this, note, document] {
         textDidChange(note, document, false);
     });

@@ -13,7 +13,6 @@
 #include <algorithm>
 
 namespace {
-constexpr qsizetype snippetLimit = 100;
 // A file counts as changed by another program only when newer than the known date by more than
 // this: file systems round times, and our own writes report the date they recorded.
 constexpr qint64 changeToleranceMs = 1;

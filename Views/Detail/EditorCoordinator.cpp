@@ -193,7 +193,10 @@ void EditorCoordinator::documentEdited()
         return;
     if (m_store->selectedFolder())
         m_store->setSelectedFolder(std::nullopt);
-    m_store->textDidChange(m_item, m_document, detectFormat);
+    // The model hears every user edit of a loaded note itself (dirty state, count, autosave);
+    // the editor adds only what it alone knows: that this edit was a paste into an empty note.
+    if (detectFormat)
+        m_store->textDidChange(m_item, m_document, true);
     scheduleHighlight(highlightDelayAfterEdit);
 }
 
