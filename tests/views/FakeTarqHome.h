@@ -64,12 +64,17 @@ public:
         return lines;
     }
 
-    // A client for this home, with short limits so a hanging fake ends quickly.
-    TarqClient client() const
+    // A client for this home, with the application's limits.
+    TarqClient client() const { return TarqClient::locate(path(), QString()); }
+    // One whose watchdog ends a hanging fake quickly; only for the cases that hang, since a
+    // busy machine may take longer than this to answer.
+    static constexpr std::chrono::milliseconds shortWatchdog{1000};
+    static constexpr std::chrono::milliseconds shortGrace{300};
+    TarqClient impatientClient() const
     {
-        TarqClient located = TarqClient::locate(path(), QString());
-        located.limits.watchdog = std::chrono::milliseconds(1500);
-        located.limits.killGrace = std::chrono::milliseconds(300);
+        TarqClient located = client();
+        located.limits.watchdog = shortWatchdog;
+        located.limits.killGrace = shortGrace;
         return located;
     }
 

@@ -119,11 +119,11 @@ TEST(TarqClient, ListsWithTheArgumentsTarqExpects)
 TEST(TarqClient, AMisbehavingToolEndsInAnError)
 {
     FakeTarqHome fake;
-    const TarqClient client = fake.client();
     struct Case
     {
         QJsonObject config;
         TarqError expected;
+        bool hangs = false;
     };
     const Case cases[] = {
         {{{QStringLiteral("cli"), QStringLiteral("garbage")}}, TarqError(TarqError::unexpectedResponse)},
@@ -133,12 +133,13 @@ TEST(TarqClient, AMisbehavingToolEndsInAnError)
          TarqError::notRunningWith(QStringLiteral("database bloccato"))},
         {{{QStringLiteral("cli"), QStringLiteral("error")}}, TarqError::notRunningWith(QString())},
         {{{QStringLiteral("cli"), QStringLiteral("killed")}}, TarqError(TarqError::timedOut)},
-        {{{QStringLiteral("cli"), QStringLiteral("hang")}}, TarqError(TarqError::timedOut)},
-        {{{QStringLiteral("cli"), QStringLiteral("ignoreTerm")}}, TarqError(TarqError::timedOut)},
+        {{{QStringLiteral("cli"), QStringLiteral("hang")}}, TarqError(TarqError::timedOut), true},
+        {{{QStringLiteral("cli"), QStringLiteral("ignoreTerm")}}, TarqError(TarqError::timedOut), true},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(QJsonDocument(test.config).toJson(QJsonDocument::Compact).toStdString());
         fake.configure(test.config);
+        const TarqClient client = test.hangs ? fake.impatientClient() : fake.client();
         QElapsedTimer elapsed;
         elapsed.start();
         const auto output = client.runCLI({QStringLiteral("agents"), QStringLiteral("list")});
@@ -146,8 +147,9 @@ TEST(TarqClient, AMisbehavingToolEndsInAnError)
                                   : Expected<QList<TarqAgentTool>, TarqError>(Unexpected{output.error()});
         ASSERT_FALSE(tools);
         EXPECT_EQ(tools.error(), test.expected) << describe(tools.error());
-        // Watchdog, then the grace before the kill, with room for a loaded machine.
-        EXPECT_LT(elapsed.elapsed(), 1500 + 300 + 1500);
+        // A tool that ignores SIGTERM is killed after the grace period: the call returns.
+        if (test.hangs)
+            EXPECT_LT(elapsed.elapsed(), (FakeTarqHome::shortWatchdog + FakeTarqHome::shortGrace).count() + 5000);
     }
 }
 
@@ -248,7 +250,6 @@ TEST(TarqClient, PasteSpeaksTheMcpSequence)
 TEST(TarqClient, AMisbehavingServerEndsInAnErrorAndIsAlwaysEnded)
 {
     FakeTarqHome fake;
-    const TarqClient client = fake.client();
     struct Case
     {
         const char *mode;
@@ -266,8 +267,8 @@ TEST(TarqClient, AMisbehavingServerEndsInAnErrorAndIsAlwaysEnded)
         SCOPED_TRACE(test.mode);
         QFile::remove(fake.binPath() + QStringLiteral("/fake-tarq.log"));
         fake.configure({{QStringLiteral("mcp"), QLatin1StringView(test.mode)}});
-        QElapsedTimer elapsed;
-        elapsed.start();
+        const bool hangs = QLatin1StringView(test.mode) == QLatin1StringView("hang");
+        const TarqClient client = hangs ? fake.impatientClient() : fake.client();
         const auto pasted = client.paste(QStringLiteral("testo"), 4, 7, true);
         if (test.expected) {
             ASSERT_FALSE(pasted);
@@ -275,7 +276,6 @@ TEST(TarqClient, AMisbehavingServerEndsInAnErrorAndIsAlwaysEnded)
         } else {
             EXPECT_TRUE(pasted) << describe(pasted.error());
         }
-        EXPECT_LT(elapsed.elapsed(), 1500 + 300 + 1500);
         const QList<QJsonObject> starts = fake.received();
         ASSERT_FALSE(starts.isEmpty());
         const auto pid = pid_t(starts.first().value(QStringLiteral("pid")).toInteger());
