@@ -101,8 +101,11 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
 {
     const Qt::ApplicationState previous = m_state;
     m_state = state;
-    if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive)
+    if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive) {
         store()->refreshFromDisk();
+        // A volume may have come back, or space been freed, while the user was elsewhere.
+        store()->retryFailedSaves();
+    }
     else if (state != Qt::ApplicationActive && previous == Qt::ApplicationActive)
         saveAllNotes();
 }
@@ -119,6 +122,7 @@ bool AppDelegate::saveAllNotes()
 bool AppDelegate::requestQuit()
 {
     const bool refusedBefore = m_quitRefused;
+    store()->forgetSaveFailures();
     if (!saveAllNotes() && !refusedBefore) {
         // Quitting now would lose the edits the alert names. Show it and stay; asking again
         // quits.

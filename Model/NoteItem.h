@@ -91,9 +91,11 @@ public:
     // without keeping the other program's version.
     const NoteFileVersion &fileVersion() const { return m_fileVersion; }
     void setFileVersion(const NoteFileVersion &version) { m_fileVersion = version; }
-    // Whether the last save of the note failed (it is retried while the note stays dirty).
-    bool lastSaveFailed() const { return m_lastSaveFailed; }
-    void setLastSaveFailed(bool failed) { m_lastSaveFailed = failed; }
+    // The message of the last save of the note when it failed; absent once a save succeeds.
+    // A failed save is retried while the note stays dirty, and the same message is not shown
+    // again for each attempt.
+    std::optional<QString> saveFailure() const { return m_saveFailure; }
+    void setSaveFailure(const std::optional<QString> &message) { m_saveFailure = message; }
     // The pending delayed save; dropping the item cancels it.
     ScheduledTask &saveTask() { return m_saveTask; }
 
@@ -145,6 +147,6 @@ private:
     std::unique_ptr<NoteDocument> m_document;
     QDateTime m_knownModificationDate;
     NoteFileVersion m_fileVersion;
-    bool m_lastSaveFailed = false;
+    std::optional<QString> m_saveFailure;
     ScheduledTask m_saveTask;
 };

@@ -138,6 +138,11 @@ public:
     // Saves every note with unsaved edits, one after another (deactivation, quitting). False
     // when any save failed.
     bool saveAll();
+    // Tries again, at once, every note whose last save failed (the application became active).
+    void retryFailedSaves();
+    // Lets the next failure of each note show its alert again, even when it repeats the last
+    // one (quitting is refused only with the reason on screen).
+    void forgetSaveFailures();
 
     // --- Refresh from disk (NotesStoreRefresh.cpp) ---
 
@@ -271,6 +276,11 @@ public:
     // The delays of the autosave and of the refresh after a folder event.
     static constexpr std::chrono::milliseconds saveDelay{500};
     static constexpr std::chrono::milliseconds refreshDelay{250};
+    // How often a dirty note whose save failed tries again (a full disk, a volume that comes
+    // back): the edits must not wait in memory for the next keystroke.
+    static constexpr std::chrono::milliseconds saveRetryDelay{5000};
+    // A temporary save file untouched for this long was left by an interrupted save.
+    static constexpr std::chrono::seconds staleSaveFileAge{60};
 
 Q_SIGNALS:
     void notesChanged();
@@ -313,6 +323,11 @@ private:
     void attachPreloaded(const QString &url, const NoteFileContents &contents);
     void syncFolders(const QStringList &names);
     void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
+    // Before a save: when another program changed the note's file since we last read or wrote
+    // it, keeps its version as a note beside it and tells the user. The failure when that
+    // version could not be kept (the save must not write over it).
+    std::optional<NoteStoreFailure> keepOutsideVersion(NoteItem *note);
+    void removeStaleSaveFiles();
     // Records a file version the program has just written: its stamp and dates.
     void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);
     // A dirty note whose file vanished: written back so its edits survive.

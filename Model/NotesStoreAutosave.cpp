@@ -57,20 +57,64 @@ bool NotesStore::save(NoteItem *note)
 
     NoteDocument *document = note->document();
     const QString text = document->textForSave();
+    const auto failed = [this, note](const NoteStoreFailure &failure) {
+        const QString message = tr("Impossibile salvare «%1»").arg(note->title()) + QStringLiteral(".\n")
+            + failure.description();
+        // One alert per run of failures: a retry that fails the same way says nothing new.
+        if (note->saveFailure() != message)
+            setErrorMessage(message);
+        note->setSaveFailure(message);
+        QPointer<NoteItem> weakNote = note;
+        note->saveTask().schedule(*m_platform, saveRetryDelay, this, [this, weakNote] {
+            if (weakNote)
+                save(weakNote);
+        });
+        return false;
+    };
+    if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note))
+        return failed(*failure);
     const Expected<NoteFileVersion, NoteStoreFailure> written =
         m_fileStore.write(text, note->url(), note->fileVersion().encoding);
-    if (!written) {
-        reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), written.error().description());
-        return false;
-    }
+    if (!written)
+        return failed(written.error());
     // Before anything else: the folder event of this very write must find the file known.
     adoptWrittenVersion(note, *written);
+    note->setSaveFailure(std::nullopt);
     note->setDirty(false);
     note->setSnippet(NoteSnippet::make(
         document->lineEnding() == NoteDocument::LineEnding::lf ? text : document->text(), snippetLimit));
     if (m_settings->sortOrder() == NoteSortOrder::modified)
         resort();
     return true;
+}
+
+std::optional<NoteStoreFailure> NotesStore::keepOutsideVersion(NoteItem *note)
+{
+    const NoteFileVersion &known = note->fileVersion();
+    const Expected<NoteFileStamp, NoteStoreFailure> current = m_fileStore.stamp(note->url());
+    // A file that is gone, or the very version we know, holds nothing of another program's.
+    if (!known.stamp.isValid() || !current || *current == known.stamp)
+        return std::nullopt;
+    const Expected<NoteFileContents, NoteStoreFailure> theirs = m_fileStore.readContents(note->url());
+    if (theirs && known.digest && theirs->version.digest == known.digest) {
+        // Touched, or written with the same bytes: nothing to keep.
+        note->setFileVersion({theirs->version.stamp, known.encoding, known.digest});
+        return std::nullopt;
+    }
+    const QString copyTitle = tr("%1 (versione esterna)").arg(note->title());
+    const Expected<QString, NoteStoreFailure> copy = m_fileStore.copyBeside(note->url(), copyTitle);
+    if (!copy)
+        return copy.error();
+    // This version is handled: a save that fails now and is retried must not copy it again.
+    if (theirs)
+        note->setFileVersion({theirs->version.stamp, known.encoding, theirs->version.digest});
+    else
+        note->setFileVersion({*current, known.encoding, std::nullopt});
+    setErrorMessage(tr("«%1» è stata modificata da un altro programma: la sua versione è in «%2».")
+                        .arg(note->title(), NoteItem::titleOfFile(*copy)));
+    // The copy joins the notes with the refresh its folder event brings.
+    scheduleRefresh();
+    return std::nullopt;
 }
 
 void NotesStore::adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version)
@@ -82,6 +126,21 @@ void NotesStore::adoptWrittenVersion(NoteItem *note, const NoteFileVersion &vers
     note->setFileVersion(version);
     note->setKnownModificationDate(date);
     note->setModified(date, NoteFileStamp::nanosecondsBeyondMillisecond(stamp.modifiedNanoseconds));
+}
+
+void NotesStore::forgetSaveFailures()
+{
+    for (NoteItem *note : std::as_const(m_notes))
+        note->setSaveFailure(std::nullopt);
+}
+
+void NotesStore::retryFailedSaves()
+{
+    const QList<NoteItem *> notes = m_notes;
+    for (NoteItem *note : notes) {
+        if (note->isDirty() && note->saveFailure())
+            save(note);
+    }
 }
 
 bool NotesStore::saveAll()

@@ -16,6 +16,7 @@ void NotesStore::loadAll()
     m_watcher->setDirectories({});
     setMultiSelection({});
 
+    removeStaleSaveFiles();
     const SidebarLayout layout = m_fileStore.loadLayout();
     std::optional<NoteStoreFailure> failure;
     QList<NoteItem *> items;

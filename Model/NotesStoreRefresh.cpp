@@ -47,9 +47,15 @@ void NotesStore::scheduleRefresh()
     m_refreshTask.schedule(*m_platform, refreshDelay, this, [this] { refreshFromDisk(); });
 }
 
+void NotesStore::removeStaleSaveFiles()
+{
+    m_fileStore.removeStaleSaveFiles(m_platform->currentDate().addSecs(-staleSaveFileAge.count()));
+}
+
 void NotesStore::refreshFromDisk()
 {
     m_refreshTask.cancel();
+    removeStaleSaveFiles();
     const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_fileStore.listNotes();
     if (!infos)
         return;

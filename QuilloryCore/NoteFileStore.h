@@ -104,6 +104,12 @@ public:
     Expected<void, NoteStoreFailure> deleteFolder(const QString &name, bool keepingNotes) const;
     // Moves one file or folder to the user's Trash; nothing is ever deleted outright.
     Expected<void, NoteStoreFailure> moveToTrash(const QString &url) const;
+    // Copies a note file, bytes and dates, to a new note beside it named after title (numbered
+    // when taken, with the note's extension); returns the copy's path.
+    Expected<QString, NoteStoreFailure> copyBeside(const QString &url, const QString &title) const;
+    // Removes the temporary files that an interrupted save left in the notes folder and its
+    // note folders, when last written before cutoff; nothing else is touched. Returns how many.
+    int removeStaleSaveFiles(const QDateTime &cutoff) const;
 
     // --- Layout file (NoteFileStoreLayout.cpp) ---
 

@@ -88,3 +88,31 @@ Expected<void, NoteStoreFailure> NoteFileStore::moveToTrash(const QString &url) 
         return Unexpected{NoteStoreFailure(trashed.error())};
     return {};
 }
+
+int NoteFileStore::removeStaleSaveFiles(const QDateTime &cutoff) const
+{
+    const qint64 cutoffNanoseconds = cutoff.toMSecsSinceEpoch() * NoteFileStamp::nanosecondsPerMillisecond;
+    QStringList directories{m_directory};
+    if (const Expected<QStringList, NoteStoreFailure> folders = listFolders()) {
+        for (const QString &folder : *folders)
+            directories.append(NoteFileName::childPath(m_directory, folder));
+    }
+    int removed = 0;
+    for (const QString &directory : std::as_const(directories)) {
+        const Expected<QList<NoteFileSystem::Entry>, FileSystemError> entries = NoteFileSystem::listDirectory(directory);
+        if (!entries)
+            continue;
+        for (const NoteFileSystem::Entry &entry : *entries) {
+            if (!entry.isRegularFile || !entry.name.startsWith(NoteFileSystem::temporaryFilePrefix))
+                continue;
+            // A save in progress (ours or another instance's on a shared folder) writes its
+            // file within moments; one untouched for a minute was left by a crash.
+            const QString path = NoteFileName::childPath(directory, entry.name);
+            const Expected<NoteFileSystem::Status, FileSystemError> status = NoteFileSystem::status(path);
+            if (status && status->isRegularFile && status->modifiedNanoseconds
+                && *status->modifiedNanoseconds < cutoffNanoseconds && NoteFileSystem::removeFile(path))
+                ++removed;
+        }
+    }
+    return removed;
+}

@@ -229,3 +229,25 @@ Expected<QString, NoteStoreFailure> NoteFileStore::moveToFreeName(const QString 
     }
     return Unexpected{NoteStoreFailure(FileSystemError{ENAMETOOLONG, url})};
 }
+
+Expected<QString, NoteStoreFailure> NoteFileStore::copyBeside(const QString &url, const QString &title) const
+{
+    QString base = sanitizedTitle(title);
+    if (base.isEmpty())
+        base = fallbackTitle();
+    const QString extension = NoteFileName::extension(NoteFileName::lastComponent(url));
+    const QString directory = parentDirectory(url);
+    for (int number = 1; number <= maxNameNumber; ++number) {
+        const QString name = NoteFileName::candidate(base, number, extension);
+        if (name.isEmpty())
+            break;
+        const QString path = NoteFileName::childPath(directory, name);
+        const Expected<void, FileSystemError> copied = NoteFileSystem::copyExclusive(url, path);
+        if (copied)
+            return path;
+        if (!isClash(copied.error()) || copied.error().path != path)
+            return Unexpected{NoteStoreFailure(copied.error())};
+    }
+    return Unexpected{NoteStoreFailure(FileSystemError{ENAMETOOLONG, url})};
+}
+

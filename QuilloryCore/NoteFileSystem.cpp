@@ -215,7 +215,7 @@ Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomicall
     QString temporaryPath;
     FileDescriptor fd;
     for (int attempt = 0; attempt < temporaryNameAttempts && !fd.isValid(); ++attempt) {
-        temporaryPath = folder + QStringLiteral("/.quillory-save-")
+        temporaryPath = folder + u'/' + temporaryFilePrefix.toString()
             + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 16);
         fd.reset(createNewFile(temporaryPath));
         if (!fd.isValid() && errno != EEXIST)
@@ -386,12 +386,9 @@ Expected<QList<NoteFileSystem::Entry>, FileSystemError> NoteFileSystem::listDire
     return entries;
 }
 
-Expected<void, FileSystemError> NoteFileSystem::moveToTrash(const QString &path)
+Expected<void, FileSystemError> NoteFileSystem::removeFile(const QString &path)
 {
-    if (!exists(path))
-        return Unexpected{lastError(path)};
-    errno = 0;
-    if (!QFile::moveToTrash(path))
+    if (::unlink(nativePath(path).constData()) != 0)
         return Unexpected{lastError(path)};
     return {};
 }

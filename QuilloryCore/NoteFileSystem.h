@@ -93,8 +93,13 @@ struct NoteFileSystem final
     // types come from the entry itself (symbolic links are neither files nor directories).
     static Expected<QList<Entry>, FileSystemError> listDirectory(const QString &path);
 
-    // Moves the item to the user's Trash (freedesktop Trash, never an outright deletion).
+    // Moves the item to the user's Trash (freedesktop Trash, never an outright deletion): the
+    // home Trash, or the volume's own one; noTrash when the volume has none and none can be made.
     static Expected<void, FileSystemError> moveToTrash(const QString &path);
+    // Deletes one file outright: only ever used for our own leftover temporary save files.
+    static Expected<void, FileSystemError> removeFile(const QString &path);
+    // The name prefix of the temporary files that atomic writes rename into place.
+    static constexpr QStringView temporaryFilePrefix = u".quillory-save-";
 
     static QDateTime dateFromNanoseconds(qint64 nanoseconds) { return NoteFileStamp::dateFromNanoseconds(nanoseconds); }
 };

@@ -1,5 +1,7 @@
 #include "ContentView.h"
 
+#include "TypingPause.h"
+
 #include "AppActions.h"
 #include "MessageBoxText.h"
 #include "NoteDeletionDialog.h"
@@ -34,6 +36,7 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
     m_splitter->setSizes({sidebarWidth, defaultSize.width() - sidebarWidth});
     setCentralWidget(m_splitter);
 
+    m_typingPause = new TypingPause(std::chrono::milliseconds(1200), this);
     m_errorAlert = new QMessageBox(this);
     m_errorAlert->setObjectName(QStringLiteral("errorAlert"));
     m_errorAlert->setIcon(QMessageBox::Warning);
@@ -105,6 +108,8 @@ void ContentView::errorMessageChanged()
     // A later failure replaces the message in place.
     MessageBoxText::setPlainInformativeText(m_errorAlert, *message);
     // A hidden window shows the alert when it next appears.
-    if (isVisible() && !m_errorAlert->isVisible())
-        m_errorAlert->open();
+    m_typingPause->whenPaused([this] {
+        if (isVisible() && m_store->errorMessage() && !m_errorAlert->isVisible())
+            m_errorAlert->open();
+    });
 }

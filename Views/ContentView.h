@@ -44,5 +44,7 @@ private:
     NotesStore *const m_store;
     QSplitter *m_splitter = nullptr;
     QMessageBox *m_errorAlert = nullptr;
+    // The alert waits for a pause in the typing, so that keys meant for the editor never answer it.
+    class TypingPause *m_typingPause = nullptr;
     NoteDeletionDialog *m_deletionDialog = nullptr;
 };

@@ -1,7 +1,7 @@
 // What users feel of the notes model's folder and creation commands in a notes folder of 10,000
 // notes in 50 folders: making one note, moving one note, renaming a folder of 200 notes, and
 // moving 1,000 selected notes into a new folder. Each run works on a fresh copy of generated
-// notes in a temporary folder (the commands change it), with the Trash inside it as well.
+// notes in a temporary folder (the commands change it); the Trash is the bench's own (BenchMain).
 #include "AppSettings.h"
 #include "NotesStore.h"
 #include "Platform.h"
@@ -57,8 +57,6 @@ class GeneratedNotes
 public:
     GeneratedNotes()
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("share"));
-        qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/share")).toUtf8());
         const QString notes = m_dir.path() + QStringLiteral("/Note");
         const QByteArray body = QByteArray("# Nota\n\n") + QByteArray("Una riga di testo con caffè. ").repeated(40);
         for (int folder = 0; folder < folderCount; ++folder) {

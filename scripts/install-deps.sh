@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
     libicu-dev libxcb1-dev libxcb-keysyms1-dev
+    libglib2.0-dev
     libgtest-dev googletest libbenchmark-dev
     tzdata locales fonts-dejavu-core adwaita-icon-theme
     xvfb xauth xdotool x11-utils imagemagick

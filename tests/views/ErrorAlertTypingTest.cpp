@@ -1,0 +1,40 @@
+#include "AppSettings.h"
+#include "FakePlatform.h"
+#include "NotesStore.h"
+#include "TestSupport.h"
+#include "Views/ContentView.h"
+
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// A failure reported while the user types (an autosave that fails) must not open the alert
+// under the typing fingers: a space or Return meant for the note would dismiss it unread.
+TEST(ErrorAlertTyping, TheAlertWaitsForAPauseInTheTypingAndNoKeyIsLost)
+{
+    TestSupport::TemporaryHome home;
+    AppSettings settings(home.path() + u"/settings.ini"_qs);
+    settings.setNotesDirectory(home.notesPath());
+    ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u"/Spesa.md"_qs, "x"));
+    FakePlatform platform;
+    NotesStore store(&settings, &platform);
+    ContentView window(&store, &settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPlainTextEdit editor;
+    editor.show();
+    editor.activateWindow();
+    QTest::keyClicks(&editor, u"abc"_qs);
+
+    store.setErrorMessage(u"Impossibile salvare «Spesa».\nLo spazio sul disco è esaurito."_qs);
+    EXPECT_FALSE(window.errorAlert()->isVisible());
+    QTest::keyClick(&editor, Qt::Key_Space);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_FALSE(window.errorAlert()->isVisible());
+    EXPECT_EQ(editor.toPlainText(), u"abc \n"_qs);
+    EXPECT_TRUE(store.errorMessage().has_value());
+
+    // Once the typing stops, the alert comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.errorAlert()->isVisible(); }, 5000));
+}
