@@ -40,10 +40,17 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
     m_errorAlert = new QMessageBox(this);
     m_errorAlert->setObjectName(QStringLiteral("errorAlert"));
     m_errorAlert->setIcon(QMessageBox::Warning);
-    m_errorAlert->setWindowModality(Qt::WindowModal);
+    // Not modal and never activated: a failure reported while the user types (an autosave)
+    // must not take the keys meant for the editor, nor stop them reaching it. It is dismissed
+    // with the mouse.
+    m_errorAlert->setWindowModality(Qt::NonModal);
+    m_errorAlert->setAttribute(Qt::WA_ShowWithoutActivating);
     m_errorAlert->setText(tr("Si è verificato un problema"));
     m_errorAlert->setTextFormat(Qt::PlainText);
-    m_errorAlert->setEscapeButton(m_errorAlert->addButton(QMessageBox::Ok));
+    QPushButton *ok = m_errorAlert->addButton(QMessageBox::Ok);
+    ok->setFocusPolicy(Qt::NoFocus);
+    ok->setAutoDefault(false);
+    m_errorAlert->setEscapeButton(ok);
     // However the alert is dismissed, the message has been seen.
     connect(m_errorAlert, &QDialog::finished, m_store, [this] { m_store->setErrorMessage(std::nullopt); });
     connect(m_store, &NotesStore::errorMessageChanged, this, &ContentView::errorMessageChanged);
@@ -110,6 +117,6 @@ void ContentView::errorMessageChanged()
     // A hidden window shows the alert when it next appears.
     m_typingPause->whenPaused([this] {
         if (isVisible() && m_store->errorMessage() && !m_errorAlert->isVisible())
-            m_errorAlert->open();
+            m_errorAlert->show();
     });
 }

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "Views/ContentView.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -35,6 +36,10 @@ TEST(ErrorAlertTyping, TheAlertWaitsForAPauseInTheTypingAndNoKeyIsLost)
     EXPECT_EQ(editor.toPlainText(), u"abc \n"_qs);
     EXPECT_TRUE(store.errorMessage().has_value());
 
-    // Once the typing stops, the alert comes.
+    // Once the typing stops, the alert comes, without taking the keyboard: typing on reaches
+    // the editor and leaves the alert standing.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.errorAlert()->isVisible(); }, 5000));
+    EXPECT_FALSE(window.errorAlert()->isModal());
+    EXPECT_EQ(window.errorAlert()->button(QMessageBox::Ok)->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(window.errorAlert()->testAttribute(Qt::WA_ShowWithoutActivating));
 }
