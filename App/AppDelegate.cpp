@@ -3,6 +3,7 @@
 #include "AppActions.h"
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
+#include "EditorShortcuts.h"
 #include "NotesStore.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
@@ -55,6 +56,7 @@ ContentView *AppDelegate::mainWindow()
         NotesStore *madeStore = store();
         m_mainWindow = std::make_unique<ContentView>(madeStore, settings());
         connect(m_mainWindow.get(), &ContentView::quitRequested, this, &AppDelegate::requestQuit);
+        EditorShortcuts::install(m_mainWindow.get(), madeStore);
     }
     return m_mainWindow.get();
 }
