@@ -4,6 +4,8 @@
 #include "DetailToolbar.h"
 #include "EditorView.h"
 #include "Views/Hairline.h"
+#include "Views/Preview/NotePreview.h"
+#include "Views/Preview/PinchToZoom.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "PlaceholderView.h"
@@ -53,6 +55,9 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
     m_content->addWidget(m_editor);
     m_content->addWidget(m_placeholder);
     m_content->addWidget(m_selectionCover);
+    m_preview = new NotePreview(store, settings, m_content);
+    PinchToZoom::install(m_preview, settings);
+    m_content->addWidget(m_preview);
     column->addWidget(m_content, 1);
 
     m_statusBar = new StatusBar(settings, this);
@@ -116,7 +121,10 @@ void DetailView::refresh()
     state.revision = item ? item->revision() : 0;
     m_editor->setState(state);
 
-    // The formatted preview goes over the editor here once it exists.
+    // A preview belongs to the note it shows: hidden, it lets go, and shown again it starts
+    // afresh.
+    const bool previewShown = !hasMulti && item && document && showsPreview && !item->loadError();
+    m_preview->setItem(previewShown ? item : nullptr);
     if (hasMulti) {
         m_content->setCurrentWidget(m_selectionCover);
     } else if (!item) {
@@ -128,6 +136,8 @@ void DetailView::refresh()
     } else if (const std::optional<QString> error = item->loadError()) {
         m_placeholder->setContent(tr("Impossibile aprire la nota"), *error, {});
         m_content->setCurrentWidget(m_placeholder);
+    } else if (previewShown) {
+        m_content->setCurrentWidget(m_preview);
     } else {
         m_content->setCurrentWidget(m_editor);
     }

@@ -16,6 +16,7 @@ class AppSettings;
 class DetailToolbar;
 class EditorView;
 class NoteItem;
+class NotePreview;
 class NotesStore;
 class PlaceholderView;
 class QPlainTextEdit;
@@ -33,6 +34,7 @@ public:
 
     DetailToolbar *toolbar() const { return m_toolbar; }
     EditorView *editor() const { return m_editor; }
+    NotePreview *preview() const { return m_preview; }
     // The editor's text view on show (the empty placeholder view while no text is open).
     QPlainTextEdit *currentTextView() const;
 
@@ -55,6 +57,7 @@ private:
     QStackedWidget *m_content = nullptr;
     EditorView *m_editor = nullptr;
     PlaceholderView *m_placeholder = nullptr;
+    NotePreview *m_preview = nullptr;
     QWidget *m_selectionCover = nullptr;
     StatusBar *m_statusBar = nullptr;
 };
