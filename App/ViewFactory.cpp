@@ -4,7 +4,6 @@
 
 #include <QPlainTextEdit>
 #include "Views/Detail/DetailView.h"
-#include "Views/Preview/PreviewToggleShortcut.h"
 #include "Views/Sidebar/SidebarView.h"
 
 #include <QWidget>
@@ -26,8 +25,6 @@ QWidget *makeDetail(NotesStore *store, AppSettings *settings, QWidget *parent)
     AppActions::shared().editor = detail->currentTextView();
     QObject::connect(detail, &DetailView::currentTextViewChanged, detail,
                      [](QPlainTextEdit *view) { AppActions::shared().editor = view; });
-    // Until the keyboard controller handles the reassignable shortcuts.
-    new PreviewToggleShortcut(store, settings, detail);
     return detail;
 }
 

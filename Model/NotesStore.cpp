@@ -16,9 +16,7 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
     , m_fileStore(QDir::cleanPath(settings->notesDirectory()))
     , m_watcher(new DirectoryWatcher(this))
     , m_preloader(std::make_unique<NoteTextPreloader>(
-          [this](const QString &url, const QString &text, const QDateTime &modified) {
-              attachPreloaded(text, url, modified);
-          }))
+          [this](const QString &url, const NoteFileContents &contents) { attachPreloaded(url, contents); }))
 {
     connect(m_watcher, &DirectoryWatcher::directoryChanged, this, &NotesStore::scheduleRefresh);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
@@ -223,6 +221,17 @@ NoteItem *NotesStore::selectedItem() const
 NoteItem *NotesStore::item(const QUuid &id) const
 {
     return m_notesByID.value(id, nullptr);
+}
+
+QList<NoteItem *> NotesStore::items(const QList<QUuid> &ids) const
+{
+    QList<NoteItem *> found;
+    found.reserve(ids.size());
+    for (const QUuid &id : ids) {
+        if (NoteItem *note = item(id))
+            found.append(note);
+    }
+    return found;
 }
 
 bool NotesStore::contains(const NoteItem *note) const

@@ -3,6 +3,8 @@
 #include "AppSettings.h"
 #include "DetailToolbar.h"
 #include "EditorView.h"
+#include "Views/Diff/DiffView.h"
+#include "Views/Diff/SelectionPanel.h"
 #include "Views/Hairline.h"
 #include "Views/Preview/NotePreview.h"
 #include "Views/Preview/PinchToZoom.h"
@@ -46,15 +48,13 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
     m_content->setObjectName(QStringLiteral("detailContent"));
     m_editor = new EditorView(store, m_content);
     m_placeholder = new PlaceholderView(m_content);
-    // Covers the editor while several notes are selected; the selection panel and the
-    // comparison take its place.
-    m_selectionCover = new QWidget(m_content);
-    m_selectionCover->setObjectName(QStringLiteral("selectionCover"));
-    m_selectionCover->setBackgroundRole(QPalette::Base);
-    m_selectionCover->setAutoFillBackground(true);
+    // Cover the editor while several notes are selected.
+    m_selectionPanel = new SelectionPanel(store, m_content);
+    m_diffView = new DiffView(store, m_content);
     m_content->addWidget(m_editor);
     m_content->addWidget(m_placeholder);
-    m_content->addWidget(m_selectionCover);
+    m_content->addWidget(m_selectionPanel);
+    m_content->addWidget(m_diffView);
     m_preview = new NotePreview(store, settings, m_content);
     PinchToZoom::install(m_preview, settings);
     m_content->addWidget(m_preview);
@@ -125,8 +125,14 @@ void DetailView::refresh()
     // afresh.
     const bool previewShown = !hasMulti && item && document && showsPreview && !item->loadError();
     m_preview->setItem(previewShown ? item : nullptr);
-    if (hasMulti) {
-        m_content->setCurrentWidget(m_selectionCover);
+    if (!hasMulti || !m_store->isShowingDiff() || multi.size() != 2)
+        m_diffView->clearComparison();
+    if (hasMulti && m_store->isShowingDiff() && multi.size() == 2) {
+        m_diffView->setComparison(multi.at(0), multi.at(1), m_settings->fontSize());
+        m_content->setCurrentWidget(m_diffView);
+    } else if (hasMulti) {
+        m_selectionPanel->setItems(multi);
+        m_content->setCurrentWidget(m_selectionPanel);
     } else if (!item) {
         m_placeholder->setContent(QStringLiteral("Quillory"),
                                   m_store->notes().isEmpty() ? tr("Nessuna nota") : tr("Nessuna nota selezionata"),

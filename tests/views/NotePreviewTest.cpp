@@ -5,10 +5,8 @@
 #include "Views/Preview/JSONPreview.h"
 #include "Views/Preview/MarkdownPreview.h"
 #include "Views/Preview/NotePreview.h"
-#include "Views/Preview/PreviewToggleShortcut.h"
 
 #include <QCheckBox>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -99,24 +97,6 @@ TEST_F(NotePreviewTest, EachNoteGetsItsOwnPreviewAndAFormatChangeSwitchesIt)
 
     store->changeFormat(note(QStringLiteral("Due")), NoteFormat::json);
     EXPECT_NE(qobject_cast<JSONPreview *>(host()->content()), nullptr);
-}
-
-TEST_F(NotePreviewTest, TheWindowShortcutFollowsTheSetting)
-{
-    writeNote(QStringLiteral("Nota.md"), "testo");
-    load();
-    show();
-    auto *shortcut = new PreviewToggleShortcut(store.get(), settings.get(), view.get());
-    EXPECT_EQ(shortcut->shortcut()->key(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    settings->setShortcut(std::nullopt, ShortcutAction::togglePreview);
-    EXPECT_TRUE(shortcut->shortcut()->key().isEmpty());
-
-    settings->setShortcut(KeyShortcut(Qt::Key_P, KeyShortcut::Modifiers::command() | KeyShortcut::Modifiers::shift()),
-                          ShortcutAction::togglePreview);
-    select(QStringLiteral("Nota"));
-    ASSERT_TRUE(waitForAllTexts());
-    Q_EMIT shortcut->shortcut()->activated();
-    EXPECT_TRUE(note(QStringLiteral("Nota"))->showsPreview());
 }
 
 } // namespace
