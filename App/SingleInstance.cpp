@@ -43,7 +43,10 @@ SingleInstance::~SingleInstance()
     if (m_listenFd < 0)
         return;
     ::close(m_listenFd);
-    ::unlink(QFile::encodeName(m_socketPath).constData());
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) == 0 && info.st_dev == m_socketDevice && info.st_ino == m_socketInode)
+        ::unlink(path.constData());
 }
 
 QString SingleInstance::standardSocketPath()
@@ -109,6 +112,11 @@ bool SingleInstance::listen()
         return false;
     }
     m_listenFd = fd;
+    struct stat info = {};
+    if (::lstat(address.sun_path, &info) == 0) {
+        m_socketDevice = info.st_dev;
+        m_socketInode = info.st_ino;
+    }
     auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return true;

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
 class QSocketNotifier;
 
 class SingleInstance final : public QObject
@@ -46,4 +48,8 @@ private:
 
     QString m_socketPath;
     int m_listenFd = -1;
+    // The socket file this instance made: on the way out it removes that file only, never a
+    // newer instance's socket that took the name while this one was shutting down.
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
 };

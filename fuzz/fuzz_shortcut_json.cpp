@@ -2,6 +2,7 @@
 // same shortcut.
 #include "KeyShortcut.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstddef>

@@ -304,5 +304,7 @@ TEST(NoteStoreErrorText, ByteCountsReadLikeFileSizes)
     for (const auto &c : cases)
         EXPECT_EQ(NoteStoreError::byteCountText(c.bytes), QString::fromUtf8(c.expected)) << c.bytes;
     EXPECT_EQ(NoteStoreError::makeCreationFailed(QStringLiteral("a.md")).description(), QStringLiteral("Impossibile creare «a.md»."));
-    EXPECT_EQ(NoteStoreFailure(FileSystemError{ELOOP, {}}).description(), qt_error_string(ELOOP));
+    // The file system's errors read in Italian too, never in the system's English.
+    EXPECT_EQ(NoteStoreFailure(FileSystemError{ELOOP, {}}).description(),
+              QStringLiteral("Il percorso contiene un collegamento simbolico."));
 }
