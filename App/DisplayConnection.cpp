@@ -7,7 +7,7 @@
 #include <xcb/xcb.h>
 
 namespace {
-// About five seconds in all: long enough for a busy server, short enough for a user.
+// About five seconds in all: long enough for a server that is resetting, short enough for a user.
 constexpr int connectionAttempts = 25;
 constexpr std::chrono::milliseconds retryDelay{200};
 } // namespace
@@ -21,10 +21,13 @@ bool DisplayConnection::waitForDisplay()
         return true;
     for (int attempt = 0; attempt < connectionAttempts; ++attempt) {
         xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-        const bool connected = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-        if (connected)
+        if (xcb_connection_has_error(connection) == 0) {
+            // Kept open for the life of the process: closing it could leave the server with no
+            // client, which makes it reset and refuse the toolkit's own connection a moment later.
+            [[maybe_unused]] static xcb_connection_t *const held = connection;
             return true;
+        }
+        xcb_disconnect(connection);
         std::this_thread::sleep_for(retryDelay);
     }
     return false;

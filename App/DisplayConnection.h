@@ -1,10 +1,11 @@
 #pragma once
 
-// Waits, at start-up, until the X server named by DISPLAY accepts a connection. Qt aborts the
-// process when its first connection fails; under load, right after another client quit, an X
-// server can refuse one connection and accept the next a moment later. A few short retries
-// turn that into a normal start; a display that stays unreachable ends the launch with a
-// message and a plain failure status, not an abort.
+// Waits, at start-up, until the X server named by DISPLAY accepts a connection, and keeps that
+// connection open. Qt aborts the process when its first connection fails, and an X server
+// refuses connections while it resets, which it does when its last client leaves (another
+// instance that just quit, or a probe of ours that closed again). A few short retries turn
+// that into a normal start; a display that stays unreachable ends the launch with a message
+// and a plain failure status, not an abort.
 
 struct DisplayConnection final
 {
