@@ -28,8 +28,12 @@ NoteTextDecoder::Result NoteTextDecoder::decodeFile(QByteArrayView bytes)
         }
         return {*std::move(text), {Kind::utf8, {}}};
     }
-    if (std::optional<QString> text = decodeUtf8WithStrayBytes(bytes))
+    if (std::optional<QString> text = decodeUtf8WithStrayBytes(bytes)) {
+        // A leading mark is not part of the text (the encoder puts it back); one further in is.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            text->remove(0, 1);
         return {*std::move(text), {Kind::utf8WithStrayBytes, bytes.toByteArray()}};
+    }
     return {decodeWindows1252(bytes), {Kind::windows1252, {}}};
 }
 
@@ -80,11 +84,6 @@ std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView 
     text.reserve(bytes.size());
     bool sawMultiByte = false;
     qsizetype i = 0;
-    // A leading mark says UTF-8 as clearly as a multi-byte letter; it is not part of the text.
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        sawMultiByte = true;
-        i = 3;
-    }
     while (i < bytes.size()) {
         const int length = utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i)));
         if (length == 0) {

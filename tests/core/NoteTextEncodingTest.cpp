@@ -54,6 +54,8 @@ TEST(NoteTextEncoding, AnEditedNoteKeepsItsEncodingAndTheOtherLinesTheirBytes)
          Kind::utf16BigEndian},
         // One stray Latin-1 byte among UTF-8 letters: both read right, and kept as they were.
         {"UTF-8 with a stray byte", "caff\xC3\xA8 \xE9\nsecond\nt\xC3\xA9rza \xE0\n", "\n", Kind::utf8WithStrayBytes},
+        // A byte-order mark at the start of a later line is a character of that line.
+        {"stray byte and marks", "\xEF\xBB\xBF" "caff\xC3\xA8\r\nsecond\r\n\xEF\xBB\xBF\xBF!", "\r\n", Kind::utf8WithStrayBytes},
     };
     for (const auto &c : cases) {
         const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
