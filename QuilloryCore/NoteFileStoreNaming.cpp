@@ -99,7 +99,9 @@ QString NoteFileStore::sanitizedTitle(const QString &title)
         return result;
     qsizetype begin = 0;
     qsizetype end = cut;
-    while (begin < end && isPlainSpace(result.at(begin)))
+    // Dots that the spaces in front of them kept from the start go too: a name that began with
+    // a dot would be hidden, and the note would vanish from the list.
+    while (begin < end && (isPlainSpace(result.at(begin)) || result.at(begin) == u'.'))
         ++begin;
     while (end > begin && isPlainSpace(result.at(end - 1)))
         --end;

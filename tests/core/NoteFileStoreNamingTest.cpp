@@ -83,6 +83,9 @@ TEST(SanitizedTitle, TurnsTypedTextIntoASafeName)
          repeated(QStringLiteral("b"), 119)},
         {"120 characters of combining marks", combined, combined},
         {"flags count as one character each", repeated(QStringLiteral("🇮🇹"), 121), repeated(QStringLiteral("🇮🇹"), 120)},
+        // Cut long, the dots behind the leading space would start the name: a hidden file.
+        {"dot, space, dots and a long title", QStringLiteral(". ..") + repeated(QStringLiteral("d"), 130),
+         repeated(QStringLiteral("d"), 117)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NoteFileStore::sanitizedTitle(c.title), c.expected) << c.label;
