@@ -80,7 +80,7 @@ void NotesStore::refreshFromDisk()
                 continue;
             }
         }
-        if (note->isDirty() && note->document()) {
+        if (note->isDirty() && note->isLoaded()) {
             rescueVanishedNote(note);
             merged.append(note);
         }
@@ -135,8 +135,7 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
     // Unsaved edits win: the next save overwrites the other program's change.
     if (note->isDirty())
         return;
-    NoteDocument *document = note->document();
-    if (!document) {
+    if (!note->isLoaded()) {
         note->setKnownModificationDate(info.modified);
         note->setModified(info.modified);
         return;
@@ -148,18 +147,17 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
         return;
     note->setKnownModificationDate(info.modified);
     note->setModified(info.modified);
-    if (document->matchesFileText(*text))
+    if (note->matchesFileText(*text))
         return;
-    document->replaceAll(*text);
+    note->reloadFileText(*text);
     note->setSnippet(NoteSnippet::make(*text, snippetLimit));
-    note->setCharacterCount(document->length());
+    note->setCharacterCount(note->textLength());
     note->incrementRevision();
 }
 
 void NotesStore::rescueVanishedNote(NoteItem *note)
 {
-    NoteDocument *document = note->document();
-    const QString text = document->textForSave();
+    const QString text = note->textForSave();
     const std::optional<QString> folder = note->folder();
     const bool folderExists = !folder || m_folders.contains(*folder);
     std::optional<QDateTime> written;
