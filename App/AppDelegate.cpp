@@ -3,11 +3,14 @@
 #include "AppActions.h"
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
+#include "Keyboard/KeyboardController.h"
 #include "NotesStore.h"
+#include "QuilloryCommands.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QSessionManager>
 
 AppDelegate::AppDelegate(const QString &settingsPath, Platform *platform, QObject *parent)
@@ -49,12 +52,28 @@ NotesStore *AppDelegate::store()
     return m_store.get();
 }
 
+KeyboardController *AppDelegate::keyboard()
+{
+    if (!m_keyboard) {
+        NotesStore *madeStore = store();
+        m_keyboard = std::make_unique<KeyboardController>(madeStore, settings());
+    }
+    return m_keyboard.get();
+}
+
 ContentView *AppDelegate::mainWindow()
 {
     if (!m_mainWindow) {
         NotesStore *madeStore = store();
+        KeyboardController *madeKeyboard = keyboard();
         m_mainWindow = std::make_unique<ContentView>(madeStore, settings());
-        connect(m_mainWindow.get(), &ContentView::quitRequested, this, &AppDelegate::requestQuit);
+        m_commands = std::make_unique<QuilloryCommands>(madeStore, settings(), madeKeyboard);
+        m_commands->install(m_mainWindow->menuBar());
+        connect(m_commands.get(), &QuilloryCommands::quitRequested, this, &AppDelegate::requestQuit);
+        // A combination a menu entry owns would never reach that entry again once recorded.
+        madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
+            return commands->entryUsing(shortcut);
+        };
     }
     return m_mainWindow.get();
 }
@@ -74,6 +93,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     mainWindow()->show();
+    keyboard()->start();
     AppActions::shared().showMainWindow();
 }
 

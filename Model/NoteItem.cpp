@@ -25,8 +25,11 @@ NoteItem::NoteItem(const NoteFileInfo &info, QObject *parent)
     , m_url(info.url)
     , m_created(info.created)
     , m_modified(info.modified)
+    , m_createdNanoseconds(info.createdNanoseconds ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds) : 0)
+    , m_modifiedNanoseconds(info.stamp.isValid() ? NoteFileStamp::nanosecondsBeyondMillisecond(info.stamp.modifiedNanoseconds) : 0)
     , m_folder(info.folder)
     , m_knownModificationDate(info.modified)
+    , m_fileVersion{info.stamp, {}, std::nullopt}
 {
 }
 
@@ -78,20 +81,31 @@ void NoteItem::setUrl(const QString &url)
         Q_EMIT canPreviewChanged();
 }
 
-void NoteItem::setCreated(const QDateTime &created)
+void NoteItem::setCreated(const QDateTime &created, qint32 nanoseconds)
 {
-    if (created == m_created)
+    if (created == m_created && nanoseconds == m_createdNanoseconds)
         return;
     m_created = created;
+    m_createdNanoseconds = nanoseconds;
     Q_EMIT createdChanged();
 }
 
-void NoteItem::setModified(const QDateTime &modified)
+void NoteItem::setModified(const QDateTime &modified, qint32 nanoseconds)
 {
-    if (modified == m_modified)
+    if (modified == m_modified && nanoseconds == m_modifiedNanoseconds)
         return;
     m_modified = modified;
+    m_modifiedNanoseconds = nanoseconds;
     Q_EMIT modifiedChanged();
+}
+
+void NoteItem::setDates(const NoteFileInfo &info)
+{
+    setCreated(info.created,
+               info.createdNanoseconds ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds) : 0);
+    setModified(info.modified, info.stamp.isValid()
+                                   ? NoteFileStamp::nanosecondsBeyondMillisecond(info.stamp.modifiedNanoseconds)
+                                   : 0);
 }
 
 void NoteItem::setFolder(const std::optional<QString> &folder)
@@ -225,20 +239,25 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     // Any change, the program's included, makes the kept copy stale.
     connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] { m_textStale = true; });
     connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
+    connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
 }
 
 void NoteItem::reloadFileText(const QString &fileText)
 {
-    if (m_document)
+    if (m_document) {
         m_document->replaceAll(fileText);
-    else
-        m_text = NoteText::fromFileText(fileText);
+        return;
+    }
+    m_text = NoteText::fromFileText(fileText);
+    Q_EMIT textReplaced();
 }
 
 void NoteItem::replaceText(const QString &text)
 {
-    if (m_document)
+    if (m_document) {
         m_document->replaceText(text);
-    else
-        m_text = NoteText::fromDocumentText(NoteDocument::documentForm(text), m_text.lineEnding());
+        return;
+    }
+    m_text = NoteText::fromDocumentText(NoteDocument::documentForm(text), m_text.lineEnding());
+    Q_EMIT textReplaced();
 }

@@ -60,16 +60,14 @@ void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &url
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
-            // The date is taken before the read: a text is attached only while the note still
-            // knows this date, so a file changed meanwhile is read again later, never shown
-            // older than it is.
-            const Expected<NoteFileInfo, NoteStoreFailure> info = store.info(url);
-            if (!info)
+            // The stamp comes from the opened file itself: a text is attached only while the note
+            // still knows that version, so a file changed meanwhile is read again later, never
+            // shown older than it is.
+            const Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url);
+            if (!contents)
                 continue;
-            const Expected<QString, NoteStoreFailure> fileText = store.read(url);
-            if (!fileText)
-                continue;
-            PreloadedText loaded{url, NoteText::fromFileText(*fileText), makeSnippet(*fileText), info->modified};
+            PreloadedText loaded{url, NoteText::fromFileText(contents->text), makeSnippet(contents->text),
+                                 contents->version};
             const qsizetype bytes = bytesOf(loaded);
 
             QMutexLocker lock(&run->mutex);

@@ -12,6 +12,7 @@
 // the stop, so neither shutdown nor a change of notes folder can deadlock.
 
 #include "NoteFileStore.h"
+#include "NoteFileVersion.h"
 #include "NoteText.h"
 
 #include <QDateTime>
@@ -21,14 +22,14 @@
 #include <functional>
 #include <memory>
 
-// One text read in the background: the note's path, its text, its snippet and the
-// modification date the file had when it was read.
+// One text read in the background: the note's path, its text, its snippet and the version of
+// the file it was read from.
 struct PreloadedText
 {
     QString url;
     NoteText text;
     QString snippet;
-    QDateTime modified;
+    NoteFileVersion version;
 };
 
 class NoteTextPreloader final : public QObject

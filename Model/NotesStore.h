@@ -101,6 +101,8 @@ public:
 
     NoteItem *selectedItem() const;
     NoteItem *item(const QUuid &id) const;
+    // The notes with these ids, in the same order; ids without a note are left out.
+    QList<NoteItem *> items(const QList<QUuid> &ids) const;
     bool contains(const NoteItem *note) const;
     void insert(NoteItem *note);
     // Takes the notes out of the model; they are deleted once control returns to the event loop.
@@ -115,7 +117,8 @@ public:
     void loadAll();
     void changeDirectory(const QString &directory);
     void ensureLoaded(NoteItem *note);
-    void attach(const QString &fileText, NoteItem *note);
+    // Gives the note its text and records the file version it came from.
+    void attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version);
     void preloadDocuments();
     // The first note whose file is at url, or null.
     NoteItem *noteAt(const QString &url) const;
@@ -309,7 +312,7 @@ private:
     void watchNote(NoteItem *note);
     void invalidateSections();
 
-    void attachPreloaded(const QString &fileText, const QString &url, const QDateTime &modifiedAtRead);
+    void attachPreloaded(const QString &url, const NoteFileContents &contents);
     void attachPreloaded(const PreloadedText &loaded);
     void attachText(NoteItem *note, const NoteText &text, const QString &snippet);
     // A note's text arrived or was replaced: the search results follow when it changes them.
@@ -318,6 +321,8 @@ private:
     QList<NoteItem *> searchResults(const QString &query) const;
     void syncFolders(const QStringList &names);
     void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
+    // Records a file version the program has just written: its stamp and dates.
+    void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);
     void renameInOrder(NoteItem *note, const QString &oldFileName);

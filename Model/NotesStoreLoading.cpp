@@ -83,16 +83,17 @@ void NotesStore::ensureLoaded(NoteItem *note)
 {
     if (!note || note->isLoaded())
         return;
-    const Expected<QString, NoteStoreFailure> text = m_fileStore.read(note->url());
-    if (!text) {
-        note->setLoadError(text.error().description());
+    const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
+    if (!contents) {
+        note->setLoadError(contents.error().description());
         return;
     }
-    attach(*text, note);
+    attach(contents->text, note, contents->version);
 }
 
-void NotesStore::attach(const QString &fileText, NoteItem *note)
+void NotesStore::attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version)
 {
+    note->setFileVersion(version);
     attachText(note, NoteText::fromFileText(fileText), NoteSnippet::make(fileText, snippetLimit));
 }
 
@@ -115,19 +116,21 @@ void NotesStore::preloadDocuments()
     m_preloader->start(m_fileStore, urls);
 }
 
-void NotesStore::attachPreloaded(const QString &fileText, const QString &url, const QDateTime &modifiedAtRead)
+void NotesStore::attachPreloaded(const QString &url, const NoteFileContents &contents)
 {
-    attachPreloaded(PreloadedText{url, NoteText::fromFileText(fileText), NoteSnippet::make(fileText, snippetLimit),
-                                  modifiedAtRead});
+    attachPreloaded(PreloadedText{url, NoteText::fromFileText(contents.text),
+                                  NoteSnippet::make(contents.text, snippetLimit), contents.version});
 }
 
 void NotesStore::attachPreloaded(const PreloadedText &loaded)
 {
     NoteItem *note = noteAt(loaded.url);
-    // A text read before the file last changed would be shown, and later saved, over the
-    // newer one: drop it and read again when the note is needed.
-    if (note && !note->isLoaded() && loaded.modified == note->knownModificationDate())
+    // A text read from another version of the file than the one last listed would be shown,
+    // and later saved, over the newer one: drop it and read again when the note is needed.
+    if (note && !note->isLoaded() && loaded.version.stamp == note->fileVersion().stamp) {
+        note->setFileVersion(loaded.version);
         attachText(note, loaded.text, loaded.snippet);
+    }
 }
 
 NoteItem *NotesStore::noteAt(const QString &url) const

@@ -15,6 +15,15 @@ QString TarqError::description() const
         return QCoreApplication::translate("TarqError", "Risposta di Tarq non riconosciuta.");
     case timedOut:
         return QCoreApplication::translate("TarqError", "Tarq non ha risposto in tempo.");
+    case launchFailed:
+        return QCoreApplication::translate("TarqError", "Impossibile avviare Tarq: %1").arg(m_detail);
+    case textTooLong:
+        return QCoreApplication::translate("TarqError",
+                                           "Il testo è troppo lungo per Tarq: una nuova sessione accetta al massimo "
+                                           "131.072 byte.");
+    case textHasNul:
+        return QCoreApplication::translate("TarqError",
+                                           "Il testo contiene un carattere nullo (NUL), che Tarq non può ricevere.");
     }
     Q_UNREACHABLE();
     return {};

@@ -15,10 +15,21 @@ public:
         notInstalled,
         unexpectedResponse,
         timedOut,
+        // The program was found but could not be started; the detail says why.
+        launchFailed,
+        // The text cannot travel as one command-line argument: too long for the system's
+        // limit on a single argument, or holding a NUL, which would silently cut it short.
+        textTooLong,
+        textHasNul,
     };
+
+    // The longest single command-line argument Linux accepts (MAX_ARG_STRLEN, 32 pages of
+    // 4 KiB), its terminating NUL included.
+    static constexpr qsizetype argumentLimit = 131072;
 
     static TarqError notRunningWith(const QString &detail) { return TarqError(notRunning, detail); }
     static TarqError sendFailedWith(const QString &detail) { return TarqError(sendFailed, detail); }
+    static TarqError launchFailedWith(const QString &detail) { return TarqError(launchFailed, detail); }
 
     constexpr TarqError(Kind kind = unexpectedResponse) noexcept
         : m_kind(kind)

@@ -277,6 +277,8 @@ TEST(TarqProtocol, ErrorTexts)
         {TarqError(TarqError::notInstalled), u"Tarq non è installato (manca la riga di comando «tarq»)."_qs},
         {TarqError(TarqError::unexpectedResponse), u"Risposta di Tarq non riconosciuta."_qs},
         {TarqError(TarqError::timedOut), u"Tarq non ha risposto in tempo."_qs},
+        {TarqError::launchFailedWith(u"Non hai i permessi necessari."_qs),
+         u"Impossibile avviare Tarq: Non hai i permessi necessari."_qs},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.error.description(), c.text);

@@ -26,15 +26,16 @@ TEST_F(NotesStoreBackgroundReadTest, AnOutsideChangeDuringTheReadIsNeverOverwrit
         NotesStore &model = load();
         NoteItem *b = note(QStringLiteral("B"));
         const QDateTime readAt = b->knownModificationDate();
+        const NoteFileContents olderRead{QStringLiteral("vecchio"), {b->fileVersion().stamp, {}, std::nullopt}};
 
         // Another program rewrites B while the background read holds its older text.
         ASSERT_TRUE(TestSupport::writeFile(b->url(), "nuovo da fuori"));
         setModified(b->url(), readAt.addSecs(10));
         if (staleTextFirst)
-            NotesStoreTestAccess::attachPreloaded(model, QStringLiteral("vecchio"), b->url(), readAt);
+            NotesStoreTestAccess::attachPreloaded(model, b->url(), olderRead);
         model.refreshFromDisk();
         if (!staleTextFirst)
-            NotesStoreTestAccess::attachPreloaded(model, QStringLiteral("vecchio"), b->url(), readAt);
+            NotesStoreTestAccess::attachPreloaded(model, b->url(), olderRead);
         ASSERT_TRUE(waitForAllTexts());
 
         EXPECT_EQ(b->plainText(), QStringLiteral("nuovo da fuori"));
