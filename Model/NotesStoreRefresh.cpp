@@ -100,7 +100,7 @@ void NotesStore::refreshFromDisk()
                 continue;
             }
         }
-        if (note->isDirty() && note->document()) {
+        if (note->isDirty() && note->isLoaded()) {
             rescueVanishedNote(note);
             merged.append(note);
         }
@@ -157,8 +157,7 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
     // its version beside the note.
     if (note->isDirty())
         return;
-    NoteDocument *document = note->document();
-    if (!document) {
+    if (!note->isLoaded()) {
         note->setKnownModificationDate(info.modified);
         note->setDates(info);
         note->setFileVersion({info.stamp, {}, std::nullopt});
@@ -173,18 +172,17 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
     note->setKnownModificationDate(info.modified);
     note->setDates(info);
     note->setFileVersion(contents->version);
-    if (document->matchesFileText(text))
+    if (note->matchesFileText(text))
         return;
-    document->replaceAll(text);
+    note->reloadFileText(text);
     note->setSnippet(NoteSnippet::make(text, snippetLimit));
-    note->setCharacterCount(document->length());
+    note->setCharacterCount(note->textLength());
     note->incrementRevision();
 }
 
 void NotesStore::rescueVanishedNote(NoteItem *note)
 {
-    NoteDocument *document = note->document();
-    const QString text = document->textForSave();
+    const QString text = note->textForSave();
     const std::optional<QString> folder = note->folder();
     const bool folderExists = !folder || m_folders.contains(*folder);
     std::optional<NoteFileVersion> written;
