@@ -28,7 +28,11 @@ alive() {
     local state
     state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ "$state" != Z* ]]
 }
+# Only the script itself cleans up: a background subshell (the SIGTERM watchdog) that ends
+# must never remove the folder or stop the X server under the running test.
+main_shell=$BASHPID
 cleanup() {
+    [[ "$BASHPID" == "$main_shell" ]] || return 0
     [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -62,7 +66,7 @@ window=
 start() {
     notes="$1"
     printf '[General]\nnotesDirectory=%s\n' "$notes" > "$XDG_CONFIG_HOME/Quillory/Quillory.ini"
-    (cd "$work/cwd" && exec "$binary") >>"$work/quillory.log" 2>&1 &
+    (trap - EXIT; cd "$work/cwd" && exec "$binary") >>"$work/quillory.log" 2>&1 &
     app_pid=$!
     window=
     for _ in $(seq 150); do
@@ -80,7 +84,7 @@ start() {
 }
 stop() {
     kill -TERM "$app_pid"
-    ( sleep 10; kill -KILL "$app_pid" 2>/dev/null ) &
+    ( trap - EXIT; sleep 10; kill -KILL "$app_pid" 2>/dev/null ) &
     local watchdog=$!
     wait "$app_pid"
     local status=$?
