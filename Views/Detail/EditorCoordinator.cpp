@@ -55,6 +55,7 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             coordinator->documentDestroyed(view);
         delete view;
     });
+    watchScrolling(view);
     m_stack->addWidget(view);
     return view;
 }
@@ -75,6 +76,7 @@ void EditorCoordinator::update(const EditorView::State &state)
 {
     if (!m_host)
         return;
+    startWarmUp();
     m_wrapLines = state.wrapLines;
     m_item = state.item;
 
@@ -212,21 +214,4 @@ std::optional<SyntaxLanguage> EditorCoordinator::languageOfItem() const
     if (!m_item)
         return std::nullopt;
     return m_item->format().syntaxLanguage();
-}
-
-void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, ZoomableTextView *view)
-{
-    view->setHighlightedLanguage(language);
-    view->setHighlightedWindow(std::nullopt);
-    if (!language)
-        return;
-    // Colouring by layout formats over the window around the visible text comes here; until
-    // then the whole text counts as the window, so nothing asks for it again.
-    view->setHighlightedWindow(TextRange{0, view->document()->characterCount() - 1});
-}
-
-void EditorCoordinator::scheduleHighlight(std::chrono::milliseconds delay)
-{
-    Q_UNUSED(delay);
-    // The delayed recolouring after typing comes here with the colouring itself.
 }
