@@ -142,12 +142,13 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
         return;
     const QTextBlock first = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + charsAdded);
+    const bool findIsFresh = m_findRevision == m_document->revision();
     // A change that kept the number of blocks and lies inside one block: shift that block.
     if (first == last && first.isValid() && m_document->blockCount() == m_blockCount) {
         if (BlockData *layers = data(first, false)) {
             const int offset = position - first.position();
             const bool syntax = shiftSpans(layers->syntax, offset, charsRemoved, charsAdded);
-            const bool find = shiftSpans(layers->find, offset, charsRemoved, charsAdded);
+            const bool find = !findIsFresh && shiftSpans(layers->find, offset, charsRemoved, charsAdded);
             if (syntax || find)
                 merge(first);
         }
@@ -155,7 +156,8 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
         for (QTextBlock block = first; block.isValid(); block = block.next()) {
             if (BlockData *layers = data(block, false)) {
                 layers->syntax.clear();
-                layers->find.clear();
+                if (!findIsFresh)
+                    layers->find.clear();
                 merge(block);
             }
             if (block == last)
@@ -172,7 +174,8 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
             m_syntaxWindow->length = std::max<qsizetype>(0, m_syntaxWindow->length + delta);
     }
     // The find layer is rebuilt by the next search; until then its list is stale.
-    m_findPainted.reset();
+    if (!findIsFresh)
+        m_findPainted.reset();
 }
 
 void BlockFormatLayers::setSyntax(TextRange window, const QList<SyntaxToken> &tokens)
@@ -305,6 +308,7 @@ void BlockFormatLayers::visibleAreaChanged()
 void BlockFormatLayers::paintFind(qsizetype from, qsizetype to)
 {
     m_findPainted = TextRange{from, to - from};
+    m_findRevision = m_document->revision();
     auto match = std::lower_bound(m_findMatches.cbegin(), m_findMatches.cend(), from,
                                   [](const TextRange &range, qsizetype position) { return range.end() <= position; });
     QTextBlock block;

@@ -79,6 +79,9 @@ private:
     // The text range whose blocks carry the find layer.
     std::optional<TextRange> m_findPainted;
     bool m_merging = false;
+    // The text's revision when the find layer was painted: painted during the change that made
+    // that revision (a search run by the edit itself), it already fits the new text.
+    int m_findRevision = -1;
     // The number of blocks after the last change seen: an edit that changes it crossed blocks.
     int m_blockCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "EditorZoom.h"
+#include "Find/FindController.h"
 #include "GraphemeClusters.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
@@ -83,6 +84,10 @@ void EditorCoordinator::update(const EditorView::State &state)
     if (state.document != m_document) {
         swapTo(state.document, state.style);
         m_lastRevision = state.revision;
+        if (m_find && m_find->isVisible()) {
+            m_find->setAnchorLocation(0);
+            m_find->search();
+        }
     } else if (state.revision != m_lastRevision) {
         // The text was replaced outside the editor: keep the selection where it was, within
         // the new text, and colour the new text at once.
@@ -132,6 +137,8 @@ void EditorCoordinator::swapTo(NoteDocument *document, const EditorStyle &style)
     bool hadFocus = false;
     if (oldView) {
         hadFocus = oldView->hasFocus();
+        // The find highlights belong to the note on show.
+        oldView->layers()->clearFind();
         if (m_document)
             m_document->setScrollOrigin(QPointF(oldView->horizontalScrollBar()->value(),
                                                 oldView->verticalScrollBar()->value()));
@@ -199,6 +206,8 @@ void EditorCoordinator::documentEdited()
     // the editor adds only what it alone knows: that this edit was a paste into an empty note.
     if (detectFormat)
         m_store->textDidChange(m_item, m_document, true);
+    if (m_find && m_find->isVisible())
+        m_find->search();
     scheduleHighlight(highlightDelayAfterEdit);
 }
 

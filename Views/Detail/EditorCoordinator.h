@@ -9,6 +9,7 @@
 // stack; a view dies with its document.
 
 #include "EditorView.h"
+#include "Find/FindController.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
 #include "SyntaxLanguage.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <chrono>
 #include <optional>
+
 
 class NotesStore;
 class QTextDocument;
@@ -37,6 +39,10 @@ public:
 
     // Applies a new state of the pane.
     void update(const EditorView::State &state);
+
+    // Find and replace, searched again when another note is shown or the text changes while
+    // its bar is visible.
+    void setFind(FindController *find) { m_find = find; }
 
     ZoomableTextView *currentView() const { return m_currentView; }
     ZoomableTextView *placeholderView() const { return m_placeholderView; }
@@ -100,6 +106,7 @@ private:
     void watchScrolling(ZoomableTextView *view);
 
     QPointer<NotesStore> m_store;
+    QPointer<FindController> m_find;
     QPointer<QWidget> m_host;
     QStackedLayout *m_stack = nullptr;
     ZoomableTextView *m_placeholderView = nullptr;

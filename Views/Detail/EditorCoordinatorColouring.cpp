@@ -3,6 +3,7 @@
 #include "EditorCoordinator.h"
 
 #include "AppSettings.h"
+#include "Find/FindController.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
@@ -18,14 +19,6 @@
 #include <QThreadPool>
 
 namespace {
-
-// The text as the highlighter reads it: block separators as line feeds, same positions.
-QString textOf(const QTextDocument *document)
-{
-    QString text = document->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
 
 qsizetype lengthOf(const QTextDocument *document)
 {
@@ -97,7 +90,7 @@ void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, 
         return;
     }
 
-    QString text = textOf(document);
+    QString text = view->text();
     if (window.length <= mainThreadWindowLimit) {
         layers->setSyntax(window, SyntaxHighlighter::tokens(text, *language, window));
         return;

@@ -128,6 +128,13 @@ void ZoomableTextView::changeEvent(QEvent *event)
         m_layers->refreshColours();
 }
 
+QString ZoomableTextView::text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
 TextRange ZoomableTextView::visibleCharacterRange() const
 {
     const QRect area = viewport()->rect();

@@ -55,6 +55,9 @@ public:
     // latest.
     quint64 nextColouringGeneration() { return ++m_colouringGeneration; }
     quint64 colouringGeneration() const { return m_colouringGeneration; }
+    // The whole text with line feeds between blocks, position for position as the document
+    // holds it (what searching and colouring read).
+    QString text() const;
     // The characters in the visible part of the view.
     TextRange visibleCharacterRange() const;
 
