@@ -19,6 +19,7 @@ class EditorView;
 class FindBar;
 class FindController;
 class NoteItem;
+class NotePreview;
 class NotesStore;
 class PlaceholderView;
 class QPlainTextEdit;
@@ -41,6 +42,7 @@ public:
 
     DetailToolbar *toolbar() const { return m_toolbar; }
     EditorView *editor() const { return m_editor; }
+    NotePreview *preview() const { return m_preview; }
     // The editor's text view on show (the empty placeholder view while no text is open).
     QPlainTextEdit *currentTextView() const;
 
@@ -65,6 +67,7 @@ private:
     PlaceholderView *m_placeholder = nullptr;
     SelectionPanel *m_selectionPanel = nullptr;
     DiffView *m_diffView = nullptr;
+    NotePreview *m_preview = nullptr;
     StatusBar *m_statusBar = nullptr;
     FindController *m_find = nullptr;
     FindBar *m_findBar = nullptr;
