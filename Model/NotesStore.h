@@ -146,6 +146,8 @@ public:
     void rebuildWatchers();
     void scheduleRefresh();
     void refreshFromDisk();
+    // Merges the listings of some note folders only: what changed inside existing folders.
+    void refreshFolders(const QSet<QString> &folders);
 
     // --- Note commands (NotesStoreCommands.cpp) ---
 
@@ -320,6 +322,12 @@ private:
     // The notes whose title or loaded text holds the query, in display order.
     QList<NoteItem *> searchResults(const QString &query) const;
     void syncFolders(const QStringList &names);
+    // A watched directory reported changes to these entries (none: to anything in it). Schedules
+    // the refresh of that folder, of everything for the notes folder, or nothing when every
+    // entry is hidden or a note file whose version the note already knows (our own saves).
+    void directoryEntriesChanged(const QString &directory, const QStringList &names);
+    bool changesNothing(const QString &directory, const QString &name) const;
+    void refreshPending();
     void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
     // Records a file version the program has just written: its stamp and dates.
     void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);
@@ -379,6 +387,9 @@ private:
 
     DirectoryWatcher *m_watcher = nullptr;
     ScheduledTask m_refreshTask;
+    // What the pending refresh covers: everything, or the folders named.
+    bool m_refreshAll = false;
+    QSet<QString> m_refreshFolders;
     std::unique_ptr<NoteTextPreloader> m_preloader;
 
     // The sections are rebuilt only after one of their inputs changed (or the day did).
