@@ -1,6 +1,7 @@
 #include "DirectoryWatcher.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -99,10 +100,17 @@ void DirectoryWatcher::forgetWatch(int wd)
 void DirectoryWatcher::readEvents()
 {
     QStringList changed;
-    auto note = [&changed](const QStringList &paths) {
+    // Per changed path, the entries named; a path in `whole` changed as a whole.
+    QHash<QString, QStringList> names;
+    QSet<QString> whole;
+    auto note = [&changed, &names, &whole](const QStringList &paths, const QString &name = QString()) {
         for (const QString &path : paths) {
             if (!changed.contains(path))
                 changed.append(path);
+            if (name.isEmpty())
+                whole.insert(path);
+            else if (QStringList &entries = names[path]; !entries.contains(name))
+                entries.append(name);
         }
     };
 
@@ -126,7 +134,8 @@ void DirectoryWatcher::readEvents()
             const auto watch = m_watchPaths.constFind(event->wd);
             if (watch == m_watchPaths.constEnd())
                 continue; // a watch removed a moment ago
-            note(*watch);
+            // The name fills the event's padded tail; none for the directory itself.
+            note(*watch, event->len > 0 ? QFile::decodeName(event->name) : QString());
             // The kernel ended the watch (the directory is gone, or its file system was
             // unmounted): the path is no longer watched and may be added again.
             if (event->mask & IN_IGNORED)
@@ -134,6 +143,8 @@ void DirectoryWatcher::readEvents()
         }
     }
 
-    for (const QString &path : std::as_const(changed))
+    for (const QString &path : std::as_const(changed)) {
+        Q_EMIT entriesChanged(path, whole.contains(path) ? QStringList() : names.value(path));
         Q_EMIT directoryChanged(path);
+    }
 }

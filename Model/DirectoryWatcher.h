@@ -42,6 +42,10 @@ Q_SIGNALS:
     // Something changed in the directory or to the directory itself. Sent once per directory
     // for a batch of events read together; a lost-events overflow reports every directory.
     void directoryChanged(const QString &path);
+    // The same batch with the names of the entries the events were about, sent just before
+    // directoryChanged(). Empty names: the directory itself changed or events were lost, so
+    // anything in it may have changed.
+    void entriesChanged(const QString &path, const QStringList &names);
 
 private:
     void readEvents();

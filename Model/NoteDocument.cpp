@@ -1,7 +1,9 @@
 #include "NoteDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -46,6 +48,8 @@ NoteDocument::NoteDocument(const QString &documentText, LineEnding lineEnding,
         if (QAbstractTextDocumentLayout *layout = makeLayout(m_document))
             m_document->setDocumentLayout(layout);
     }
+    connect(m_document, &QTextDocument::contentsChange, this,
+            [this](int position, int, int charsAdded) { keepLongLayouts(position, charsAdded); });
     setWholeText(documentText);
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
@@ -133,6 +137,17 @@ void NoteDocument::setWholeText(const QString &text)
     m_document->setPlainText(text);
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
+}
+
+void NoteDocument::keepLongLayouts(int position, int charsAdded)
+{
+    const QTextBlock last = m_document->findBlock(position + charsAdded);
+    for (QTextBlock block = m_document->findBlock(position); block.isValid(); block = block.next()) {
+        if (block.length() >= keptLayoutLength && block.layout())
+            block.layout()->setCacheEnabled(true);
+        if (block == last)
+            break;
+    }
 }
 
 NoteDocument::LineEnding NoteDocument::detectLineEnding(QStringView text)

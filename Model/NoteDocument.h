@@ -91,6 +91,9 @@ public:
     static LineEnding detectLineEnding(QStringView text);
     // A text as the document holds it: every CRLF, CR and other block separator becomes "\n".
     static QString documentForm(QStringView fileText);
+    // Lines at least this long keep their layout after being drawn (see keepLongLayouts()).
+    static constexpr int keptLayoutLength = 10'000;
+
     // A text with "\n" line ends written in a line-ending style.
     static QString withLineEnding(QString text, LineEnding lineEnding);
 
@@ -103,6 +106,10 @@ Q_SIGNALS:
 
 private:
     void setWholeText(const QString &text);
+    // Qt throws a paragraph's layout away after drawing it unless told to keep it, and the
+    // caret's every blink asks that layout for the caret's place: a very long line (minified
+    // JSON) was itemized, measured and shaped again twice a second. Such lines keep theirs.
+    void keepLongLayouts(int position, int charsAdded);
 
     QTextDocument *m_document = nullptr;
     LineEnding m_lineEnding = LineEnding::lf;

@@ -20,7 +20,7 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
           [this](const PreloadedText &loaded) { attachPreloaded(loaded); },
           [](QStringView fileText) { return NoteSnippet::make(fileText, snippetLimit); }))
 {
-    connect(m_watcher, &DirectoryWatcher::directoryChanged, this, &NotesStore::scheduleRefresh);
+    connect(m_watcher, &DirectoryWatcher::entriesChanged, this, &NotesStore::directoryEntriesChanged);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
     loadAll();
 }

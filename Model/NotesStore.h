@@ -151,6 +151,8 @@ public:
     void rebuildWatchers();
     void scheduleRefresh();
     void refreshFromDisk();
+    // Merges the listings of some note folders only: what changed inside existing folders.
+    void refreshFolders(const QSet<QString> &folders);
 
     // --- Note commands (NotesStoreCommands.cpp) ---
 
@@ -330,6 +332,12 @@ private:
     // The notes whose title or loaded text holds the query, in display order.
     QList<NoteItem *> searchResults(const QString &query) const;
     void syncFolders(const QStringList &names);
+    // A watched directory reported changes to these entries (none: to anything in it). Schedules
+    // the refresh of that folder, of everything for the notes folder, or nothing when every
+    // entry is hidden or a note file whose version the note already knows (our own saves).
+    void directoryEntriesChanged(const QString &directory, const QStringList &names);
+    bool changesNothing(const QString &directory, const QString &name) const;
+    void refreshPending();
     void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
     // Before a save: when another program changed the note's file since we last read or wrote
     // it, keeps its version as a note beside it and tells the user. The failure when that
@@ -394,6 +402,9 @@ private:
 
     DirectoryWatcher *m_watcher = nullptr;
     ScheduledTask m_refreshTask;
+    // What the pending refresh covers: everything, or the folders named.
+    bool m_refreshAll = false;
+    QSet<QString> m_refreshFolders;
     std::unique_ptr<NoteTextPreloader> m_preloader;
 
     // The sections are rebuilt only after one of their inputs changed (or the day did).

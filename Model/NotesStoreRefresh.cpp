@@ -10,6 +10,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -44,7 +45,113 @@ void NotesStore::rebuildWatchers()
 
 void NotesStore::scheduleRefresh()
 {
-    m_refreshTask.schedule(*m_platform, refreshDelay, this, [this] { refreshFromDisk(); });
+    m_refreshAll = true;
+    m_refreshTask.schedule(*m_platform, refreshDelay, this, [this] { refreshPending(); });
+}
+
+void NotesStore::directoryEntriesChanged(const QString &directory, const QStringList &names)
+{
+    if (!names.isEmpty() && std::all_of(names.cbegin(), names.cend(), [this, &directory](const QString &name) {
+            return changesNothing(directory, name);
+        }))
+        return;
+    // The notes folder's own entries include the folders: only a full refresh sees them come
+    // and go.
+    if (directory == m_fileStore.directory() || names.isEmpty())
+        m_refreshAll = true;
+    else
+        m_refreshFolders.insert(QFileInfo(directory).fileName());
+    m_refreshTask.schedule(*m_platform, refreshDelay, this, [this] { refreshPending(); });
+}
+
+bool NotesStore::changesNothing(const QString &directory, const QString &name) const
+{
+    // Hidden entries are never notes nor note folders; our own temporary save files are hidden.
+    if (name.startsWith(u'.'))
+        return true;
+    const NoteItem *note = noteAt(directory + u'/' + name);
+    if (!note || !note->fileVersion().stamp.isValid())
+        return false;
+    // The very version the note knows: our own save, or an event that changed nothing a
+    // refresh would look at.
+    const Expected<NoteFileInfo, NoteStoreFailure> info = m_fileStore.info(note->url());
+    return info && info->stamp == note->fileVersion().stamp;
+}
+
+void NotesStore::refreshPending()
+{
+    const QSet<QString> folders = std::exchange(m_refreshFolders, {});
+    if (std::exchange(m_refreshAll, false))
+        refreshFromDisk();
+    else if (!folders.isEmpty())
+        refreshFolders(folders);
+}
+
+void NotesStore::refreshFolders(const QSet<QString> &folders)
+{
+    m_refreshTask.cancel();
+    QHash<QString, NoteItem *> byPath;
+    QList<NoteItem *> merged;
+    merged.reserve(m_notes.size());
+    for (NoteItem *note : std::as_const(m_notes)) {
+        const std::optional<QString> folder = note->folder();
+        if (folder && folders.contains(*folder) && !byPath.contains(note->url()))
+            byPath.insert(note->url(), note);
+        else
+            merged.append(note);
+    }
+
+    bool changed = false;
+    QSet<QString> unreadable;
+    for (const QString &folder : folders) {
+        const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_fileStore.listNotes(folder);
+        // A folder that cannot be listed says nothing of its notes: they stay. (A folder that is
+        // gone was also reported from the notes folder, whose refresh is a full one.)
+        if (!infos) {
+            unreadable.insert(folder);
+            continue;
+        }
+        for (const NoteFileInfo &info : std::as_const(*infos)) {
+            NoteItem *note = byPath.take(info.url);
+            if (!note) {
+                merged.append(new NoteItem(info));
+                changed = true;
+                continue;
+            }
+            const QDateTime created = note->created();
+            const QDateTime modified = note->modified();
+            reloadIfChangedOnDisk(note, info);
+            changed = changed || note->created() != created || note->modified() != modified;
+            merged.append(note);
+        }
+    }
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (byPath.value(note->url()) != note)
+            continue;
+        if (unreadable.contains(note->folder().value_or(QString()))) {
+            merged.append(note);
+            continue;
+        }
+        changed = true;
+        if (note->isDirty() && note->isLoaded()) {
+            rescueVanishedNote(note);
+            merged.append(note);
+        }
+    }
+
+    // Nothing came, went or changed its dates: the order and the sections stand.
+    if (changed) {
+        const QList<NoteItem *> order = sorted(merged);
+        if (order != m_notes)
+            setNotes(order);
+        else
+            invalidateSections();
+    }
+    if (!selectedItem()) {
+        const QList<NoteItem *> visible = visibleNotes();
+        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
+    }
+    preloadDocuments();
 }
 
 void NotesStore::removeStaleSaveFiles()
@@ -56,6 +163,8 @@ void NotesStore::refreshFromDisk()
 {
     m_refreshTask.cancel();
     removeStaleSaveFiles();
+    m_refreshAll = false;
+    m_refreshFolders.clear();
     const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_fileStore.listNotes();
     if (!infos)
         return;

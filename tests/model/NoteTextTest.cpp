@@ -50,7 +50,8 @@ TEST(NoteTextTest, KeepsDocumentFormAndWritesTheFilesLineEnds)
         EXPECT_EQ(kept.length(), test.document.size());
         EXPECT_EQ(kept.lineEnding(), test.lineEnding);
         EXPECT_EQ(kept.left(1), test.document.left(1));
-        if (!test.file.contains(QChar(0x2029)))
+        if (!test.file.contains(QChar(0x2029))) {
             EXPECT_EQ(kept.textForSave(), test.file);
+        }
     }
 }

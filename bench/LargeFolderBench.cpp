@@ -1,0 +1,109 @@
+// The notes model on the generated folder of 10,000 varied notes (NotesFolderGenerator): the
+// background reading with the longest the main thread stayed busy meanwhile, a new search over
+// every text, and a keystroke that narrows the search. Compare with `grep -rFic` over the same
+// folder (bench/startup.sh prints it).
+
+#include "AppSettings.h"
+#include "FakePlatform.h"
+#include "NotesFolderGenerator.h"
+#include "NotesStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString &generatedFolder()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString notes = dir.path() + QStringLiteral("/Notes");
+        NotesFolderGenerator().write(notes);
+        return notes;
+    }();
+    return path;
+}
+
+struct LoadedModel
+{
+    LoadedModel()
+        : settings(dir.path() + QStringLiteral("/settings.ini"))
+    {
+        settings.setNotesDirectory(generatedFolder());
+        settings.setSortOrder(NoteSortOrder::modified);
+        store = std::make_unique<NotesStore>(&settings, &platform);
+    }
+    // Runs the event loop until every text is in; returns the longest gap between two turns of
+    // a 1 ms timer, which is how long the main thread stayed busy at most.
+    qint64 waitForAllTexts()
+    {
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+        tick.start(1);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (std::all_of(store->notes().cbegin(), store->notes().cend(), [](NoteItem *n) { return n->isLoaded(); }))
+                return longest;
+        }
+        return -1;
+    }
+
+    QTemporaryDir dir;
+    FakePlatform platform;
+    AppSettings settings;
+    std::unique_ptr<NotesStore> store;
+};
+
+void BM_GeneratedFolderBackgroundRead(benchmark::State &state)
+{
+    generatedFolder();
+    for (auto _ : state) {
+        LoadedModel model;
+        const qint64 stall = model.waitForAllTexts();
+        if (stall < 0)
+            state.SkipWithError("texts did not arrive");
+        state.counters["longest_main_thread_turn_ms"] = double(stall);
+    }
+}
+BENCHMARK(BM_GeneratedFolderBackgroundRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_GeneratedFolderNewSearch(benchmark::State &state)
+{
+    LoadedModel model;
+    model.waitForAllTexts();
+    const QStringList queries{QStringLiteral("zanzara"), QStringLiteral("perché"), QStringLiteral("Ελληνικά"),
+                              QStringLiteral("RIUNIONE DOMANI")};
+    int round = 0;
+    for (auto _ : state) {
+        model.store->setSearchQuery(QString());
+        model.store->setSearchQuery(queries[round++ % queries.size()]);
+        benchmark::DoNotOptimize(model.store->visibleNotes().size());
+    }
+}
+BENCHMARK(BM_GeneratedFolderNewSearch)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_GeneratedFolderNarrowingKeystroke(benchmark::State &state)
+{
+    LoadedModel model;
+    model.waitForAllTexts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.store->setSearchQuery(QString());
+        model.store->setSearchQuery(QStringLiteral("riga"));
+        benchmark::DoNotOptimize(model.store->visibleNotes().size());
+        state.ResumeTiming();
+        model.store->setSearchQuery(QStringLiteral("riga t"));
+        benchmark::DoNotOptimize(model.store->visibleNotes().size());
+    }
+}
+BENCHMARK(BM_GeneratedFolderNarrowingKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
