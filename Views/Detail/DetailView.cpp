@@ -54,6 +54,7 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
     m_content->addWidget(m_editor);
     m_content->addWidget(m_placeholder);
     m_content->addWidget(m_selectionPanel);
+    PinchToZoom::install(m_diffView, settings);
     m_content->addWidget(m_diffView);
     m_preview = new NotePreview(store, settings, m_content);
     PinchToZoom::install(m_preview, settings);
