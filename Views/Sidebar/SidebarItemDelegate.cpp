@@ -109,13 +109,15 @@ QSize SidebarItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     case SidebarRow::note:
         break;
     }
-    return QSize(option.rect.width(), qCeil(height + rowSpacing));
+    const bool last = index.row() == m_model->rowCount() - 1;
+    return QSize(option.rect.width(), qCeil(height + rowSpacing) + (last ? endAreaHeight : 0));
 }
 
 void SidebarItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int row = index.row();
-    const QRectF area = QRectF(option.rect).adjusted(listInset, 0, -listInset, -rowSpacing);
+    const QRect content = contentRect(option.rect, row == m_model->rowCount() - 1);
+    const QRectF area = QRectF(content).adjusted(listInset, 0, -listInset, -rowSpacing);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     switch (m_model->row(row).kind) {

@@ -41,6 +41,14 @@ public:
     static constexpr qreal rowSpacing = 1;
     static constexpr qreal listInset = 8;
     static constexpr qreal indent = 6;
+    // Empty list below the last row, where a drop lands at the end; part of the last row, so
+    // that it is there however long the list is, without a scroll range of its own.
+    static constexpr int endAreaHeight = 40;
+    // The part of a row's rectangle its content takes.
+    static QRect contentRect(const QRect &rowRect, bool isLastRow)
+    {
+        return isLastRow ? rowRect.adjusted(0, 0, 0, -endAreaHeight) : rowRect;
+    }
 
 private:
     void paintNote(QPainter *painter, const QStyleOptionViewItem &option, QRectF area, int row) const;

@@ -40,25 +40,26 @@ const QString &SidebarListView::mimeType()
     return type;
 }
 
-void SidebarListView::updateGeometries()
+int SidebarListView::rowAt(const QPoint &pos) const
 {
-    QListView::updateGeometries();
-    int contentHeight = 0;
-    if (const int rows = m_model->rowCount(); rows > 0)
-        contentHeight = visualRect(m_model->index(rows - 1)).bottom() + 1 + verticalOffset();
-    verticalScrollBar()->setRange(0, std::max(0, contentHeight + endAreaHeight - viewport()->height()));
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return -1;
+    // The end area is the lower part of the last row.
+    if (index.row() == m_model->rowCount() - 1 && pos.y() > visualRect(index).bottom() - SidebarItemDelegate::endAreaHeight)
+        return -1;
+    return index.row();
 }
 
 SidebarDropTarget SidebarListView::dropTargetAt(const QPoint &pos) const
 {
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid())
+    const int row = rowAt(pos);
+    if (row < 0)
         return {SidebarDropTarget::listEnd, -1, {}, {}, SidebarDropTarget::below};
-    const int row = index.row();
     const SidebarRow &item = m_model->row(row);
     switch (item.kind) {
     case SidebarRow::note: {
-        const QRect rect = visualRect(index);
+        const QRect rect = SidebarItemDelegate::contentRect(visualRect(m_model->index(row)), row == m_model->rowCount() - 1);
         const SidebarDropTarget::Edge edge =
             pos.y() - rect.top() < rect.height() * 0.5 ? SidebarDropTarget::above : SidebarDropTarget::below;
         return {SidebarDropTarget::noteRow, row, item.noteID, {}, edge};
@@ -95,8 +96,7 @@ void SidebarListView::mousePressEvent(QMouseEvent *event)
         QListView::mousePressEvent(event);
         return;
     }
-    const QModelIndex index = indexAt(event->position().toPoint());
-    m_pressRow = index.isValid() ? index.row() : -1;
+    m_pressRow = rowAt(event->position().toPoint());
     m_pressPos = event->position().toPoint();
     m_dragStarted = false;
     event->accept();
@@ -132,16 +132,14 @@ void SidebarListView::mouseReleaseEvent(QMouseEvent *event)
     m_pressRow = -1;
     if (m_dragStarted || pressed < 0)
         return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.row() == pressed)
+    if (rowAt(event->position().toPoint()) == pressed)
         Q_EMIT rowClicked(pressed, event->modifiers());
 }
 
 void SidebarListView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
-    if (index.isValid())
-        Q_EMIT contextMenuRequested(index.row(), event->globalPos());
+    if (const int row = rowAt(viewport()->mapFromGlobal(event->globalPos())); row >= 0)
+        Q_EMIT contextMenuRequested(row, event->globalPos());
 }
 
 void SidebarListView::startDragFrom(int row)
@@ -180,7 +178,7 @@ void SidebarListView::startDragFrom(int row)
 QPixmap SidebarListView::dragPixmap(int row) const
 {
     const QModelIndex index = m_model->index(row);
-    QRect rect = visualRect(index);
+    QRect rect = SidebarItemDelegate::contentRect(visualRect(index), row == m_model->rowCount() - 1);
     rect.setWidth(rect.width() * 3 / 4);
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(rect.size() * ratio);

@@ -6,8 +6,8 @@
 // a note row or a folder header. Drags carry the private type application/x-quillory.sidebar-item
 // and no data: what is dragged is kept by the notes model. Only drags that started in this list
 // are accepted, so files from a file manager are refused. While a drag moves over the list,
-// only the rows whose marker or highlight changes are repainted. The list scrolls 40 pixels
-// past its last row, so that there is always room to drop at the end.
+// only the rows whose marker or highlight changes are repainted. The last row carries 40 pixels
+// of empty list below it (SidebarItemDelegate), so that there is always room to drop at the end.
 
 #include "SidebarDropTarget.h"
 
@@ -26,9 +26,9 @@ public:
     SidebarListView(NotesStore *store, SidebarListModel *model, SidebarItemDelegate *delegate, QWidget *parent = nullptr);
 
     static const QString &mimeType();
-    // Logical pixels of empty list below the last row.
-    static constexpr int endAreaHeight = 40;
 
+    // The row under pos (viewport coordinates); -1 over the end area or below it.
+    int rowAt(const QPoint &pos) const;
     // Where a drag at pos (viewport coordinates) would land, whatever is being dragged.
     SidebarDropTarget dropTargetAt(const QPoint &pos) const;
     // Shows the marker or highlight of target, repainting only the rows that change.
@@ -50,7 +50,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void updateGeometries() override;
 
 private:
     bool isOwnDrag(const QDropEvent *event) const;
