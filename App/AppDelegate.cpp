@@ -3,11 +3,16 @@
 #include "AppActions.h"
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
+#include "Keyboard/KeyboardController.h"
+#include "MenuBarExtra.h"
 #include "NotesStore.h"
+#include "QuilloryCommands.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
+#include "Views/Settings/SettingsView.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QSessionManager>
 
 AppDelegate::AppDelegate(const QString &settingsPath, Platform *platform, QObject *parent)
@@ -49,12 +54,29 @@ NotesStore *AppDelegate::store()
     return m_store.get();
 }
 
+KeyboardController *AppDelegate::keyboard()
+{
+    if (!m_keyboard) {
+        NotesStore *madeStore = store();
+        m_keyboard = std::make_unique<KeyboardController>(madeStore, settings());
+    }
+    return m_keyboard.get();
+}
+
 ContentView *AppDelegate::mainWindow()
 {
     if (!m_mainWindow) {
         NotesStore *madeStore = store();
+        KeyboardController *madeKeyboard = keyboard();
         m_mainWindow = std::make_unique<ContentView>(madeStore, settings());
-        connect(m_mainWindow.get(), &ContentView::quitRequested, this, &AppDelegate::requestQuit);
+        m_commands = std::make_unique<QuilloryCommands>(madeStore, settings(), madeKeyboard);
+        m_commands->install(m_mainWindow->menuBar());
+        connect(m_commands.get(), &QuilloryCommands::quitRequested, this, &AppDelegate::requestQuit);
+        connect(m_commands.get(), &QuilloryCommands::settingsRequested, this, &AppDelegate::showSettings);
+        // A combination a menu entry owns would never reach that entry again once recorded.
+        madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
+            return commands->entryUsing(shortcut);
+        };
     }
     return m_mainWindow.get();
 }
@@ -74,7 +96,20 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     mainWindow()->show();
+    keyboard()->start();
+    if (!m_menuBarExtra) {
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings());
+        connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, this, &AppDelegate::requestQuit);
+        connect(m_menuBarExtra.get(), &MenuBarExtra::settingsRequested, this, &AppDelegate::showSettings);
+    }
     AppActions::shared().showMainWindow();
+}
+
+void AppDelegate::showSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<SettingsView>(store(), settings(), keyboard());
+    m_settingsWindow->present();
 }
 
 void AppDelegate::applicationStateChanged(Qt::ApplicationState state)

@@ -14,7 +14,11 @@
 class AppSettings;
 class AppearanceController;
 class ContentView;
+class KeyboardController;
+class MenuBarExtra;
 class NotesStore;
+class QuilloryCommands;
+class SettingsView;
 class Platform;
 class QSessionManager;
 
@@ -33,10 +37,20 @@ public:
     Platform *platform();
     AppSettings *settings();
     NotesStore *store();
+    KeyboardController *keyboard();
     ContentView *mainWindow();
+    // The menu bar's command set, installed in the main window when the window is made.
+    QuilloryCommands *commands() const { return m_commands.get(); }
+    // The tray item; made at launch.
+    MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
+    // The settings window, made on first demand; null before.
+    SettingsView *settingsWindow() const { return m_settingsWindow.get(); }
+    // Opens the settings window, or brings it forward.
+    void showSettings();
 
-    // Launching finished: applies the appearance, installs the editor-focus hook, then opens
-    // and activates the main window.
+    // Launching finished: applies the appearance, installs the editor-focus hook, starts the
+    // keyboard controller (key monitor and system-wide key), then opens and activates the main
+    // window.
     void applicationDidFinishLaunching();
     void applicationStateChanged(Qt::ApplicationState state);
     // Saves every note with unsaved edits, in display order; a failure is reported by the
@@ -58,7 +72,11 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppearanceController> m_appearance;
     std::unique_ptr<NotesStore> m_store;
+    std::unique_ptr<KeyboardController> m_keyboard;
+    std::unique_ptr<QuilloryCommands> m_commands;
+    std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::unique_ptr<ContentView> m_mainWindow;
+    std::unique_ptr<SettingsView> m_settingsWindow;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     // A quit was refused because edits could not be written; the next request quits anyway.
     bool m_quitRefused = false;
