@@ -9,7 +9,7 @@
 #include "SidebarItemDelegate.h"
 #include "SidebarListModel.h"
 #include "SidebarListView.h"
-#include "SidebarWindowShortcuts.h"
+#include "Views/Shared/InlineTextField.h"
 #include "Views/Theme.h"
 #include "Views/ThemeIcon.h"
 
@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,8 +70,6 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     layout->addWidget(m_footer);
     applyBackground();
 
-    new SidebarWindowShortcuts(store, settings, this);
-
     connect(m_list, &SidebarListView::rowClicked, this, &SidebarView::rowClicked);
     connect(m_list, &SidebarListView::contextMenuRequested, this, [this](int row, const QPoint &globalPos) {
         if (std::unique_ptr<QMenu> menu = contextMenu(row))
@@ -83,6 +82,13 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     for (auto signal : {&NotesStore::selectedFolderChanged, &NotesStore::folderColorsChanged,
                         &NotesStore::renamingFolderChanged, &NotesStore::collapsedFoldersChanged})
         connect(m_store, signal, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(m_store, &NotesStore::renamingFolderChanged, this, &SidebarView::updateRenameField);
+    // The header under the field moves with scrolling and with rows coming and going.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::placeRenameField);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarView::placeRenameField, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::placeRenameField, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &SidebarView::placeRenameField, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &SidebarView::placeRenameField, Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             m_model->dayMayHaveChanged();
@@ -94,6 +100,11 @@ SidebarView::~SidebarView() = default;
 QSize SidebarView::sizeHint() const
 {
     return QSize(idealColumnWidth, QWidget::sizeHint().height());
+}
+
+InlineTextField *SidebarView::renameField() const
+{
+    return m_renameField;
 }
 
 bool SidebarView::isListFocused() const
@@ -141,6 +152,61 @@ bool SidebarView::listKeyPressed(const QKeyEvent *key)
     default:
         return false;
     }
+}
+
+void SidebarView::updateRenameField()
+{
+    const std::optional<QString> folder = m_store->renamingFolder();
+    if (m_renameField && (!folder || *folder != m_renamedFolder)) {
+        // Ended by the model (a commit renames, a cancel clears it), or another folder's turn.
+        InlineTextField *field = m_renameField;
+        m_renameField = nullptr;
+        const bool hadFocus = field->hasFocus();
+        field->abandon();
+        field->hide();
+        field->deleteLater();
+        if (hadFocus)
+            m_list->setFocus(Qt::OtherFocusReason);
+    }
+    if (!folder || m_renameField)
+        return;
+    m_renamedFolder = *folder;
+    // Each run starts from the folder's current name.
+    m_renameField = new InlineTextField(*folder, m_list->viewport());
+    m_renameField->setObjectName(QStringLiteral("folderRenameField"));
+    m_renameField->setFont(Theme::font(13.5, QFont::DemiBold));
+    const QString name = *folder;
+    connect(m_renameField, &InlineTextField::committed, this, [this, name] {
+        if (m_renameField)
+            m_store->renameFolder(name, m_renameField->text());
+    });
+    connect(m_renameField, &InlineTextField::cancelled, this, [this] { m_store->setRenamingFolder(std::nullopt); });
+    // A folder made and named in one step has no header until the pending update is applied.
+    m_model->applyPendingChanges();
+    if (const int row = m_model->rowOfFolder(name); row >= 0)
+        m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+    placeRenameField();
+}
+
+void SidebarView::placeRenameField()
+{
+    if (!m_renameField)
+        return;
+    const int row = m_model->rowOfFolder(m_renamedFolder);
+    if (row < 0) {
+        m_renameField->hide();
+        return;
+    }
+    const QRect rowRect = SidebarItemDelegate::contentRect(m_list->visualRect(m_model->index(row)),
+                                                           row == m_model->rowCount() - 1);
+    // Over the name, leaving the count and the arrow in sight.
+    const QRectF header = SidebarItemDelegate::folderHeaderRect(rowRect);
+    constexpr qreal leading = 8;
+    constexpr qreal trailing = 44;
+    constexpr qreal height = 20;
+    const QRectF field(header.left() + leading, header.center().y() - height / 2, header.width() - leading - trailing, height);
+    m_renameField->setGeometry(field.toAlignedRect());
+    m_renameField->show();
 }
 
 void SidebarView::changeEvent(QEvent *event)

@@ -12,12 +12,14 @@
 // and shows the folder-deletion dialog while one is pending. It keeps no data of its own beyond
 // the keyboard focus and never touches files; every change goes through a NotesStore operation.
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 #include <memory>
 
 class AppSettings;
 class FolderDeletionDialog;
+class InlineTextField;
 class NotesStore;
 class QListView;
 class QMenu;
@@ -47,6 +49,8 @@ public:
     FolderDeletionDialog *folderDeletionDialog() const { return m_deletionDialog; }
     // Whether the list has the keyboard focus.
     bool isListFocused() const;
+    // The in-place field over the header of the folder being renamed; null when none is.
+    InlineTextField *renameField() const;
 
     // The right-click menu of a row, built from the model's state now; null for a group header.
     std::unique_ptr<QMenu> contextMenu(int row);
@@ -72,6 +76,9 @@ private:
     void scrollToSelectedFolder();
     void scrollIntoView(int row);
     void applyBackground();
+    // Shows, moves or removes the rename field to follow the model's renaming folder.
+    void updateRenameField();
+    void placeRenameField();
 
     NotesStore *const m_store;
     SidebarListModel *const m_model;
@@ -81,4 +88,6 @@ private:
     QToolButton *const m_newNote;
     SidebarFooter *const m_footer;
     FolderDeletionDialog *const m_deletionDialog;
+    QPointer<InlineTextField> m_renameField;
+    QString m_renamedFolder;
 };

@@ -8,6 +8,7 @@
 #include "Views/Sidebar/SidebarListModel.h"
 #include "Views/Sidebar/SidebarListView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Shared/InlineTextField.h"
 
 class SidebarFixture : public NotesStoreFixture
 {
