@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppActions.h"
+#include <QPlainTextEdit>
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
 #include "Keyboard/KeyboardController.h"
@@ -9,6 +10,8 @@
 #include "QuilloryCommands.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
+#include "Views/Detail/DetailView.h"
+#include "Views/Detail/Find/FindController.h"
 #include "Views/Settings/SettingsView.h"
 
 #include <QCoreApplication>
@@ -63,6 +66,15 @@ KeyboardController *AppDelegate::keyboard()
     return m_keyboard.get();
 }
 
+FindController *AppDelegate::find()
+{
+    if (!m_find) {
+        // Always the text view the editor shows at the moment of the call.
+        m_find = std::make_unique<FindController>(store(), [] { return AppActions::shared().editor.data(); });
+    }
+    return m_find.get();
+}
+
 ContentView *AppDelegate::mainWindow()
 {
     if (!m_mainWindow) {
@@ -77,8 +89,22 @@ ContentView *AppDelegate::mainWindow()
         madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
             return commands->entryUsing(shortcut);
         };
+        installFind();
     }
     return m_mainWindow.get();
+}
+
+void AppDelegate::installFind()
+{
+    FindController *made = find();
+    if (auto *detail = m_mainWindow->findChild<DetailView *>())
+        detail->setFindController(made);
+    m_commands->showFind = [made](bool replace) { made->show(replace); };
+    m_commands->stepFind = [made](int offset) { made->step(offset); };
+    m_commands->selectedSingleLineText = [made] { return made->selectedSingleLineText(); };
+    m_commands->setFindQuery = [made](const QString &query) { made->setQuery(query); };
+    keyboard()->isFindVisible = [made] { return made->isVisible(); };
+    keyboard()->findNext = [made] { made->step(1); };
 }
 
 void AppDelegate::applicationDidFinishLaunching()
