@@ -8,7 +8,7 @@ packages=(
     libicu-dev libxcb1-dev libxcb-keysyms1-dev
     libglib2.0-dev
     libgtest-dev googletest libbenchmark-dev
-    tzdata locales fonts-dejavu-core adwaita-icon-theme
+    tzdata locales fonts-dejavu-core adwaita-icon-theme libqt6svg6
     xvfb xauth xdotool x11-utils imagemagick
 )
 
