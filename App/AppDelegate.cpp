@@ -4,6 +4,9 @@
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
 #include "NotesStore.h"
+#include "Tarq/TarqController.h"
+#include "TarqCommand.h"
+#include "ViewFactory.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
 
@@ -49,12 +52,21 @@ NotesStore *AppDelegate::store()
     return m_store.get();
 }
 
+TarqController *AppDelegate::tarq()
+{
+    if (!m_tarq)
+        m_tarq = std::make_unique<TarqController>(settings(), *platform());
+    return m_tarq.get();
+}
+
 ContentView *AppDelegate::mainWindow()
 {
     if (!m_mainWindow) {
         NotesStore *madeStore = store();
         m_mainWindow = std::make_unique<ContentView>(madeStore, settings());
         connect(m_mainWindow.get(), &ContentView::quitRequested, this, &AppDelegate::requestQuit);
+        ViewFactory::attachTarq(m_mainWindow->detail(), tarq());
+        TarqCommand::install(m_mainWindow.get(), madeStore, tarq());
     }
     return m_mainWindow.get();
 }

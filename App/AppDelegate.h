@@ -17,6 +17,7 @@ class ContentView;
 class NotesStore;
 class Platform;
 class QSessionManager;
+class TarqController;
 
 class AppDelegate final : public QObject
 {
@@ -33,6 +34,7 @@ public:
     Platform *platform();
     AppSettings *settings();
     NotesStore *store();
+    TarqController *tarq();
     ContentView *mainWindow();
 
     // Launching finished: applies the appearance, installs the editor-focus hook, then opens
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppearanceController> m_appearance;
     std::unique_ptr<NotesStore> m_store;
+    std::unique_ptr<TarqController> m_tarq;
     std::unique_ptr<ContentView> m_mainWindow;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     // A quit was refused because edits could not be written; the next request quits anyway.

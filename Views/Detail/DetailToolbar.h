@@ -15,6 +15,8 @@ class NotesStore;
 class QLabel;
 class QMenu;
 class QToolButton;
+class TarqButton;
+class TarqController;
 
 class DetailToolbar final : public QWidget
 {
@@ -28,6 +30,10 @@ public:
     // item: the note the actions apply to (null: none). selectionTitle: shown instead of the
     // actions while several notes are selected; isShowingDiff picks its icon.
     void setContent(NoteItem *item, const std::optional<QString> &selectionTitle, bool isShowingDiff);
+
+    // Adds the send button, which shows while a note is shown and Tarq's tool was found.
+    void setTarq(TarqController *tarq);
+    TarqButton *tarqButton() const { return m_tarqButton; }
 
     QToolButton *formatButton() const { return m_formatButton; }
     CopyContentButton *copyButton() const { return m_copyButton; }
@@ -43,4 +49,6 @@ private:
     QToolButton *m_formatButton = nullptr;
     QMenu *m_formatMenu = nullptr;
     CopyContentButton *m_copyButton = nullptr;
+    TarqButton *m_tarqButton = nullptr;
+    bool m_hasSelectionTitle = false;
 };
