@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QWindow>
 
 AppActions &AppActions::shared()
 {
@@ -24,6 +25,11 @@ void AppActions::toggleMainWindow()
 void AppActions::showMainWindow()
 {
     if (mainWindow && (mainWindow->isVisible() || mainWindow->isMinimized())) {
+        // Withdrawn behind Qt's back (unmapped by another client or the window manager), the
+        // window still counts as shown and show() alone would not map it again.
+        const QWindow *handle = mainWindow->windowHandle();
+        if (mainWindow->isVisible() && !mainWindow->isMinimized() && handle && !handle->isExposed())
+            mainWindow->hide();
         mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         mainWindow->show();
         mainWindow->raise();

@@ -3,14 +3,16 @@
 #include "AppActions.h"
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
+#include "Keyboard/KeyboardController.h"
 #include "NotesStore.h"
+#include "QuilloryCommands.h"
 #include "Tarq/TarqController.h"
-#include "TarqCommand.h"
 #include "ViewFactory.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QSessionManager>
 
 AppDelegate::AppDelegate(const QString &settingsPath, Platform *platform, QObject *parent)
@@ -52,6 +54,15 @@ NotesStore *AppDelegate::store()
     return m_store.get();
 }
 
+KeyboardController *AppDelegate::keyboard()
+{
+    if (!m_keyboard) {
+        NotesStore *madeStore = store();
+        m_keyboard = std::make_unique<KeyboardController>(madeStore, settings());
+    }
+    return m_keyboard.get();
+}
+
 TarqController *AppDelegate::tarq()
 {
     if (!m_tarq)
@@ -63,10 +74,21 @@ ContentView *AppDelegate::mainWindow()
 {
     if (!m_mainWindow) {
         NotesStore *madeStore = store();
+        KeyboardController *madeKeyboard = keyboard();
         m_mainWindow = std::make_unique<ContentView>(madeStore, settings());
-        connect(m_mainWindow.get(), &ContentView::quitRequested, this, &AppDelegate::requestQuit);
-        ViewFactory::attachTarq(m_mainWindow->detail(), tarq());
-        TarqCommand::install(m_mainWindow.get(), madeStore, tarq());
+        m_commands = std::make_unique<QuilloryCommands>(madeStore, settings(), madeKeyboard);
+        m_commands->install(m_mainWindow->menuBar());
+        connect(m_commands.get(), &QuilloryCommands::quitRequested, this, &AppDelegate::requestQuit);
+        // A combination a menu entry owns would never reach that entry again once recorded.
+        madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
+            return commands->entryUsing(shortcut);
+        };
+        // The hand-off: the toolbar's paper plane and "Invia a Tarq…" open the same panel.
+        TarqController *madeTarq = tarq();
+        ViewFactory::attachTarq(m_mainWindow->detail(), madeTarq);
+        m_commands->isTarqAvailable = [madeTarq] { return madeTarq->client().cliPath.has_value(); };
+        m_commands->showTarqPanel = [madeTarq] { madeTarq->showPanel(); };
+        m_commands->updateEnabledStates();
     }
     return m_mainWindow.get();
 }
@@ -86,6 +108,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     mainWindow()->show();
+    keyboard()->start();
     AppActions::shared().showMainWindow();
 }
 

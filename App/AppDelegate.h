@@ -14,7 +14,9 @@
 class AppSettings;
 class AppearanceController;
 class ContentView;
+class KeyboardController;
 class NotesStore;
+class QuilloryCommands;
 class Platform;
 class QSessionManager;
 class TarqController;
@@ -34,11 +36,15 @@ public:
     Platform *platform();
     AppSettings *settings();
     NotesStore *store();
+    KeyboardController *keyboard();
     TarqController *tarq();
     ContentView *mainWindow();
+    // The menu bar's command set, installed in the main window when the window is made.
+    QuilloryCommands *commands() const { return m_commands.get(); }
 
-    // Launching finished: applies the appearance, installs the editor-focus hook, then opens
-    // and activates the main window.
+    // Launching finished: applies the appearance, installs the editor-focus hook, starts the
+    // keyboard controller (key monitor and system-wide key), then opens and activates the main
+    // window.
     void applicationDidFinishLaunching();
     void applicationStateChanged(Qt::ApplicationState state);
     // Saves every note with unsaved edits, in display order; a failure is reported by the
@@ -60,7 +66,9 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppearanceController> m_appearance;
     std::unique_ptr<NotesStore> m_store;
+    std::unique_ptr<KeyboardController> m_keyboard;
     std::unique_ptr<TarqController> m_tarq;
+    std::unique_ptr<QuilloryCommands> m_commands;
     std::unique_ptr<ContentView> m_mainWindow;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     // A quit was refused because edits could not be written; the next request quits anyway.

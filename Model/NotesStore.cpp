@@ -225,6 +225,17 @@ NoteItem *NotesStore::item(const QUuid &id) const
     return m_notesByID.value(id, nullptr);
 }
 
+QList<NoteItem *> NotesStore::items(const QList<QUuid> &ids) const
+{
+    QList<NoteItem *> found;
+    found.reserve(ids.size());
+    for (const QUuid &id : ids) {
+        if (NoteItem *note = item(id))
+            found.append(note);
+    }
+    return found;
+}
+
 bool NotesStore::contains(const NoteItem *note) const
 {
     return note && m_notesByID.value(note->id(), nullptr) == note;

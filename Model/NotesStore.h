@@ -101,6 +101,8 @@ public:
 
     NoteItem *selectedItem() const;
     NoteItem *item(const QUuid &id) const;
+    // The notes with these ids, in the same order; ids without a note are left out.
+    QList<NoteItem *> items(const QList<QUuid> &ids) const;
     bool contains(const NoteItem *note) const;
     void insert(NoteItem *note);
     // Takes the notes out of the model; they are deleted once control returns to the event loop.

@@ -10,8 +10,8 @@ QString DiffDisplayItem::id() const
     return QLatin1Char('c') + QString::number(m_collapsedID);
 }
 
-QList<DiffDisplayItem> DiffDisplayItem::items(const QList<DiffRow> &rows, qsizetype context,
-                                              const QSet<qsizetype> &expanded)
+QList<DiffDisplayItem::Entry> DiffDisplayItem::entries(const QList<DiffRow> &rows, qsizetype context,
+                                                      const QSet<qsizetype> &expanded)
 {
     Q_ASSERT(context >= 0);
     const qsizetype count = rows.size();
@@ -33,11 +33,11 @@ QList<DiffDisplayItem> DiffDisplayItem::items(const QList<DiffRow> &rows, qsizet
         markedUntil = std::max(markedUntil, last + 1);
     }
 
-    QList<DiffDisplayItem> result;
+    QList<Entry> result;
     if (!hasChange) {
         result.reserve(count);
-        for (const DiffRow &row : rows)
-            result.append(fromRow(row));
+        for (qsizetype p = 0; p < count; ++p)
+            result.append({p, 0});
         return result;
     }
 
@@ -46,21 +46,35 @@ QList<DiffDisplayItem> DiffDisplayItem::items(const QList<DiffRow> &rows, qsizet
     qsizetype p = 0;
     while (p < count) {
         if (visible[size_t(p)]) {
-            result.append(fromRow(rows[p]));
+            result.append({p, 0});
             ++p;
             continue;
         }
         qsizetype end = p;
         while (end < count && !visible[size_t(end)])
             ++end;
-        const qsizetype firstID = rows[p].id();
-        if (end - p >= minimumFoldedRun && !expanded.contains(firstID)) {
-            result.append(collapsed(firstID, end - p));
+        if (end - p >= minimumFoldedRun && !expanded.contains(rows[p].id())) {
+            result.append({p, end - p});
         } else {
             for (qsizetype q = p; q < end; ++q)
-                result.append(fromRow(rows[q]));
+                result.append({q, 0});
         }
         p = end;
+    }
+    return result;
+}
+
+QList<DiffDisplayItem> DiffDisplayItem::items(const QList<DiffRow> &rows, qsizetype context,
+                                              const QSet<qsizetype> &expanded)
+{
+    const QList<Entry> list = entries(rows, context, expanded);
+    QList<DiffDisplayItem> result;
+    result.reserve(list.size());
+    for (const Entry &entry : list) {
+        if (entry.isCollapsed())
+            result.append(collapsed(rows[entry.row].id(), entry.foldedCount));
+        else
+            result.append(fromRow(rows[entry.row]));
     }
     return result;
 }

@@ -33,6 +33,18 @@ public:
     static QList<DiffDisplayItem> items(const QList<DiffRow> &rows, qsizetype context,
                                         const QSet<qsizetype> &expanded);
 
+    // The same list without copying rows: each entry names the position of its row in rows
+    // (a row's id), and for a folded run the position of its first row and how many it folds.
+    // A comparison view of a million rows keeps this and reads the rows it draws.
+    struct Entry
+    {
+        qsizetype row;
+        qsizetype foldedCount; // 0 for a row entry
+        bool isCollapsed() const noexcept { return foldedCount > 0; }
+        friend constexpr bool operator==(const Entry &, const Entry &) = default;
+    };
+    static QList<Entry> entries(const QList<DiffRow> &rows, qsizetype context, const QSet<qsizetype> &expanded);
+
     Kind kind() const noexcept { return m_row ? Kind::row : Kind::collapsed; }
     // "r" and the row's id, or "c" and the folded run's first id.
     QString id() const;

@@ -77,11 +77,12 @@ class MiddleSnakeSearch final
 {
 public:
     MiddleSnakeSearch(const std::vector<int> &a, const std::vector<int> &b, std::vector<bool> &removed,
-                      std::vector<bool> &inserted)
+                      std::vector<bool> &inserted, const std::atomic_bool *cancelled)
         : m_a(a)
         , m_b(b)
         , m_removed(removed)
         , m_inserted(inserted)
+        , m_cancelled(cancelled)
     {
         // The furthest-reaching points per diagonal, forward and on the reversed sequences;
         // one pair of arrays sized for the whole box serves every smaller box after it.
@@ -95,6 +96,8 @@ public:
     {
         std::vector<Box> pending{{0, qsizetype(m_a.size()), 0, qsizetype(m_b.size())}};
         while (!pending.empty()) {
+            if (isCancelled())
+                return;
             Box box = pending.back();
             pending.pop_back();
             while (box.a0 < box.a1 && box.b0 < box.b1 && m_a[size_t(box.a0)] == m_b[size_t(box.b0)]) {
@@ -184,6 +187,8 @@ private:
         forward[-1] = backward[-1] = -1;
         const qsizetype maxD = (n + m + 1) / 2;
         for (qsizetype d = 0; d <= maxD; ++d) {
+            if ((d & 63) == 63 && isCancelled())
+                return {0, 0, 0, 0};
             // Odd delta: the paths meet after the forward round d and the backward round d − 1.
             const bool metForward = advance(forward, d, n, m, forwardAt, [&](qsizetype k, qsizetype x0, qsizetype x1) {
                 const qsizetype kb = delta - k;
@@ -209,6 +214,8 @@ private:
         return snake;
     }
 
+    bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
+
     const std::vector<int> &m_a;
     const std::vector<int> &m_b;
     std::vector<bool> &m_removed;
@@ -216,11 +223,13 @@ private:
     std::vector<qsizetype> m_forward;
     std::vector<qsizetype> m_backward;
     qsizetype m_offset = 0;
+    const std::atomic_bool *m_cancelled = nullptr;
 };
 
 } // namespace
 
-EditScript EditScript::between(const QList<QStringView> &from, const QList<QStringView> &to)
+EditScript EditScript::between(const QList<QStringView> &from, const QList<QStringView> &to,
+                               const std::atomic_bool *cancelled)
 {
     EditScript script;
     script.m_removed.assign(size_t(from.size()), false);
@@ -265,7 +274,7 @@ EditScript EditScript::between(const QList<QStringView> &from, const QList<QStri
 
     std::vector<bool> removed(sharedFrom.ids.size(), false);
     std::vector<bool> inserted(sharedTo.ids.size(), false);
-    MiddleSnakeSearch(sharedFrom.ids, sharedTo.ids, removed, inserted).run();
+    MiddleSnakeSearch(sharedFrom.ids, sharedTo.ids, removed, inserted, cancelled).run();
     const auto markBack = [](const std::vector<bool> &flags, const Shared &shared, std::vector<bool> &marks) {
         for (size_t i = 0; i < flags.size(); ++i)
             if (flags[i])

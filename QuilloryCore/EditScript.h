@@ -10,12 +10,16 @@
 
 #include <QList>
 #include <QStringView>
+#include <atomic>
 #include <vector>
 
 class EditScript final
 {
 public:
-    static EditScript between(const QList<QStringView> &from, const QList<QStringView> &to);
+    // With cancelled given, the search gives up soon after it is set, leaving a script that is
+    // not worth using.
+    static EditScript between(const QList<QStringView> &from, const QList<QStringView> &to,
+                              const std::atomic_bool *cancelled = nullptr);
 
     bool isRemoved(qsizetype fromIndex) const { return m_removed[size_t(fromIndex)]; }
     bool isInserted(qsizetype toIndex) const { return m_inserted[size_t(toIndex)]; }

@@ -256,11 +256,13 @@ TextDiff::WordSegments wordSegmentsWith(Tokenizer &tokenizer, QStringView oldLin
 
 } // namespace
 
-TextDiffResult TextDiff::compare(const QString &oldText, const QString &newText)
+TextDiffResult TextDiff::compare(const QString &oldText, const QString &newText, const std::atomic_bool *cancelled)
 {
     const QList<QStringView> oldLines = lineViews(oldText);
     const QList<QStringView> newLines = lineViews(newText);
-    const EditScript script = EditScript::between(oldLines, newLines);
+    const EditScript script = EditScript::between(oldLines, newLines, cancelled);
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        return TextDiffResult({}, {});
 
     Tokenizer tokenizer;
     QList<DiffRow> rows;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
 
 struct TextDiff final
 {
@@ -48,7 +49,10 @@ struct TextDiff final
     // The rows of the comparison from oldText to newText, with their counts. Between two
     // unchanged lines come the changed pairs, then the leftover removed lines, then the leftover
     // added ones.
-    static TextDiffResult compare(const QString &oldText, const QString &newText);
+    // With cancelled given, the work stops soon after it is set and the result is then
+    // incomplete: a caller that cancels throws it away.
+    static TextDiffResult compare(const QString &oldText, const QString &newText,
+                                  const std::atomic_bool *cancelled = nullptr);
 
     // The runs of a pair of lines that replace one another. When both sides are more than 65 %
     // changed the highlights would only be noise, so each side is then one unchanged run.

@@ -6,10 +6,6 @@
 #include "NotesStore.h"
 #include "ViewFactory.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -37,7 +33,6 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({sidebarWidth, defaultSize.width() - sidebarWidth});
     setCentralWidget(m_splitter);
-    buildMenus();
 
     m_errorAlert = new QMessageBox(this);
     m_errorAlert->setObjectName(QStringLiteral("errorAlert"));
@@ -97,35 +92,6 @@ void ContentView::showEvent(QShowEvent *event)
     };
     m_store->requestEditorFocus();
     errorMessageChanged();
-}
-
-void ContentView::buildMenus()
-{
-    QMenu *file = menuBar()->addMenu(tr("File"));
-    QAction *quit = file->addAction(tr("Esci da Quillory"), this, &ContentView::quitRequested);
-    quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    // Ctrl+Q must work even while a dialog of this window holds the focus.
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-
-    // The standard editing commands act on whichever text field has the focus.
-    QMenu *edit = menuBar()->addMenu(tr("Modifica"));
-    const auto addEditAction = [edit](const QString &text, QKeySequence::StandardKey key, const char *slot) {
-        QAction *action = edit->addAction(text, edit, [slot] {
-            QWidget *focused = QApplication::focusWidget();
-            if (focused && focused->metaObject()->indexOfSlot(QByteArray(slot) + "()") >= 0)
-                QMetaObject::invokeMethod(focused, slot);
-        });
-        action->setShortcut(key);
-        return action;
-    };
-    addEditAction(tr("Annulla"), QKeySequence::Undo, "undo");
-    addEditAction(tr("Ripeti"), QKeySequence::Redo, "redo");
-    edit->addSeparator();
-    addEditAction(tr("Taglia"), QKeySequence::Cut, "cut");
-    addEditAction(tr("Copia"), QKeySequence::Copy, "copy");
-    addEditAction(tr("Incolla"), QKeySequence::Paste, "paste");
-    addEditAction(tr("Seleziona tutto"), QKeySequence::SelectAll, "selectAll");
 }
 
 void ContentView::errorMessageChanged()

@@ -1,10 +1,10 @@
 #pragma once
 
-// The main window: the sidebar and the detail pane side by side in a splitter, the minimal File
-// and Edit menus, the alert that shows the notes model's error message, and the confirmation
-// before notes go to the Trash. It reports itself to AppActions and installs the hook that
-// reopens it. The columns come from ViewFactory; what they show is theirs. Quitting is left to
-// whoever listens to quitRequested().
+// The main window: the sidebar and the detail pane side by side in a splitter, the alert that
+// shows the notes model's error message, and the confirmation before notes go to the Trash. It
+// reports itself to AppActions and installs the hook that reopens it. The columns come from
+// ViewFactory; what they show is theirs. The menus in its menu bar are the application's
+// command set, installed by the delegate.
 
 #include <QMainWindow>
 
@@ -35,15 +35,10 @@ public:
     // Brings a collapsed sidebar back.
     void showAllColumns();
 
-Q_SIGNALS:
-    // "Esci da Quillory" was chosen.
-    void quitRequested();
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildMenus();
     void errorMessageChanged();
 
     NotesStore *const m_store;

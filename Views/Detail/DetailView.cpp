@@ -3,6 +3,8 @@
 #include "AppSettings.h"
 #include "DetailToolbar.h"
 #include "EditorView.h"
+#include "Views/Diff/DiffView.h"
+#include "Views/Diff/SelectionPanel.h"
 #include "Views/Hairline.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
@@ -44,15 +46,13 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
     m_content->setObjectName(QStringLiteral("detailContent"));
     m_editor = new EditorView(store, m_content);
     m_placeholder = new PlaceholderView(m_content);
-    // Covers the editor while several notes are selected; the selection panel and the
-    // comparison take its place.
-    m_selectionCover = new QWidget(m_content);
-    m_selectionCover->setObjectName(QStringLiteral("selectionCover"));
-    m_selectionCover->setBackgroundRole(QPalette::Base);
-    m_selectionCover->setAutoFillBackground(true);
+    // Cover the editor while several notes are selected.
+    m_selectionPanel = new SelectionPanel(store, m_content);
+    m_diffView = new DiffView(store, m_content);
     m_content->addWidget(m_editor);
     m_content->addWidget(m_placeholder);
-    m_content->addWidget(m_selectionCover);
+    m_content->addWidget(m_selectionPanel);
+    m_content->addWidget(m_diffView);
     column->addWidget(m_content, 1);
 
     m_statusBar = new StatusBar(settings, this);
@@ -117,8 +117,14 @@ void DetailView::refresh()
     m_editor->setState(state);
 
     // The formatted preview goes over the editor here once it exists.
-    if (hasMulti) {
-        m_content->setCurrentWidget(m_selectionCover);
+    if (!hasMulti || !m_store->isShowingDiff() || multi.size() != 2)
+        m_diffView->clearComparison();
+    if (hasMulti && m_store->isShowingDiff() && multi.size() == 2) {
+        m_diffView->setComparison(multi.at(0), multi.at(1), m_settings->fontSize());
+        m_content->setCurrentWidget(m_diffView);
+    } else if (hasMulti) {
+        m_selectionPanel->setItems(multi);
+        m_content->setCurrentWidget(m_selectionPanel);
     } else if (!item) {
         m_placeholder->setContent(QStringLiteral("Quillory"),
                                   m_store->notes().isEmpty() ? tr("Nessuna nota") : tr("Nessuna nota selezionata"),

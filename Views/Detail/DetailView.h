@@ -2,9 +2,9 @@
 
 // The detail column of the main window. For the notes model's current selection it shows the
 // editor of the selected note (always present underneath), a placeholder when there is nothing
-// to edit (no note, or a note that could not be read), or a cover while several notes are
-// selected; it puts its toolbar above and the status bar below, and names the window after the
-// note. It holds no state of its own: every change of what it reads recomputes it.
+// to edit (no note, or a note that could not be read), or, while several notes are selected,
+// the selection panel or the comparison of two of them; it puts its toolbar above and the
+// status bar below, and names the window after the note. It holds no state of its own: every change of what it reads recomputes it.
 //
 // The window title is kept as this widget's windowTitle (windowTitleChanged notifies) and
 // applied to the top-level window it sits in.
@@ -14,12 +14,14 @@
 
 class AppSettings;
 class DetailToolbar;
+class DiffView;
 class EditorView;
 class NoteItem;
 class NotesStore;
 class PlaceholderView;
 class QPlainTextEdit;
 class QStackedWidget;
+class SelectionPanel;
 class StatusBar;
 
 class DetailView final : public QWidget
@@ -55,6 +57,7 @@ private:
     QStackedWidget *m_content = nullptr;
     EditorView *m_editor = nullptr;
     PlaceholderView *m_placeholder = nullptr;
-    QWidget *m_selectionCover = nullptr;
+    SelectionPanel *m_selectionPanel = nullptr;
+    DiffView *m_diffView = nullptr;
     StatusBar *m_statusBar = nullptr;
 };

@@ -201,15 +201,4 @@ TEST_F(ContentViewTest, AskingForTheSearchFieldBringsACollapsedSidebarBack)
     EXPECT_GT(splitter->sizes().at(0), 0);
 }
 
-TEST_F(ContentViewTest, QuitMenuItemAsksToQuit)
-{
-    QSignalSpy quit(window.get(), &ContentView::quitRequested);
-    auto *action = window->findChild<QAction *>(u"quitAction"_qs);
-    ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->text(), u"Esci da Quillory"_qs);
-    EXPECT_EQ(action->shortcut(), QKeySequence(u"Ctrl+Q"_qs));
-    action->trigger();
-    EXPECT_EQ(quit.size(), 1);
-}
-
 } // namespace

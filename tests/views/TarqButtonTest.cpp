@@ -4,11 +4,14 @@
 #include "Tarq/TarqButton.h"
 #include "Tarq/TarqController.h"
 #include "Tarq/TarqSendPanel.h"
-#include "TarqCommand.h"
+#include "AppDelegate.h"
+#include "QuilloryCommands.h"
+#include "Views/ContentView.h"
 #include "Views/Detail/DetailToolbar.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QSettings>
 #include <QTextCursor>
 
 namespace {
@@ -39,7 +42,10 @@ protected:
         show();
         view->toolbar()->setTarq(tarq.get());
         store->setEditorAccess(&AppActions::shared());
+        // As the application does: the window actions follow the editor's text view.
         AppActions::shared().editor = view->currentTextView();
+        QObject::connect(view.get(), &DetailView::currentTextViewChanged, view.get(),
+                         [](QPlainTextEdit *textView) { AppActions::shared().editor = textView; });
         return view->toolbar()->tarqButton();
     }
     bool idle() const
@@ -114,22 +120,31 @@ TEST_F(TarqButtonTest, OpensThePanelWithTheSelectionOrTheWholeNote)
     ASSERT_TRUE(idle());
 }
 
-TEST_F(TarqButtonTest, TheWindowCommandFollowsTheSelectionAndTheTool)
+// The menu entry "Invia a Tarq…" of the application opens the same panel as the button, and
+// only for a selected note with Tarq's tool installed.
+TEST(TarqMenuEntry, OpensThePanelOfTheSelectedNote)
 {
-    show();
-    tarq = std::make_unique<TarqController>(settings.get(), platform, fake.client());
-    QAction *command = TarqCommand::install(view.get(), store.get(), tarq.get());
-    EXPECT_EQ(command->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
-    store->setSelectedID(std::nullopt);
-    EXPECT_FALSE(command->isEnabled());
-    select(QStringLiteral("Spesa"));
-    EXPECT_TRUE(command->isEnabled());
-    command->trigger();
-    EXPECT_TRUE(tarq->isPanelPresented());
-    ASSERT_TRUE(idle());
+    FakeTarqHome fake;
+    fake.configure({});
+    const QString notes = fake.path() + QStringLiteral("/Notes");
+    ASSERT_TRUE(TestSupport::writeFile(notes + QStringLiteral("/Uno.md"), "uno"));
+    QSettings(fake.path() + QStringLiteral("/quillory.ini"), QSettings::IniFormat).setValue("notesDirectory", notes);
+    FakePlatform platform;
+    AppDelegate delegate(fake.path() + QStringLiteral("/quillory.ini"), &platform);
+    delegate.mainWindow()->show();
+    QAction *entry = delegate.commands()->action(QStringLiteral("sendToTarq"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
 
-    auto withoutTool = std::make_unique<TarqController>(settings.get(), platform, TarqClient());
-    EXPECT_FALSE(TarqCommand::install(view.get(), store.get(), withoutTool.get())->isEnabled());
+    delegate.store()->setSelectedID(std::nullopt);
+    EXPECT_FALSE(entry->isEnabled());
+    delegate.store()->setSelectedID(delegate.store()->notes().first()->id());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.store()->selectedItem()->document() != nullptr; }, 5000));
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_TRUE(delegate.tarq()->isPanelPresented());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.tarq()->isLoading(); }, 15000));
+    delegate.tarq()->setPanelPresented(false);
 }
 
 } // namespace

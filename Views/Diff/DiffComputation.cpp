@@ -1,0 +1,148 @@
+#include "DiffComputation.h"
+
+#include "ComparedTexts.h"
+#include "NoteDocument.h"
+#include "NoteItem.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+struct DiffComputation::Job
+{
+    std::atomic_bool cancelled{false};
+};
+
+namespace {
+
+QString textOf(const NoteItem *note)
+{
+    const NoteDocument *document = note ? note->document() : nullptr;
+    return document ? document->text() : QString();
+}
+
+} // namespace
+
+DiffComputation::DiffComputation(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DiffComputation::~DiffComputation()
+{
+    if (m_job)
+        m_job->cancelled = true;
+}
+
+void DiffComputation::request(NoteItem *oldNote, NoteItem *newNote)
+{
+    Q_ASSERT(oldNote && newNote);
+    m_isActive = true;
+    if (oldNote == m_old && newNote == m_new && oldNote->id() == m_oldID && newNote->id() == m_newID
+        && (m_isCurrent || m_job))
+        return;
+    if (m_old)
+        disconnect(m_old, nullptr, this, nullptr);
+    if (m_new)
+        disconnect(m_new, nullptr, this, nullptr);
+    m_old = oldNote;
+    m_new = newNote;
+    m_oldID = oldNote->id();
+    m_newID = newNote->id();
+    watch(oldNote);
+    if (newNote != oldNote)
+        watch(newNote);
+    start();
+}
+
+void DiffComputation::cancel()
+{
+    m_isActive = false;
+    // A finished comparison stays, its texts still watched, so that showing the pair again
+    // costs nothing; half-done work is no result for anyone.
+    if (m_job)
+        forget();
+}
+
+void DiffComputation::forget()
+{
+    if (m_job) {
+        m_job->cancelled = true;
+        m_job.reset();
+    }
+    if (m_old)
+        disconnect(m_old, nullptr, this, nullptr);
+    if (m_new)
+        disconnect(m_new, nullptr, this, nullptr);
+    m_isCurrent = false;
+    m_result.reset();
+    m_old.clear();
+    m_new.clear();
+    m_oldID = {};
+    m_newID = {};
+}
+
+void DiffComputation::watch(NoteItem *note)
+{
+    connect(note, &NoteItem::documentChanged, this, &DiffComputation::textsChanged);
+    connect(note, &NoteItem::revisionChanged, this, &DiffComputation::textsChanged);
+    if (NoteDocument *document = note->document()) {
+        connect(document, &NoteDocument::textEdited, this, &DiffComputation::textsChanged);
+        connect(document, &NoteDocument::textReplaced, this, &DiffComputation::textsChanged);
+    }
+}
+
+void DiffComputation::textsChanged()
+{
+    // Edits to a note after its comparison was closed only make the cached one stale.
+    if (!m_isActive) {
+        forget();
+        return;
+    }
+    // A new document needs watching itself; the simplest way is to watch the pair afresh.
+    if (m_old)
+        disconnect(m_old, nullptr, this, nullptr);
+    if (m_new)
+        disconnect(m_new, nullptr, this, nullptr);
+    if (!m_old || !m_new)
+        return;
+    watch(m_old);
+    if (m_new != m_old)
+        watch(m_new);
+    start();
+}
+
+void DiffComputation::start()
+{
+    if (m_job)
+        m_job->cancelled = true;
+    m_isCurrent = false;
+    m_result.reset();
+    auto job = std::make_shared<Job>();
+    m_job = job;
+    // QString copies share their characters; the worker reads them while the model may edit
+    // its own, which detaches on the main thread.
+    QString oldText = textOf(m_old);
+    QString newText = textOf(m_new);
+    QPointer<DiffComputation> self(this);
+    QThreadPool::globalInstance()->start([job, self, oldText = std::move(oldText), newText = std::move(newText)] {
+        std::shared_ptr<const ComparedTexts> texts = ComparedTexts::compute(oldText, newText, &job->cancelled);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [job, self, texts = std::move(texts)]() mutable {
+                if (self)
+                    self->deliver(job, std::move(texts));
+            },
+            Qt::QueuedConnection);
+    });
+    Q_EMIT started();
+}
+
+void DiffComputation::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const ComparedTexts> texts)
+{
+    if (job != m_job || job->cancelled || !texts)
+        return;
+    m_job.reset();
+    m_result = std::move(texts);
+    m_isCurrent = true;
+    Q_EMIT finished();
+}

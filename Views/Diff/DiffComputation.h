@@ -1,0 +1,62 @@
+#pragma once
+
+// Runs the comparison of two notes off the main thread. The texts are copied on the main thread
+// and the worker sees nothing else, so it never touches the model. One comparison is kept: asking
+// again for the same pair whose texts have not changed since gives it back at once; a different
+// pair cancels the work in flight, whose result is then dropped. While the pair's notes are
+// watched, a new text (a reload from disk, an edit, a freshly read file) starts the work again.
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <atomic>
+#include <memory>
+
+class ComparedTexts;
+class NoteItem;
+
+class DiffComputation final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DiffComputation)
+
+public:
+    explicit DiffComputation(QObject *parent = nullptr);
+    ~DiffComputation() override;
+
+    // The comparison of oldNote's text with newNote's (the empty text for a note whose text is
+    // not loaded). Starts the work unless this pair's comparison is done or on its way.
+    void request(NoteItem *oldNote, NoteItem *newNote);
+    // The pair is no longer shown: stops the work in flight. A finished comparison stays
+    // cached until a text of its pair changes.
+    void cancel();
+
+    // The comparison of the requested pair, or null while it is being worked out.
+    std::shared_ptr<const ComparedTexts> result() const { return m_result; }
+    bool isRunning() const { return m_job != nullptr; }
+
+Q_SIGNALS:
+    // The work for the requested pair started: result() is null until finished().
+    void started();
+    void finished();
+
+private:
+    struct Job;
+
+    void watch(NoteItem *note);
+    void textsChanged();
+    void forget();
+    void start();
+    void deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const ComparedTexts> texts);
+
+    QPointer<NoteItem> m_old;
+    QPointer<NoteItem> m_new;
+    QUuid m_oldID;
+    QUuid m_newID;
+    // Whether the cached result belongs to (m_oldID, m_newID) and their current texts.
+    bool m_isCurrent = false;
+    // Whether the pair is on show (requested and not cancelled since).
+    bool m_isActive = false;
+    std::shared_ptr<const ComparedTexts> m_result;
+    std::shared_ptr<Job> m_job;
+};

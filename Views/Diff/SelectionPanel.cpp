@@ -1,0 +1,247 @@
+#include "SelectionPanel.h"
+
+#include "CardPile.h"
+#include "NoteCard.h"
+#include "NoteItem.h"
+#include "NotesStore.h"
+#include "Platform.h"
+#include "Views/Theme.h"
+
+#include <QBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+QString keyText(QKeyCombination keys)
+{
+    return QKeySequence(keys).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+SelectionPanel::SelectionPanel(NotesStore *store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("selectionPanel"));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(22);
+    column->addStretch(1);
+    m_cards = new QWidget(this);
+    m_cards->setObjectName(QStringLiteral("selectionCards"));
+    m_cardsLayout = new QVBoxLayout(m_cards);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_cards, 0, Qt::AlignHCenter);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    m_cancelButton = new QPushButton(tr("Annulla"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelSelection"));
+    connect(m_cancelButton, &QPushButton::clicked, store, &NotesStore::clearMultiSelection);
+    buttons->addWidget(m_cancelButton);
+
+    m_moveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-symbolic")), tr("Sposta in"), this);
+    m_moveButton->setObjectName(QStringLiteral("moveSelection"));
+    m_moveMenu = new QMenu(m_moveButton);
+    m_moveMenu->setObjectName(QStringLiteral("moveSelectionMenu"));
+    m_moveButton->setMenu(m_moveMenu);
+    connect(m_moveMenu, &QMenu::aboutToShow, this, [this] {
+        fillMoveMenu();
+    });
+    buttons->addWidget(m_moveButton);
+
+    m_newFolderButton = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-new-symbolic")), tr("Nuova cartella"), this);
+    m_newFolderButton->setObjectName(QStringLiteral("newFolderFromSelection"));
+    connect(m_newFolderButton, &QPushButton::clicked, this, &SelectionPanel::createFolder);
+    buttons->addWidget(m_newFolderButton);
+
+    m_compareButton = new QPushButton(QIcon::fromTheme(QStringLiteral("view-dual-symbolic")), tr("Confronta differenze"), this);
+    m_compareButton->setObjectName(QStringLiteral("compareSelection"));
+    m_compareButton->setFont(Theme::font(12.5, QFont::Medium));
+    connect(m_compareButton, &QPushButton::clicked, store, &NotesStore::showDiff);
+    buttons->addWidget(m_compareButton);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("selectionHint"));
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->setFont(Theme::caption());
+    QPalette hintPalette = m_hint->palette();
+    QColor tertiary = hintPalette.color(QPalette::PlaceholderText);
+    tertiary.setAlphaF(tertiary.alphaF() * 0.6f);
+    hintPalette.setColor(QPalette::WindowText, tertiary);
+    m_hint->setPalette(hintPalette);
+    column->addWidget(m_hint);
+    column->addStretch(1);
+
+    // The panel's keys work wherever the focus is in the window while the panel is shown.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, &SelectionPanel::answerReturn);
+    }
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_cancelButton, &QPushButton::click);
+}
+
+SelectionPanel::~SelectionPanel() = default;
+
+QList<NoteItem *> SelectionPanel::items() const
+{
+    QList<NoteItem *> result;
+    for (const QPointer<NoteItem> &item : m_items) {
+        if (item)
+            result.append(item);
+    }
+    return result;
+}
+
+void SelectionPanel::setItems(const QList<NoteItem *> &items)
+{
+    QList<QPointer<NoteItem>> next(items.cbegin(), items.cend());
+    if (next == m_items)
+        return;
+    m_items = std::move(next);
+    rebuild();
+}
+
+QString SelectionPanel::title(qsizetype count)
+{
+    return tr("%n note selezionate", nullptr, int(count));
+}
+
+QString SelectionPanel::names(const QList<NoteItem *> &items)
+{
+    QStringList titles;
+    for (qsizetype i = 0; i < std::min(items.size(), listedNames); ++i)
+        titles.append(items.at(i)->title());
+    QString result = titles.join(QStringLiteral(" · "));
+    if (items.size() > listedNames)
+        result += QStringLiteral(" · …");
+    return result;
+}
+
+QString SelectionPanel::hint(qsizetype count)
+{
+    const QString escape = keyText(QKeyCombination(Qt::Key_Escape));
+    const QString returnKey = keyText(QKeyCombination(Qt::Key_Return));
+    const QString newFolder = keyText(Qt::CTRL | Qt::Key_G);
+    if (count == 2) {
+        // The modifier of a click: "Ctrl+G" without its "+G".
+        return tr("%1 confronta  ·  %2 nuova cartella  ·  %3clic per cambiare selezione  ·  %4 annulla")
+            .arg(returnKey, newFolder, newFolder.first(newFolder.size() - 2) + QLatin1Char('-'), escape);
+    }
+    return tr("%1 oppure %2 nuova cartella con le note  ·  trascinale su una cartella  ·  %3 annulla")
+        .arg(returnKey, newFolder, escape);
+}
+
+void SelectionPanel::rebuild()
+{
+    while (QLayoutItem *child = m_cardsLayout->takeAt(0)) {
+        delete child->widget();
+        delete child->layout();
+        delete child;
+    }
+    const QList<NoteItem *> notes = items();
+    const bool isPair = notes.size() == 2;
+    if (isPair) {
+        auto *pair = new QWidget(m_cards);
+        auto *row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(16);
+        auto *first = new NoteCard(notes.at(0), QStringLiteral("A"), Theme::diffRemoved(), pair);
+        first->setObjectName(QStringLiteral("cardA"));
+        auto *swap = new QToolButton(pair);
+        swap->setObjectName(QStringLiteral("swapCards"));
+        swap->setAutoRaise(true);
+        swap->setFixedSize(28, 28);
+        swap->setIcon(QIcon::fromTheme(QStringLiteral("object-flip-horizontal-symbolic")));
+        swap->setToolTip(tr("Scambia A e B"));
+        connect(swap, &QToolButton::clicked, m_store, &NotesStore::swapComparison);
+        auto *second = new NoteCard(notes.at(1), QStringLiteral("B"), Theme::diffAdded(), pair);
+        second->setObjectName(QStringLiteral("cardB"));
+        row->addWidget(first);
+        row->addWidget(swap);
+        row->addWidget(second);
+        m_cardsLayout->addWidget(pair);
+    } else {
+        auto *pile = new CardPile(m_cards);
+        pile->setItems(notes);
+        m_cardsLayout->addWidget(pile, 0, Qt::AlignHCenter);
+        auto *title = new QLabel(SelectionPanel::title(notes.size()), m_cards);
+        title->setObjectName(QStringLiteral("selectionTitle"));
+        title->setTextFormat(Qt::PlainText);
+        title->setAlignment(Qt::AlignCenter);
+        title->setFont(Theme::font(15, QFont::DemiBold));
+        m_cardsLayout->addWidget(title);
+        auto *listed = new QLabel(names(notes), m_cards);
+        for (NoteItem *note : notes)
+            connect(note, &NoteItem::titleChanged, listed, [this, listed] { listed->setText(names(items())); });
+        listed->setObjectName(QStringLiteral("selectionNames"));
+        listed->setTextFormat(Qt::PlainText);
+        listed->setAlignment(Qt::AlignCenter);
+        listed->setWordWrap(true);
+        listed->setMaximumWidth(460);
+        listed->setFont(Theme::font(11.5));
+        listed->setForegroundRole(QPalette::PlaceholderText);
+        m_cardsLayout->addWidget(listed, 0, Qt::AlignHCenter);
+        m_cardsLayout->setSpacing(14);
+    }
+    m_compareButton->setVisible(isPair);
+    m_hint->setText(hint(notes.size()));
+}
+
+void SelectionPanel::answerReturn()
+{
+    if (items().size() == 2)
+        m_compareButton->click();
+    else
+        m_newFolderButton->click();
+}
+
+void SelectionPanel::createFolder()
+{
+    const QList<NoteItem *> targets = m_store->actionTargets();
+    if (targets.isEmpty()) {
+        m_store->platform().beep();
+        return;
+    }
+    m_store->createFolder(targets);
+}
+
+void SelectionPanel::fillMoveMenu()
+{
+    m_moveMenu->clear();
+    const QList<NoteItem *> notes = items();
+    const auto allIn = [&notes](const std::optional<QString> &folder) {
+        return std::all_of(notes.cbegin(), notes.cend(), [&folder](const NoteItem *note) { return note->folder() == folder; });
+    };
+    QAction *top = m_moveMenu->addAction(tr("Note (nessuna cartella)"));
+    top->setEnabled(!allIn(std::nullopt));
+    connect(top, &QAction::triggered, this, [this] { m_store->move(items(), std::nullopt); });
+    if (!m_store->folders().isEmpty())
+        m_moveMenu->addSeparator();
+    for (const QString &folder : m_store->folders()) {
+        QAction *action = m_moveMenu->addAction(QString(folder).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setEnabled(!allIn(folder));
+        connect(action, &QAction::triggered, this, [this, folder] { m_store->move(items(), folder); });
+    }
+    m_moveMenu->addSeparator();
+    QAction *create = m_moveMenu->addAction(tr("Nuova cartella…"));
+    connect(create, &QAction::triggered, this, [this] { m_store->createFolder(items()); });
+}
