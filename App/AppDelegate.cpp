@@ -4,12 +4,14 @@
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
 #include "Keyboard/KeyboardController.h"
+#include "MenuBarExtra.h"
 #include "NotesStore.h"
 #include "QuilloryCommands.h"
 #include "Tarq/TarqController.h"
 #include "ViewFactory.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
+#include "Views/Settings/SettingsView.h"
 
 #include <QCoreApplication>
 #include <QMenuBar>
@@ -79,6 +81,7 @@ ContentView *AppDelegate::mainWindow()
         m_commands = std::make_unique<QuilloryCommands>(madeStore, settings(), madeKeyboard);
         m_commands->install(m_mainWindow->menuBar());
         connect(m_commands.get(), &QuilloryCommands::quitRequested, this, &AppDelegate::requestQuit);
+        connect(m_commands.get(), &QuilloryCommands::settingsRequested, this, &AppDelegate::showSettings);
         // A combination a menu entry owns would never reach that entry again once recorded.
         madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
             return commands->entryUsing(shortcut);
@@ -109,7 +112,19 @@ void AppDelegate::applicationDidFinishLaunching()
 
     mainWindow()->show();
     keyboard()->start();
+    if (!m_menuBarExtra) {
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings());
+        connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, this, &AppDelegate::requestQuit);
+        connect(m_menuBarExtra.get(), &MenuBarExtra::settingsRequested, this, &AppDelegate::showSettings);
+    }
     AppActions::shared().showMainWindow();
+}
+
+void AppDelegate::showSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<SettingsView>(store(), settings(), keyboard());
+    m_settingsWindow->present();
 }
 
 void AppDelegate::applicationStateChanged(Qt::ApplicationState state)

@@ -15,8 +15,10 @@ class AppSettings;
 class AppearanceController;
 class ContentView;
 class KeyboardController;
+class MenuBarExtra;
 class NotesStore;
 class QuilloryCommands;
+class SettingsView;
 class Platform;
 class QSessionManager;
 class TarqController;
@@ -41,6 +43,12 @@ public:
     ContentView *mainWindow();
     // The menu bar's command set, installed in the main window when the window is made.
     QuilloryCommands *commands() const { return m_commands.get(); }
+    // The tray item; made at launch.
+    MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
+    // The settings window, made on first demand; null before.
+    SettingsView *settingsWindow() const { return m_settingsWindow.get(); }
+    // Opens the settings window, or brings it forward.
+    void showSettings();
 
     // Launching finished: applies the appearance, installs the editor-focus hook, starts the
     // keyboard controller (key monitor and system-wide key), then opens and activates the main
@@ -69,7 +77,9 @@ private:
     std::unique_ptr<KeyboardController> m_keyboard;
     std::unique_ptr<TarqController> m_tarq;
     std::unique_ptr<QuilloryCommands> m_commands;
+    std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::unique_ptr<ContentView> m_mainWindow;
+    std::unique_ptr<SettingsView> m_settingsWindow;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     // A quit was refused because edits could not be written; the next request quits anyway.
     bool m_quitRefused = false;

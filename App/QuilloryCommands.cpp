@@ -6,6 +6,8 @@
 #include "NotesStore.h"
 #include "Platform.h"
 #include "Views/Detail/EditorZoom.h"
+#include "Views/Sidebar/FolderMenuItems.h"
+#include "Views/Sidebar/MoveToFolderMenuItems.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -258,17 +260,11 @@ void QuilloryCommands::buildNoteMenu(QMenuBar *bar)
     QMenu *moveTo = note->addMenu(tr("Sposta in"));
     moveTo->setObjectName(QStringLiteral("moveToMenu"));
     m_menus.insert(moveTo->objectName(), moveTo);
-    connect(moveTo, &QMenu::aboutToShow, this, [this, moveTo] {
-        if (fillMoveToMenu)
-            fillMoveToMenu(moveTo);
-    });
+    MoveToFolderMenuItems::rebuildOnShow(moveTo, store, [store] { return store->actionTargets(); });
     QMenu *folder = note->addMenu(tr("Cartella"));
     folder->setObjectName(QStringLiteral("folderMenu"));
     m_menus.insert(folder->objectName(), folder);
-    connect(folder, &QMenu::aboutToShow, this, [this, folder] {
-        if (const std::optional<QString> name = commandFolder(); name && fillFolderMenu)
-            fillFolderMenu(folder, *name);
-    });
+    FolderMenuItems::rebuildOnShow(folder, store, [this] { return commandFolder(); });
 
     addEntry(note, QStringLiteral("moveNoteUp"), tr("Sposta nota in su"), keys(Qt::CTRL | Qt::ALT | Qt::Key_Up),
              [store] { store->shiftSelectedNote(-1); });

@@ -63,9 +63,6 @@ public:
     std::function<void(int offset)> stepFind;
     std::function<std::optional<QString>()> selectedSingleLineText;
     std::function<void(const QString &)> setFindQuery;
-    // Fill the "Sposta in" and "Cartella" submenus each time they open.
-    std::function<void(QMenu *)> fillMoveToMenu;
-    std::function<void(QMenu *, const QString &folder)> fillFolderMenu;
 
     // The folder the "Cartella" submenu acts on: the one under the sidebar's cursor, else the
     // selected note's.

@@ -173,6 +173,9 @@ void AppSettings::assign(T &member, T value, void (AppSettings::*changed)(), con
         m_store->setValue(key, stored);
     else
         m_store->remove(key);
+    // On disk now, not at the event loop's next turn: a crash right after choosing a new notes
+    // folder must not forget it.
+    m_store->sync();
     if (differs)
         Q_EMIT(this->*changed)();
 }

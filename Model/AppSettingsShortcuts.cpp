@@ -65,6 +65,7 @@ void AppSettings::persistShortcuts()
             disabled.append(action.rawValue());
     }
     m_store->setValue(disabledShortcutsKey, disabled);
+    m_store->sync();
 }
 
 void AppSettings::changeShortcuts(CustomShortcuts custom, DisabledShortcuts disabled)

@@ -23,8 +23,11 @@ NoteItem::NoteItem(const NoteFileInfo &info, QObject *parent)
     , m_url(info.url)
     , m_created(info.created)
     , m_modified(info.modified)
+    , m_createdNanoseconds(info.createdNanoseconds ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds) : 0)
+    , m_modifiedNanoseconds(info.stamp.isValid() ? NoteFileStamp::nanosecondsBeyondMillisecond(info.stamp.modifiedNanoseconds) : 0)
     , m_folder(info.folder)
     , m_knownModificationDate(info.modified)
+    , m_fileVersion{info.stamp, {}, std::nullopt}
 {
 }
 
@@ -76,20 +79,31 @@ void NoteItem::setUrl(const QString &url)
         Q_EMIT canPreviewChanged();
 }
 
-void NoteItem::setCreated(const QDateTime &created)
+void NoteItem::setCreated(const QDateTime &created, qint32 nanoseconds)
 {
-    if (created == m_created)
+    if (created == m_created && nanoseconds == m_createdNanoseconds)
         return;
     m_created = created;
+    m_createdNanoseconds = nanoseconds;
     Q_EMIT createdChanged();
 }
 
-void NoteItem::setModified(const QDateTime &modified)
+void NoteItem::setModified(const QDateTime &modified, qint32 nanoseconds)
 {
-    if (modified == m_modified)
+    if (modified == m_modified && nanoseconds == m_modifiedNanoseconds)
         return;
     m_modified = modified;
+    m_modifiedNanoseconds = nanoseconds;
     Q_EMIT modifiedChanged();
+}
+
+void NoteItem::setDates(const NoteFileInfo &info)
+{
+    setCreated(info.created,
+               info.createdNanoseconds ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds) : 0);
+    setModified(info.modified, info.stamp.isValid()
+                                   ? NoteFileStamp::nanosecondsBeyondMillisecond(info.stamp.modifiedNanoseconds)
+                                   : 0);
 }
 
 void NoteItem::setFolder(const std::optional<QString> &folder)

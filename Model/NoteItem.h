@@ -9,6 +9,7 @@
 
 #include "NoteDocument.h"
 #include "NoteFileInfo.h"
+#include "NoteFileVersion.h"
 #include "NoteFormat.h"
 #include "NoteSortKey.h"
 #include "ScheduledTask.h"
@@ -50,9 +51,12 @@ public:
     QString url() const { return m_url; }
     void setUrl(const QString &url);
     QDateTime created() const { return m_created; }
-    void setCreated(const QDateTime &created);
+    // nanoseconds: those beyond the date's millisecond, which only the sort orders look at.
+    void setCreated(const QDateTime &created, qint32 nanoseconds = 0);
     QDateTime modified() const { return m_modified; }
-    void setModified(const QDateTime &modified);
+    void setModified(const QDateTime &modified, qint32 nanoseconds = 0);
+    // Both dates of a listing, to the nanosecond.
+    void setDates(const NoteFileInfo &info);
     // The first-level note folder holding the file; absent at the top level.
     std::optional<QString> folder() const { return m_folder; }
     void setFolder(const std::optional<QString> &folder);
@@ -82,6 +86,14 @@ public:
     // from its own write; the file counts as changed elsewhere only when newer than this.
     QDateTime knownModificationDate() const { return m_knownModificationDate; }
     void setKnownModificationDate(const QDateTime &date) { m_knownModificationDate = date; }
+    // The version of the file the program last read or wrote (or, before the text is read, the
+    // stamp of the last listing): what the file must still be for a save to write over it
+    // without keeping the other program's version.
+    const NoteFileVersion &fileVersion() const { return m_fileVersion; }
+    void setFileVersion(const NoteFileVersion &version) { m_fileVersion = version; }
+    // Whether the last save of the note failed (it is retried while the note stays dirty).
+    bool lastSaveFailed() const { return m_lastSaveFailed; }
+    void setLastSaveFailed(bool failed) { m_lastSaveFailed = failed; }
     // The pending delayed save; dropping the item cancels it.
     ScheduledTask &saveTask() { return m_saveTask; }
 
@@ -92,7 +104,10 @@ public:
     // The format has a preview and the text is at most previewCharacterLimit long.
     bool canPreview() const;
     // What the sort orders compare.
-    NoteSortKey sortKey() const { return {title(), m_created, m_modified}; }
+    NoteSortKey sortKey() const
+    {
+        return {title(), m_created, m_modified, m_createdNanoseconds, m_modifiedNanoseconds};
+    }
 
     static QString titleOfFile(const QString &path);
     static NoteFormat formatOfFile(const QString &path);
@@ -118,6 +133,8 @@ private:
     QString m_url;
     QDateTime m_created;
     QDateTime m_modified;
+    qint32 m_createdNanoseconds = 0;
+    qint32 m_modifiedNanoseconds = 0;
     std::optional<QString> m_folder;
     QString m_snippet;
     qsizetype m_characterCount = 0;
@@ -127,5 +144,7 @@ private:
     qint64 m_revision = 0;
     std::unique_ptr<NoteDocument> m_document;
     QDateTime m_knownModificationDate;
+    NoteFileVersion m_fileVersion;
+    bool m_lastSaveFailed = false;
     ScheduledTask m_saveTask;
 };

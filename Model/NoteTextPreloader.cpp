@@ -39,20 +39,17 @@ void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &url
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
-            // The date is taken before the read: a text is attached only while the note still
-            // knows this date, so a file changed meanwhile is read again later, never shown
-            // older than it is.
-            const Expected<NoteFileInfo, NoteStoreFailure> info = store.info(url);
-            if (!info)
-                continue;
-            Expected<QString, NoteStoreFailure> text = store.read(url);
-            if (!text)
+            // The stamp comes from the opened file itself: a text is attached only while the note
+            // still knows that version, so a file changed meanwhile is read again later, never
+            // shown older than it is.
+            Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url);
+            if (!contents)
                 continue;
             QMetaObject::invokeMethod(
                 this,
-                [this, run, url, fileText = std::move(text).value(), modified = info->modified] {
+                [this, run, url, contents = std::move(contents).value()] {
                     if (!run->stopped)
-                        m_deliver(url, fileText, modified);
+                        m_deliver(url, contents);
                     run->handedOver.release();
                 },
                 Qt::QueuedConnection);

@@ -22,9 +22,9 @@ class NoteTextPreloader final : public QObject
     Q_DISABLE_COPY_MOVE(NoteTextPreloader)
 
 public:
-    // Called on the main thread with a note's path, its text and the modification date the file
-    // had when it was read.
-    using Deliver = std::function<void(const QString &url, const QString &fileText, const QDateTime &modified)>;
+    // Called on the main thread with a note's path, its text and the version of the file it was
+    // read from.
+    using Deliver = std::function<void(const QString &url, const NoteFileContents &contents)>;
 
     explicit NoteTextPreloader(Deliver deliver, QObject *parent = nullptr);
     ~NoteTextPreloader() override;

@@ -16,9 +16,7 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
     , m_fileStore(QDir::cleanPath(settings->notesDirectory()))
     , m_watcher(new DirectoryWatcher(this))
     , m_preloader(std::make_unique<NoteTextPreloader>(
-          [this](const QString &url, const QString &text, const QDateTime &modified) {
-              attachPreloaded(text, url, modified);
-          }))
+          [this](const QString &url, const NoteFileContents &contents) { attachPreloaded(url, contents); }))
 {
     connect(m_watcher, &DirectoryWatcher::directoryChanged, this, &NotesStore::scheduleRefresh);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);

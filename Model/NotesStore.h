@@ -117,7 +117,8 @@ public:
     void loadAll();
     void changeDirectory(const QString &directory);
     void ensureLoaded(NoteItem *note);
-    void attach(const QString &fileText, NoteItem *note);
+    // Gives the note its text and records the file version it came from.
+    void attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version);
     void preloadDocuments();
 
     // --- Sidebar sections (NotesStoreSections.cpp) ---
@@ -309,9 +310,11 @@ private:
     void watchNote(NoteItem *note);
     void invalidateSections();
 
-    void attachPreloaded(const QString &fileText, const QString &url, const QDateTime &modifiedAtRead);
+    void attachPreloaded(const QString &url, const NoteFileContents &contents);
     void syncFolders(const QStringList &names);
     void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
+    // Records a file version the program has just written: its stamp and dates.
+    void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);
     void renameInOrder(NoteItem *note, const QString &oldFileName);

@@ -57,20 +57,31 @@ bool NotesStore::save(NoteItem *note)
 
     NoteDocument *document = note->document();
     const QString text = document->textForSave();
-    const Expected<QDateTime, NoteStoreFailure> written = m_fileStore.write(text, note->url());
+    const Expected<NoteFileVersion, NoteStoreFailure> written =
+        m_fileStore.write(text, note->url(), note->fileVersion().encoding);
     if (!written) {
         reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), written.error().description());
         return false;
     }
     // Before anything else: the folder event of this very write must find the file known.
-    note->setKnownModificationDate(*written);
+    adoptWrittenVersion(note, *written);
     note->setDirty(false);
-    note->setModified(*written);
     note->setSnippet(NoteSnippet::make(
         document->lineEnding() == NoteDocument::LineEnding::lf ? text : document->text(), snippetLimit));
     if (m_settings->sortOrder() == NoteSortOrder::modified)
         resort();
     return true;
+}
+
+void NotesStore::adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version)
+{
+    // A version whose stamp could not be read (the file vanished right after its creation)
+    // still counts as ours from now on.
+    const NoteFileStamp &stamp = version.stamp;
+    const QDateTime date = stamp.isValid() ? stamp.modifiedDate() : m_platform->currentDate();
+    note->setFileVersion(version);
+    note->setKnownModificationDate(date);
+    note->setModified(date, NoteFileStamp::nanosecondsBeyondMillisecond(stamp.modifiedNanoseconds));
 }
 
 bool NotesStore::saveAll()

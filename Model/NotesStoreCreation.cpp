@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "FormatDetector.h"
 #include "NoteNaming.h"
+#include "NoteTextEncoder.h"
 #include "Platform.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         return failed(info.error());
 
     auto *note = new NoteItem(*info);
-    attach(contents, note);
+    attach(contents, note, {info->stamp, {}, NoteFileVersion::digestOf(NoteTextEncoder::encode(contents, {}).bytes)});
     note->setShowsPreview(showPreview);
     if (folder && m_collapsedFolders.contains(*folder))
         toggleCollapsed(*folder);
@@ -120,7 +121,8 @@ void NotesStore::saveSelectedAs()
     if (!path || path->isEmpty())
         return;
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
-    const Expected<QDateTime, NoteStoreFailure> written = m_fileStore.write(note->document()->textForSave(), *path);
+    const Expected<NoteFileVersion, NoteStoreFailure> written =
+        m_fileStore.write(note->document()->textForSave(), *path, note->fileVersion().encoding);
     if (!written)
         reportFailure(tr("Impossibile salvare «%1»").arg(QFileInfo(*path).fileName()), written.error().description());
 }

@@ -83,16 +83,17 @@ void NotesStore::ensureLoaded(NoteItem *note)
 {
     if (!note || note->document())
         return;
-    const Expected<QString, NoteStoreFailure> text = m_fileStore.read(note->url());
-    if (!text) {
-        note->setLoadError(text.error().description());
+    const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
+    if (!contents) {
+        note->setLoadError(contents.error().description());
         return;
     }
-    attach(*text, note);
+    attach(contents->text, note, contents->version);
 }
 
-void NotesStore::attach(const QString &fileText, NoteItem *note)
+void NotesStore::attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version)
 {
+    note->setFileVersion(version);
     note->setDocument(std::make_unique<NoteDocument>(
         fileText, std::bind_front(&Platform::makePlainTextLayout, m_platform)));
     NoteDocument *document = note->document();
@@ -116,15 +117,15 @@ void NotesStore::preloadDocuments()
     m_preloader->start(m_fileStore, urls);
 }
 
-void NotesStore::attachPreloaded(const QString &fileText, const QString &url, const QDateTime &modifiedAtRead)
+void NotesStore::attachPreloaded(const QString &url, const NoteFileContents &contents)
 {
     for (NoteItem *note : std::as_const(m_notes)) {
         if (note->url() != url)
             continue;
-        // A text read before the file last changed would be shown, and later saved, over the
-        // newer one: drop it and read again when the note is needed.
-        if (!note->document() && modifiedAtRead == note->knownModificationDate())
-            attach(fileText, note);
+        // A text read from another version of the file than the one last listed would be shown,
+        // and later saved, over the newer one: drop it and read again when the note is needed.
+        if (!note->document() && contents.version.stamp == note->fileVersion().stamp)
+            attach(contents.text, note, contents.version);
         return;
     }
 }

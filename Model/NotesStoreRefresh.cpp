@@ -15,7 +15,21 @@
 namespace {
 // A file counts as changed by another program only when newer than the known date by more than
 // this: file systems round times, and our own writes report the date they recorded.
-constexpr qint64 changeToleranceMs = 1;
+constexpr qint64 changeToleranceNs = 1'000'000;
+
+// Whether the listed file is another version than the one the note knows: another file (a
+// rename over it), another size, or a modification time newer by more than the tolerance.
+bool isNewerVersion(const NoteItem *note, const NoteFileInfo &info)
+{
+    const NoteFileStamp &known = note->fileVersion().stamp;
+    if (info.stamp.isValid() && known.isValid()) {
+        if (!info.stamp.isSameFile(known) || info.stamp.size != known.size)
+            return true;
+        return info.stamp.modifiedNanoseconds - known.modifiedNanoseconds > changeToleranceNs;
+    }
+    return info.modified.toMSecsSinceEpoch() - note->knownModificationDate().toMSecsSinceEpoch()
+        > changeToleranceNs / NoteFileStamp::nanosecondsPerMillisecond;
+}
 } // namespace
 
 void NotesStore::rebuildWatchers()
@@ -128,30 +142,35 @@ void NotesStore::syncFolders(const QStringList &names)
 
 void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
 {
-    note->setCreated(info.created);
-    const qint64 deltaMs = info.modified.toMSecsSinceEpoch() - note->knownModificationDate().toMSecsSinceEpoch();
-    if (deltaMs <= changeToleranceMs)
+    note->setCreated(info.created, info.createdNanoseconds
+                                       ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds)
+                                       : 0);
+    if (!isNewerVersion(note, info))
         return;
-    // Unsaved edits win: the next save overwrites the other program's change.
+    // Unsaved edits win: the next save writes over the other program's change, after keeping
+    // its version beside the note.
     if (note->isDirty())
         return;
     NoteDocument *document = note->document();
     if (!document) {
         note->setKnownModificationDate(info.modified);
-        note->setModified(info.modified);
+        note->setDates(info);
+        note->setFileVersion({info.stamp, {}, std::nullopt});
         return;
     }
     // The dates are adopted only with the text they belong to, so a failed read is tried again
     // at the next refresh instead of being taken as done.
-    const Expected<QString, NoteStoreFailure> text = m_fileStore.read(note->url());
-    if (!text)
+    const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
+    if (!contents)
         return;
+    const QString &text = contents->text;
     note->setKnownModificationDate(info.modified);
-    note->setModified(info.modified);
-    if (document->matchesFileText(*text))
+    note->setDates(info);
+    note->setFileVersion(contents->version);
+    if (document->matchesFileText(text))
         return;
-    document->replaceAll(*text);
-    note->setSnippet(NoteSnippet::make(*text, snippetLimit));
+    document->replaceAll(text);
+    note->setSnippet(NoteSnippet::make(text, snippetLimit));
     note->setCharacterCount(document->length());
     note->incrementRevision();
 }
@@ -162,10 +181,11 @@ void NotesStore::rescueVanishedNote(NoteItem *note)
     const QString text = document->textForSave();
     const std::optional<QString> folder = note->folder();
     const bool folderExists = !folder || m_folders.contains(*folder);
-    std::optional<QDateTime> written;
+    std::optional<NoteFileVersion> written;
     if (folderExists) {
-        if (const Expected<QDateTime, NoteStoreFailure> date = m_fileStore.write(text, note->url()))
-            written = *date;
+        if (Expected<NoteFileVersion, NoteStoreFailure> version =
+                m_fileStore.write(text, note->url(), note->fileVersion().encoding))
+            written = *std::move(version);
     }
     if (!written) {
         // Its folder is gone too: the note comes back in the notes folder, under a free name.
@@ -175,13 +195,12 @@ void NotesStore::rescueVanishedNote(NoteItem *note)
             reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), created.error().description());
             return;
         }
-        const Expected<NoteFileInfo, NoteStoreFailure> info = m_fileStore.info(*created);
+        const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(*created);
         note->setUrl(*created);
         note->setFolder(std::nullopt);
-        written = info ? info->modified : m_platform->currentDate();
+        written = contents ? contents->version : NoteFileVersion{};
     }
     note->saveTask().cancel();
-    note->setKnownModificationDate(*written);
-    note->setModified(*written);
+    adoptWrittenVersion(note, *written);
     note->setDirty(false);
 }

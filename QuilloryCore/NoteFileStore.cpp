@@ -114,8 +114,9 @@ Expected<NoteFileInfo, NoteStoreFailure> NoteFileStore::info(const QString &url)
     const auto date = [](const std::optional<qint64> &nanoseconds) {
         return nanoseconds ? NoteFileSystem::dateFromNanoseconds(*nanoseconds) : NoteFileInfo::distantPast();
     };
-    return NoteFileInfo{url, date(status->createdNanoseconds), date(status->modifiedNanoseconds), status->size,
-                        folder(url)};
+    return NoteFileInfo{url,           date(status->createdNanoseconds), date(status->modifiedNanoseconds),
+                        status->size,  folder(url),                      status->stamp(),
+                        status->createdNanoseconds};
 }
 
 std::optional<QString> NoteFileStore::folder(const QString &url) const

@@ -9,6 +9,7 @@
 // (selection, order, dirty state) is the model's business.
 
 #include "Expected.h"
+#include "NoteFileContents.h"
 #include "NoteFileInfo.h"
 #include "NoteFormat.h"
 #include "NoteStoreFailure.h"
@@ -56,11 +57,17 @@ public:
 
     // --- Reading and writing (NoteFileStoreReading.cpp) ---
 
-    // The whole text of a note; fileTooLarge above maxReadableBytes. Safe off the main thread.
+    // The whole text of a note with the version of the file it came from; fileTooLarge above
+    // maxReadableBytes. Safe off the main thread.
+    Expected<NoteFileContents, NoteStoreFailure> readContents(const QString &url) const;
+    // The text alone.
     Expected<QString, NoteStoreFailure> read(const QString &url) const;
-    // Saves the whole text as UTF-8 without byte-order mark, atomically, keeping the file's
-    // creation date; returns the modification date the file system recorded.
-    Expected<QDateTime, NoteStoreFailure> write(const QString &text, const QString &url) const;
+    // Saves the whole text in the given encoding (UTF-8 where that cannot hold it), atomically,
+    // keeping the file's creation date; returns the version now on disk.
+    Expected<NoteFileVersion, NoteStoreFailure> write(const QString &text, const QString &url,
+                                                      const NoteTextEncoding &encoding = {}) const;
+    // The stamp of the file at url now (a symbolic link is not followed).
+    Expected<NoteFileStamp, NoteStoreFailure> stamp(const QString &url) const;
 
     // --- Naming and note operations (NoteFileStoreNaming.cpp) ---
 

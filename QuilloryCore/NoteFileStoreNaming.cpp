@@ -5,6 +5,7 @@
 #include "NoteFileName.h"
 #include "NoteFileStore.h"
 #include "NoteFileSystem.h"
+#include "NoteTextEncoder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ Expected<QString, NoteStoreFailure> NoteFileStore::createNote(const QString &tit
     if (base.isEmpty())
         base = fallbackTitle();
     const QString extension = format.fileExtension();
-    const QByteArray bytes = contents.toUtf8();
+    const QByteArray bytes = NoteTextEncoder::encode(contents, {}).bytes;
     for (int number = 1; number <= maxNameNumber; ++number) {
         const QString name = NoteFileName::candidate(base, number, extension);
         if (name.isEmpty())

@@ -177,8 +177,10 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
         return Unexpected{lastError(path)};
     if (!S_ISREG(info.st_mode))
         return Unexpected{FileSystemError{FileSystemError::notReadable, path}};
+    const NoteFileStamp stamp{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                              qint64(info.st_mtim.tv_sec) * nanosecondsPerSecond + info.st_mtim.tv_nsec};
     if (info.st_size > limit)
-        return ReadResult{{}, qint64(info.st_size)};
+        return ReadResult{{}, qint64(info.st_size), stamp};
 
     // Read at most limit + 1 bytes: a file that grew past the limit since fstat is caught
     // without reading all of it.
@@ -199,9 +201,9 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
         total += count;
     }
     if (total > limit)
-        return ReadResult{{}, total};
+        return ReadResult{{}, total, stamp};
     bytes.truncate(total);
-    return ReadResult{std::move(bytes), total};
+    return ReadResult{std::move(bytes), total, stamp};
 }
 
 Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomically(
@@ -392,14 +394,4 @@ Expected<void, FileSystemError> NoteFileSystem::moveToTrash(const QString &path)
     if (!QFile::moveToTrash(path))
         return Unexpected{lastError(path)};
     return {};
-}
-
-QDateTime NoteFileSystem::dateFromNanoseconds(qint64 nanoseconds)
-{
-    constexpr qint64 perMillisecond = 1'000'000;
-    // Floor, so that a date before the epoch does not round towards it.
-    qint64 milliseconds = nanoseconds / perMillisecond;
-    if (nanoseconds % perMillisecond < 0)
-        --milliseconds;
-    return QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc());
 }

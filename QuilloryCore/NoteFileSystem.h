@@ -9,6 +9,7 @@
 
 #include "Expected.h"
 #include "FileSystemError.h"
+#include "NoteFileStamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,6 +36,10 @@ struct NoteFileSystem final
         mode_t mode = 0;
 
         bool isSameFile(const Status &other) const { return device == other.device && inode == other.inode; }
+        NoteFileStamp stamp() const
+        {
+            return {quint64(device), quint64(inode), size, modifiedNanoseconds.value_or(0)};
+        }
     };
 
     // Facts about the entry at path itself (a symbolic link is reported as such, not followed).
@@ -48,6 +53,8 @@ struct NoteFileSystem final
         QByteArray bytes;
         // The size the file had when opened; more than limit means bytes were not read.
         qint64 size = 0;
+        // The file that was opened, as it was when opened.
+        NoteFileStamp stamp;
     };
     // Opens a regular file once without following a symbolic link or blocking on a pipe, and
     // reads it whole when it holds at most limit bytes. A larger file gives its size and no
@@ -89,5 +96,5 @@ struct NoteFileSystem final
     // Moves the item to the user's Trash (freedesktop Trash, never an outright deletion).
     static Expected<void, FileSystemError> moveToTrash(const QString &path);
 
-    static QDateTime dateFromNanoseconds(qint64 nanoseconds);
+    static QDateTime dateFromNanoseconds(qint64 nanoseconds) { return NoteFileStamp::dateFromNanoseconds(nanoseconds); }
 };

@@ -14,32 +14,35 @@ const RawValueTable<NoteSortOrder, 4> orderTable("NoteSortOrder", {{
     {u"manual", QT_TRANSLATE_NOOP("NoteSortOrder", "Manuale (trascinando)")},
 }});
 
-// The date an order compares first, or none for the title order.
-const QDateTime *orderDate(NoteSortOrder order, const NoteSortKey &key)
+// The date an order compares first, with its nanoseconds beyond the millisecond, or none for
+// the title order.
+std::optional<std::pair<const QDateTime &, qint32>> orderDate(NoteSortOrder order, const NoteSortKey &key)
 {
     switch (order.value()) {
     case NoteSortOrder::created:
     case NoteSortOrder::manual:
-        return &key.created;
+        return {{key.created, key.createdNanoseconds}};
     case NoteSortOrder::modified:
-        return &key.modified;
+        return {{key.modified, key.modifiedNanoseconds}};
     case NoteSortOrder::title:
         break;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // The date part of the comparison: newer first. Empty when the dates are equal (or not compared)
 // and the title has to decide.
 std::optional<bool> newerFirst(NoteSortOrder order, const NoteSortKey &a, const NoteSortKey &b)
 {
-    const QDateTime *dateA = orderDate(order, a);
+    const auto dateA = orderDate(order, a);
     if (!dateA)
         return std::nullopt;
-    const QDateTime *dateB = orderDate(order, b);
-    if (*dateA == *dateB)
-        return std::nullopt;
-    return *dateA > *dateB;
+    const auto dateB = orderDate(order, b);
+    if (dateA->first != dateB->first)
+        return dateA->first > dateB->first;
+    if (dateA->second != dateB->second)
+        return dateA->second > dateB->second;
+    return std::nullopt;
 }
 
 } // namespace

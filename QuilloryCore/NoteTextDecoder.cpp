@@ -16,16 +16,97 @@ constexpr std::array<char16_t, 32> windows1252High = {
 
 } // namespace
 
-QString NoteTextDecoder::decode(QByteArrayView bytes)
+NoteTextDecoder::Result NoteTextDecoder::decodeFile(QByteArrayView bytes)
 {
+    using Kind = NoteTextEncoding::Kind;
     if (std::optional<QString> text = decodeUtf16WithMark(bytes))
-        return *std::move(text);
+        return {*std::move(text), {quint8(bytes[0]) == 0xFF ? Kind::utf16LittleEndian : Kind::utf16BigEndian, {}}};
     if (std::optional<QString> text = decodeStrictUtf8(bytes)) {
-        if (text->startsWith(QChar(0xFEFF)))
+        if (text->startsWith(QChar(0xFEFF))) {
             text->remove(0, 1);
-        return *std::move(text);
+            return {*std::move(text), {Kind::utf8WithByteOrderMark, {}}};
+        }
+        return {*std::move(text), {Kind::utf8, {}}};
     }
-    return decodeWindows1252(bytes);
+    if (std::optional<QString> text = decodeUtf8WithStrayBytes(bytes))
+        return {*std::move(text), {Kind::utf8WithStrayBytes, bytes.toByteArray()}};
+    return {decodeWindows1252(bytes), {Kind::windows1252, {}}};
+}
+
+char16_t NoteTextDecoder::windows1252Character(quint8 byte)
+{
+    return (byte >= 0x80 && byte < 0xA0) ? windows1252High[byte - 0x80] : char16_t(byte);
+}
+
+int NoteTextDecoder::utf8SequenceLength(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    const quint8 lead = in[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    char32_t value;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((in[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (in[i] & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (overlong || surrogate || value > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    bool sawMultiByte = false;
+    qsizetype i = 0;
+    // A leading mark says UTF-8 as clearly as a multi-byte letter; it is not part of the text.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        sawMultiByte = true;
+        i = 3;
+    }
+    while (i < bytes.size()) {
+        const int length = utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i)));
+        if (length == 0) {
+            text.append(QChar(windows1252Character(quint8(bytes[i]))));
+            ++i;
+            continue;
+        }
+        if (length == 1) {
+            text.append(QChar(char16_t(quint8(bytes[i]))));
+        } else {
+            sawMultiByte = true;
+            const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + i;
+            char32_t value = in[0] & (0x7F >> length);
+            for (int k = 1; k < length; ++k)
+                value = (value << 6) | (in[k] & 0x3F);
+            text.append(QChar::fromUcs4(value));
+        }
+        i += length;
+    }
+    if (!sawMultiByte)
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QString> NoteTextDecoder::decodeUtf16WithMark(QByteArrayView bytes)
@@ -85,7 +166,7 @@ QString NoteTextDecoder::decodeWindows1252(QByteArrayView bytes)
     const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const quint8 byte = in[i];
-        out[i] = (byte >= 0x80 && byte < 0xA0) ? windows1252High[byte - 0x80] : char16_t(byte);
+        out[i] = windows1252Character(byte);
     }
     return text;
 }

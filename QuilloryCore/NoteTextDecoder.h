@@ -1,10 +1,16 @@
 #pragma once
 
-// Turns the bytes of a note file into text. The file carries no declared encoding, so the
-// decoder tries, first success wins: UTF-16 announced by a byte-order mark, strict UTF-8 (one
-// leading byte-order mark dropped), then Windows-1252. Windows-1252 as decoded here accepts
-// every byte (the five bytes the code page leaves undefined become the C1 controls of the same
-// value), so decoding always gives a text and never loses a byte. Pure and linear in the input.
+// Turns the bytes of a note file into text and says which encoding it found, so the note can be
+// written back in it (NoteTextEncoder). The file carries no declared encoding, so the decoder
+// tries, first success wins: UTF-16 announced by a byte-order mark, strict UTF-8 (one leading
+// byte-order mark dropped), UTF-8 with stray bytes (well-formed multi-byte sequences beside
+// bytes that are not UTF-8: each stray byte is read as Windows-1252, so neither the correct
+// letters nor the stray ones are garbled), then Windows-1252. Windows-1252 as decoded here
+// accepts every byte (the five bytes the code page leaves undefined become the C1 controls of
+// the same value), so decoding always gives a text and never loses a byte. Pure and linear in
+// the input.
+
+#include "NoteTextEncoding.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -12,7 +18,13 @@
 
 struct NoteTextDecoder final
 {
-    static QString decode(QByteArrayView bytes);
+    struct Result
+    {
+        QString text;
+        NoteTextEncoding encoding;
+    };
+    static Result decodeFile(QByteArrayView bytes);
+    static QString decode(QByteArrayView bytes) { return decodeFile(bytes).text; }
 
     // The single steps, for callers and tests that need one encoding.
     // Bytes after a UTF-16 byte-order mark (FF FE or FE FF); none without a mark, for an odd
@@ -21,4 +33,12 @@ struct NoteTextDecoder final
     // Well-formed UTF-8 only; a leading U+FEFF is kept.
     static std::optional<QString> decodeStrictUtf8(QByteArrayView bytes);
     static QString decodeWindows1252(QByteArrayView bytes);
+    // Well-formed UTF-8 sequences as UTF-8, every other byte as Windows-1252; none when the
+    // bytes hold no well-formed multi-byte sequence (nothing says they were meant as UTF-8).
+    static std::optional<QString> decodeUtf8WithStrayBytes(QByteArrayView bytes);
+    // The length of the well-formed UTF-8 sequence at the start of bytes (shortest form, no
+    // surrogate, at most U+10FFFF), or 0 when it does not start with one.
+    static int utf8SequenceLength(QByteArrayView bytes);
+    // The Windows-1252 character of one byte.
+    static char16_t windows1252Character(quint8 byte);
 };

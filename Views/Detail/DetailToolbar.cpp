@@ -1,6 +1,7 @@
 #include "DetailToolbar.h"
 
 #include "CopyContentButton.h"
+#include "EditableTitle.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
@@ -23,6 +24,8 @@ DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
 
+    m_title = new EditableTitle(store, this);
+    row->addWidget(m_title);
     m_selectionIcon = new QLabel(this);
     m_selectionIcon->setObjectName(QStringLiteral("selectionIcon"));
     m_selectionTitle = new QLabel(this);
@@ -61,6 +64,8 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
     const bool hasSelectionTitle = selectionTitle.has_value();
     m_selectionTitle->setVisible(hasSelectionTitle);
     m_selectionIcon->setVisible(hasSelectionTitle);
+    m_title->setItem(hasSelectionTitle ? nullptr : item);
+    m_title->setVisible(!hasSelectionTitle);
     if (hasSelectionTitle) {
         m_selectionTitle->setText(*selectionTitle);
         const QIcon icon = QIcon::fromTheme(isShowingDiff ? QStringLiteral("view-dual-symbolic")

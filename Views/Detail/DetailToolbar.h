@@ -1,6 +1,6 @@
 #pragma once
 
-// The detail pane's toolbar: with a note, the format menu and the copy button (the note's
+// The detail pane's toolbar: with a note, its editable title, the format menu and the copy button (the note's
 // actions); with a multi-selection, only its title ("Confronto" or the number of notes). Menus
 // are rebuilt from the model each time they open.
 
@@ -10,6 +10,7 @@
 
 class AppSettings;
 class CopyContentButton;
+class EditableTitle;
 class NoteItem;
 class NotesStore;
 class QLabel;
@@ -37,6 +38,7 @@ public:
 
     QToolButton *formatButton() const { return m_formatButton; }
     CopyContentButton *copyButton() const { return m_copyButton; }
+    EditableTitle *title() const { return m_title; }
 
 private:
     void rebuildFormatMenu();
@@ -44,6 +46,7 @@ private:
 
     NotesStore *const m_store;
     QPointer<NoteItem> m_item;
+    EditableTitle *m_title = nullptr;
     QLabel *m_selectionIcon = nullptr;
     QLabel *m_selectionTitle = nullptr;
     QToolButton *m_formatButton = nullptr;

@@ -178,10 +178,11 @@ TEST_F(NoteFileStoreTest, WriteReplacesAtomicallyAsUtf8AndReportsTheRecordedDate
     makeNote(QStringLiteral("note.md"), "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
 
-    const auto modified = store.write(QStringLiteral("caffè\r\n😀"), path);
-    ASSERT_TRUE(modified.hasValue());
+    const auto written = store.write(QStringLiteral("caffè\r\n😀"), path);
+    ASSERT_TRUE(written.hasValue());
     EXPECT_EQ(readFile(path), QByteArray("caff\xC3\xA8\r\n\xF0\x9F\x98\x80"));
-    EXPECT_EQ(*modified, store.info(path)->modified);
+    EXPECT_EQ(written->stamp, store.info(path)->stamp);
+    EXPECT_EQ(written->stamp.modifiedDate(), store.info(path)->modified);
     struct stat status;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -289,6 +290,7 @@ TEST_F(NoteFileStoreTest, CreationDateSurvivesRepeatedSaves)
     const auto info = store.info(path);
     ASSERT_TRUE(info.hasValue());
     EXPECT_EQ(info->created, QDateTime::fromMSecsSinceEpoch(1'500'000'000'123, QTimeZone::utc()));
+    EXPECT_EQ(info->createdNanoseconds, 1'500'000'000'123'456'789);
     EXPECT_EQ(readFile(path), QByteArray("three"));
 }
 

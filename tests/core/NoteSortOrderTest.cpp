@@ -68,12 +68,17 @@ TEST(NoteSortOrder, DateOrdersPutNewerFirstAndBreakTiesByTitle)
     EXPECT_EQ(idsSorted(NoteSortOrder::title, notes), (QList<int>{2, 3, 5, 4, 1}));
 }
 
-TEST(NoteSortOrder, DatesCompareToTheMillisecond)
+TEST(NoteSortOrder, DatesCompareToTheNanosecond)
 {
     const QDateTime early = at(3);
-    const NoteSortKey a{QStringLiteral("A"), early, early};
-    const NoteSortKey b{QStringLiteral("B"), early.addMSecs(1), early};
+    const NoteSortKey a{QStringLiteral("A"), early, early, 0, 999'999};
+    const NoteSortKey b{QStringLiteral("B"), early.addMSecs(1), early, 0, 0};
     EXPECT_TRUE(NoteSortOrder(NoteSortOrder::created).areInIncreasingOrder(b, a));
+    // Saved within one millisecond: the later save is newer, whatever the titles say.
+    const NoteSortKey c{QStringLiteral("C"), early, early, 0, 1'000};
+    EXPECT_TRUE(NoteSortOrder(NoteSortOrder::modified).areInIncreasingOrder(a, c));
+    EXPECT_FALSE(NoteSortOrder(NoteSortOrder::modified).areInIncreasingOrder(c, a));
+    EXPECT_TRUE(NoteSortOrder(NoteSortOrder::modified).areInIncreasingOrder(a, b));
 }
 
 TEST(NoteSortOrder, SortIsStableAndCallsTheKeyOncePerItem)

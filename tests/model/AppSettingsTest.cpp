@@ -270,3 +270,19 @@ TEST_F(AppSettingsTest, StoredShortcutsAreTakenWholeOrNotAtAll)
              "\n");
     EXPECT_TRUE(load()->customShortcuts().isEmpty());
 }
+
+namespace {
+
+// What a crash would leave: the file's bytes on disk, read without QSettings' in-process cache
+// and without letting the event loop run.
+TEST_F(AppSettingsTest, EveryAssignmentReachesTheFileAtOnce)
+{
+    writeIni("");
+    auto settings = load();
+    settings->setNotesDirectory(home.path() + u"/Altrove"_qs);
+    EXPECT_TRUE(TestSupport::readFile(iniPath()).contains("Altrove"));
+    settings->setShortcut(std::nullopt, ShortcutAction::summon);
+    EXPECT_TRUE(TestSupport::readFile(iniPath()).contains("summon"));
+}
+
+} // namespace

@@ -140,3 +140,19 @@ TEST_F(NotesStoreAutosaveTest, ReplacingTextIsOneUndoStepOnScreenAndClearsHistor
     platform.advance(500ms);
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("[]"));
 }
+
+TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
+{
+    writeNote(QStringLiteral("Vecchia.txt"), "Perch\xE9 \x93no\x94?\r\nSeconda riga\r\n");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    ASSERT_EQ(item->document()->text(), QStringLiteral("Perché “no”?\nSeconda riga\n"));
+    type(item, QStringLiteral("caffè"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("Perch\xE9 \x93no\x94?\r\nSeconda riga\r\ncaff\xE8"));
+    // A letter the code page lacks: the whole note becomes UTF-8, and stays so.
+    type(item, QStringLiteral(" ✓"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()),
+              QStringLiteral("Perché “no”?\r\nSeconda riga\r\ncaffè ✓").toUtf8());
+}

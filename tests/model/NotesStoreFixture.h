@@ -21,9 +21,9 @@
 class NotesStoreTestAccess
 {
 public:
-    static void attachPreloaded(NotesStore &store, const QString &text, const QString &url, const QDateTime &date)
+    static void attachPreloaded(NotesStore &store, const QString &url, const NoteFileContents &contents)
     {
-        store.attachPreloaded(text, url, date);
+        store.attachPreloaded(url, contents);
     }
 };
 

@@ -107,11 +107,13 @@ TEST_F(NotesStoreLoadingTest, BackgroundTextReadBeforeAChangeIsDropped)
     ASSERT_TRUE(waitForAllTexts());
     // A fresh load of B whose text would come from an older read.
     NoteItem *b = note(QStringLiteral("B"));
-    auto stale = std::make_unique<NoteItem>(NoteFileInfo{b->url(), b->created(), b->modified(), 1, std::nullopt});
+    NoteFileInfo newer = *model.fileStore().info(b->url());
+    newer.stamp.modifiedNanoseconds += 5'000'000'000;
+    auto stale = std::make_unique<NoteItem>(newer);
     NoteItem *fresh = stale.get();
-    fresh->setKnownModificationDate(b->modified().addSecs(5));
     model.insert(stale.release());
-    NotesStoreTestAccess::attachPreloaded(model, QStringLiteral("old"), fresh->url(), b->modified());
+    NotesStoreTestAccess::attachPreloaded(model, fresh->url(),
+                                          NoteFileContents{QStringLiteral("old"), b->fileVersion()});
     // The first note with that path already has its text; the fresh one gets nothing either.
     EXPECT_EQ(fresh->document(), nullptr);
 }

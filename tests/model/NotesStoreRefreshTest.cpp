@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 using NotesStoreRefreshTest = NotesStoreFixture;
@@ -50,24 +53,25 @@ TEST_F(NotesStoreRefreshTest, AnotherProgramReplacingTheFileByRenameIsPickedUp)
     EXPECT_EQ(item->snippet(), QStringLiteral("riscritta"));
 }
 
-TEST_F(NotesStoreRefreshTest, DateToleranceIsOneMillisecond)
+TEST_F(NotesStoreRefreshTest, DateToleranceIsOneMillisecondToTheNanosecond)
 {
     writeNote(QStringLiteral("Uno.md"), "uno");
     NotesStore &model = load();
     NoteItem *item = model.selectedItem();
-    const QDateTime known = item->knownModificationDate();
-    TestSupport::writeFile(item->url(), "due");
-    QFile file(item->url());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.setFileTime(known.addMSecs(1), QFileDevice::FileModificationTime);
-    file.close();
+    const qint64 known = item->fileVersion().stamp.modifiedNanoseconds;
+    // Rewritten in place to the same length: only the time tells.
+    const auto rewriteAt = [&](const QByteArray &bytes, qint64 nanoseconds) {
+        ASSERT_TRUE(TestSupport::writeFile(item->url(), bytes));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(item->url()).constData(), times, 0), 0);
+    };
+    rewriteAt("due", known + 1'000'000);
     model.refreshFromDisk();
     EXPECT_EQ(item->document()->text(), QStringLiteral("uno"));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.setFileTime(known.addMSecs(2), QFileDevice::FileModificationTime);
-    file.close();
+    rewriteAt("tre", known + 1'500'000);
     model.refreshFromDisk();
-    EXPECT_EQ(item->document()->text(), QStringLiteral("due"));
+    EXPECT_EQ(item->document()->text(), QStringLiteral("tre"));
+    EXPECT_EQ(item->fileVersion().stamp.modifiedNanoseconds, known + 1'500'000);
 }
 
 TEST_F(NotesStoreRefreshTest, UnsavedEditsWinOverAnOutsideChange)

@@ -208,6 +208,28 @@ TEST_F(QuilloryCommandsTest, FolderAndTarqEntriesFollowTheSelection)
     EXPECT_FALSE(tarq->isEnabled());
 }
 
+TEST_F(QuilloryCommandsTest, MoveToAndFolderSubmenusShowTheModelWhenOpened)
+{
+    const auto texts = [](const QMenu *menu) {
+        QStringList result;
+        for (const QAction *entry : menu->actions())
+            result.append(entry->text());
+        return result;
+    };
+    store->setSelectedID(note(u"Uno"_qs)->id());
+    QMenu *moveTo = commands->menu(u"moveToMenu"_qs);
+    Q_EMIT moveTo->aboutToShow();
+    EXPECT_TRUE(texts(moveTo).contains(u"Casa"_qs));
+    store->createFolder({});
+    Q_EMIT moveTo->aboutToShow();
+    EXPECT_TRUE(texts(moveTo).contains(u"Nuova cartella"_qs));
+
+    store->setSelectedFolder(u"Casa"_qs);
+    QMenu *folder = commands->menu(u"folderMenu"_qs);
+    Q_EMIT folder->aboutToShow();
+    EXPECT_TRUE(texts(folder).contains(u"Nuova nota qui"_qs));
+}
+
 TEST_F(QuilloryCommandsTest, SaveWritesALoadedNoteEvenWithoutEditsAndNothingElse)
 {
     NoteItem *uno = note(u"Uno"_qs);

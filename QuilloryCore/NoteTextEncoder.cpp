@@ -1,0 +1,167 @@
+#include "NoteTextEncoder.h"
+
+#include "NoteTextDecoder.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace {
+
+using Kind = NoteTextEncoding::Kind;
+
+// The text with every lone surrogate replaced by U+FFFD; the text itself when it has none.
+// Qt's own UTF-8 and UTF-16 conversions would write "?" or the lone unit itself.
+QString withoutLoneSurrogates(QStringView text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        bool lone = false;
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                if (!result.isNull())
+                    result.append(text.sliced(i, 2));
+                ++i;
+                continue;
+            }
+            lone = true;
+        } else if (QChar::isLowSurrogate(unit)) {
+            lone = true;
+        }
+        if (lone && result.isNull()) {
+            result.reserve(text.size());
+            result.append(text.first(i));
+        }
+        if (!result.isNull())
+            result.append(lone ? QChar(QChar::ReplacementCharacter) : QChar(unit));
+    }
+    return result.isNull() ? text.toString() : result;
+}
+
+QByteArray utf16(QStringView text, bool littleEndian)
+{
+    QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
+    auto *out = reinterpret_cast<quint8 *>(bytes.data());
+    out[0] = littleEndian ? 0xFF : 0xFE;
+    out[1] = littleEndian ? 0xFE : 0xFF;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const quint8 low = quint8(unit & 0xFF);
+        const quint8 high = quint8(unit >> 8);
+        out[2 + 2 * i] = littleEndian ? low : high;
+        out[3 + 2 * i] = littleEndian ? high : low;
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> windows1252(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const std::optional<quint8> byte = NoteTextEncoder::windows1252Byte(text[i].unicode());
+        if (!byte)
+            return std::nullopt;
+        bytes[i] = char(*byte);
+    }
+    return bytes;
+}
+
+// The lines of a text or of bytes, each with its line end (LF, CRLF or CR).
+template<typename Sequence, typename Unit>
+QList<Sequence> linesOf(const Sequence &all, Unit lf, Unit cr)
+{
+    QList<Sequence> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == cr && i + 1 < all.size() && all[i + 1] == lf)
+            ++i;
+        else if (all[i] != lf && all[i] != cr)
+            continue;
+        lines.append(all.sliced(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < all.size())
+        lines.append(all.sliced(start));
+    return lines;
+}
+
+constexpr QByteArrayView utf8Mark("\xEF\xBB\xBF");
+
+// A line the user did not change goes back with the bytes it was read from; any other line as
+// UTF-8. The lines are matched by their text, so moving lines around keeps their bytes too.
+QByteArray withStrayBytesKept(QStringView text, const QByteArray &original)
+{
+    const bool marked = original.startsWith(utf8Mark);
+    const QByteArrayView body = QByteArrayView(original).sliced(marked ? utf8Mark.size() : 0);
+    QHash<QString, QByteArrayView> bytesOfLine;
+    for (const QByteArrayView line : linesOf(body, '\n', '\r')) {
+        const std::optional<QString> decoded = NoteTextDecoder::decodeUtf8WithStrayBytes(line);
+        // A line without any multi-byte letter decodes the same either way.
+        const QString key = decoded ? *decoded : NoteTextDecoder::decodeWindows1252(line);
+        if (!bytesOfLine.contains(key))
+            bytesOfLine.insert(key, line);
+    }
+    QByteArray bytes;
+    bytes.reserve(original.size());
+    if (marked)
+        bytes.append(utf8Mark);
+    for (const QStringView line : linesOf(text, u'\n', u'\r')) {
+        const auto kept = bytesOfLine.constFind(line.toString());
+        if (kept != bytesOfLine.cend())
+            bytes.append(*kept);
+        else
+            bytes.append(withoutLoneSurrogates(line).toUtf8());
+    }
+    return bytes;
+}
+
+bool isWellFormedUtf8(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = NoteTextDecoder::utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i)));
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<quint8> NoteTextEncoder::windows1252Byte(char16_t character)
+{
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+        return quint8(character);
+    for (int byte = 0x80; byte < 0xA0; ++byte) {
+        if (NoteTextDecoder::windows1252Character(quint8(byte)) == character)
+            return quint8(byte);
+    }
+    return std::nullopt;
+}
+
+NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteTextEncoding &encoding)
+{
+    switch (encoding.kind) {
+    case Kind::utf8:
+        break;
+    case Kind::utf8WithByteOrderMark:
+        return {utf8Mark.toByteArray() + withoutLoneSurrogates(text).toUtf8(), encoding};
+    case Kind::utf16LittleEndian:
+    case Kind::utf16BigEndian:
+        return {utf16(withoutLoneSurrogates(text), encoding.kind == Kind::utf16LittleEndian), encoding};
+    case Kind::windows1252:
+        if (std::optional<QByteArray> bytes = windows1252(text))
+            return {*std::move(bytes), encoding};
+        break;
+    case Kind::utf8WithStrayBytes: {
+        QByteArray bytes = withStrayBytesKept(text, encoding.originalBytes);
+        if (!isWellFormedUtf8(bytes))
+            return {bytes, {Kind::utf8WithStrayBytes, bytes}};
+        if (bytes.startsWith(utf8Mark))
+            return {std::move(bytes), {Kind::utf8WithByteOrderMark, {}}};
+        return {std::move(bytes), {Kind::utf8, {}}};
+    }
+    }
+    return {withoutLoneSurrogates(text).toUtf8(), {Kind::utf8, {}}};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Turns a note's text back into bytes in the encoding it was read in (NoteTextDecoder), so that
+// a save changes no more of the file than the user did: Windows-1252 stays Windows-1252 while
+// every character fits, UTF-16 keeps its byte-order mark and byte order, a UTF-8 byte-order
+// mark stays, and a UTF-8 file with stray bytes keeps the exact bytes of every line the user
+// left alone. A text Windows-1252 cannot hold is written as UTF-8. A lone surrogate, which no
+// encoding can hold, becomes U+FFFD. Pure and linear in the input.
+
+#include "NoteTextEncoding.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+struct NoteTextEncoder final
+{
+    struct Result
+    {
+        QByteArray bytes;
+        // The encoding the bytes are in: the one asked for, or UTF-8 where it could not hold
+        // the text.
+        NoteTextEncoding encoding;
+    };
+    static Result encode(QStringView text, const NoteTextEncoding &encoding);
+
+    // The Windows-1252 byte of a character, or none when the code page has no byte for it.
+    static std::optional<quint8> windows1252Byte(char16_t character);
+};

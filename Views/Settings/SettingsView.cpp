@@ -1,0 +1,46 @@
+#include "SettingsView.h"
+
+#include "EditorSettingsView.h"
+#include "GeneralSettingsView.h"
+#include "Keyboard/KeyboardController.h"
+#include "ShortcutSettingsView.h"
+
+#include <QIcon>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+SettingsView::SettingsView(NotesStore *store, AppSettings *settings, KeyboardController *keyboard, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_keyboard(keyboard)
+{
+    setObjectName(QStringLiteral("settingsWindow"));
+    setWindowTitle(tr("Impostazioni"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_general = new GeneralSettingsView(store, settings, m_tabs);
+    m_tabs->addTab(m_general, QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Generale"));
+    m_tabs->addTab(new EditorSettingsView(settings, m_tabs),
+                   QIcon::fromTheme(QStringLiteral("preferences-desktop-font")), tr("Editor"));
+    m_tabs->addTab(new ShortcutSettingsView(settings, keyboard, m_tabs),
+                   QIcon::fromTheme(QStringLiteral("input-keyboard")), tr("Scorciatoie"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    setFixedWidth(windowWidth);
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::present()
+{
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void SettingsView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A recording must not outlive the window that shows it: every key would stay captured.
+    m_keyboard->stopRecording();
+}

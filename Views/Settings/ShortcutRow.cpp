@@ -1,0 +1,72 @@
+#include "ShortcutRow.h"
+
+#include "AppSettings.h"
+#include "KeyShortcutText.h"
+#include "Keyboard/KeyboardController.h"
+#include "Views/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, ShortcutAction action, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_keyboard(keyboard)
+    , m_action(action)
+{
+    setObjectName(QStringLiteral("shortcutRow_") + action.rawValue());
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    m_record = new QPushButton(this);
+    m_record->setObjectName(QStringLiteral("record_") + action.rawValue());
+    m_record->setMinimumWidth(110);
+    m_record->setFont(Theme::monospacedFont(12));
+    // The button is a place to press keys into: Space or Return must reach the recorder, not
+    // click it again.
+    m_record->setFocusPolicy(Qt::NoFocus);
+    connect(m_record, &QPushButton::clicked, this, [this] { m_keyboard->toggleRecording(m_action); });
+    m_reset = new QToolButton(this);
+    m_reset->setObjectName(QStringLiteral("reset_") + action.rawValue());
+    m_reset->setAutoRaise(true);
+    m_reset->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    m_reset->setToolTip(tr("Ripristina predefinita (%1)").arg(KeyShortcutText::displayString(action.defaultShortcut())));
+    QSizePolicy keepSpace = m_reset->sizePolicy();
+    keepSpace.setRetainSizeWhenHidden(true);
+    m_reset->setSizePolicy(keepSpace);
+    connect(m_reset, &QToolButton::clicked, this, [this] {
+        m_settings->resetShortcut(m_action);
+        if (m_action == ShortcutAction::summon)
+            m_keyboard->registerGlobalHotKey();
+    });
+    layout->addWidget(m_record);
+    layout->addWidget(m_reset);
+    layout->addStretch();
+
+    connect(m_settings, &AppSettings::customShortcutsChanged, this, &ShortcutRow::refresh);
+    connect(m_settings, &AppSettings::disabledShortcutsChanged, this, &ShortcutRow::refresh);
+    connect(m_keyboard, &KeyboardController::recordingActionChanged, this, &ShortcutRow::refresh);
+    refresh();
+}
+
+ShortcutRow::~ShortcutRow() = default;
+
+void ShortcutRow::refresh()
+{
+    const bool recording = m_keyboard->recordingAction() == m_action;
+    const std::optional<KeyShortcut> shortcut = m_settings->shortcut(m_action);
+    if (recording)
+        m_record->setText(tr("Premi i tasti…"));
+    else if (shortcut)
+        m_record->setText(KeyShortcutText::displayString(*shortcut));
+    else
+        m_record->setText(tr("Nessuna"));
+    QPalette palette = m_record->palette();
+    palette.setColor(QPalette::ButtonText, recording ? palette.color(QPalette::Highlight)
+                                                     : QWidget::palette().color(QPalette::ButtonText));
+    m_record->setPalette(palette);
+    const bool isDefault = m_settings->isDefault(m_action);
+    m_reset->setVisible(!isDefault);
+    m_reset->setEnabled(!isDefault);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The "Scorciatoie" tab: the five reassignable shortcuts with their recorders and, under them,
+// why the last recorded combination was refused, whether the system-wide key could not be
+// registered, and how recording works; then the fixed shortcuts, shown only.
+
+#include <QWidget>
+
+class AppSettings;
+class KeyboardController;
+class QLabel;
+
+class ShortcutSettingsView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShortcutSettingsView)
+
+public:
+    ShortcutSettingsView(AppSettings *settings, KeyboardController *keyboard, QWidget *parent = nullptr);
+    ~ShortcutSettingsView() override;
+
+    QLabel *recordingMessage() const { return m_message; }
+    QLabel *hotKeyMessage() const { return m_hotKeyMessage; }
+
+private:
+    void refresh();
+
+    KeyboardController *const m_keyboard;
+    QLabel *m_message = nullptr;
+    QLabel *m_hotKeyMessage = nullptr;
+};

@@ -1,0 +1,137 @@
+#include "NoteFileStore.h"
+#include "NoteTextDecoder.h"
+#include "NoteTextEncoder.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using Kind = NoteTextEncoding::Kind;
+
+namespace {
+
+QList<QByteArray> lines(const QByteArray &bytes, const QByteArray &separator)
+{
+    QList<QByteArray> result;
+    qsizetype start = 0;
+    for (qsizetype at; (at = bytes.indexOf(separator, start)) >= 0; start = at + separator.size())
+        result.append(bytes.mid(start, at + separator.size() - start));
+    result.append(bytes.mid(start));
+    return result;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+QByteArray utf16be(const QString &text)
+{
+    QByteArray bytes = utf16le(text);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+} // namespace
+
+// A note is read, its middle line edited, and saved: the file keeps its encoding and every line
+// the user did not touch keeps its bytes.
+TEST(NoteTextEncoding, AnEditedNoteKeepsItsEncodingAndTheOtherLinesTheirBytes)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray file;
+        QByteArray separator;
+        Kind kind;
+    } cases[] = {
+        {"UTF-8", "caff\xC3\xA8\nsecond\nt\xC3\xA9rza\n", "\n", Kind::utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" "caff\xC3\xA8\nsecond\nterza", "\n", Kind::utf8WithByteOrderMark},
+        {"Windows-1252", "caff\xE8 \x80\r\nsecond\r\n\x93terza\x94\r\n", "\r\n", Kind::windows1252},
+        {"UTF-16 LE", "\xFF\xFE" + utf16le(QStringLiteral("caffè😀\nsecond\nterza")), QByteArray("\n\0", 2),
+         Kind::utf16LittleEndian},
+        {"UTF-16 BE", "\xFE\xFF" + utf16be(QStringLiteral("caffè\r\nsecond\r\nterza")), QByteArray("\0\r\0\n", 4),
+         Kind::utf16BigEndian},
+        // One stray Latin-1 byte among UTF-8 letters: both read right, and kept as they were.
+        {"UTF-8 with a stray byte", "caff\xC3\xA8 \xE9\nsecond\nt\xC3\xA9rza \xE0\n", "\n", Kind::utf8WithStrayBytes},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
+        EXPECT_EQ(read.encoding.kind, c.kind) << c.label;
+        EXPECT_FALSE(read.text.contains(QChar::ReplacementCharacter)) << c.label;
+        const qsizetype second = read.text.indexOf(QStringLiteral("second"));
+        ASSERT_GE(second, 0) << c.label;
+        const QString edited = QString(read.text).replace(second, 6, QStringLiteral("changed"));
+
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(edited, read.encoding);
+        EXPECT_EQ(written.encoding.kind, c.kind) << c.label;
+        EXPECT_EQ(NoteTextDecoder::decode(written.bytes), edited) << c.label;
+        const QList<QByteArray> before = lines(c.file, c.separator);
+        const QList<QByteArray> after = lines(written.bytes, c.separator);
+        ASSERT_EQ(after.size(), before.size()) << c.label;
+        EXPECT_EQ(after.first(), before.first()) << c.label;
+        EXPECT_NE(after[1], before[1]) << c.label;
+        EXPECT_EQ(after.mid(2), before.mid(2)) << c.label;
+    }
+}
+
+TEST(NoteTextEncoding, StrayBytesReadAsWindows1252AndNotAsGarbledUtf8)
+{
+    const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile("caf\xC3\xA9 \x93" "citt\xE0\x94");
+    EXPECT_EQ(read.text, QStringLiteral("café “città”"));
+    // A changed line is written as UTF-8; the file is no longer in two encodings.
+    const NoteTextEncoder::Result written = NoteTextEncoder::encode(read.text + u'!', read.encoding);
+    EXPECT_EQ(written.bytes, QStringLiteral("café “città”!").toUtf8());
+    EXPECT_EQ(written.encoding.kind, Kind::utf8);
+}
+
+TEST(NoteTextEncoding, TextsAnEncodingCannotHoldAreSavedSoundly)
+{
+    const QString loneHigh = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+    const QString loneLow = QStringLiteral("a") + QChar(0xDE00);
+    const struct
+    {
+        const char *label;
+        QString text;
+        Kind kind;
+        QByteArray expected;
+        Kind written;
+    } cases[] = {
+        {"a character outside Windows-1252 makes it UTF-8", QStringLiteral("caffè ✓"), Kind::windows1252,
+         "caff\xC3\xA8 \xE2\x9C\x93", Kind::utf8},
+        {"C1 controls the code page leaves undefined stay bytes", QStringLiteral("\u0081\u009D"), Kind::windows1252,
+         "\x81\x9D", Kind::windows1252},
+        {"a C1 control the code page uses for a letter does not fit", QStringLiteral("\u0080"), Kind::windows1252,
+         "\xC2\x80", Kind::utf8},
+        {"lone high surrogate in UTF-8", loneHigh, Kind::utf8, "a\xEF\xBF\xBD" "b", Kind::utf8},
+        {"lone low surrogate at the end", loneLow, Kind::utf8WithByteOrderMark, "\xEF\xBB\xBF" "a\xEF\xBF\xBD",
+         Kind::utf8WithByteOrderMark},
+        {"lone surrogate in UTF-16", loneLow, Kind::utf16LittleEndian, QByteArray("\xFF\xFE" "a\0\xFD\xFF", 6),
+         Kind::utf16LittleEndian},
+        {"a pair stays a pair", QStringLiteral("😀"), Kind::utf8, "\xF0\x9F\x98\x80", Kind::utf8},
+    };
+    for (const auto &c : cases) {
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(c.text, {c.kind, {}});
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+        EXPECT_EQ(written.encoding.kind, c.written) << c.label;
+    }
+}
+
+TEST(NoteTextEncoding, TheStoreWritesANoteBackInTheEncodingItWasReadIn)
+{
+    TestSupport::TemporaryHome home;
+    const NoteFileStore store(home.notesPath());
+    const QString path = home.notesPath() + QStringLiteral("/Vecchia.txt");
+    ASSERT_TRUE(TestSupport::writeFile(path, "\xFF\xFE" + utf16le(QStringLiteral("perché"))));
+    const auto read = store.readContents(path);
+    ASSERT_TRUE(read.hasValue());
+    EXPECT_EQ(read->text, QStringLiteral("perché"));
+    EXPECT_EQ(read->version.stamp, store.info(path)->stamp);
+
+    const auto written = store.write(read->text + QStringLiteral(" no"), path, read->version.encoding);
+    ASSERT_TRUE(written.hasValue());
+    EXPECT_EQ(TestSupport::readFile(path), "\xFF\xFE" + utf16le(QStringLiteral("perché no")));
+    EXPECT_EQ(written->stamp, store.info(path)->stamp);
+    EXPECT_EQ(written->digest, store.readContents(path)->version.digest);
+    EXPECT_NE(written->digest, read->version.digest);
+}

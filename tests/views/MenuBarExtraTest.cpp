@@ -1,0 +1,140 @@
+#include "AppSettings.h"
+#include "FakePlatform.h"
+#include "MenuBarExtra.h"
+#include "NotesStore.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A notes folder whose notes carry modification times a given number of minutes after a fixed
+// moment.
+class MenuBarExtraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { settings.setNotesDirectory(home.notesPath()); }
+
+    void writeNote(const QString &relative, int minutes)
+    {
+        const QString path = home.notesPath() + u'/' + relative;
+        ASSERT_TRUE(TestSupport::writeFile(path, "x"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc()).addSecs(minutes * 60),
+                         QFileDevice::FileModificationTime);
+    }
+
+    QStringList recentTitles() const
+    {
+        QStringList titles;
+        for (const NoteItem *note : MenuBarExtra::recentNotes(store->notes()))
+            titles.append(note->title());
+        return titles;
+    }
+
+    QStringList entries(const QMenu *menu) const
+    {
+        QStringList texts;
+        for (const QAction *entry : menu->actions())
+            texts.append(entry->isSeparator() ? u"—"_qs : entry->text());
+        return texts;
+    }
+
+    TestSupport::TemporaryHome home;
+    AppSettings settings{home.path() + u"/settings.ini"_qs};
+    FakePlatform platform;
+    std::unique_ptr<NotesStore> store;
+};
+
+TEST_F(MenuBarExtraTest, RecentNotesAreTheEightNewestWithTiesInDisplayOrder)
+{
+    store = std::make_unique<NotesStore>(&settings, &platform);
+    EXPECT_TRUE(recentTitles().isEmpty());
+    store.reset();
+
+    for (int i = 0; i < 12; ++i)
+        writeNote(u"N%1.md"_qs.arg(i, 2, 10, QChar(u'0')), i);
+    // Two notes modified at the same moment as N11, the newest.
+    writeNote(u"Pari-a.md"_qs, 11);
+    writeNote(u"Pari-b.md"_qs, 11);
+    store = std::make_unique<NotesStore>(&settings, &platform);
+    QStringList sameTime;
+    for (const NoteItem *note : store->notes()) {
+        if (note->title().startsWith(u"Pari") || note->title() == u"N11")
+            sameTime.append(note->title());
+    }
+    const QStringList expected = sameTime + QStringList{u"N10"_qs, u"N09"_qs, u"N08"_qs, u"N07"_qs, u"N06"_qs};
+    EXPECT_EQ(recentTitles(), expected);
+
+    QList<NoteItem *> three = store->notes().mid(0, 3);
+    EXPECT_EQ(MenuBarExtra::recentNotes(three).size(), 3);
+}
+
+TEST_F(MenuBarExtraTest, MenuListsRecentNotesByNameAndFolderAndOpensThem)
+{
+    writeNote(u"Casa/Lista & spesa.md"_qs, 2);
+    writeNote(u"Lavoro.txt"_qs, 1);
+    store = std::make_unique<NotesStore>(&settings, &platform);
+    MenuBarExtra extra(store.get(), &settings);
+    // No tray under the offscreen platform: no item, the menu still works.
+    EXPECT_EQ(extra.trayIcon(), nullptr);
+
+    Q_EMIT extra.menu()->aboutToShow();
+    const QStringList expected = {
+        u"Mostra Quillory\tMeta+Alt+N"_qs,
+        u"—"_qs,
+        u"Nuova nota"_qs,
+        u"Nuova nota dagli appunti"_qs,
+        u"—"_qs,
+        u"Recenti"_qs,
+        u"Lista && spesa  —  Casa"_qs,
+        u"Lavoro"_qs,
+        u"—"_qs,
+        u"Impostazioni…"_qs,
+        u"Esci da Quillory"_qs,
+    };
+    EXPECT_EQ(entries(extra.menu()), expected);
+
+    // Choosing a recent note during a search clears it and selects the note.
+    store->setSearchQuery(u"nulla di simile"_qs);
+    store->setSelectedID(std::nullopt);
+    extra.menu()->actions().at(7)->trigger();
+    EXPECT_EQ(store->searchQuery(), QString());
+    ASSERT_NE(store->selectedItem(), nullptr);
+    EXPECT_EQ(store->selectedItem()->title(), u"Lavoro"_qs);
+
+    // With summon disabled, no key beside "Mostra Quillory".
+    settings.setShortcut(std::nullopt, ShortcutAction::summon);
+    Q_EMIT extra.menu()->aboutToShow();
+    EXPECT_EQ(extra.menu()->actions().at(0)->text(), u"Mostra Quillory"_qs);
+}
+
+TEST_F(MenuBarExtraTest, IconIsTheMarkInTheGivenColourAtTrayHeights)
+{
+    for (const QColor colour : {QColor(Qt::black), QColor(Qt::white)}) {
+        const QIcon icon = MenuBarExtra::icon(colour);
+        const QList<QSize> sizes = icon.availableSizes();
+        ASSERT_FALSE(sizes.isEmpty());
+        EXPECT_EQ(sizes.first().height(), 16);
+        EXPECT_GT(sizes.first().width(), 16);
+        const QImage image = icon.pixmap(sizes.first()).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++inked;
+                    EXPECT_EQ(pixel.rgb(), colour.rgb());
+                }
+            }
+        }
+        EXPECT_GT(inked, 10);
+    }
+}
+
+} // namespace
