@@ -78,7 +78,8 @@ void AgentRow::paintEvent(QPaintEvent *)
     const QFont nameFont = Theme::font(12.5, QFont::Medium);
     const QFont commandFont = Theme::monospacedFont(10.5);
     const QFontMetrics nameMetrics(nameFont);
-    const int nameWidth = std::min(nameMetrics.horizontalAdvance(m_agent.name), content.width());
+    // Whole pixels round the advance down: a little room keeps a name that fits from eliding.
+    const int nameWidth = std::min(nameMetrics.horizontalAdvance(m_agent.name) + 2, content.width());
     painter.setFont(nameFont);
     painter.setPen(colors.color(QPalette::Text));
     painter.drawText(QRect(content.left(), 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -109,7 +109,8 @@ public:
         const QFontMetrics nameMetrics(nameFont);
         const QString name = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                     content.width());
-        const int nameWidth = std::min(nameMetrics.horizontalAdvance(name), content.width());
+        // Whole pixels round the advance down: a little room keeps the name from being cut.
+        const int nameWidth = std::min(nameMetrics.horizontalAdvance(name) + 2, content.width());
         painter->setFont(nameFont);
         painter->setPen(palette.color(QPalette::Text));
         painter->drawText(QRect(content.left(), row.top(), nameWidth, row.height()),

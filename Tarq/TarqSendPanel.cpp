@@ -69,7 +69,6 @@ TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     column->addWidget(buildHeader());
 

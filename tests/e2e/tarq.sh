@@ -147,19 +147,29 @@ for _ in $(seq 40); do
 done
 [[ -n "$saved" ]] || fail "the window stopped answering while Tarq hung"
 
-# Quitting ends the hanging tool instead of waiting for its watchdog.
-hanging_pid=$(grep '"start":"cli"' "$bin/fake-tarq.log" | tail -n1 | sed 's/.*"pid":\([0-9]*\).*/\1/')
-alive "$hanging_pid" || fail "the hanging tool is not running"
-started=$(monotonic_ms)
+# Quitting ends the hanging tool instead of waiting for its watchdog: a new panel starts another
+# hanging request, and the application is told to end as soon as the tool has it.
+xdotool key ctrl+shift+Return
+for _ in $(seq 100); do
+    [[ "$(list_calls)" == 5 ]] && break
+    sleep 0.05
+done
+[[ "$(list_calls)" == 5 ]] || fail "the panel did not ask Tarq again"
 kill -TERM "$app_pid"
 ( sleep 15; kill -KILL "$app_pid" 2>/dev/null ) &
 watchdog=$!
 wait "$app_pid"
 status=$?
+ended=$(monotonic_ms)
 kill "$watchdog" 2>/dev/null
 app_pid=
 [[ "$status" == 0 ]] || fail "the application ended with status $status"
-elapsed=$(( $(monotonic_ms) - started ))
-(( elapsed < 5000 )) || fail "quitting waited ${elapsed} ms for the hanging tool"
+hanging_pid=$(grep '"start":"cli"' "$bin/fake-tarq.log" | tail -n1 | sed 's/.*"pid":\([0-9]*\).*/\1/')
+hang_started=$(grep '"argv"' "$bin/fake-tarq.log" | tail -n1 | sed 's/.*"t":\([0-9]*\).*/\1/')
+terminated=$(grep '"terminated"' "$bin/fake-tarq.log" | tail -n1 | sed 's/.*"t":\([0-9]*\).*/\1/')
 alive "$hanging_pid" && fail "the hanging tool outlived the application"
+[[ -n "$terminated" ]] || fail "the hanging tool was not asked to end"
+echo "from the hanging request to its end: $((terminated - hang_started)) ms; to the application's end: $((ended - hang_started)) ms"
+# Its watchdog would have ended the request 10 s after it began.
+(( terminated - hang_started < 8000 )) || fail "quitting waited for the hanging tool's watchdog"
 echo "PASS"
