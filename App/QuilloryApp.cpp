@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -21,6 +22,9 @@ int QuilloryApp::run(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
     // Closing the window keeps the notes model, its watchers and the single-instance socket.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Outside a desktop session there is no icon theme: icons by freedesktop name still show.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     QCommandLineParser parser;
     const QCommandLineOption settingsOption(QStringLiteral("settings"),

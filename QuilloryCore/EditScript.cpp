@@ -1,42 +1,116 @@
 #include "EditScript.h"
 
-#include <QHash>
 #include <QString>
 
 #include <unicode/unorm2.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
 // Gives every distinct string (up to canonical equivalence) a small integer, so that the search
 // compares integers. Strings already in decomposed form, the common case, are keyed by a view of
-// themselves without a copy.
+// themselves without a copy. Code units below U+00C0 have no canonical decomposition and no
+// combining class, so a line made only of them is decomposed as it stands: one pass over it both
+// proves that and hashes it, and the normaliser sees only the other lines.
 class CanonicalInterner final
 {
 public:
-    CanonicalInterner()
+    explicit CanonicalInterner(qsizetype expected)
     {
         UErrorCode status = U_ZERO_ERROR;
         m_nfd = unorm2_getNFDInstance(&status);
         Q_ASSERT(U_SUCCESS(status));
+        size_t capacity = 16;
+        while (capacity < size_t(expected) * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{0, -1});
+        m_keys.reserve(size_t(expected));
     }
 
     int idOf(QStringView text)
     {
-        const QStringView key = decomposed(text);
-        const auto found = m_ids.constFind(key);
-        if (found != m_ids.cend())
-            return *found;
-        const int id = int(m_ids.size());
-        m_ids.insert(key, id);
-        return id;
+        // One hash for both kinds of key: a decomposition can end below U+00C0 (the Kelvin sign
+        // becomes K) and must then meet the line that has the K itself.
+        QStringView key = text;
+        char16_t highest = 0;
+        quint64 hash = hashOf(text, highest);
+        if (highest >= 0xC0) {
+            key = decomposed(text);
+            if (key.utf16() != text.utf16())
+                hash = hashOf(key, highest);
+        }
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.id < 0) {
+                slot = Slot{hash, int(m_keys.size())};
+                m_keys.push_back(key);
+                if (m_keys.size() * 2 > m_slots.size())
+                    grow();
+                return int(m_keys.size()) - 1;
+            }
+            if (slot.hash == hash && m_keys[size_t(slot.id)] == key)
+                return slot.id;
+        }
     }
 
-    int count() const { return int(m_ids.size()); }
+    int count() const { return int(m_keys.size()); }
 
 private:
+    struct Slot
+    {
+        quint64 hash;
+        int id;
+    };
+
+    static quint64 mix(quint64 hash, quint64 value)
+    {
+        hash = (hash ^ value) * 0x9E3779B97F4A7C15ull;
+        return hash ^ (hash >> 29);
+    }
+
+    // Hashes the text and gives the bits of all its code units ORed together (below U+00C0
+    // exactly when every unit is).
+    static quint64 hashOf(QStringView text, char16_t &seen)
+    {
+        const char16_t *units = text.utf16();
+        const qsizetype size = text.size();
+        quint64 h = quint64(size);
+        seen = 0;
+        qsizetype i = 0;
+        // Four code units at a time.
+        for (; i + 4 <= size; i += 4) {
+            quint64 word;
+            std::memcpy(&word, units + i, sizeof word);
+            seen |= char16_t(units[i] | units[i + 1] | units[i + 2] | units[i + 3]);
+            h = mix(h, word);
+        }
+        for (; i < size; ++i) {
+            seen |= units[i];
+            h = mix(h, units[i]);
+        }
+        return h;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{0, -1});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.id < 0)
+                continue;
+            size_t at = size_t(slot.hash) & mask;
+            while (m_slots[at].id >= 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
     QStringView decomposed(QStringView text)
     {
         const auto *source = reinterpret_cast<const UChar *>(text.utf16());
@@ -66,9 +140,23 @@ private:
     }
 
     const UNormalizer2 *m_nfd = nullptr;
-    QHash<QStringView, int> m_ids;
+    std::vector<Slot> m_slots;
+    std::vector<QStringView> m_keys;
     std::vector<QString> m_decomposedTexts;
 };
+
+// The edit cost after which one box's search gives up being shortest. Every box of a shortest
+// search is cheap when the texts are near each other; the cost explodes only for long texts far
+// apart where most lines match somewhere (a small vocabulary of lines), which the limit keeps
+// to about (N + M) × limit steps in all, so that such a pair takes a second or two, not minutes.
+// Texts less than twice the limit apart never reach it and get a shortest script.
+qsizetype costLimitFor(qsizetype elements)
+{
+    constexpr qsizetype largestLimit = 4096;
+    constexpr qsizetype smallestLimit = 256;
+    constexpr qsizetype totalSteps = 300'000'000;
+    return std::clamp<qsizetype>(totalSteps / std::max<qsizetype>(elements, 1), smallestLimit, largestLimit);
+}
 
 // Myers's O(ND) search in linear space: the middle snake of a box splits it into two boxes
 // whose edit distances add up to the box's own, until the boxes are trivial. The boxes wait on
@@ -88,6 +176,7 @@ public:
         // one pair of arrays sized for the whole box serves every smaller box after it.
         const qsizetype maxD = (qsizetype(a.size() + b.size()) + 1) / 2;
         m_offset = maxD + 1;
+        m_costLimit = costLimitFor(qsizetype(a.size() + b.size()));
         m_forward.assign(size_t(2 * maxD + 3), -1);
         m_backward.assign(size_t(2 * maxD + 3), -1);
     }
@@ -209,9 +298,44 @@ private:
             });
             if (metBackward)
                 return snake;
+            if (d >= m_costLimit) {
+                if (const std::optional<Snake> split = furthestPoint(forward, backward, d, n, m))
+                    return *split;
+            }
         }
         Q_UNREACHABLE();
         return snake;
+    }
+
+    // Past the cost limit the search splits the box at the point either direction reached
+    // furthest (by x + y from its own corner): both halves are then compared on their own, and
+    // the script, still a valid one, is no longer sure to be shortest.
+    static std::optional<Snake> furthestPoint(const qsizetype *forward, const qsizetype *backward, qsizetype d,
+                                              qsizetype n, qsizetype m)
+    {
+        qsizetype forwardBest = -1, forwardX = 0, forwardY = 0;
+        qsizetype backwardBest = -1, backwardX = 0, backwardY = 0;
+        for (qsizetype k = -d; k <= d; k += 2) {
+            const qsizetype x = forward[k];
+            if (x >= 0 && 2 * x - k > forwardBest) {
+                forwardBest = 2 * x - k;
+                forwardX = x;
+                forwardY = x - k;
+            }
+            const qsizetype xb = backward[k];
+            if (xb >= 0 && 2 * xb - k > backwardBest) {
+                backwardBest = 2 * xb - k;
+                backwardX = n - xb;
+                backwardY = m - (xb - k);
+            }
+        }
+        const bool useForward = forwardBest >= backwardBest;
+        const qsizetype x = useForward ? forwardX : backwardX;
+        const qsizetype y = useForward ? forwardY : backwardY;
+        // A corner would split nothing off.
+        if ((x == 0 && y == 0) || (x == n && y == m))
+            return std::nullopt;
+        return Snake{x, y, x, y};
     }
 
     bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
@@ -223,6 +347,7 @@ private:
     std::vector<qsizetype> m_forward;
     std::vector<qsizetype> m_backward;
     qsizetype m_offset = 0;
+    qsizetype m_costLimit = 0;
     const std::atomic_bool *m_cancelled = nullptr;
 };
 
@@ -235,7 +360,7 @@ EditScript EditScript::between(const QList<QStringView> &from, const QList<QStri
     script.m_removed.assign(size_t(from.size()), false);
     script.m_inserted.assign(size_t(to.size()), false);
 
-    CanonicalInterner interner;
+    CanonicalInterner interner(from.size() + to.size());
     std::vector<int> fromIDs, toIDs;
     fromIDs.reserve(size_t(from.size()));
     toIDs.reserve(size_t(to.size()));

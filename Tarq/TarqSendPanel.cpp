@@ -90,6 +90,15 @@ TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const Q
         modeRow->addWidget(segment);
         m_modeButtons.append(segment);
     }
+    // A segmented control: the chosen segment in the accent colour, in light and dark alike.
+    modes->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid palette(mid); background: palette(button); color: palette(button-text);"
+        " padding: 3px 8px; }"
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }"
+        "QToolButton#mode-newSession { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
+        "QToolButton#mode-openSession { border-top-right-radius: 5px; border-bottom-right-radius: 5px;"
+        " border-left: none; }"));
     column->addWidget(modes);
 
     m_spinner = new QProgressBar;

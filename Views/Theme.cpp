@@ -198,6 +198,16 @@ ThemeColor accentDot()
     return ThemeColor::fixed({0.91, 0.36, 0.10});
 }
 
+ThemeColor secondaryText()
+{
+    return secondary;
+}
+
+ThemeColor tertiaryText()
+{
+    return ThemeColor::paletteRole(QPalette::WindowText, 0.35);
+}
+
 ThemeColor sidebarBackground()
 {
     return sidebarBackgroundColor;

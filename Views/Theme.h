@@ -37,6 +37,9 @@ ThemeColor rowHover();
 ThemeColor searchFill();
 // The same orange in light and dark.
 ThemeColor accentDot();
+// Quieter text: labels beside the content (secondary) and marks around it (tertiary).
+ThemeColor secondaryText();
+ThemeColor tertiaryText();
 
 // Light and dark pairs.
 ThemeColor sidebarBackground();

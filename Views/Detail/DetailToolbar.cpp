@@ -1,7 +1,9 @@
 #include "DetailToolbar.h"
 
+#include "AppSettings.h"
 #include "CopyContentButton.h"
 #include "EditableTitle.h"
+#include "KeyShortcutText.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
@@ -17,8 +19,8 @@
 DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_settings(settings)
 {
-    Q_UNUSED(settings);
     setObjectName(QStringLiteral("detailToolbar"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 10, 4);
@@ -50,6 +52,14 @@ DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *
     connect(m_formatMenu, &QMenu::aboutToShow, this, &DetailToolbar::rebuildFormatMenu);
     row->addWidget(m_formatButton);
 
+    m_previewButton = new QToolButton(this);
+    m_previewButton->setObjectName(QStringLiteral("previewToggle"));
+    m_previewButton->setAutoRaise(true);
+    connect(m_previewButton, &QToolButton::clicked, store, &NotesStore::togglePreview);
+    for (auto signal : {&AppSettings::customShortcutsChanged, &AppSettings::disabledShortcutsChanged})
+        connect(settings, signal, this, &DetailToolbar::updatePreviewButton);
+    row->addWidget(m_previewButton);
+
     m_copyButton = new CopyContentButton(store->platform(), [store] { store->copySelectedContent(); }, this);
     row->addWidget(m_copyButton);
 
@@ -74,6 +84,7 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
     }
     // A multi-selection has no note actions.
     m_formatButton->setVisible(!hasSelectionTitle);
+    m_previewButton->setVisible(!hasSelectionTitle);
     m_copyButton->setVisible(!hasSelectionTitle);
 
     m_formatButton->setEnabled(item != nullptr);
@@ -82,6 +93,7 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
     m_hasSelectionTitle = hasSelectionTitle;
     if (m_tarqButton)
         m_tarqButton->setItem(hasSelectionTitle ? nullptr : item);
+    updatePreviewButton();
 }
 
 void DetailToolbar::setTarq(TarqController *tarq)
@@ -90,6 +102,28 @@ void DetailToolbar::setTarq(TarqController *tarq)
     m_tarqButton = new TarqButton(m_store, tarq, this);
     layout()->addWidget(m_tarqButton);
     m_tarqButton->setItem(m_hasSelectionTitle ? nullptr : m_item.data());
+}
+
+QString DetailToolbar::previewHelp(const NoteItem *item, const AppSettings &settings)
+{
+    const bool showsPreview = item && item->showsPreview() && item->canPreview();
+    QString help = showsPreview ? tr("Torna all'editor") : tr("Anteprima formattata");
+    if (const std::optional<KeyShortcut> shortcut = settings.shortcut(ShortcutAction::togglePreview))
+        help += QStringLiteral(" (") + KeyShortcutText::displayString(*shortcut) + u')';
+    return help;
+}
+
+void DetailToolbar::updatePreviewButton()
+{
+    NoteItem *item = m_item;
+    const bool showsPreview = item && item->showsPreview() && item->canPreview();
+    m_previewButton->setIcon(QIcon::fromTheme(showsPreview ? QStringLiteral("document-edit-symbolic")
+                                                           : QStringLiteral("view-reveal-symbolic")));
+    m_previewButton->setEnabled(item && item->canPreview());
+    const bool tooLarge = item && item->format().supportsPreview()
+                          && item->characterCount() > NoteItem::previewCharacterLimit;
+    m_previewButton->setToolTip(tooLarge ? tr("Anteprima disattivata per le note oltre 1 MB")
+                                         : previewHelp(item, *m_settings));
 }
 
 void DetailToolbar::rebuildFormatMenu()

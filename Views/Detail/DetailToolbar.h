@@ -37,20 +37,27 @@ public:
     TarqButton *tarqButton() const { return m_tarqButton; }
 
     QToolButton *formatButton() const { return m_formatButton; }
+    QToolButton *previewButton() const { return m_previewButton; }
+    // The preview toggle's help: "Torna all'editor" while the item shows its preview, else
+    // "Anteprima formattata", followed by the toggle's shortcut in parentheses when it has one.
+    static QString previewHelp(const NoteItem *item, const AppSettings &settings);
     CopyContentButton *copyButton() const { return m_copyButton; }
     EditableTitle *title() const { return m_title; }
 
 private:
     void rebuildFormatMenu();
+    void updatePreviewButton();
     // Puts the selected note's whole text on the clipboard, when it is loaded.
 
     NotesStore *const m_store;
+    AppSettings *const m_settings;
     QPointer<NoteItem> m_item;
     EditableTitle *m_title = nullptr;
     QLabel *m_selectionIcon = nullptr;
     QLabel *m_selectionTitle = nullptr;
     QToolButton *m_formatButton = nullptr;
     QMenu *m_formatMenu = nullptr;
+    QToolButton *m_previewButton = nullptr;
     CopyContentButton *m_copyButton = nullptr;
     TarqButton *m_tarqButton = nullptr;
     bool m_hasSelectionTitle = false;

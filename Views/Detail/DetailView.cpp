@@ -6,6 +6,8 @@
 #include "Views/Diff/DiffView.h"
 #include "Views/Diff/SelectionPanel.h"
 #include "Views/Hairline.h"
+#include "Views/Preview/NotePreview.h"
+#include "Views/Preview/PinchToZoom.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "PlaceholderView.h"
@@ -53,6 +55,9 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
     m_content->addWidget(m_placeholder);
     m_content->addWidget(m_selectionPanel);
     m_content->addWidget(m_diffView);
+    m_preview = new NotePreview(store, settings, m_content);
+    PinchToZoom::install(m_preview, settings);
+    m_content->addWidget(m_preview);
     column->addWidget(m_content, 1);
 
     m_statusBar = new StatusBar(settings, this);
@@ -116,7 +121,10 @@ void DetailView::refresh()
     state.revision = item ? item->revision() : 0;
     m_editor->setState(state);
 
-    // The formatted preview goes over the editor here once it exists.
+    // A preview belongs to the note it shows: hidden, it lets go, and shown again it starts
+    // afresh.
+    const bool previewShown = !hasMulti && item && document && showsPreview && !item->loadError();
+    m_preview->setItem(previewShown ? item : nullptr);
     if (!hasMulti || !m_store->isShowingDiff() || multi.size() != 2)
         m_diffView->clearComparison();
     if (hasMulti && m_store->isShowingDiff() && multi.size() == 2) {
@@ -134,6 +142,8 @@ void DetailView::refresh()
     } else if (const std::optional<QString> error = item->loadError()) {
         m_placeholder->setContent(tr("Impossibile aprire la nota"), *error, {});
         m_content->setCurrentWidget(m_placeholder);
+    } else if (previewShown) {
+        m_content->setCurrentWidget(m_preview);
     } else {
         m_content->setCurrentWidget(m_editor);
     }

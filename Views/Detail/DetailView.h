@@ -17,6 +17,7 @@ class DetailToolbar;
 class DiffView;
 class EditorView;
 class NoteItem;
+class NotePreview;
 class NotesStore;
 class PlaceholderView;
 class QPlainTextEdit;
@@ -35,6 +36,7 @@ public:
 
     DetailToolbar *toolbar() const { return m_toolbar; }
     EditorView *editor() const { return m_editor; }
+    NotePreview *preview() const { return m_preview; }
     // The editor's text view on show (the empty placeholder view while no text is open).
     QPlainTextEdit *currentTextView() const;
 
@@ -59,5 +61,6 @@ private:
     PlaceholderView *m_placeholder = nullptr;
     SelectionPanel *m_selectionPanel = nullptr;
     DiffView *m_diffView = nullptr;
+    NotePreview *m_preview = nullptr;
     StatusBar *m_statusBar = nullptr;
 };

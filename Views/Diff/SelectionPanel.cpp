@@ -5,6 +5,7 @@
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
+#include "Views/Sidebar/MoveToFolderMenuItems.h"
 #include "Views/Theme.h"
 
 #include <QBoxLayout>
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -58,9 +57,7 @@ SelectionPanel::SelectionPanel(NotesStore *store, QWidget *parent)
     m_moveMenu = new QMenu(m_moveButton);
     m_moveMenu->setObjectName(QStringLiteral("moveSelectionMenu"));
     m_moveButton->setMenu(m_moveMenu);
-    connect(m_moveMenu, &QMenu::aboutToShow, this, [this] {
-        fillMoveMenu();
-    });
+    MoveToFolderMenuItems::rebuildOnShow(m_moveMenu, store, [this] { return items(); });
     buttons->addWidget(m_moveButton);
 
     m_newFolderButton = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-new-symbolic")), tr("Nuova cartella"), this);
@@ -222,26 +219,4 @@ void SelectionPanel::createFolder()
         return;
     }
     m_store->createFolder(targets);
-}
-
-void SelectionPanel::fillMoveMenu()
-{
-    m_moveMenu->clear();
-    const QList<NoteItem *> notes = items();
-    const auto allIn = [&notes](const std::optional<QString> &folder) {
-        return std::all_of(notes.cbegin(), notes.cend(), [&folder](const NoteItem *note) { return note->folder() == folder; });
-    };
-    QAction *top = m_moveMenu->addAction(tr("Note (nessuna cartella)"));
-    top->setEnabled(!allIn(std::nullopt));
-    connect(top, &QAction::triggered, this, [this] { m_store->move(items(), std::nullopt); });
-    if (!m_store->folders().isEmpty())
-        m_moveMenu->addSeparator();
-    for (const QString &folder : m_store->folders()) {
-        QAction *action = m_moveMenu->addAction(QString(folder).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        action->setEnabled(!allIn(folder));
-        connect(action, &QAction::triggered, this, [this, folder] { m_store->move(items(), folder); });
-    }
-    m_moveMenu->addSeparator();
-    QAction *create = m_moveMenu->addAction(tr("Nuova cartella…"));
-    connect(create, &QAction::triggered, this, [this] { m_store->createFolder(items()); });
 }

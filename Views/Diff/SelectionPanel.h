@@ -45,7 +45,6 @@ private:
     void rebuild();
     void answerReturn();
     void createFolder();
-    void fillMoveMenu();
 
     NotesStore *const m_store;
     QList<QPointer<NoteItem>> m_items;

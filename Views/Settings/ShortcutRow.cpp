@@ -21,8 +21,9 @@ ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, Sh
     layout->setSpacing(6);
     m_record = new QPushButton(this);
     m_record->setObjectName(QStringLiteral("record_") + action.rawValue());
-    m_record->setMinimumWidth(110);
     m_record->setFont(Theme::monospacedFont(12));
+    // Wide enough for the recording prompt, so the row keeps its size while recording.
+    m_record->setMinimumWidth(std::max(110, m_record->fontMetrics().horizontalAdvance(tr("Premi i tasti…")) + 24));
     // The button is a place to press keys into: Space or Return must reach the recorder, not
     // click it again.
     m_record->setFocusPolicy(Qt::NoFocus);

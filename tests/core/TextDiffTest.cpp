@@ -123,6 +123,8 @@ TEST(TextDiff, RowsAndStats)
          {u"= 1 1"_qs, u"~ 2 2"_qs, u"+ - 3"_qs, u"= 3 4"_qs}, {1, 0, 1}},
         {u"composed against decomposed accents", u"caff\u00e8\nperch\u00e9"_qs, u"caffe\u0300\nperche\u0301"_qs,
          {u"= 1 1"_qs, u"= 2 2"_qs}, {}},
+        {u"a decomposition that ends in plain ASCII (Kelvin sign, Angstrom sign)", u"\u212A\n\u212B"_qs,
+         u"K\n\u00C5"_qs, {u"= 1 1"_qs, u"= 2 2"_qs}, {}},
         {u"change at both ends", u"a\nm\nz"_qs, u"b\nm\ny"_qs, {u"~ 1 1"_qs, u"= 2 2"_qs, u"~ 3 3"_qs}, {0, 0, 2}},
     };
     for (const auto &c : cases) {
@@ -264,4 +266,36 @@ TEST(TextDiff, RandomTextsGiveAShortestScriptThatRebuildsBothTexts)
                                 [](const TextDiff::Operation &op) { return op.kind != TextDiff::Operation::Kind::same; }),
                   distance);
     }
+}
+
+// Long texts far apart where every line matches somewhere (a pool of a few lines) cost a
+// shortest search minutes; past its cost limit the search settles for a good script. The rows
+// still give back both texts, and the script stays close to a shortest one.
+TEST(TextDiff, FarApartTextsOverFewLinesGetAValidScriptPastTheCostLimit)
+{
+    QRandomGenerator random(7);
+    const auto pooled = [&random](int count) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines.append(u"riga "_qs + QString::number(random.bounded(40)));
+        return lines.join(u'\n') + u'\n';
+    };
+    const QString oldText = pooled(30000);
+    const QString newText = pooled(30000);
+    const TextDiffResult result = TextDiff::compare(oldText, newText);
+    expectSidesRebuildTexts(result, oldText, newText);
+    const DiffStats stats = result.stats();
+    const qsizetype scriptLength = stats.added() + stats.removed() + 2 * stats.changed();
+    // Removing and adding every line is the worst script (60,000 lines); a shortest one for
+    // random lines over 40 kinds touches about 68 % of them. Past the limit the script may be
+    // longer than shortest, but not by much.
+    EXPECT_LT(scriptLength, 60000 * 8 / 10);
+}
+
+TEST(TextDiff, ACancelledComparisonStopsEarly)
+{
+    std::atomic_bool cancelled{true};
+    const TextDiffResult result = TextDiff::compare(u"a\nb\nc\n"_qs.repeated(20000), u"b\nc\na\n"_qs.repeated(20000),
+                                                    &cancelled);
+    EXPECT_TRUE(result.rows().isEmpty());
 }

@@ -1,0 +1,102 @@
+#include "DetailViewFixture.h"
+
+#include "Views/Detail/DetailToolbar.h"
+#include "Views/Preview/CSVPreview.h"
+#include "Views/Preview/JSONPreview.h"
+#include "Views/Preview/MarkdownPreview.h"
+#include "Views/Preview/NotePreview.h"
+
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+class NotePreviewTest : public DetailViewFixture
+{
+protected:
+    QToolButton *toggle() const { return child<QToolButton>(QStringLiteral("previewToggle")); }
+    QWidget *current() const { return child<QStackedWidget>(QStringLiteral("detailContent"))->currentWidget(); }
+    NotePreview *host() const { return view->preview(); }
+};
+
+TEST_F(NotePreviewTest, TheToggleSwitchesBetweenEditorAndPreview)
+{
+    writeNote(QStringLiteral("Spesa.md"), "# Spesa\n\n- pane\n");
+    load();
+    show();
+    select(QStringLiteral("Spesa"));
+    ASSERT_TRUE(waitForAllTexts());
+    EXPECT_TRUE(toggle()->isEnabled());
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Anteprima formattata (Ctrl+Shift+P)"));
+
+    toggle()->click();
+    EXPECT_EQ(current(), host());
+    EXPECT_NE(qobject_cast<MarkdownPreview *>(host()->content()), nullptr);
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Torna all'editor (Ctrl+Shift+P)"));
+    EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
+
+    toggle()->click();
+    EXPECT_EQ(current(), view->editor());
+    EXPECT_EQ(host()->item(), nullptr);
+    EXPECT_EQ(platform.beeps, 0);
+}
+
+TEST_F(NotePreviewTest, TheToggleHelpFollowsSizeFormatAndShortcut)
+{
+    // Lines of 100 characters: the editor lays out one unbroken line of a million slowly.
+    QByteArray large(1'000'001, 'a');
+    for (qsizetype i = 99; i < large.size(); i += 100)
+        large[i] = '\n';
+    writeNote(QStringLiteral("Grande.md"), large, 0);
+    writeNote(QStringLiteral("Grande testo.txt"), large, 10);
+    writeNote(QStringLiteral("Piccola.md"), "x", 20);
+    load();
+    show();
+    ASSERT_TRUE(waitForAllTexts());
+
+    select(QStringLiteral("Grande"));
+    EXPECT_FALSE(toggle()->isEnabled());
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Anteprima disattivata per le note oltre 1 MB"));
+    select(QStringLiteral("Grande testo"));
+    EXPECT_FALSE(toggle()->isEnabled());
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Anteprima formattata (Ctrl+Shift+P)"));
+
+    select(QStringLiteral("Piccola"));
+    settings->setShortcut(KeyShortcut(Qt::Key_E, KeyShortcut::Modifiers::command() | KeyShortcut::Modifiers::option()),
+                          ShortcutAction::togglePreview);
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Anteprima formattata (Ctrl+Alt+E)"));
+    settings->setShortcut(std::nullopt, ShortcutAction::togglePreview);
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Anteprima formattata"));
+}
+
+TEST_F(NotePreviewTest, EachNoteGetsItsOwnPreviewAndAFormatChangeSwitchesIt)
+{
+    writeNote(QStringLiteral("Uno.csv"), "a,b\n1,2\n", 0);
+    writeNote(QStringLiteral("Due.csv"), "c,d\n3,4\n", 10);
+    load();
+    show();
+    ASSERT_TRUE(waitForAllTexts());
+    select(QStringLiteral("Uno"));
+    store->togglePreview();
+    auto *first = qobject_cast<CSVPreview *>(host()->content());
+    ASSERT_NE(first, nullptr);
+    first->setFirstRowIsHeader(false);
+
+    note(QStringLiteral("Due"))->setShowsPreview(true);
+    select(QStringLiteral("Due"));
+    auto *second = qobject_cast<CSVPreview *>(host()->content());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->firstRowIsHeader());
+    EXPECT_EQ(second->table().rows.value(0).value(0), QStringLiteral("c"));
+
+    // The same note keeps its preview across an outside change of its text.
+    store->replaceText(note(QStringLiteral("Due")), QStringLiteral("e,f\n"));
+    EXPECT_EQ(host()->content(), second);
+    EXPECT_EQ(second->table().rows.value(0).value(0), QStringLiteral("e"));
+
+    store->changeFormat(note(QStringLiteral("Due")), NoteFormat::json);
+    EXPECT_NE(qobject_cast<JSONPreview *>(host()->content()), nullptr);
+}
+
+} // namespace
