@@ -117,8 +117,14 @@ void DetailToolbar::updatePreviewButton()
 {
     NoteItem *item = m_item;
     const bool showsPreview = item && item->showsPreview() && item->canPreview();
-    m_previewButton->setIcon(QIcon::fromTheme(showsPreview ? QStringLiteral("document-edit-symbolic")
-                                                           : QStringLiteral("view-reveal-symbolic")));
+    QIcon icon = QIcon::fromTheme(showsPreview ? QStringLiteral("document-edit-symbolic")
+                                               : QStringLiteral("view-reveal-symbolic"));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(showsPreview ? QStringLiteral("accessories-text-editor")
+                                             : QStringLiteral("document-print-preview"));
+    m_previewButton->setIcon(icon);
+    // Without an icon theme the button still has to say what it does.
+    m_previewButton->setText(icon.isNull() ? (showsPreview ? tr("Editor") : tr("Anteprima")) : QString());
     m_previewButton->setEnabled(item && item->canPreview());
     const bool tooLarge = item && item->format().supportsPreview()
                           && item->characterCount() > NoteItem::previewCharacterLimit;

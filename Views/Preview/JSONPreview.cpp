@@ -1,12 +1,274 @@
 #include "JSONPreview.h"
 
+#include "JSONFormatter.h"
+#include "JSONParser.h"
+#include "JSONTree.h"
+#include "JSONTreeView.h"
+#include "PreviewHeader.h"
+#include "Views/Theme.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QVBoxLayout>
+
 JSONPreview::JSONPreview(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("jsonPreview"));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new PreviewHeader(this);
+    m_expandButton = new QPushButton(tr("Espandi tutto"), m_header);
+    m_expandButton->setObjectName(QStringLiteral("jsonExpandAll"));
+    connect(m_expandButton, &QPushButton::clicked, this, &JSONPreview::expandAll);
+    m_collapseButton = new QPushButton(tr("Comprimi"), m_header);
+    m_collapseButton->setObjectName(QStringLiteral("jsonCollapse"));
+    connect(m_collapseButton, &QPushButton::clicked, this, &JSONPreview::collapseAll);
+    m_formatButton = new QPushButton(tr("Formatta testo"), m_header);
+    m_formatButton->setObjectName(QStringLiteral("jsonFormat"));
+    connect(m_formatButton, &QPushButton::clicked, this, &JSONPreview::format);
+    m_warning = new QLabel(m_header);
+    m_warning->setObjectName(QStringLiteral("jsonWarning"));
+    m_warning->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-warning-symbolic")).pixmap(14, 14));
+    for (QWidget *control : {static_cast<QWidget *>(m_expandButton), static_cast<QWidget *>(m_collapseButton),
+                             static_cast<QWidget *>(m_formatButton), static_cast<QWidget *>(m_warning)})
+        m_header->addTrailing(control);
+    column->addWidget(m_header);
+
+    m_stack = new QStackedWidget(this);
+    m_tree = new JSONTreeView(m_stack);
+    m_tree->onToggle = [this](int row) { toggle(row); };
+    m_tree->onCopyValue = [this](int row) { copyValue(row); };
+    m_tree->onCopyPath = [this](int row) { copyPath(row); };
+    m_stack->addWidget(m_tree);
+    m_invalid = new QTextBrowser(m_stack);
+    m_invalid->setObjectName(QStringLiteral("jsonInvalid"));
+    m_invalid->setFrameShape(QFrame::NoFrame);
+    m_invalid->setOpenLinks(false);
+    m_stack->addWidget(m_invalid);
+    column->addWidget(m_stack, 1);
+
+    onCopy = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
 }
 
 JSONPreview::~JSONPreview() = default;
 
-void JSONPreview::setText(const QString &) {}
-void JSONPreview::setBaseSize(double) {}
+void JSONPreview::setText(const QString &text)
+{
+    if (m_hasText && text == m_source)
+        return;
+    m_hasText = true;
+    m_source = text;
+    m_parsed = JSONParser::parse(text);
+    ++m_parseCount;
+    m_pretty = m_parsed ? JSONFormatter::prettyPrinted(*m_parsed, 2) : QString();
+    if (m_parsed)
+        rebuildRows();
+    else
+        showInvalid();
+    updateHeader();
+}
+
+void JSONPreview::setBaseSize(double baseSize)
+{
+    if (baseSize == m_baseSize)
+        return;
+    m_baseSize = baseSize;
+    m_tree->setBaseSize(baseSize);
+    if (m_hasText && !m_parsed)
+        showInvalid();
+}
+
+QString JSONPreview::summary() const
+{
+    if (!m_parsed)
+        return tr("JSON non valido — %1").arg(m_parsed.error().description());
+    const JSONValue &value = *m_parsed;
+    if (value.isObject())
+        return tr("Oggetto · %1 chiavi").arg(value.childCount());
+    if (value.isArray())
+        return tr("Array · %1 elementi").arg(value.childCount());
+    return tr("Valore singolo");
+}
+
+const QList<JSONTreeRow> &JSONPreview::rows() const
+{
+    return m_tree->rows();
+}
+
+void JSONPreview::rebuildRows()
+{
+    const auto isExpanded = [this](const QString &path, int depth) {
+        const auto found = m_overrides.constFind(path);
+        return found != m_overrides.cend() ? *found : depth < m_defaultDepth;
+    };
+    m_tree->setRows(JSONTree::rows(*m_parsed, isExpanded));
+    m_stack->setCurrentWidget(m_tree);
+}
+
+void JSONPreview::updateHeader()
+{
+    m_header->setSummary(summary());
+    const bool valid = isValid();
+    m_expandButton->setVisible(valid);
+    m_collapseButton->setVisible(valid);
+    m_formatButton->setVisible(valid);
+    m_formatButton->setEnabled(canFormat());
+    m_warning->setVisible(!valid);
+}
+
+void JSONPreview::expandAll()
+{
+    m_overrides.clear();
+    m_defaultDepth = std::numeric_limits<int>::max();
+    if (m_parsed)
+        rebuildRows();
+}
+
+void JSONPreview::collapseAll()
+{
+    m_overrides.clear();
+    m_defaultDepth = 1;
+    if (m_parsed)
+        rebuildRows();
+}
+
+void JSONPreview::format()
+{
+    if (canFormat() && onFormat)
+        onFormat(m_pretty);
+}
+
+void JSONPreview::toggle(int row)
+{
+    const QList<JSONTreeRow> &current = rows();
+    if (row < 0 || row >= current.size() || !current.at(row).value.isContainer())
+        return;
+    m_overrides.insert(current.at(row).id, !current.at(row).isExpanded);
+    rebuildRows();
+}
+
+void JSONPreview::copyValue(int row)
+{
+    const QList<JSONTreeRow> &current = rows();
+    if (row < 0 || row >= current.size() || !onCopy)
+        return;
+    const JSONValue &value = current.at(row).value;
+    if (value.isContainer())
+        onCopy(JSONFormatter::prettyPrinted(value, 2));
+    else if (value.isString())
+        onCopy(value.text());
+    else
+        onCopy(JSONFormatter::minified(value));
+}
+
+void JSONPreview::copyPath(int row)
+{
+    const QList<JSONTreeRow> &current = rows();
+    if (row < 0 || row >= current.size() || !onCopy)
+        return;
+    // A repeated key's member index belongs to the row's identity, not to its path.
+    static const QRegularExpression repeatSuffix(QStringLiteral("#\\d+$"));
+    onCopy(QString(current.at(row).id).remove(repeatSuffix));
+}
+
+QList<JSONPreview::ContextLine> JSONPreview::contextLines(const QString &source, qsizetype errorLine)
+{
+    QList<ContextLine> lines;
+    const qsizetype first = std::max<qsizetype>(1, errorLine - contextRadius);
+    const qsizetype last = errorLine + contextRadius;
+    qsizetype number = 1;
+    qsizetype start = 0;
+    while (number <= last) {
+        const qsizetype end = source.indexOf(u'\n', start);
+        if (number >= first)
+            lines.append({number, source.sliced(start, (end < 0 ? source.size() : end) - start)});
+        if (end < 0)
+            break;
+        start = end + 1;
+        ++number;
+    }
+    return lines;
+}
+
+void JSONPreview::showInvalid()
+{
+    const JSONParseError &error = m_parsed.error();
+    QTextDocument *document = m_invalid->document();
+    document->clear();
+    document->setUndoRedoEnabled(false);
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    root.setMargin(16);
+    document->rootFrame()->setFrameFormat(root);
+
+    const QList<ContextLine> lines = contextLines(m_source, error.line);
+    if (!lines.isEmpty()) {
+        const QPalette colours = palette();
+        QTextCursor cursor(document);
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);
+        format.setColumnWidthConstraints(
+                {QTextLength(QTextLength::FixedLength, 48), QTextLength(QTextLength::VariableLength, 0)});
+        QTextTable *table = cursor.insertTable(int(lines.size()), 2, format);
+        QTextCharFormat numberFormat;
+        numberFormat.setFont(Theme::monospacedFont(m_baseSize * 0.95), QTextCharFormat::FontPropertiesAll);
+        numberFormat.setForeground(Theme::tertiaryText().resolved(colours));
+        QTextCharFormat textFormat = numberFormat;
+        textFormat.setForeground(colours.color(QPalette::Text));
+        const QColor highlight = Theme::accentDot().withOpacity(0.12).resolved(colours);
+        for (int i = 0; i < lines.size(); ++i) {
+            const ContextLine &line = lines.at(i);
+            for (int column = 0; column < 2; ++column) {
+                QTextTableCell cell = table->cellAt(i, column);
+                QTextTableCellFormat cellFormat;
+                cellFormat.setTopPadding(1.5);
+                cellFormat.setBottomPadding(1.5);
+                if (column == 0)
+                    cellFormat.setRightPadding(12);
+                if (line.number == error.line)
+                    cellFormat.setBackground(highlight);
+                cell.setFormat(cellFormat);
+                QTextCursor inCell = cell.firstCursorPosition();
+                QTextBlockFormat block;
+                block.setAlignment(column == 0 ? Qt::AlignRight : Qt::AlignLeft);
+                block.setNonBreakableLines(column == 1);
+                inCell.setBlockFormat(block);
+                if (column == 0) {
+                    inCell.insertText(QString::number(line.number), numberFormat);
+                } else {
+                    // Text of the note, inserted as text: control characters and all.
+                    QString shown = line.text;
+                    if (shown.endsWith(u'\r'))
+                        shown.chop(1);
+                    if (shown.isEmpty())
+                        shown = QStringLiteral(" ");
+                    shown.replace(QChar::ParagraphSeparator, u' ').replace(QChar::LineSeparator, u' ');
+                    inCell.insertText(shown.left(4000), textFormat);
+                }
+            }
+        }
+    }
+    m_stack->setCurrentWidget(m_invalid);
+}
+
+void JSONPreview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_hasText && !m_parsed && m_invalid)
+        showInvalid();
+}

@@ -1,7 +1,30 @@
 #pragma once
 
+// The formatted view of a JSON note: a collapsible tree of the document under a header with its
+// shape and three buttons ("Espandi tutto", "Comprimi", "Formatta testo"), or, for text that is
+// not valid JSON, the first fault with the lines around it. Rows open to depth 2 by default; the
+// user's own open or closed choices are kept per row path for as long as the preview lives (the
+// host makes a new one for another note).
+//
+// Parsing, the indented form (which decides whether "Formatta testo" can change anything) and
+// the rows are computed once per text; opening or closing a row recomputes the rows only.
+
+#include "Expected.h"
+#include "JSONParseError.h"
+#include "JSONTreeRow.h"
+#include "JSONValue.h"
+
+#include <QHash>
 #include <QWidget>
 #include <functional>
+#include <limits>
+
+class JSONTreeView;
+class PreviewHeader;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
 
 class JSONPreview final : public QWidget
 {
@@ -9,11 +32,69 @@ class JSONPreview final : public QWidget
     Q_DISABLE_COPY_MOVE(JSONPreview)
 
 public:
+    static constexpr int initialDepth = 2;
+    // Lines shown above and below the faulty one.
+    static constexpr qsizetype contextRadius = 6;
+
+    struct ContextLine
+    {
+        qsizetype number = 0;
+        QString text;
+        friend bool operator==(const ContextLine &, const ContextLine &) = default;
+    };
+
     explicit JSONPreview(QWidget *parent = nullptr);
     ~JSONPreview() override;
 
     void setText(const QString &text);
     void setBaseSize(double baseSize);
 
+    // Replaces the note's text (the host hands it to the notes model).
     std::function<void(const QString &text)> onFormat;
+    // Puts a text on the clipboard.
+    std::function<void(const QString &text)> onCopy;
+
+    bool isValid() const { return m_parsed.hasValue(); }
+    QString summary() const;
+    const QList<JSONTreeRow> &rows() const;
+    bool canFormat() const { return isValid() && m_pretty != m_source; }
+    // How many times a text was parsed and pretty-printed.
+    int parseCount() const { return m_parseCount; }
+
+    void expandAll();
+    void collapseAll();
+    void format();
+    void toggle(int row);
+    void copyValue(int row);
+    void copyPath(int row);
+
+    // The source lines around an error's line (at most contextRadius either side), numbered as
+    // the parser counts lines.
+    static QList<ContextLine> contextLines(const QString &source, qsizetype errorLine);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuildRows();
+    void showInvalid();
+    void updateHeader();
+
+    QString m_source;
+    bool m_hasText = false;
+    Expected<JSONValue, JSONParseError> m_parsed{JSONValue()};
+    QString m_pretty;
+    int m_parseCount = 0;
+    double m_baseSize = 13;
+    int m_defaultDepth = initialDepth;
+    QHash<QString, bool> m_overrides;
+
+    PreviewHeader *m_header = nullptr;
+    QPushButton *m_expandButton = nullptr;
+    QPushButton *m_collapseButton = nullptr;
+    QPushButton *m_formatButton = nullptr;
+    QLabel *m_warning = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    JSONTreeView *m_tree = nullptr;
+    QTextBrowser *m_invalid = nullptr;
 };

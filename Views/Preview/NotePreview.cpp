@@ -89,6 +89,7 @@ void NotePreview::rebuild()
             if (item)
                 m_store->replaceText(item, text);
         };
+        json->onCopy = [this](const QString &text) { m_store->platform().setClipboardText(text); };
         m_content = json;
         break;
     }

@@ -99,4 +99,44 @@ TEST_F(NotePreviewTest, EachNoteGetsItsOwnPreviewAndAFormatChangeSwitchesIt)
     EXPECT_NE(qobject_cast<JSONPreview *>(host()->content()), nullptr);
 }
 
+TEST_F(NotePreviewTest, LinksGoThroughTheModelAndScriptLinksStayInert)
+{
+    writeNote(QStringLiteral("Link.md"), "[a](https://example.com) [b](javascript:alert(1)) [c](Altra.md)", 0);
+    writeNote(QStringLiteral("Altra.md"), "altra", 10);
+    load();
+    show();
+    ASSERT_TRUE(waitForAllTexts());
+    select(QStringLiteral("Link"));
+    store->togglePreview();
+    auto *markdown = qobject_cast<MarkdownPreview *>(host()->content());
+    ASSERT_NE(markdown, nullptr);
+    markdown->followLink(QUrl(QStringLiteral("javascript:alert(1)")));
+    EXPECT_TRUE(platform.openedUrls.isEmpty());
+    markdown->followLink(QUrl(QStringLiteral("https://example.com")));
+    EXPECT_EQ(platform.openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.com"))});
+    // Another note opens in the pane, in its preview too.
+    markdown->followLink(QUrl(QStringLiteral("Altra.md")));
+    EXPECT_EQ(store->selectedItem(), note(QStringLiteral("Altra")));
+    EXPECT_TRUE(note(QStringLiteral("Altra"))->showsPreview());
+}
+
+TEST_F(NotePreviewTest, FormattingJSONReplacesTheNoteText)
+{
+    writeNote(QStringLiteral("Dati.json"), "{\"a\":[1]}");
+    load();
+    show();
+    ASSERT_TRUE(waitForAllTexts());
+    select(QStringLiteral("Dati"));
+    store->togglePreview();
+    auto *json = qobject_cast<JSONPreview *>(host()->content());
+    ASSERT_NE(json, nullptr);
+    ASSERT_TRUE(json->canFormat());
+    json->format();
+    EXPECT_EQ(note(QStringLiteral("Dati"))->document()->text(), QStringLiteral("{\n  \"a\": [\n    1\n  ]\n}"));
+    EXPECT_EQ(host()->content(), json);
+    EXPECT_FALSE(json->canFormat());
+    json->copyValue(0);
+    EXPECT_EQ(platform.clipboard, note(QStringLiteral("Dati"))->document()->text());
+}
+
 } // namespace

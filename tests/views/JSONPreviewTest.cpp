@@ -1,0 +1,149 @@
+#include "Views/Preview/JSONPreview.h"
+#include "Views/Preview/JSONTreeView.h"
+#include "Views/Preview/PreviewHeader.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class JSONPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        preview.onCopy = [this](const QString &text) { copied = text; };
+        preview.onFormat = [this](const QString &text) { formatted.append(text); };
+        preview.resize(600, 400);
+        preview.show();
+    }
+
+    QStringList ids() const
+    {
+        QStringList result;
+        for (const JSONTreeRow &row : preview.rows())
+            result.append(row.id + (row.isExpanded ? QStringLiteral("+") : QString()));
+        return result;
+    }
+    int row(const QString &id) const
+    {
+        for (int i = 0; i < preview.rows().size(); ++i) {
+            if (preview.rows().at(i).id == id)
+                return i;
+        }
+        return -1;
+    }
+    QPushButton *button(const char *name) const { return preview.findChild<QPushButton *>(QLatin1String(name)); }
+
+    JSONPreview preview;
+    QString copied;
+    QStringList formatted;
+};
+
+TEST_F(JSONPreviewTest, SummaryAndRowsOfSmallDocuments)
+{
+    const std::tuple<const char *, const char *, QStringList> cases[] = {
+            {"{}", "Oggetto · 0 chiavi", {QStringLiteral("$+")}},
+            {"[1]", "Array · 1 elementi", {QStringLiteral("$+"), QStringLiteral("$[0]")}},
+            {"42", "Valore singolo", {QStringLiteral("$")}},
+    };
+    for (const auto &[text, summary, rows] : cases) {
+        preview.setText(QString::fromUtf8(text));
+        EXPECT_EQ(preview.summary(), QString::fromUtf8(summary)) << text;
+        EXPECT_EQ(preview.findChild<PreviewHeader *>()->summary(), preview.summary());
+        EXPECT_EQ(ids(), rows) << text;
+    }
+    EXPECT_EQ(JSONTreeView::valueText(preview.rows().at(0).value), QStringLiteral("42"));
+}
+
+TEST_F(JSONPreviewTest, RowsOpenToDepthTwoAndFollowClicksAndButtons)
+{
+    preview.setText(QStringLiteral(R"({"a":{"b":{"c":1}},"d":[2]})"));
+    EXPECT_EQ(ids(), (QStringList{"$+", "$.a+", "$.a.b", "$.d+", "$.d[0]"}));
+
+    button("jsonCollapse")->click();
+    EXPECT_EQ(ids(), (QStringList{"$+", "$.a", "$.d"}));
+    // A click on a container row opens it alone.
+    auto *tree = preview.findChild<JSONTreeView *>();
+    const int a = row(QStringLiteral("$.a"));
+    const int y = int(JSONTreeView::verticalPadding + tree->rowTop(a) + tree->rowHeight(a) / 2);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, y));
+    EXPECT_EQ(ids(), (QStringList{"$+", "$.a+", "$.a.b", "$.d"}));
+    // A click on a scalar row does nothing.
+    preview.toggle(row(QStringLiteral("$.a.b")));
+    preview.toggle(row(QStringLiteral("$.a.b.c")));
+    EXPECT_EQ(ids(), (QStringList{"$+", "$.a+", "$.a.b+", "$.a.b.c", "$.d"}));
+
+    button("jsonExpandAll")->click();
+    EXPECT_EQ(ids(), (QStringList{"$+", "$.a+", "$.a.b+", "$.a.b.c", "$.d+", "$.d[0]"}));
+    EXPECT_EQ(preview.parseCount(), 1);
+}
+
+TEST_F(JSONPreviewTest, CopiesValuesAndPaths)
+{
+    preview.setText(QStringLiteral(R"({"a":1,"s":"riga\nnuova","a":[true,null],"o":{"k":2.50}})"));
+    button("jsonExpandAll")->click();
+    const std::pair<const char *, const char *> values[] = {
+            {"$.a", "1"},
+            {"$.s", "riga\nnuova"},
+            {"$.a#2", "[\n  true,\n  null\n]"},
+            {"$.a#2[1]", "null"},
+            {"$.o.k", "2.50"},
+    };
+    for (const auto &[id, value] : values) {
+        preview.copyValue(row(QString::fromUtf8(id)));
+        EXPECT_EQ(copied, QString::fromUtf8(value)) << id;
+    }
+    preview.copyPath(row(QStringLiteral("$.a#2")));
+    EXPECT_EQ(copied, QStringLiteral("$.a"));
+    preview.copyPath(row(QStringLiteral("$.a#2[0]")));
+    EXPECT_EQ(copied, QStringLiteral("$.a#2[0]"));
+}
+
+TEST_F(JSONPreviewTest, FormatIsOfferedOnlyWhenItChangesTheText)
+{
+    const QString pretty = QStringLiteral("{\n  \"a\": [\n    1\n  ]\n}");
+    preview.setText(pretty);
+    EXPECT_FALSE(button("jsonFormat")->isEnabled());
+    preview.setText(pretty + u'\n');
+    EXPECT_TRUE(button("jsonFormat")->isEnabled());
+    button("jsonFormat")->click();
+    EXPECT_EQ(formatted, QStringList{pretty});
+    preview.setText(pretty);
+    EXPECT_FALSE(button("jsonFormat")->isEnabled());
+    EXPECT_EQ(preview.parseCount(), 3);
+}
+
+TEST_F(JSONPreviewTest, InvalidTextShowsTheFaultAndItsLines)
+{
+    preview.setText(QString());
+    EXPECT_FALSE(preview.isValid());
+    EXPECT_EQ(preview.summary(), QStringLiteral("JSON non valido — Riga 1, colonna 1: Fine inattesa del testo"));
+    EXPECT_FALSE(button("jsonFormat")->isVisibleTo(&preview));
+    EXPECT_EQ(JSONPreview::contextLines(QString(), 1), (QList<JSONPreview::ContextLine>{{1, QString()}}));
+
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve.append(QStringLiteral("l%1").arg(i));
+    const auto numbers = [&twelve](qsizetype line) {
+        QList<qsizetype> result;
+        for (const JSONPreview::ContextLine &context : JSONPreview::contextLines(twelve.join(u'\n'), line))
+            result.append(context.number);
+        return result;
+    };
+    EXPECT_EQ(numbers(2), (QList<qsizetype>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(numbers(10), (QList<qsizetype>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(JSONPreview::contextLines(QStringLiteral("a\r\nb"), 2).at(0).text, QStringLiteral("a\r"));
+}
+
+TEST_F(JSONPreviewTest, LongValuesWrapOntoMoreLines)
+{
+    preview.setText(QStringLiteral("[\"%1\", 1]").arg(QString(5000, u'x')));
+    auto *tree = preview.findChild<JSONTreeView *>();
+    EXPECT_GT(tree->rowHeight(1), 10 * tree->rowHeight(2));
+    EXPECT_EQ(tree->rowAt(int(JSONTreeView::verticalPadding + tree->rowTop(2) + 1)), 2);
+    tree->viewport()->repaint();
+}
+
+} // namespace
