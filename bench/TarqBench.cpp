@@ -50,4 +50,24 @@ void BM_TarqPanelListsShown(benchmark::State &state)
 }
 BENCHMARK(BM_TarqPanelListsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The part of the above that is Tarq's: one command run, from launch to its reply read.
+void BM_TarqCommandRun(benchmark::State &state)
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral(".local/bin"));
+    QFile tool(home.path() + QStringLiteral("/.local/bin/tarq"));
+    if (!tool.open(QIODevice::WriteOnly) || tool.write(instantTarq) < 0) {
+        state.SkipWithError("cannot install the stand-in");
+        return;
+    }
+    tool.close();
+    tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const TarqClient client = TarqClient::locate(home.path(), QString());
+    for (auto _ : state) {
+        if (!client.runCLI({QStringLiteral("agents"), QStringLiteral("list")}))
+            state.SkipWithError("the command failed");
+    }
+}
+BENCHMARK(BM_TarqCommandRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
