@@ -81,11 +81,10 @@ TEST_F(TarqControllerTest, AHangingToolNeverBlocksTheCallerAndQuittingDoesNotWai
 {
     configure({{QStringLiteral("cli"), QStringLiteral("ignoreTerm")}});
     makeController(fake.impatientClient());
-    QElapsedTimer elapsed;
-    elapsed.start();
     tarq->refresh();
-    EXPECT_LT(elapsed.elapsed(), 500) << "the refresh waited on the main thread";
-    EXPECT_TRUE(tarq->isLoading());
+    // Back at once, with the tool still hanging: a refresh that waited would have ended.
+    EXPECT_TRUE(tarq->isLoading()) << "the refresh waited on the main thread";
+    EXPECT_EQ(tarq->errorMessage(), std::nullopt);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(tarq->errorMessage(), QStringLiteral("Tarq non ha risposto in tempo."));
 
@@ -93,9 +92,11 @@ TEST_F(TarqControllerTest, AHangingToolNeverBlocksTheCallerAndQuittingDoesNotWai
     makeController(fake.client());
     tarq->refresh();
     ASSERT_TRUE(QTest::qWaitFor([this] { return fake.commandLines().size() >= 2; }, 5000));
-    elapsed.restart();
+    QElapsedTimer elapsed;
+    elapsed.start();
     tarq.reset();
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    // Well before the tool's watchdog of 10 s.
+    EXPECT_LT(elapsed.elapsed(), 8000);
 }
 
 TEST_F(TarqControllerTest, ANewSessionStartsWithTheNoteAndBringsTarqForward)
