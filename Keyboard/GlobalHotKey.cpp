@@ -197,6 +197,7 @@ void GlobalHotKey::ungrab()
         xcb_flush(conn);
     }
     m_grabbedKeycodes.clear();
+    m_held = false;
 }
 
 bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result)
@@ -208,10 +209,22 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-    if (key->event != m_root || !m_grabbedKeycodes.contains(key->detail)
-        || (key->state & m_comparedModifiers) != m_modifiers)
+    if (key->event != m_root || !m_grabbedKeycodes.contains(key->detail))
         return false;
-    if (type == XCB_KEY_PRESS) {
+    if (type == XCB_KEY_RELEASE) {
+        // The modifiers may already be up when the key comes up: any release of the key ends
+        // the press.
+        m_held = false;
+        m_lastReleaseTime = key->time;
+        return (key->state & m_comparedModifiers) == m_modifiers;
+    }
+    if ((key->state & m_comparedModifiers) != m_modifiers)
+        return false;
+    // A held key repeats: the server sends further presses, each after a release of the same
+    // moment unless the client asked for detectable repeat. Either way the key summons once.
+    const bool repeat = m_held || key->time == m_lastReleaseTime;
+    m_held = true;
+    if (!repeat) {
         // Run after the event has been handled, like any other queued work of the main thread.
         const QPointer<GlobalHotKey> self = this;
         QMetaObject::invokeMethod(

@@ -52,4 +52,7 @@ private:
     quint16 m_modifiers = 0;
     quint16 m_comparedModifiers = 0;
     quint16 m_lockVariants[4] = {};
+    // Pressed and not yet released: further presses are the keyboard's repeat.
+    bool m_held = false;
+    quint32 m_lastReleaseTime = 0;
 };

@@ -30,9 +30,15 @@ NoteDocument::ProgrammaticChange::~ProgrammaticChange()
 
 NoteDocument::NoteDocument(const QString &fileText, const LayoutFactory &makeLayout,
                            QObject *parent)
+    : NoteDocument(fileText, detectLineEnding(fileText), makeLayout, parent)
+{
+}
+
+NoteDocument::NoteDocument(const QString &documentText, LineEnding lineEnding,
+                           const LayoutFactory &makeLayout, QObject *parent)
     : QObject(parent)
     , m_document(new QTextDocument(this))
-    , m_lineEnding(detectLineEnding(fileText))
+    , m_lineEnding(lineEnding)
 {
     // The layout must be in place before any view asks for one: otherwise the document makes
     // its rich-text layout, which the plain-text editor refuses.
@@ -40,7 +46,7 @@ NoteDocument::NoteDocument(const QString &fileText, const LayoutFactory &makeLay
         if (QAbstractTextDocumentLayout *layout = makeLayout(m_document))
             m_document->setDocumentLayout(layout);
     }
-    setWholeText(fileText);
+    setWholeText(documentText);
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
                 if (m_programmaticDepth == 0)
@@ -65,8 +71,12 @@ QString NoteDocument::text() const
 
 QString NoteDocument::textForSave() const
 {
-    QString text = this->text();
-    switch (m_lineEnding) {
+    return withLineEnding(text(), m_lineEnding);
+}
+
+QString NoteDocument::withLineEnding(QString text, LineEnding lineEnding)
+{
+    switch (lineEnding) {
     case LineEnding::lf:
         return text;
     case LineEnding::cr:

@@ -36,6 +36,9 @@ public:
     // fileText is the file's text as decoded, with its own line ends.
     explicit NoteDocument(const QString &fileText, const LayoutFactory &makeLayout = {},
                           QObject *parent = nullptr);
+    // A text that already has "\n" line ends, and the style the file writes them in.
+    NoteDocument(const QString &documentText, LineEnding lineEnding, const LayoutFactory &makeLayout,
+                 QObject *parent = nullptr);
     ~NoteDocument() override;
 
     // The text storage that editors show and edit in place.
@@ -88,6 +91,8 @@ public:
     static LineEnding detectLineEnding(QStringView text);
     // A text as the document holds it: every CRLF, CR and other block separator becomes "\n".
     static QString documentForm(QStringView fileText);
+    // A text with "\n" line ends written in a line-ending style.
+    static QString withLineEnding(QString text, LineEnding lineEnding);
 
 Q_SIGNALS:
     // The user (or the editor on the user's behalf) changed the text; never sent for the

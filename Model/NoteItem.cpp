@@ -1,5 +1,7 @@
 #include "NoteItem.h"
 
+#include <QTextDocument>
+
 namespace {
 
 // The position of the dot that starts the extension of a file name, or -1. A leading dot
@@ -163,10 +165,99 @@ void NoteItem::incrementRevision()
     Q_EMIT revisionChanged();
 }
 
+void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &makeLayout)
+{
+    m_makeLayout = makeLayout;
+    m_text = text;
+    m_textStale = false;
+    m_loaded = true;
+    m_document.reset();
+    Q_EMIT documentChanged();
+}
+
+NoteText NoteItem::text() const
+{
+    if (m_document && m_textStale) {
+        m_text = NoteText::fromDocumentText(m_document->text(), m_document->lineEnding());
+        m_textStale = false;
+    }
+    return m_text;
+}
+
+QString NoteItem::plainText() const
+{
+    return m_document ? m_document->text() : m_text.toString();
+}
+
+QString NoteItem::textForSave() const
+{
+    return m_document ? m_document->textForSave() : m_text.textForSave();
+}
+
+qsizetype NoteItem::textLength() const
+{
+    return m_document ? m_document->length() : m_text.length();
+}
+
+bool NoteItem::matchesFileText(const QString &fileText) const
+{
+    if (m_document)
+        return m_document->matchesFileText(fileText);
+    if (NoteDocument::detectLineEnding(fileText) != m_text.lineEnding())
+        return false;
+    const QString incoming = NoteDocument::documentForm(fileText);
+    const QString current = m_text.toString();
+    return incoming == current
+            || incoming.normalized(QString::NormalizationForm_C) == current.normalized(QString::NormalizationForm_C);
+}
+
+NoteDocument *NoteItem::document() const
+{
+    if (!m_document && m_loaded) {
+        auto *self = const_cast<NoteItem *>(this);
+        self->adoptDocument(std::make_unique<NoteDocument>(m_text.toString(), m_text.lineEnding(), m_makeLayout));
+    }
+    return m_document.get();
+}
+
 void NoteItem::setDocument(std::unique_ptr<NoteDocument> document)
+{
+    m_loaded = document != nullptr;
+    m_text = document ? NoteText::fromDocumentText(document->text(), document->lineEnding()) : NoteText();
+    m_textStale = false;
+    adoptDocument(std::move(document));
+    Q_EMIT documentChanged();
+}
+
+void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
 {
     // The item owns it: a QObject parent would delete it a second time.
     Q_ASSERT(!document || !document->parent());
     m_document = std::move(document);
-    Q_EMIT documentChanged();
+    if (!m_document)
+        return;
+    // Any change, the program's included, makes the kept copy stale.
+    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] { m_textStale = true; });
+    connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
+    connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
+}
+
+void NoteItem::reloadFileText(const QString &fileText)
+{
+    if (m_document) {
+        m_document->replaceAll(fileText);
+        return;
+    }
+    m_text = NoteText::fromFileText(fileText);
+    Q_EMIT textReplaced();
+}
+
+void NoteItem::replaceText(const QString &text)
+{
+    if (m_document) {
+        m_document->replaceText(text);
+        return;
+    }
+    m_text = NoteText::fromDocumentText(NoteDocument::documentForm(text), m_text.lineEnding());
+    Q_EMIT textReplaced();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // One note file of the running application: where the file is, its dates and folder, what the
-// sidebar shows of it, whether it has unsaved edits, and once its text is read, its
-// NoteDocument. The model keeps the same object for a file across refreshes, so identity
+// sidebar shows of it, whether it has unsaved edits, and once its text is read, the text. A
+// loaded note keeps only its text (NoteText, about its size on disk) until something needs a
+// text document: the document is built on the first call of document(), which is the note's
+// first display, and the note's undo history starts there. The model keeps the same object for a file across refreshes, so identity
 // matters; `id` is made afresh for each item and never stored. Every property notifies only on
 // a real change; the derived title, format and canPreview notify when their value moves.
 // Reading and writing files, saving and scheduling belong to the notes model.
@@ -11,6 +13,7 @@
 #include "NoteFileInfo.h"
 #include "NoteFileVersion.h"
 #include "NoteFormat.h"
+#include "NoteText.h"
 #include "NoteSortKey.h"
 #include "ScheduledTask.h"
 
@@ -77,10 +80,35 @@ public:
     qint64 revision() const { return m_revision; }
     void incrementRevision();
 
-    // The loaded text; null until the file has been read. Owned by the item.
-    NoteDocument *document() const { return m_document.get(); }
-    // Gives the note its text (a document without QObject parent); always notifies.
+    // Whether the file's text has been read (or the note was made with one).
+    bool isLoaded() const { return m_loaded; }
+    // Gives the note its text, dropping a document built from an earlier one; always notifies
+    // (documentChanged). makeLayout is handed to the document when it is built.
+    void setText(const NoteText &text, const NoteDocument::LayoutFactory &makeLayout = {});
+    // The note's text as it is now, edits included; empty before loading. Reading it after an
+    // edit copies the text out of the document once.
+    NoteText text() const;
+    // The same as one string with "\n" line ends, and as written to disk; copied straight from
+    // the document when there is one.
+    QString plainText() const;
+    QString textForSave() const;
+    // Length of the text in UTF-16 code units.
+    qsizetype textLength() const;
+    // Whether a file's text says nothing new (as NoteDocument::matchesFileText).
+    bool matchesFileText(const QString &fileText) const;
+    // The loaded text as a document, built from the text on the first call; null until the
+    // file has been read. Owned by the item.
+    NoteDocument *document() const;
+    // The document when it has been built already; never builds one.
+    NoteDocument *builtDocument() const { return m_document.get(); }
+    // Gives the note a document made elsewhere; always notifies.
     void setDocument(std::unique_ptr<NoteDocument> document);
+    // Takes a file's new text (another program changed it): in the document when one is built
+    // (as NoteDocument::replaceAll), else in the kept text.
+    void reloadFileText(const QString &fileText);
+    // Replaces the whole text from outside the editor, keeping the line-ending style: in the
+    // document when one is built (as NoteDocument::replaceText), else in the kept text.
+    void replaceText(const QString &text);
 
     // The file's modification date as the program last took it from a listing or got it back
     // from its own write; the file counts as changed elsewhere only when newer than this.
@@ -127,8 +155,15 @@ Q_SIGNALS:
     void titleChanged();
     void formatChanged();
     void canPreviewChanged();
+    // The user changed the text in the note's document (never sent for the program's own
+    // changes).
+    void textEdited();
+    // The program replaced the whole text (a reload from disk, a replacement).
+    void textReplaced();
 
 private:
+    void adoptDocument(std::unique_ptr<NoteDocument> document);
+
     const QUuid m_id;
     QString m_url;
     QDateTime m_created;
@@ -142,7 +177,12 @@ private:
     bool m_showsPreview = false;
     std::optional<QString> m_loadError;
     qint64 m_revision = 0;
-    std::unique_ptr<NoteDocument> m_document;
+    bool m_loaded = false;
+    // The text; after the document is built, a copy refreshed on demand once it went stale.
+    mutable NoteText m_text;
+    mutable bool m_textStale = false;
+    NoteDocument::LayoutFactory m_makeLayout;
+    mutable std::unique_ptr<NoteDocument> m_document;
     QDateTime m_knownModificationDate;
     NoteFileVersion m_fileVersion;
     bool m_lastSaveFailed = false;

@@ -1,19 +1,39 @@
 #include "NoteTextPreloader.h"
 
-#include <QSemaphore>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
+#include <deque>
 
 struct NoteTextPreloader::Run
 {
     std::atomic<bool> stopped{false};
-    QSemaphore handedOver;
     QThread *thread = nullptr;
+
+    QMutex mutex;
+    QWaitCondition roomInQueue;
+    // Guarded by mutex.
+    std::deque<PreloadedText> ready;
+    qsizetype readyBytes = 0;
+    bool handOverPosted = false;
+    bool readingDone = false;
 };
 
-NoteTextPreloader::NoteTextPreloader(Deliver deliver, QObject *parent)
+namespace {
+
+qsizetype bytesOf(const PreloadedText &text)
+{
+    return text.text.length() + 64;
+}
+
+} // namespace
+
+NoteTextPreloader::NoteTextPreloader(Deliver deliver, MakeSnippet makeSnippet, QObject *parent)
     : QObject(parent)
     , m_deliver(std::move(deliver))
+    , m_makeSnippet(std::move(makeSnippet))
 {
 }
 
@@ -21,8 +41,9 @@ NoteTextPreloader::~NoteTextPreloader()
 {
     const QList<std::shared_ptr<Run>> runs = m_runs;
     for (const std::shared_ptr<Run> &run : runs) {
+        const QMutexLocker lock(&run->mutex);
         run->stopped = true;
-        run->handedOver.release();
+        run->roomInQueue.wakeAll();
     }
     for (const std::shared_ptr<Run> &run : runs) {
         run->thread->wait();
@@ -35,34 +56,71 @@ void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &url
     if (urls.isEmpty())
         return;
     auto run = std::make_shared<Run>();
-    run->thread = QThread::create([this, run, store, urls] {
+    run->thread = QThread::create([this, run, store, urls, makeSnippet = m_makeSnippet] {
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
             // The stamp comes from the opened file itself: a text is attached only while the note
             // still knows that version, so a file changed meanwhile is read again later, never
             // shown older than it is.
-            Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url);
+            const Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url);
             if (!contents)
                 continue;
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, url, contents = std::move(contents).value()] {
-                    if (!run->stopped)
-                        m_deliver(url, contents);
-                    run->handedOver.release();
-                },
-                Qt::QueuedConnection);
-            while (!run->handedOver.tryAcquire(1, 50)) {
-                if (run->stopped)
-                    return;
+            PreloadedText loaded{url, NoteText::fromFileText(contents->text), makeSnippet(contents->text),
+                                 contents->version};
+            const qsizetype bytes = bytesOf(loaded);
+
+            QMutexLocker lock(&run->mutex);
+            // One text larger than the whole queue still goes through, alone.
+            while (!run->stopped && run->readyBytes > 0 && run->readyBytes + bytes > queueLimitBytes)
+                run->roomInQueue.wait(&run->mutex);
+            if (run->stopped)
+                return;
+            run->ready.push_back(std::move(loaded));
+            run->readyBytes += bytes;
+            if (!run->handOverPosted) {
+                run->handOverPosted = true;
+                QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
             }
         }
     });
     run->thread->setObjectName(QStringLiteral("NoteTextPreloader"));
-    connect(run->thread, &QThread::finished, this, [this, run] { finish(run); });
+    connect(run->thread, &QThread::finished, this, [this, run] {
+        const QMutexLocker lock(&run->mutex);
+        run->readingDone = true;
+        if (run->ready.empty() && !run->handOverPosted)
+            QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
+    });
     m_runs.append(run);
     run->thread->start(QThread::LowPriority);
+}
+
+void NoteTextPreloader::handOver(const std::shared_ptr<Run> &run)
+{
+    QElapsedTimer turn;
+    turn.start();
+    for (;;) {
+        PreloadedText loaded;
+        {
+            QMutexLocker lock(&run->mutex);
+            if (run->ready.empty() || run->stopped) {
+                run->handOverPosted = false;
+                if (run->readingDone)
+                    QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
+                return;
+            }
+            if (turn.elapsed() >= turnBudget.count()) {
+                // The rest at the next turn, after the events waiting now (input, painting).
+                QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
+                return;
+            }
+            loaded = std::move(run->ready.front());
+            run->ready.pop_front();
+            run->readyBytes -= bytesOf(loaded);
+            run->roomInQueue.wakeAll();
+        }
+        m_deliver(loaded);
+    }
 }
 
 void NoteTextPreloader::finish(const std::shared_ptr<Run> &run)

@@ -1,20 +1,36 @@
 #pragma once
 
-// Reads note texts in the background, one file after another, and hands each to the main
-// thread, waiting until it has been taken before reading the next: at most one text per run is
-// in flight and texts arrive in the order asked. Each run has its own copy of the file store
-// and touches nothing else. Destroying the preloader stops every run and joins its thread; a
-// run waiting for a hand-over that will never come (the receiver is gone) notices the stop, so
-// neither shutdown nor a change of notes folder can deadlock.
+// Reads note texts in the background and hands them to the main thread in batches. One thread
+// per run reads the files in the order asked, prepares each text as the model keeps it (the
+// compact text and its snippet) and queues it; the main thread takes queued texts for at most
+// a few milliseconds per turn of its event loop and comes back for the rest at the next turn,
+// so the window stays responsive however many notes arrive. Texts arrive in the order asked.
+// The queue is bounded in bytes: a reader ahead of the main thread waits.
+//
+// Each run has its own copy of the file store and touches nothing else. Destroying the
+// preloader stops every run and joins its thread; a run waiting for room in its queue notices
+// the stop, so neither shutdown nor a change of notes folder can deadlock.
 
 #include "NoteFileStore.h"
+#include "NoteFileVersion.h"
+#include "NoteText.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 
-class QThread;
+// One text read in the background: the note's path, its text, its snippet and the version of
+// the file it was read from.
+struct PreloadedText
+{
+    QString url;
+    NoteText text;
+    QString snippet;
+    NoteFileVersion version;
+};
 
 class NoteTextPreloader final : public QObject
 {
@@ -22,21 +38,29 @@ class NoteTextPreloader final : public QObject
     Q_DISABLE_COPY_MOVE(NoteTextPreloader)
 
 public:
-    // Called on the main thread with a note's path, its text and the version of the file it was
-    // read from.
-    using Deliver = std::function<void(const QString &url, const NoteFileContents &contents)>;
+    // Called on the main thread for each text.
+    using Deliver = std::function<void(const PreloadedText &text)>;
+    // Makes a note's snippet from its file text; called on the reading thread.
+    using MakeSnippet = std::function<QString(QStringView fileText)>;
 
-    explicit NoteTextPreloader(Deliver deliver, QObject *parent = nullptr);
+    NoteTextPreloader(Deliver deliver, MakeSnippet makeSnippet, QObject *parent = nullptr);
     ~NoteTextPreloader() override;
 
     void start(const NoteFileStore &store, const QStringList &urls);
-    // Whether some run is still reading.
+    // Whether some run is still reading or handing over.
     bool isBusy() const { return !m_runs.isEmpty(); }
+
+    // How long the main thread hands texts over in one turn of its event loop.
+    static constexpr std::chrono::milliseconds turnBudget{4};
+    // How many bytes of text a run keeps ready before it waits for the main thread.
+    static constexpr qsizetype queueLimitBytes = 32 * 1024 * 1024;
 
 private:
     struct Run;
+    void handOver(const std::shared_ptr<Run> &run);
     void finish(const std::shared_ptr<Run> &run);
 
     Deliver m_deliver;
+    MakeSnippet m_makeSnippet;
     QList<std::shared_ptr<Run>> m_runs;
 };

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DirectoryWatcher.h"
+#include "NoteSnippet.h"
 #include "NoteSortOrder.h"
 #include "NoteTextPreloader.h"
 #include "Platform.h"
@@ -16,7 +17,8 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
     , m_fileStore(QDir::cleanPath(settings->notesDirectory()))
     , m_watcher(new DirectoryWatcher(this))
     , m_preloader(std::make_unique<NoteTextPreloader>(
-          [this](const QString &url, const NoteFileContents &contents) { attachPreloaded(url, contents); }))
+          [this](const PreloadedText &loaded) { attachPreloaded(loaded); },
+          [](QStringView fileText) { return NoteSnippet::make(fileText, snippetLimit); }))
 {
     connect(m_watcher, &DirectoryWatcher::directoryChanged, this, &NotesStore::scheduleRefresh);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
@@ -40,6 +42,7 @@ void NotesStore::setNotes(const QList<NoteItem *> &notes)
             dropped.append(note);
     }
     m_notes = notes;
+    m_notesByPathStale = true;
     m_notesByID.clear();
     m_notesByID.reserve(notes.size());
     // The first note with an id wins, as a linear search would find it.
@@ -61,15 +64,22 @@ void NotesStore::setNotes(const QList<NoteItem *> &notes)
 void NotesStore::watchNote(NoteItem *note)
 {
     note->setParent(this);
-    // Everything the sidebar groups, orders, filters or labels by.
+    // Everything the sidebar groups, orders or labels by. A text matters to the search only.
     for (auto signal : {&NoteItem::urlChanged, &NoteItem::folderChanged, &NoteItem::createdChanged,
-                        &NoteItem::modifiedChanged, &NoteItem::documentChanged, &NoteItem::revisionChanged}) {
+                        &NoteItem::modifiedChanged}) {
         connect(note, signal, this, &NotesStore::invalidateSections);
     }
+    connect(note, &NoteItem::urlChanged, this, [this] { m_notesByPathStale = true; });
+    connect(note, &NoteItem::documentChanged, this, [this, note] { noteTextChanged(note, true); });
+    connect(note, &NoteItem::revisionChanged, this, [this, note] { noteTextChanged(note, false); });
+    // Every user edit of the note's document reaches the model here, whichever view made it;
+    // the editor reports only the one thing it alone knows (a paste into an empty note).
+    connect(note, &NoteItem::textEdited, this, [this, note] { textDidChange(note, note->builtDocument(), false); });
 }
 
 void NotesStore::invalidateSections()
 {
+    m_lastSearch.reset();
     m_sectionsCache.reset();
     Q_EMIT sidebarSectionsChanged();
 }
@@ -89,7 +99,9 @@ void NotesStore::setSearchQuery(const QString &query)
     if (m_searchQuery == query)
         return;
     m_searchQuery = query;
-    invalidateSections();
+    // The last search stays: a longer query filters its results only.
+    m_sectionsCache.reset();
+    Q_EMIT sidebarSectionsChanged();
     Q_EMIT searchQueryChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "FolderColor.h"
 #include "NoteFileStore.h"
 #include "NoteItem.h"
+#include "NoteTextPreloader.h"
 #include "OpenURLAction.h"
 #include "ScheduledTask.h"
 #include "SidebarCursor.h"
@@ -34,7 +35,6 @@
 class AppSettings;
 class DirectoryWatcher;
 class EditorAccess;
-class NoteTextPreloader;
 class Platform;
 
 class NotesStore final : public QObject
@@ -120,6 +120,8 @@ public:
     // Gives the note its text and records the file version it came from.
     void attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version);
     void preloadDocuments();
+    // The first note whose file is at url, or null.
+    NoteItem *noteAt(const QString &url) const;
 
     // --- Sidebar sections (NotesStoreSections.cpp) ---
 
@@ -311,6 +313,12 @@ private:
     void invalidateSections();
 
     void attachPreloaded(const QString &url, const NoteFileContents &contents);
+    void attachPreloaded(const PreloadedText &loaded);
+    void attachText(NoteItem *note, const NoteText &text, const QString &snippet);
+    // A note's text arrived or was replaced: the search results follow when it changes them.
+    void noteTextChanged(NoteItem *note, bool arrived);
+    // The notes whose title or loaded text holds the query, in display order.
+    QList<NoteItem *> searchResults(const QString &query) const;
     void syncFolders(const QStringList &names);
     void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
     // Records a file version the program has just written: its stamp and dates.
@@ -376,6 +384,20 @@ private:
     // The sections are rebuilt only after one of their inputs changed (or the day did).
     mutable std::optional<QList<SidebarSection>> m_sectionsCache;
     mutable QDate m_sectionsCacheDay;
+    // The last search and its results, so that a query typed further filters only those, and
+    // a changed text is searched again alone. Dropped whenever the notes or their titles change.
+    struct LastSearch
+    {
+        QString query;
+        QList<NoteItem *> results;
+        // Notes whose text changed since.
+        QSet<NoteItem *> changed;
+    };
+    mutable std::optional<LastSearch> m_lastSearch;
+    // Notes by path for the background reading's hand-overs; rebuilt after a change of notes
+    // or of a path.
+    mutable QHash<QString, NoteItem *> m_notesByPath;
+    mutable bool m_notesByPathStale = true;
 
     // State of the note commands, multi-selection and links:
 

@@ -20,17 +20,17 @@ constexpr qsizetype detectionLimit = 1'000'000;
 
 void NotesStore::textDidChange(NoteItem *note, NoteDocument *document, bool detectFormat)
 {
-    if (!note || !document)
+    if (!note || !note->isLoaded())
         return;
     note->setDirty(true);
-    note->setCharacterCount(document->length());
+    note->setCharacterCount(note->textLength());
     scheduleSave(note);
-    // Search results match on the loaded texts.
-    if (!m_searchQuery.isEmpty())
-        invalidateSections();
+    // Search results match on the loaded texts: this one is searched again.
+    noteTextChanged(note, false);
 
     if (detectFormat && m_settings->autoDetectFormat() && note->characterCount() <= detectionLimit) {
-        const std::optional<NoteFormat> detected = FormatDetector::detect(document->text());
+        const std::optional<NoteFormat> detected =
+            FormatDetector::detect(note->plainText());
         if (detected && *detected != note->format())
             changeFormat(note, *detected);
     }
@@ -49,14 +49,13 @@ void NotesStore::scheduleSave(NoteItem *note)
 bool NotesStore::save(NoteItem *note)
 {
     note->saveTask().cancel();
-    if (!note->isDirty() || !note->document())
+    if (!note->isDirty() || !note->isLoaded())
         return true;
     // A note dropped from the model is never written back.
     if (!contains(note))
         return true;
 
-    NoteDocument *document = note->document();
-    const QString text = document->textForSave();
+    const QString text = note->textForSave();
     const Expected<NoteFileVersion, NoteStoreFailure> written =
         m_fileStore.write(text, note->url(), note->fileVersion().encoding);
     if (!written) {
@@ -66,8 +65,7 @@ bool NotesStore::save(NoteItem *note)
     // Before anything else: the folder event of this very write must find the file known.
     adoptWrittenVersion(note, *written);
     note->setDirty(false);
-    note->setSnippet(NoteSnippet::make(
-        document->lineEnding() == NoteDocument::LineEnding::lf ? text : document->text(), snippetLimit));
+    note->setSnippet(NoteSnippet::make(text, snippetLimit));
     if (m_settings->sortOrder() == NoteSortOrder::modified)
         resort();
     return true;
@@ -97,10 +95,10 @@ bool NotesStore::saveAll()
 
 void NotesStore::replaceText(NoteItem *note, const QString &text)
 {
-    NoteDocument *document = note ? note->document() : nullptr;
-    if (!document)
+    if (!note || !note->isLoaded())
         return;
-    const bool onScreen = m_editorAccess && m_editorAccess->shownDocument() == document->textDocument();
+    NoteDocument *document = note->builtDocument();
+    const bool onScreen = document && m_editorAccess && m_editorAccess->shownDocument() == document->textDocument();
     if (onScreen) {
         // One step of the note's own undo history, as if typed.
         QTextCursor cursor(document->textDocument());
@@ -112,8 +110,9 @@ void NotesStore::replaceText(NoteItem *note, const QString &text)
     } else {
         // Off screen there is no view to undo in; the document forgets its history (its steps
         // describe the old text) and its applied style.
-        document->replaceText(text);
-        document->setAppliedStyle(std::nullopt);
+        note->replaceText(text);
+        if (document)
+            document->setAppliedStyle(std::nullopt);
         textDidChange(note, document, false);
     }
     note->incrementRevision();

@@ -34,9 +34,9 @@ void NotesStore::changeFormat(NoteItem *note, NoteFormat format)
 void NotesStore::reformatJSON(bool pretty)
 {
     NoteItem *note = selectedItem();
-    if (!note || !note->document())
+    if (!note || !note->isLoaded())
         return;
-    const QString text = note->document()->text();
+    const QString text = note->plainText();
     const Expected<JSONValue, JSONParseError> value = JSONParser::parse(text);
     if (!value) {
         reportFailure(tr("Il testo non è un JSON valido"), value.error().description());
@@ -52,9 +52,9 @@ void NotesStore::reformatJSON(bool pretty)
 void NotesStore::copySelectedContent()
 {
     const NoteItem *note = selectedItem();
-    if (!note || !note->document())
+    if (!note || !note->isLoaded())
         return;
-    m_platform->setClipboardText(note->document()->text());
+    m_platform->setClipboardText(note->plainText());
 }
 
 void NotesStore::selectVisible(qsizetype index)
@@ -197,12 +197,12 @@ void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
 
 std::optional<NotesStore::TextToShare> NotesStore::textToShare(NoteItem *note) const
 {
-    const NoteDocument *document = note ? note->document() : nullptr;
-    if (!document)
+    if (!note || !note->isLoaded())
         return std::nullopt;
-    const QString text = document->text();
+    const NoteDocument *document = note->builtDocument();
+    const QString text = note->plainText();
     const bool previewing = note->showsPreview() && note->canPreview();
-    if (!previewing && m_editorAccess && m_editorAccess->shownDocument() == document->textDocument()) {
+    if (!previewing && document && m_editorAccess && m_editorAccess->shownDocument() == document->textDocument()) {
         const TextRange range = m_editorAccess->selectedRange();
         const qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
         const qsizetype length = std::clamp<qsizetype>(range.length, 0, text.size() - start);

@@ -115,14 +115,14 @@ void NotesStore::importFiles()
 void NotesStore::saveSelectedAs()
 {
     NoteItem *note = selectedItem();
-    if (!note || !note->document())
+    if (!note || !note->isLoaded())
         return;
     const std::optional<QString> path = m_platform->runSavePanel(QFileInfo(note->url()).fileName());
     if (!path || path->isEmpty())
         return;
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
     const Expected<NoteFileVersion, NoteStoreFailure> written =
-        m_fileStore.write(note->document()->textForSave(), *path, note->fileVersion().encoding);
+        m_fileStore.write(note->textForSave(), *path, note->fileVersion().encoding);
     if (!written)
         reportFailure(tr("Impossibile salvare «%1»").arg(QFileInfo(*path).fileName()), written.error().description());
 }

@@ -81,7 +81,7 @@ void NotesStore::changeDirectory(const QString &directory)
 
 void NotesStore::ensureLoaded(NoteItem *note)
 {
-    if (!note || note->document())
+    if (!note || note->isLoaded())
         return;
     const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
     if (!contents) {
@@ -94,24 +94,23 @@ void NotesStore::ensureLoaded(NoteItem *note)
 void NotesStore::attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version)
 {
     note->setFileVersion(version);
-    note->setDocument(std::make_unique<NoteDocument>(
-        fileText, std::bind_front(&Platform::makePlainTextLayout, m_platform)));
-    NoteDocument *document = note->document();
-    note->setSnippet(NoteSnippet::make(fileText, snippetLimit));
-    note->setCharacterCount(document->length());
+    attachText(note, NoteText::fromFileText(fileText), NoteSnippet::make(fileText, snippetLimit));
+}
+
+void NotesStore::attachText(NoteItem *note, const NoteText &text, const QString &snippet)
+{
+    // The document is built from the text when the note is first shown.
+    note->setText(text, std::bind_front(&Platform::makePlainTextLayout, m_platform));
+    note->setSnippet(snippet);
+    note->setCharacterCount(text.length());
     note->setLoadError(std::nullopt);
-    // Every user edit of the document reaches the model here, whichever view made it; the
-    // editor reports only the one thing it alone knows (a paste into an empty note).
-    connect(document, &NoteDocument::textEdited, note, [this, note, document] {
-        textDidChange(note, document, false);
-    });
 }
 
 void NotesStore::preloadDocuments()
 {
     QStringList urls;
     for (const NoteItem *note : std::as_const(m_notes)) {
-        if (!note->document() && !note->loadError())
+        if (!note->isLoaded() && !note->loadError())
             urls.append(note->url());
     }
     m_preloader->start(m_fileStore, urls);
@@ -119,13 +118,31 @@ void NotesStore::preloadDocuments()
 
 void NotesStore::attachPreloaded(const QString &url, const NoteFileContents &contents)
 {
-    for (NoteItem *note : std::as_const(m_notes)) {
-        if (note->url() != url)
-            continue;
-        // A text read from another version of the file than the one last listed would be shown,
-        // and later saved, over the newer one: drop it and read again when the note is needed.
-        if (!note->document() && contents.version.stamp == note->fileVersion().stamp)
-            attach(contents.text, note, contents.version);
-        return;
+    attachPreloaded(PreloadedText{url, NoteText::fromFileText(contents.text),
+                                  NoteSnippet::make(contents.text, snippetLimit), contents.version});
+}
+
+void NotesStore::attachPreloaded(const PreloadedText &loaded)
+{
+    NoteItem *note = noteAt(loaded.url);
+    // A text read from another version of the file than the one last listed would be shown,
+    // and later saved, over the newer one: drop it and read again when the note is needed.
+    if (note && !note->isLoaded() && loaded.version.stamp == note->fileVersion().stamp) {
+        note->setFileVersion(loaded.version);
+        attachText(note, loaded.text, loaded.snippet);
     }
+}
+
+NoteItem *NotesStore::noteAt(const QString &url) const
+{
+    if (m_notesByPathStale) {
+        m_notesByPath.clear();
+        m_notesByPath.reserve(m_notes.size());
+        // The first note with a path wins, as a search through the list would find it.
+        for (auto note = m_notes.crbegin(); note != m_notes.crend(); ++note)
+            m_notesByPath.insert((*note)->url(), *note);
+        m_notesByPathStale = false;
+    }
+    NoteItem *note = m_notesByPath.value(url, nullptr);
+    return note && note->url() == url ? note : nullptr;
 }

@@ -94,7 +94,7 @@ void NotesStore::refreshFromDisk()
                 continue;
             }
         }
-        if (note->isDirty() && note->document()) {
+        if (note->isDirty() && note->isLoaded()) {
             rescueVanishedNote(note);
             merged.append(note);
         }
@@ -151,8 +151,7 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
     // its version beside the note.
     if (note->isDirty())
         return;
-    NoteDocument *document = note->document();
-    if (!document) {
+    if (!note->isLoaded()) {
         note->setKnownModificationDate(info.modified);
         note->setDates(info);
         note->setFileVersion({info.stamp, {}, std::nullopt});
@@ -167,18 +166,17 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
     note->setKnownModificationDate(info.modified);
     note->setDates(info);
     note->setFileVersion(contents->version);
-    if (document->matchesFileText(text))
+    if (note->matchesFileText(text))
         return;
-    document->replaceAll(text);
+    note->reloadFileText(text);
     note->setSnippet(NoteSnippet::make(text, snippetLimit));
-    note->setCharacterCount(document->length());
+    note->setCharacterCount(note->textLength());
     note->incrementRevision();
 }
 
 void NotesStore::rescueVanishedNote(NoteItem *note)
 {
-    NoteDocument *document = note->document();
-    const QString text = document->textForSave();
+    const QString text = note->textForSave();
     const std::optional<QString> folder = note->folder();
     const bool folderExists = !folder || m_folders.contains(*folder);
     std::optional<NoteFileVersion> written;

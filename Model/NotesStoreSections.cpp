@@ -26,9 +26,10 @@ QStringView trimmedQuery(QStringView query)
     return query.sliced(start, end - start);
 }
 
-bool containsCaseInsensitive(const QString &text, const QString &query)
+bool matches(const NoteItem *note, const QString &query)
 {
-    return text.contains(query, Qt::CaseInsensitive);
+    return note->title().contains(query, Qt::CaseInsensitive)
+            || (note->isLoaded() && note->text().contains(query, Qt::CaseInsensitive));
 }
 
 } // namespace
@@ -52,14 +53,7 @@ QList<SidebarSection> NotesStore::sidebarSections() const
     QList<SidebarSection> sections;
     const QStringView query = trimmedQuery(m_searchQuery);
     if (!query.isEmpty()) {
-        const QString needle = query.toString();
-        SidebarSection results{SidebarSection::Kind::makePlain(), {}};
-        for (NoteItem *note : m_notes) {
-            if (containsCaseInsensitive(note->title(), needle)
-                || (note->document() && containsCaseInsensitive(note->document()->text(), needle)))
-                results.items.append(note);
-        }
-        sections.append(results);
+        sections.append({SidebarSection::Kind::makePlain(), searchResults(query.toString())});
     } else {
         QHash<QString, qsizetype> folderIndex;
         for (const QString &folder : m_folders) {
@@ -95,6 +89,56 @@ QList<SidebarSection> NotesStore::sidebarSections() const
     m_sectionsCache = sections;
     m_sectionsCacheDay = today;
     return sections;
+}
+
+QList<NoteItem *> NotesStore::searchResults(const QString &query) const
+{
+    QList<NoteItem *> results;
+    if (m_lastSearch && m_lastSearch->query == query) {
+        // The same query: only the texts that changed are searched again.
+        QSet<NoteItem *> matched(m_lastSearch->results.cbegin(), m_lastSearch->results.cend());
+        for (NoteItem *note : std::as_const(m_lastSearch->changed)) {
+            if (matches(note, query))
+                matched.insert(note);
+            else
+                matched.remove(note);
+        }
+        for (NoteItem *note : m_notes) {
+            if (matched.contains(note))
+                results.append(note);
+        }
+    } else if (m_lastSearch && m_lastSearch->changed.isEmpty()
+               && query.contains(m_lastSearch->query, Qt::CaseInsensitive)) {
+        // A note that holds the longer query holds the shorter one: only the last results can
+        // match.
+        for (NoteItem *note : std::as_const(m_lastSearch->results)) {
+            if (matches(note, query))
+                results.append(note);
+        }
+    } else {
+        for (NoteItem *note : m_notes) {
+            if (matches(note, query))
+                results.append(note);
+        }
+    }
+    m_lastSearch = LastSearch{query, results, {}};
+    return results;
+}
+
+void NotesStore::noteTextChanged(NoteItem *note, bool arrived)
+{
+    const QStringView query = trimmedQuery(m_searchQuery);
+    if (query.isEmpty())
+        return;
+    // A text arriving for a note listed by its title changes nothing on screen.
+    if (arrived && note->title().contains(query, Qt::CaseInsensitive))
+        return;
+    if (arrived && !note->text().contains(query, Qt::CaseInsensitive))
+        return;
+    if (m_lastSearch)
+        m_lastSearch->changed.insert(note);
+    m_sectionsCache.reset();
+    Q_EMIT sidebarSectionsChanged();
 }
 
 QList<NoteItem *> NotesStore::visibleNotes() const

@@ -16,8 +16,8 @@ namespace {
 
 QString textOf(const NoteItem *note)
 {
-    const NoteDocument *document = note ? note->document() : nullptr;
-    return document ? document->text() : QString();
+    // The kept text: a note compared but never shown needs no document.
+    return note && note->isLoaded() ? note->plainText() : QString();
 }
 
 } // namespace
@@ -85,10 +85,8 @@ void DiffComputation::watch(NoteItem *note)
 {
     connect(note, &NoteItem::documentChanged, this, &DiffComputation::textsChanged);
     connect(note, &NoteItem::revisionChanged, this, &DiffComputation::textsChanged);
-    if (NoteDocument *document = note->document()) {
-        connect(document, &NoteDocument::textEdited, this, &DiffComputation::textsChanged);
-        connect(document, &NoteDocument::textReplaced, this, &DiffComputation::textsChanged);
-    }
+    connect(note, &NoteItem::textEdited, this, &DiffComputation::textsChanged);
+    connect(note, &NoteItem::textReplaced, this, &DiffComputation::textsChanged);
 }
 
 void DiffComputation::textsChanged()

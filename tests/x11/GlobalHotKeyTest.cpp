@@ -99,17 +99,22 @@ TEST(GlobalHotKeyTest, APressFromAnyClientReachesTheGrabAlsoWithTheLockKeysOn)
     press("super+alt+n");
     press("Caps_Lock");
     EXPECT_EQ(pressesAfter(presses, 3), 3);
+    // Held past the keyboard's repeat delay: one summons, not a flicker of them.
+    ASSERT_EQ(QProcess::execute(u"xdotool"_qs, {u"keydown"_qs, u"super+alt+n"_qs, u"sleep"_qs, u"1.2"_qs, u"keyup"_qs,
+                                               u"n"_qs, u"keyup"_qs, u"super+alt"_qs}),
+              0);
+    EXPECT_EQ(pressesAfter(presses, 4), 4);
 
     // A second registration replaces the first; none unregisters.
     ASSERT_TRUE(hotKey.registerKey(KeyShortcut(Qt::Key_F5, Modifiers::command())));
     press("super+alt+n");
-    EXPECT_EQ(pressesAfter(presses, 4), 3);
+    EXPECT_EQ(pressesAfter(presses, 5), 4);
     press("ctrl+F5");
-    EXPECT_EQ(pressesAfter(presses, 4), 4);
+    EXPECT_EQ(pressesAfter(presses, 5), 5);
     EXPECT_TRUE(hotKey.registerKey(std::nullopt));
     EXPECT_FALSE(hotKey.isRegistered());
     press("ctrl+F5");
-    EXPECT_EQ(pressesAfter(presses, 5), 4);
+    EXPECT_EQ(pressesAfter(presses, 6), 5);
 }
 
 TEST(GlobalHotKeyTest, AKeyAnotherClientGrabbedFirstIsTaken)

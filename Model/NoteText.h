@@ -1,0 +1,53 @@
+#pragma once
+
+// A note's text as the model keeps it while no editor needs a text document: the text in the
+// form a document holds it (every line end a "\n"), the file's line-ending style, and nothing
+// else. It is stored compactly, one byte per character when every character fits in Latin-1
+// (most notes), else in UTF-16, so a folder of loaded notes costs about its size on disk. An
+// immutable, implicitly shared value: copying it is cheap, and it may be made on any thread.
+//
+// The sidebar's search, the snippet, format detection and saving read it; the text document is
+// built from it when the note is first shown (NoteItem).
+
+#include "NoteDocument.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+class NoteText final
+{
+public:
+    using LineEnding = NoteDocument::LineEnding;
+
+    NoteText() = default;
+    // A file's text as decoded, with its own line ends.
+    static NoteText fromFileText(QStringView fileText);
+    // A text that already has "\n" line ends, with the style to write it back in.
+    static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
+
+    // The text with "\n" line ends.
+    QString toString() const;
+    // The first count UTF-16 code units (all of them when fewer), without copying more.
+    QString left(qsizetype count) const;
+    // The text with the file's line-ending style, as it is written to disk.
+    QString textForSave() const;
+    // Length in UTF-16 code units.
+    qsizetype length() const { return m_isLatin1 ? m_latin1.size() : m_utf16.size(); }
+    bool isEmpty() const { return length() == 0; }
+    LineEnding lineEnding() const { return m_lineEnding; }
+
+    // Whether the text holds needle, compared exactly as QString::contains compares.
+    bool contains(QStringView needle, Qt::CaseSensitivity cs) const;
+
+    friend bool operator==(const NoteText &a, const NoteText &b)
+    {
+        return a.m_lineEnding == b.m_lineEnding && a.toString() == b.toString();
+    }
+
+private:
+    QByteArray m_latin1;
+    QString m_utf16;
+    bool m_isLatin1 = true;
+    LineEnding m_lineEnding = LineEnding::lf;
+};

@@ -1,0 +1,56 @@
+#include "NoteText.h"
+
+#include <gtest/gtest.h>
+
+// The kept text searches exactly as QString does, whichever way it is stored.
+TEST(NoteTextTest, SearchesAsQStringDoesInEitherStorage)
+{
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *needle;
+    } cases[] = {
+        {u"Una Zanzara", u"zanZARA"},
+        {u"Una Zanzara", u"zanzare"},
+        {u"caffè", u"CAFFÈ"},
+        {u"ÿ finale", u"Ÿ"},              // Latin-1 text, needle from outside Latin-1
+        {u"5 µm", u"Μ"},                  // micro sign against capital mu
+        {u"kilo", u"\u212Ailo"},          // the Kelvin sign folds to k
+        {u"straße", u"STRASSE"},
+        {u"日本語のノート", u"ノート"},
+        {u"", u""},
+        {u"abc", u"abcd"},
+    };
+    for (const auto &test : cases) {
+        const QString text = QString::fromUtf16(test.text);
+        const QString needle = QString::fromUtf16(test.needle);
+        SCOPED_TRACE(qPrintable(text + QStringLiteral(" / ") + needle));
+        const NoteText kept = NoteText::fromFileText(text);
+        for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            EXPECT_EQ(kept.contains(needle, cs), text.contains(needle, cs));
+    }
+}
+
+TEST(NoteTextTest, KeepsDocumentFormAndWritesTheFilesLineEnds)
+{
+    const struct
+    {
+        QString file;
+        QString document;
+        NoteText::LineEnding lineEnding;
+    } cases[] = {
+        {QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\nb\n"), NoteText::LineEnding::crlf},
+        {QStringLiteral("a\rb"), QStringLiteral("a\nb"), NoteText::LineEnding::cr},
+        {QStringLiteral("é\n€\n"), QStringLiteral("é\n€\n"), NoteText::LineEnding::lf},
+        {QStringLiteral("a\u2029b"), QStringLiteral("a\nb"), NoteText::LineEnding::lf},
+    };
+    for (const auto &test : cases) {
+        const NoteText kept = NoteText::fromFileText(test.file);
+        EXPECT_EQ(kept.toString(), test.document);
+        EXPECT_EQ(kept.length(), test.document.size());
+        EXPECT_EQ(kept.lineEnding(), test.lineEnding);
+        EXPECT_EQ(kept.left(1), test.document.left(1));
+        if (!test.file.contains(QChar(0x2029)))
+            EXPECT_EQ(kept.textForSave(), test.file);
+    }
+}
