@@ -222,6 +222,7 @@ void JSONPreview::showInvalid()
         format.setBorder(0);
         format.setCellSpacing(0);
         format.setCellPadding(0);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         format.setColumnWidthConstraints(
                 {QTextLength(QTextLength::FixedLength, 48), QTextLength(QTextLength::VariableLength, 0)});
         QTextTable *table = cursor.insertTable(int(lines.size()), 2, format);

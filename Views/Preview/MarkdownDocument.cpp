@@ -13,6 +13,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -47,8 +48,10 @@ public:
     {
     }
 
-    MarkdownDocument::Anchors run(const QList<MarkdownBlock> &blocks)
+    // Names the top-level headings; nothing is written yet.
+    void start(const QList<MarkdownBlock> &blocks)
     {
+        m_blocks = blocks;
         QStringList headingTexts;
         QList<qsizetype> headingIndices;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
@@ -60,11 +63,34 @@ public:
         const QStringList slugs = MarkdownLinks::uniqueSlugs(headingTexts);
         for (qsizetype i = 0; i < slugs.size(); ++i)
             m_headingSlugs.insert(headingIndices.at(i), slugs.at(i));
+        m_page = Context{textColour(), 0, true, blockSpacing, true};
+    }
 
-        Context page{textColour(), 0, true, blockSpacing, true};
-        insertBlocks(blocks, page);
-        finish(page);
-        return m_anchors;
+    // Writes up to count more top-level blocks; true once all are written.
+    bool write(qsizetype count)
+    {
+        const qsizetype end = std::min(m_blocks.size(), m_next + std::max<qsizetype>(count, 1));
+        m_cursor.movePosition(QTextCursor::End);
+        for (; m_next < end; ++m_next)
+            insertBlock(m_blocks.at(m_next), m_next, m_page);
+        if (m_next == m_blocks.size() && !m_finished) {
+            finish(m_page);
+            m_finished = true;
+        }
+        return m_finished;
+    }
+
+    bool isDone() const { return m_finished; }
+    qsizetype written() const { return m_next; }
+    const MarkdownDocument::Anchors &anchors() const { return m_anchors; }
+    // The top-level block whose heading has this slug, if any.
+    std::optional<qsizetype> headingIndex(const QString &slug) const
+    {
+        for (auto it = m_headingSlugs.cbegin(); it != m_headingSlugs.cend(); ++it) {
+            if (it.value() == slug)
+                return it.key();
+        }
+        return std::nullopt;
     }
 
 private:
@@ -512,24 +538,71 @@ private:
     QTextCursor m_cursor;
     QHash<qsizetype, QString> m_headingSlugs;
     MarkdownDocument::Anchors m_anchors;
+    QList<MarkdownBlock> m_blocks;
+    Context m_page;
+    qsizetype m_next = 0;
+    bool m_finished = false;
 };
 
 } // namespace
 
 namespace MarkdownDocument {
 
-Anchors build(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize, const QPalette &palette)
+struct Writer::Private
 {
-    const bool undo = document->isUndoRedoEnabled();
+    Private(QTextDocument *document, double baseSize, const QPalette &palette)
+        : builder(document, baseSize, palette)
+    {
+    }
+    Builder builder;
+};
+
+Writer::Writer(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize, const QPalette &palette)
+    : m_document(document)
+{
     document->setUndoRedoEnabled(false);
     document->clear();
     document->setDefaultFont(Theme::font(baseSize));
-    QTextCursor editBlock(document);
+    d = std::make_unique<Private>(document, baseSize, palette);
+    d->builder.start(blocks);
+}
+
+Writer::~Writer() = default;
+
+bool Writer::write(qsizetype count)
+{
+    QTextCursor editBlock(m_document);
     editBlock.beginEditBlock();
-    const Anchors anchors = Builder(document, baseSize, palette).run(blocks);
+    const bool done = d->builder.write(count);
     editBlock.endEditBlock();
-    document->setUndoRedoEnabled(undo);
-    return anchors;
+    return done;
+}
+
+bool Writer::isDone() const
+{
+    return d->builder.isDone();
+}
+
+qsizetype Writer::written() const
+{
+    return d->builder.written();
+}
+
+const Anchors &Writer::anchors() const
+{
+    return d->builder.anchors();
+}
+
+std::optional<qsizetype> Writer::headingIndex(const QString &slug) const
+{
+    return d->builder.headingIndex(slug);
+}
+
+Anchors build(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize, const QPalette &palette)
+{
+    Writer writer(document, blocks, baseSize, palette);
+    writer.write(blocks.size());
+    return writer.anchors();
 }
 
 double headingFactor(int level)

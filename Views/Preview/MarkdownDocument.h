@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QPalette>
 #include <QString>
+#include <memory>
+#include <optional>
 
 class QTextDocument;
 
@@ -29,7 +31,34 @@ inline constexpr qsizetype maxLineLength = 4000;
 // number of the block that shows it.
 using Anchors = QHash<QString, int>;
 
-// Replaces the document's content with the page of blocks at the base font size.
+// Writes the page a piece at a time, so that a long note shows its first screen at once and
+// the rest follows between events: the text document takes seconds for the tens of thousands
+// of frames and tables of the largest notes.
+class Writer final
+{
+public:
+    // Empties the document; writes nothing yet.
+    Writer(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize, const QPalette &palette);
+    ~Writer();
+    Q_DISABLE_COPY_MOVE(Writer)
+
+    // Appends up to count more top-level blocks; true once the page is complete.
+    bool write(qsizetype count);
+    bool isDone() const;
+    // How many top-level blocks are on the page.
+    qsizetype written() const;
+    // The anchors of the headings written so far.
+    const Anchors &anchors() const;
+    // The top-level block of the heading with this slug, written or not.
+    std::optional<qsizetype> headingIndex(const QString &slug) const;
+
+private:
+    struct Private;
+    QTextDocument *m_document;
+    std::unique_ptr<Private> d;
+};
+
+// Replaces the document's content with the whole page of blocks at the base font size.
 Anchors build(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize,
               const QPalette &palette);
 

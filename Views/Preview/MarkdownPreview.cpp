@@ -2,6 +2,7 @@
 
 #include "MarkdownLinks.h"
 #include "MarkdownParser.h"
+#include "Views/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
@@ -19,6 +20,10 @@ MarkdownPreview::MarkdownPreview(QWidget *parent)
     setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QTextBrowser::anchorClicked, this, &MarkdownPreview::followLink);
+    m_writeTimer = new QTimer(this);
+    m_writeTimer->setSingleShot(true);
+    m_writeTimer->setInterval(0);
+    connect(m_writeTimer, &QTimer::timeout, this, &MarkdownPreview::writeMore);
     updateMargins();
 }
 
@@ -47,17 +52,62 @@ void MarkdownPreview::setBaseSize(double baseSize)
 void MarkdownPreview::rebuild()
 {
     m_rebuilding = true;
-    m_anchors = MarkdownDocument::build(document(), m_blocks, m_baseSize, palette());
+    // The text layout draws rulers (the lines under headings and between sections) in the
+    // palette's dark colour, which a dark palette makes as dark as the page.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Dark, Theme::separator().resolved(colours));
+    setPalette(colours);
+    // A page is written into a document of its own before it is shown: written into the shown
+    // one, every piece would be laid out as it comes.
+    auto *page = new QTextDocument(this);
+    m_writer = std::make_unique<MarkdownDocument::Writer>(page, m_blocks, m_baseSize, palette());
+    m_writer->write(firstPiece);
+    // The previous page is this editor's child, so the editor deletes it.
+    setDocument(page);
     updateMargins();
     m_rebuilding = false;
+    if (m_writer->isDone())
+        m_writeTimer->stop();
+    else
+        m_writeTimer->start();
+}
+
+void MarkdownPreview::writeMore()
+{
+    if (m_writer && !m_writer->write(laterPiece))
+        m_writeTimer->start();
+}
+
+void MarkdownPreview::completePage()
+{
+    m_writeTimer->stop();
+    if (m_writer)
+        m_writer->write(m_blocks.size());
+}
+
+bool MarkdownPreview::isPageComplete() const
+{
+    return !m_writer || m_writer->isDone();
+}
+
+const MarkdownDocument::Anchors &MarkdownPreview::anchors() const
+{
+    static const MarkdownDocument::Anchors none;
+    return m_writer ? m_writer->anchors() : none;
 }
 
 void MarkdownPreview::followLink(const QUrl &url)
 {
     const MarkdownLinks::Target target = MarkdownLinks::target(url);
     if (const auto *anchor = std::get_if<MarkdownLinks::Anchor>(&target)) {
-        const auto found = m_anchors.constFind(anchor->slug);
-        if (found == m_anchors.cend())
+        // A heading further down than the page has been written so far is written first.
+        if (m_writer) {
+            if (const std::optional<qsizetype> index = m_writer->headingIndex(anchor->slug);
+                index && *index >= m_writer->written())
+                m_writer->write(*index + 1 - m_writer->written());
+        }
+        const auto found = anchors().constFind(anchor->slug);
+        if (found == anchors().cend())
             return;
         const QTextBlock block = document()->findBlockByNumber(*found);
         const QRectF rect = document()->documentLayout()->blockBoundingRect(block);

@@ -12,6 +12,8 @@
 #include "MarkdownDocument.h"
 
 #include <QTextBrowser>
+#include <QTimer>
+#include <memory>
 #include <functional>
 
 class MarkdownPreview final : public QTextBrowser
@@ -23,6 +25,10 @@ public:
     static constexpr int maxColumnWidth = 720;
     static constexpr int horizontalPadding = 32;
     static constexpr int verticalPadding = 26;
+    // Top-level blocks written before the page first shows (more than a screen holds), and
+    // then per turn of the event loop.
+    static constexpr qsizetype firstPiece = 60;
+    static constexpr qsizetype laterPiece = 200;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;
@@ -32,7 +38,12 @@ public:
     double baseSize() const { return m_baseSize; }
 
     const QList<MarkdownBlock> &blocks() const { return m_blocks; }
-    const MarkdownDocument::Anchors &anchors() const { return m_anchors; }
+    // The anchors of the headings on the page so far.
+    const MarkdownDocument::Anchors &anchors() const;
+    // Writes the rest of the page now (it is otherwise written a piece at a time between
+    // events, after the first screen).
+    void completePage();
+    bool isPageComplete() const;
     // How many times the text was parsed (a repaint or a resize never parses).
     int parseCount() const { return m_parseCount; }
 
@@ -48,12 +59,14 @@ protected:
 
 private:
     void rebuild();
+    void writeMore();
     void updateMargins();
 
     QString m_text;
     bool m_hasText = false;
     QList<MarkdownBlock> m_blocks;
-    MarkdownDocument::Anchors m_anchors;
+    std::unique_ptr<MarkdownDocument::Writer> m_writer;
+    QTimer *m_writeTimer = nullptr;
     double m_baseSize = 13;
     int m_parseCount = 0;
     bool m_rebuilding = false;

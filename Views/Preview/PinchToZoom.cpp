@@ -5,6 +5,8 @@
 
 #include <QChildEvent>
 #include <QNativeGestureEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
@@ -42,9 +44,18 @@ void PinchToZoom::watch(QObject *object)
 bool PinchToZoom::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        watch(static_cast<QChildEvent *>(event)->child());
+    case QEvent::ChildAdded: {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        watch(child);
+        // A widget still being built installs its own filters after this one (a scroll area on
+        // its viewport), and the last installed is asked first: watching again once it is
+        // built puts this filter in front.
+        QTimer::singleShot(0, this, [this, child = QPointer<QObject>(child)] {
+            if (child)
+                watch(child);
+        });
         break;
+    }
     case QEvent::NativeGesture: {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

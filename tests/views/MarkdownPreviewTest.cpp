@@ -192,13 +192,16 @@ TEST_F(MarkdownPreviewWidgetTest, AnchorsScrollWithinThePageAndOtherLinksGoOut)
         text += QStringLiteral("paragrafo %1\n\n").arg(i);
     text += QStringLiteral("# Intro\n\nfine\n\n> # Citato\n");
     preview.setText(text);
-    EXPECT_EQ(preview.anchors().keys().size(), 2);
-    ASSERT_TRUE(preview.anchors().contains(QStringLiteral("intro-1")));
-    EXPECT_FALSE(preview.anchors().contains(QStringLiteral("citato")));
-
+    // The second heading lies past the first piece of the page; following its link writes
+    // the page down to it.
+    EXPECT_FALSE(preview.isPageComplete());
+    EXPECT_FALSE(preview.anchors().contains(QStringLiteral("intro-1")));
     preview.followLink(QUrl(QStringLiteral("#intro-1")));
     const int second = preview.verticalScrollBar()->value();
     EXPECT_GT(second, 0);
+    preview.completePage();
+    EXPECT_EQ(preview.anchors().keys().size(), 2);
+    EXPECT_FALSE(preview.anchors().contains(QStringLiteral("citato")));
     preview.followLink(QUrl(QStringLiteral("#Intro")));
     const int first = preview.verticalScrollBar()->value();
     EXPECT_LT(first, second);

@@ -139,4 +139,23 @@ TEST_F(NotePreviewTest, FormattingJSONReplacesTheNoteText)
     EXPECT_EQ(platform.clipboard, note(QStringLiteral("Dati"))->document()->text());
 }
 
+TEST_F(NotePreviewTest, SwitchingNotesParsesOnlyTheNoteShown)
+{
+    for (int i = 0; i < 3; ++i)
+        writeNote(QStringLiteral("Nota %1.md").arg(i), "# Titolo\n\ntesto", i * 10);
+    load();
+    show();
+    ASSERT_TRUE(waitForAllTexts());
+    for (NoteItem *item : store->notes())
+        item->setShowsPreview(true);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            select(QStringLiteral("Nota %1").arg(i));
+            const QList<MarkdownPreview *> previews = view->findChildren<MarkdownPreview *>();
+            ASSERT_EQ(previews.size(), 1);
+            EXPECT_EQ(previews.first()->parseCount(), 1);
+        }
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScrollArea>
+#include <QTextBrowser>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -107,6 +108,12 @@ TEST_F(PinchToZoomEventsTest, CtrlWheelStepsPerNotchInWidgetsAddedLater)
     // Without Ctrl the wheel scrolls and the size stays.
     wheel(view->viewport(), -240, Qt::NoModifier);
     EXPECT_EQ(settings->fontSize(), 13);
+
+    // A text browser added later zooms its own font on Ctrl+wheel unless the pinch comes first.
+    auto *browser = new QTextBrowser(view->widget());
+    QCoreApplication::processEvents();
+    wheel(browser->viewport(), 120, Qt::ControlModifier);
+    EXPECT_EQ(settings->fontSize(), 14);
 }
 
 } // namespace
