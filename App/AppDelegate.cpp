@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppActions.h"
+#include <QPlainTextEdit>
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
 #include "Keyboard/KeyboardController.h"
@@ -11,6 +12,8 @@
 #include "ViewFactory.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
+#include "Views/Detail/DetailView.h"
+#include "Views/Detail/Find/FindController.h"
 #include "Views/Settings/SettingsView.h"
 
 #include <QCoreApplication>
@@ -72,6 +75,15 @@ TarqController *AppDelegate::tarq()
     return m_tarq.get();
 }
 
+FindController *AppDelegate::find()
+{
+    if (!m_find) {
+        // Always the text view the editor shows at the moment of the call.
+        m_find = std::make_unique<FindController>(store(), [] { return AppActions::shared().editor.data(); });
+    }
+    return m_find.get();
+}
+
 ContentView *AppDelegate::mainWindow()
 {
     if (!m_mainWindow) {
@@ -86,6 +98,7 @@ ContentView *AppDelegate::mainWindow()
         madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
             return commands->entryUsing(shortcut);
         };
+        installFind();
         // The hand-off: the toolbar's paper plane and "Invia a Tarq…" open the same panel.
         TarqController *madeTarq = tarq();
         ViewFactory::attachTarq(m_mainWindow->detail(), madeTarq);
@@ -94,6 +107,19 @@ ContentView *AppDelegate::mainWindow()
         m_commands->updateEnabledStates();
     }
     return m_mainWindow.get();
+}
+
+void AppDelegate::installFind()
+{
+    FindController *made = find();
+    if (auto *detail = m_mainWindow->findChild<DetailView *>())
+        detail->setFindController(made);
+    m_commands->showFind = [made](bool replace) { made->show(replace); };
+    m_commands->stepFind = [made](int offset) { made->step(offset); };
+    m_commands->selectedSingleLineText = [made] { return made->selectedSingleLineText(); };
+    m_commands->setFindQuery = [made](const QString &query) { made->setQuery(query); };
+    keyboard()->isFindVisible = [made] { return made->isVisible(); };
+    keyboard()->findNext = [made] { made->step(1); };
 }
 
 void AppDelegate::applicationDidFinishLaunching()

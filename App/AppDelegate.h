@@ -14,6 +14,7 @@
 class AppSettings;
 class AppearanceController;
 class ContentView;
+class FindController;
 class KeyboardController;
 class MenuBarExtra;
 class NotesStore;
@@ -40,6 +41,7 @@ public:
     NotesStore *store();
     KeyboardController *keyboard();
     TarqController *tarq();
+    FindController *find();
     ContentView *mainWindow();
     // The menu bar's command set, installed in the main window when the window is made.
     QuilloryCommands *commands() const { return m_commands.get(); }
@@ -68,12 +70,16 @@ public:
     void commitData(QSessionManager &manager);
 
 private:
+    // Hands find and replace to the detail pane, the menus and the keyboard controller.
+    void installFind();
+
     Platform *m_platform = nullptr;
     std::unique_ptr<Platform> m_ownedPlatform;
     QString m_settingsPath;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppearanceController> m_appearance;
     std::unique_ptr<NotesStore> m_store;
+    std::unique_ptr<FindController> m_find;
     std::unique_ptr<KeyboardController> m_keyboard;
     std::unique_ptr<TarqController> m_tarq;
     std::unique_ptr<QuilloryCommands> m_commands;

@@ -7,6 +7,8 @@
 #include "UnixSignalWatcher.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QStandardPaths>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -20,6 +22,17 @@ int QuilloryApp::run(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
+    // Icons by freedesktop name also outside a desktop session.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty()) {
+        // No desktop theme (no session, or the offscreen platform): look where the desktop
+        // keeps its icons.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            paths.append(data + QStringLiteral("/icons"));
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
     // Closing the window keeps the notes model, its watchers and the single-instance socket.
     QApplication::setQuitOnLastWindowClosed(false);
     // Outside a desktop session there is no icon theme: icons by freedesktop name still show.

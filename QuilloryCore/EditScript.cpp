@@ -154,7 +154,7 @@ qsizetype costLimitFor(qsizetype elements)
 {
     constexpr qsizetype largestLimit = 4096;
     constexpr qsizetype smallestLimit = 256;
-    constexpr qsizetype totalSteps = 300'000'000;
+    constexpr qsizetype totalSteps = 200'000'000;
     return std::clamp<qsizetype>(totalSteps / std::max<qsizetype>(elements, 1), smallestLimit, largestLimit);
 }
 

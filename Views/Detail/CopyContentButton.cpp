@@ -43,8 +43,6 @@ void CopyContentButton::setDidCopy(bool didCopy)
     m_didCopy = didCopy;
     setIcon(didCopy ? themeIcon(QStringLiteral("object-select-symbolic"), QStringLiteral("emblem-ok-symbolic"))
                     : themeIcon(QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")));
-    if (icon().isNull())
-        setText(didCopy ? QStringLiteral("\u2713") : tr("Copia"));
-    else
-        setText(QString());
+    // The icon speaks for the button; the name is for assistive technology only.
+    setAccessibleName(didCopy ? tr("Copiato") : tr("Copia"));
 }

@@ -2,7 +2,10 @@
 
 #include "AppSettings.h"
 #include "DetailToolbar.h"
+#include "EditorCoordinator.h"
 #include "EditorView.h"
+#include "Find/FindBar.h"
+#include "Find/FindController.h"
 #include "Views/Diff/DiffView.h"
 #include "Views/Diff/SelectionPanel.h"
 #include "Views/Hairline.h"
@@ -54,6 +57,7 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
     m_content->addWidget(m_editor);
     m_content->addWidget(m_placeholder);
     m_content->addWidget(m_selectionPanel);
+    PinchToZoom::install(m_diffView, settings);
     m_content->addWidget(m_diffView);
     m_preview = new NotePreview(store, settings, m_content);
     PinchToZoom::install(m_preview, settings);
@@ -74,6 +78,19 @@ DetailView::DetailView(NotesStore *store, AppSettings *settings, QWidget *parent
 }
 
 DetailView::~DetailView() = default;
+
+void DetailView::setFindController(FindController *find)
+{
+    if (m_find || !find)
+        return;
+    m_find = find;
+    m_findBar = new FindBar(find, this);
+    // Between the toolbar's hairline and the content.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(2, m_findBar);
+    m_editor->coordinator()->setFind(find);
+    connect(find, &FindController::visibleChanged, this, &DetailView::refresh);
+    refresh();
+}
 
 QPlainTextEdit *DetailView::currentTextView() const
 {
@@ -147,6 +164,9 @@ void DetailView::refresh()
     } else {
         m_content->setCurrentWidget(m_editor);
     }
+
+    if (m_findBar)
+        m_findBar->setVisible(m_find->isVisible() && document && !showsPreview && !hasMulti);
 
     const bool showsStatus = item && document && !hasMulti;
     m_statusBar->setItem(showsStatus ? item : nullptr);

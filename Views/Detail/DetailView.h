@@ -16,6 +16,8 @@ class AppSettings;
 class DetailToolbar;
 class DiffView;
 class EditorView;
+class FindBar;
+class FindController;
 class NoteItem;
 class NotePreview;
 class NotesStore;
@@ -33,6 +35,10 @@ class DetailView final : public QWidget
 public:
     DetailView(NotesStore *store, AppSettings *settings, QWidget *parent = nullptr);
     ~DetailView() override;
+
+    // Find and replace: its bar goes above the editor while it is visible.
+    void setFindController(FindController *find);
+    FindBar *findBar() const { return m_findBar; }
 
     DetailToolbar *toolbar() const { return m_toolbar; }
     EditorView *editor() const { return m_editor; }
@@ -63,4 +69,6 @@ private:
     DiffView *m_diffView = nullptr;
     NotePreview *m_preview = nullptr;
     StatusBar *m_statusBar = nullptr;
+    FindController *m_find = nullptr;
+    FindBar *m_findBar = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "EditorZoom.h"
+#include "Find/FindController.h"
 #include "GraphemeClusters.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
@@ -55,6 +56,7 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             coordinator->documentDestroyed(view);
         delete view;
     });
+    watchScrolling(view);
     m_stack->addWidget(view);
     return view;
 }
@@ -75,12 +77,17 @@ void EditorCoordinator::update(const EditorView::State &state)
 {
     if (!m_host)
         return;
+    startWarmUp();
     m_wrapLines = state.wrapLines;
     m_item = state.item;
 
     if (state.document != m_document) {
         swapTo(state.document, state.style);
         m_lastRevision = state.revision;
+        if (m_find && m_find->isVisible()) {
+            m_find->setAnchorLocation(0);
+            m_find->search();
+        }
     } else if (state.revision != m_lastRevision) {
         // The text was replaced outside the editor: keep the selection where it was, within
         // the new text, and colour the new text at once.
@@ -130,6 +137,8 @@ void EditorCoordinator::swapTo(NoteDocument *document, const EditorStyle &style)
     bool hadFocus = false;
     if (oldView) {
         hadFocus = oldView->hasFocus();
+        // The find highlights belong to the note on show.
+        oldView->layers()->clearFind();
         if (m_document)
             m_document->setScrollOrigin(QPointF(oldView->horizontalScrollBar()->value(),
                                                 oldView->verticalScrollBar()->value()));
@@ -197,6 +206,8 @@ void EditorCoordinator::documentEdited()
     // the editor adds only what it alone knows: that this edit was a paste into an empty note.
     if (detectFormat)
         m_store->textDidChange(m_item, m_document, true);
+    if (m_find && m_find->isVisible())
+        m_find->search();
     scheduleHighlight(highlightDelayAfterEdit);
 }
 
@@ -212,21 +223,4 @@ std::optional<SyntaxLanguage> EditorCoordinator::languageOfItem() const
     if (!m_item)
         return std::nullopt;
     return m_item->format().syntaxLanguage();
-}
-
-void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, ZoomableTextView *view)
-{
-    view->setHighlightedLanguage(language);
-    view->setHighlightedWindow(std::nullopt);
-    if (!language)
-        return;
-    // Colouring by layout formats over the window around the visible text comes here; until
-    // then the whole text counts as the window, so nothing asks for it again.
-    view->setHighlightedWindow(TextRange{0, view->document()->characterCount() - 1});
-}
-
-void EditorCoordinator::scheduleHighlight(std::chrono::milliseconds delay)
-{
-    Q_UNUSED(delay);
-    // The delayed recolouring after typing comes here with the colouring itself.
 }

@@ -9,6 +9,7 @@
 // stack; a view dies with its document.
 
 #include "EditorView.h"
+#include "Find/FindController.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
 #include "SyntaxLanguage.h"
@@ -20,7 +21,9 @@
 #include <chrono>
 #include <optional>
 
+
 class NotesStore;
+class QTextDocument;
 class QStackedLayout;
 class ZoomableTextView;
 
@@ -37,6 +40,10 @@ public:
     // Applies a new state of the pane.
     void update(const EditorView::State &state);
 
+    // Find and replace, searched again when another note is shown or the text changes while
+    // its bar is visible.
+    void setFind(FindController *find) { m_find = find; }
+
     ZoomableTextView *currentView() const { return m_currentView; }
     ZoomableTextView *placeholderView() const { return m_placeholderView; }
     NoteDocument *document() const { return m_document; }
@@ -44,16 +51,48 @@ public:
     // A configured text view over document's text (zoom steps go to the settings).
     ZoomableTextView *makeTextView(NoteDocument *document);
 
+    // --- Syntax colouring and warm-up (EditorCoordinatorColouring.cpp) ---
+
     // Colours view's text for language (none removes the colours) and records what it shows.
+    // A window that would take longer than a frame is tokenised on a worker thread from a copy
+    // of the text and painted only if the text has not changed meanwhile.
     void highlightSyntax(std::optional<SyntaxLanguage> language, ZoomableTextView *view);
-    // Recolours the shown note after a pause.
+    // The range to colour: the whole text up to wholeTextLimit, else the visible part with a
+    // margin, widened to whole lines when that stays within the limit.
+    TextRange highlightWindow(ZoomableTextView *view) const;
+    // The same for a document whose visible characters are known.
+    static TextRange windowAround(const QTextDocument *document, TextRange visible);
+    // Recolours the shown note after a pause, replacing a pending recolouring.
     void scheduleHighlight(std::chrono::milliseconds delay);
+    bool isHighlightPending() const;
+    // The shown view scrolled: near an inner edge of its coloured window, recolour.
+    void scrollDidChange();
+    // Builds, ahead of time, the text views of loaded notes longer than warmUpSize, one per
+    // round; started by the first update.
+    void startWarmUp();
+    void warm(NoteDocument *document);
 
     // The pause after an edit before recolouring.
     static constexpr std::chrono::milliseconds highlightDelayAfterEdit{120};
+    static constexpr std::chrono::milliseconds highlightDelayAfterScroll{60};
+    // Texts up to this length are coloured whole; also the longest window.
+    static constexpr qsizetype wholeTextLimit = 300000;
+    static constexpr qsizetype windowMargin = 40000;
+    static constexpr qsizetype edgeDistance = 20000;
+    // Texts longer than this are not coloured at all, as the status bar says beyond 1 MB.
+    static constexpr qsizetype colouringLimit = 1000000;
+    // Windows up to this length are tokenised at once on the main thread: within a frame
+    // (16 ms) at the highlighter's slowest measured rate.
+    static constexpr qsizetype mainThreadWindowLimit = 20000;
+    static constexpr std::chrono::milliseconds warmUpFirstDelay{2000};
+    static constexpr std::chrono::milliseconds warmUpPause{400};
+    static constexpr std::chrono::milliseconds warmUpIdlePause{5000};
+    static constexpr qsizetype warmUpSize = 200000;
 
 Q_SIGNALS:
     void currentViewChanged(ZoomableTextView *view);
+    // A colouring finished on a worker thread was painted (for tests and benchmarks).
+    void backgroundColouringApplied();
 
 private:
     void swapTo(NoteDocument *document, const EditorStyle &style);
@@ -63,8 +102,11 @@ private:
     void rememberSelection();
     void documentDestroyed(ZoomableTextView *view);
     std::optional<SyntaxLanguage> languageOfItem() const;
+    void warmUpRound();
+    void watchScrolling(ZoomableTextView *view);
 
     QPointer<NotesStore> m_store;
+    QPointer<FindController> m_find;
     QPointer<QWidget> m_host;
     QStackedLayout *m_stack = nullptr;
     ZoomableTextView *m_placeholderView = nullptr;
@@ -80,4 +122,8 @@ private:
     TextRange m_lastSelection;
     QMetaObject::Connection m_editConnection;
     QMetaObject::Connection m_selectionConnection;
+    // The pending delayed recolouring and the warm-up's next round (Platform timers).
+    std::optional<quint64> m_highlightTask;
+    std::optional<quint64> m_warmUpTask;
+    bool m_warmUpStarted = false;
 };

@@ -42,6 +42,7 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // Links, spelling and smart substitutions do not exist in a plain-text edit; plain text
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
+    m_layers = new BlockFormatLayers(this);
 }
 
 ZoomableTextView::~ZoomableTextView() = default;
@@ -117,6 +118,29 @@ bool ZoomableTextView::event(QEvent *event)
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+void ZoomableTextView::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // Colours are resolved against the palette: the appearance changed.
+    if (event->type() == QEvent::PaletteChange && m_layers)
+        m_layers->refreshColours();
+}
+
+QString ZoomableTextView::text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+TextRange ZoomableTextView::visibleCharacterRange() const
+{
+    const QRect area = viewport()->rect();
+    const qsizetype first = cursorForPosition(area.topLeft()).position();
+    const qsizetype last = cursorForPosition(area.bottomRight()).position();
+    return {first, std::max<qsizetype>(last - first, 0)};
 }
 
 void ZoomableTextView::wheelEvent(QWheelEvent *event)

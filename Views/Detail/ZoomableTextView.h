@@ -9,6 +9,7 @@
 // paste into an empty note). Which document it shows and when it is restyled is the
 // coordinator's business.
 
+#include "BlockFormatLayers.h"
 #include "EditorStyle.h"
 #include "SyntaxLanguage.h"
 #include "TextRange.h"
@@ -48,6 +49,17 @@ public:
     std::optional<TextRange> highlightedWindow() const { return m_highlightedWindow; }
     void setHighlightedWindow(std::optional<TextRange> window) { m_highlightedWindow = window; }
     double pendingMagnification() const { return m_pendingMagnification; }
+    // Syntax colours and find highlights, painted as layout formats of the blocks.
+    BlockFormatLayers *layers() const { return m_layers; }
+    // Bumped by every colouring: a colouring finished elsewhere applies only while it is the
+    // latest.
+    quint64 nextColouringGeneration() { return ++m_colouringGeneration; }
+    quint64 colouringGeneration() const { return m_colouringGeneration; }
+    // The whole text with line feeds between blocks, position for position as the document
+    // holds it (what searching and colouring read).
+    QString text() const;
+    // The characters in the visible part of the view.
+    TextRange visibleCharacterRange() const;
 
     // The font and the tab width (four spaces) of a style. The font lives in the document as its
     // default font, so it is no edit of the text and never reaches the undo history.
@@ -65,6 +77,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -78,5 +91,7 @@ private:
     std::optional<SyntaxLanguage> m_highlightedLanguage;
     std::optional<TextRange> m_highlightedWindow;
     double m_pendingMagnification = 0;
+    BlockFormatLayers *m_layers = nullptr;
+    quint64 m_colouringGeneration = 0;
     int m_pendingWheel = 0;
 };

@@ -76,5 +76,6 @@ std::shared_ptr<const ComparedTexts> ComparedTexts::compute(const QString &oldTe
         if (cancelled && (i & 0xFFFF) == 0 && cancelled->load(std::memory_order_relaxed))
             return nullptr;
     }
+    texts->m_foldedEntries = DiffDisplayItem::entries(rows, foldingContext, {});
     return texts;
 }

@@ -5,6 +5,7 @@
 // on the worker so that row heights cost nothing while scrolling. Immutable once built; views
 // share it by pointer.
 
+#include "DiffDisplayItem.h"
 #include "TextDiffResult.h"
 
 #include <QStringView>
@@ -18,6 +19,8 @@ public:
     // Lines longer than this are drawn cut, with an ellipsis: laying out a line of a megabyte
     // on every paint would stall scrolling, and nobody reads such a line in a comparison.
     static constexpr qsizetype drawnLineLimit = 10'000;
+    // Unchanged lines kept on each side of a change when folding.
+    static constexpr qsizetype foldingContext = 3;
 
     // Compares the two texts; returns null when cancelled is set before the work is done.
     static std::shared_ptr<const ComparedTexts> compute(const QString &oldText, const QString &newText,
@@ -27,6 +30,9 @@ public:
     // Columns of the drawn text of a row's old and new side (0 for an absent side).
     quint32 oldColumns(qsizetype row) const { return m_oldColumns[size_t(row)]; }
     quint32 newColumns(qsizetype row) const { return m_newColumns[size_t(row)]; }
+    // The display list folded with no run opened, as the comparison first shows it; made on
+    // the worker so that a comparison of a million rows reaches the screen at once.
+    const QList<DiffDisplayItem::Entry> &foldedEntries() const { return m_foldedEntries; }
     // The ids of the rows that are not unchanged, ascending.
     const std::vector<qsizetype> &changedRows() const { return m_changedRows; }
 
@@ -41,4 +47,5 @@ private:
     std::vector<quint32> m_oldColumns;
     std::vector<quint32> m_newColumns;
     std::vector<qsizetype> m_changedRows;
+    QList<DiffDisplayItem::Entry> m_foldedEntries;
 };

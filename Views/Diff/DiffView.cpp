@@ -299,8 +299,10 @@ void DiffView::updateEntries()
         entries.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
             entries.append({i, 0});
+    } else if (m_expanded.isEmpty()) {
+        entries = m_texts->foldedEntries();
     } else {
-        entries = DiffDisplayItem::entries(rows, context, m_expanded);
+        entries = DiffDisplayItem::entries(rows, ComparedTexts::foldingContext, m_expanded);
     }
     m_rows->setContent(m_texts, std::move(entries));
 }

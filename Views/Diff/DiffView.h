@@ -35,8 +35,6 @@ class DiffView final : public QWidget
 
 public:
     using Mode = DiffRowsView::Mode;
-    // Unchanged lines kept on each side of a change when folding.
-    static constexpr qsizetype context = 3;
 
     explicit DiffView(NotesStore *store, QWidget *parent = nullptr);
     ~DiffView() override;

@@ -79,11 +79,7 @@ SelectionPanel::SelectionPanel(NotesStore *store, QWidget *parent)
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->setFont(Theme::caption());
-    QPalette hintPalette = m_hint->palette();
-    QColor tertiary = hintPalette.color(QPalette::PlaceholderText);
-    tertiary.setAlphaF(tertiary.alphaF() * 0.6f);
-    hintPalette.setColor(QPalette::WindowText, tertiary);
-    m_hint->setPalette(hintPalette);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_hint);
     column->addStretch(1);
 
@@ -186,16 +182,23 @@ void SelectionPanel::rebuild()
         title->setAlignment(Qt::AlignCenter);
         title->setFont(Theme::font(15, QFont::DemiBold));
         m_cardsLayout->addWidget(title);
-        auto *listed = new QLabel(names(notes), m_cards);
-        for (NoteItem *note : notes)
-            connect(note, &NoteItem::titleChanged, listed, [this, listed] { listed->setText(names(items())); });
+        auto *listed = new QLabel(m_cards);
         listed->setObjectName(QStringLiteral("selectionNames"));
         listed->setTextFormat(Qt::PlainText);
         listed->setAlignment(Qt::AlignCenter);
         listed->setWordWrap(true);
-        listed->setMaximumWidth(460);
         listed->setFont(Theme::font(11.5));
         listed->setForegroundRole(QPalette::PlaceholderText);
+        // A wrapping label in a centring layout gets no width of its own: as wide as its text,
+        // at most 460.
+        const auto showNames = [this, listed] {
+            const QString text = names(items());
+            listed->setText(text);
+            listed->setFixedWidth(std::min(maximumNamesWidth, listed->fontMetrics().horizontalAdvance(text) + 2));
+        };
+        showNames();
+        for (NoteItem *note : notes)
+            connect(note, &NoteItem::titleChanged, listed, showNames);
         m_cardsLayout->addWidget(listed, 0, Qt::AlignHCenter);
         m_cardsLayout->setSpacing(14);
     }

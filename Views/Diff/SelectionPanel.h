@@ -26,6 +26,7 @@ class SelectionPanel final : public QWidget
 public:
     // Names listed under the pile before " · …".
     static constexpr qsizetype listedNames = 6;
+    static constexpr int maximumNamesWidth = 460;
 
     explicit SelectionPanel(NotesStore *store, QWidget *parent = nullptr);
     ~SelectionPanel() override;

@@ -200,6 +200,9 @@ TEST_F(DetailViewTest, CopyButtonCopiesTheTextAndShowsACheckmarkForEachPress)
     copy->click();
     EXPECT_EQ(platform.clipboard, QStringLiteral("riga uno\nriga due"));
     EXPECT_TRUE(copy->didCopy());
+    // An icon, never a word in its place.
+    EXPECT_FALSE(copy->icon().isNull());
+    EXPECT_TRUE(copy->text().isEmpty());
     platform.advance(600ms);
     copy->click();
     // The first press's wait ends the mark; the second's ends it again.

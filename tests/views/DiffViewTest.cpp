@@ -9,6 +9,7 @@
 #include "Views/Theme.h"
 
 #include <QCheckBox>
+#include <QWheelEvent>
 #include <QFile>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -114,6 +115,19 @@ TEST_F(DiffViewTest, UnifiedLayoutStacksAChangedPairAndSwapStartsAfresh)
     EXPECT_TRUE(child<QAbstractButton>(QStringLiteral("modeSideBySide"))->isChecked());
     const DiffRow &changed = view.texts()->result().rows().at(1);
     EXPECT_EQ(changed.oldSide()->text(), QStringLiteral("DUE e mezzo"));
+}
+
+TEST_F(DiffViewTest, CtrlWheelOverTheRowsZoomsThemWithTheEditor)
+{
+    DiffView &view = compare("uno\ndue\n", "uno\nDUE\n");
+    DiffRowsView *rows = view.rowsView();
+    const double size = settings->fontSize();
+    const int height = rows->entryRect(0).height();
+    QWheelEvent wheel(QPointF(10, 10), rows->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rows->viewport(), &wheel);
+    EXPECT_GT(settings->fontSize(), size);
+    EXPECT_GT(rows->entryRect(0).height(), height);
 }
 
 TEST_F(DiffViewTest, LongLinesWrapAndRowsTakeTheTallerSide)

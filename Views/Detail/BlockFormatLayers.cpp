@@ -1,0 +1,380 @@
+#include "BlockFormatLayers.h"
+
+#include "SyntaxTokenKind.h"
+#include "Views/Theme.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace {
+
+struct SyntaxSpan
+{
+    int start = 0;
+    int length = 0;
+    SyntaxTokenKind kind = SyntaxTokenKind::keyword;
+    bool operator==(const SyntaxSpan &) const = default;
+};
+
+struct FindSpan
+{
+    int start = 0;
+    int length = 0;
+    bool current = false;
+    bool operator==(const FindSpan &) const = default;
+};
+
+// The find highlight's hue: a yellow marker, strong for the current match.
+QColor findColour(bool current)
+{
+    QColor colour(255, 214, 10);
+    colour.setAlphaF(current ? 1.0f : 0.3f);
+    return colour;
+}
+
+// Moves a block's spans past an edit at offset that removed `removed` units and added
+// `added`: spans before it stay, spans after it move, a span the edit typed into grows, a span
+// it removed from goes.
+template<typename Span>
+bool shiftSpans(QList<Span> &spans, int offset, int removed, int added)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < spans.size();) {
+        Span &span = spans[i];
+        const int end = span.start + span.length;
+        if (end <= offset) {
+            ++i;
+            continue;
+        }
+        changed = true;
+        if (span.start >= offset + removed) {
+            span.start += added - removed;
+        } else if (removed == 0 && span.start < offset) {
+            span.length += added;
+        } else {
+            spans.removeAt(i);
+            continue;
+        }
+        ++i;
+    }
+    return changed;
+}
+
+} // namespace
+
+struct BlockFormatLayers::BlockData final : public QTextBlockUserData
+{
+    QList<SyntaxSpan> syntax;
+    QList<FindSpan> find;
+};
+
+BlockFormatLayers::BlockFormatLayers(QPlainTextEdit *view)
+    : QObject(view)
+    , m_view(view)
+    , m_document(view->document())
+{
+    m_blockCount = m_document->blockCount();
+    connect(m_document, &QTextDocument::contentsChange, this, &BlockFormatLayers::contentsChange);
+    // The vertical scroll shows as an update request with a distance (the edit moves its scroll
+    // bar with signals blocked when it follows the cursor).
+    connect(view, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
+        if (dy != 0)
+            visibleAreaChanged();
+    });
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &BlockFormatLayers::visibleAreaChanged);
+}
+
+BlockFormatLayers::~BlockFormatLayers() = default;
+
+BlockFormatLayers::BlockData *BlockFormatLayers::data(const QTextBlock &block, bool create) const
+{
+    auto *data = static_cast<BlockData *>(block.userData());
+    if (!data && create) {
+        data = new BlockData;
+        QTextBlock(block).setUserData(data);
+    }
+    return data;
+}
+
+void BlockFormatLayers::merge(const QTextBlock &block)
+{
+    QTextLayout *layout = block.layout();
+    if (!layout || !m_view)
+        return;
+    QList<QTextLayout::FormatRange> formats;
+    if (const BlockData *layers = data(block, false)) {
+        const QPalette palette = m_view->palette();
+        formats.reserve(layers->syntax.size() + layers->find.size());
+        for (const SyntaxSpan &span : layers->syntax) {
+            QTextLayout::FormatRange range;
+            range.start = span.start;
+            range.length = span.length;
+            range.format.setForeground(Theme::syntaxColor(span.kind).resolved(palette));
+            formats.append(range);
+        }
+        for (const FindSpan &span : layers->find) {
+            QTextLayout::FormatRange range;
+            range.start = span.start;
+            range.length = span.length;
+            range.format.setBackground(findColour(span.current));
+            // Legible on the strong marker in the dark appearance too.
+            if (span.current)
+                range.format.setForeground(QColor(Qt::black));
+            formats.append(range);
+        }
+    }
+    if (formats.isEmpty() && layout->formats().isEmpty())
+        return;
+    layout->setFormats(formats);
+    // Lays the block out again with its new formats; no edit, no signal of a changed text.
+    m_merging = true;
+    m_document->markContentsDirty(block.position(), block.length());
+    m_merging = false;
+}
+
+void BlockFormatLayers::contentsChange(int position, int charsRemoved, int charsAdded)
+{
+    if (m_merging || !m_document)
+        return;
+    const QTextBlock first = m_document->findBlock(position);
+    const QTextBlock last = m_document->findBlock(position + charsAdded);
+    const bool findIsFresh = m_findRevision == m_document->revision();
+    // A change that kept the number of blocks and lies inside one block: shift that block.
+    if (first == last && first.isValid() && m_document->blockCount() == m_blockCount) {
+        if (BlockData *layers = data(first, false)) {
+            const int offset = position - first.position();
+            const bool syntax = shiftSpans(layers->syntax, offset, charsRemoved, charsAdded);
+            const bool find = !findIsFresh && shiftSpans(layers->find, offset, charsRemoved, charsAdded);
+            if (syntax || find)
+                merge(first);
+        }
+    } else {
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            if (BlockData *layers = data(block, false)) {
+                layers->syntax.clear();
+                if (!findIsFresh)
+                    layers->find.clear();
+                merge(block);
+            }
+            if (block == last)
+                break;
+        }
+    }
+    m_blockCount = m_document->blockCount();
+    // Painted ranges outside the edit move with the text.
+    const int delta = charsAdded - charsRemoved;
+    if (m_syntaxWindow) {
+        if (position < m_syntaxWindow->location)
+            m_syntaxWindow->location = std::max<qsizetype>(0, m_syntaxWindow->location + delta);
+        else if (position <= m_syntaxWindow->end())
+            m_syntaxWindow->length = std::max<qsizetype>(0, m_syntaxWindow->length + delta);
+    }
+    // The find layer is rebuilt by the next search; until then its list is stale.
+    if (!findIsFresh)
+        m_findPainted.reset();
+}
+
+void BlockFormatLayers::setSyntax(TextRange window, const QList<SyntaxToken> &tokens)
+{
+    if (!m_document)
+        return;
+    m_blockCount = m_document->blockCount();
+    // Blocks painted before and outside the new window lose their colours.
+    if (m_syntaxWindow) {
+        const qsizetype oldEnd = std::min<qsizetype>(m_syntaxWindow->end(), m_document->characterCount());
+        for (QTextBlock block = m_document->findBlock(int(m_syntaxWindow->location));
+             block.isValid() && block.position() < oldEnd; block = block.next()) {
+            const bool inside = block.position() >= window.location
+                                && block.position() + block.length() - 1 <= window.end();
+            if (inside)
+                continue;
+            if (BlockData *layers = data(block, false); layers && !layers->syntax.isEmpty()) {
+                layers->syntax.clear();
+                merge(block);
+            }
+        }
+    }
+    m_syntaxWindow = window;
+
+    qsizetype t = 0;
+    const qsizetype count = tokens.size();
+    for (QTextBlock block = m_document->findBlock(int(window.location));
+         block.isValid() && block.position() < window.end(); block = block.next()) {
+        const qsizetype blockStart = block.position();
+        const qsizetype blockEnd = blockStart + block.length() - 1;
+        while (t < count && tokens.at(t).range.end() <= blockStart)
+            ++t;
+        QList<SyntaxSpan> spans;
+        for (qsizetype k = t; k < count && tokens.at(k).range.location < blockEnd; ++k) {
+            const qsizetype start = std::max(tokens.at(k).range.location, blockStart);
+            const qsizetype end = std::min(tokens.at(k).range.end(), blockEnd);
+            if (end > start)
+                spans.append({int(start - blockStart), int(end - start), tokens.at(k).kind});
+        }
+        BlockData *layers = data(block, !spans.isEmpty());
+        if (!layers || layers->syntax == spans)
+            continue;
+        layers->syntax = std::move(spans);
+        merge(block);
+    }
+}
+
+void BlockFormatLayers::clearSyntax()
+{
+    if (!m_document)
+        return;
+    m_syntaxWindow.reset();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (BlockData *layers = data(block, false); layers && !layers->syntax.isEmpty()) {
+            layers->syntax.clear();
+            merge(block);
+        }
+    }
+}
+
+void BlockFormatLayers::setFindMatches(const QList<TextRange> &matches, std::optional<qsizetype> current)
+{
+    unpaintFind();
+    m_findMatches = matches;
+    m_currentFind = current;
+    visibleAreaChanged();
+}
+
+void BlockFormatLayers::setCurrentFindMatch(std::optional<qsizetype> current)
+{
+    if (current == m_currentFind)
+        return;
+    m_currentFind = current;
+    // Only the blocks of the old and the new current match change; a match outside what is
+    // painted is painted when it comes into view.
+    unpaintFind();
+    visibleAreaChanged();
+}
+
+void BlockFormatLayers::clearFind()
+{
+    unpaintFind();
+    m_findMatches.clear();
+    m_currentFind.reset();
+}
+
+void BlockFormatLayers::unpaintFind()
+{
+    if (!m_findPainted || !m_document) {
+        m_findPainted.reset();
+        return;
+    }
+    const qsizetype end = std::min<qsizetype>(m_findPainted->end(), m_document->characterCount());
+    for (QTextBlock block = m_document->findBlock(int(m_findPainted->location));
+         block.isValid() && block.position() <= end; block = block.next()) {
+        if (BlockData *layers = data(block, false); layers && !layers->find.isEmpty()) {
+            layers->find.clear();
+            merge(block);
+        }
+    }
+    m_findPainted.reset();
+}
+
+TextRange BlockFormatLayers::visibleRange() const
+{
+    if (!m_view)
+        return {};
+    const QRect area = m_view->viewport()->rect();
+    const qsizetype first = m_view->cursorForPosition(area.topLeft()).position();
+    const qsizetype last = m_view->cursorForPosition(area.bottomRight()).position();
+    return {first, std::max<qsizetype>(last - first, 0)};
+}
+
+void BlockFormatLayers::visibleAreaChanged()
+{
+    if (m_findMatches.isEmpty() || !m_document)
+        return;
+    const TextRange visible = visibleRange();
+    const qsizetype length = m_document->characterCount();
+    const qsizetype from = std::max<qsizetype>(visible.location - findPaintMargin, 0);
+    const qsizetype to = std::min<qsizetype>(visible.end() + findPaintMargin, length);
+    // Still well inside what is painted: nothing to do.
+    if (m_findPainted && m_findPainted->location <= std::max<qsizetype>(visible.location - findPaintMargin / 2, 0)
+        && m_findPainted->end() >= std::min<qsizetype>(visible.end() + findPaintMargin / 2, length))
+        return;
+    unpaintFind();
+    paintFind(from, to);
+}
+
+void BlockFormatLayers::paintFind(qsizetype from, qsizetype to)
+{
+    m_findPainted = TextRange{from, to - from};
+    m_findRevision = m_document->revision();
+    auto match = std::lower_bound(m_findMatches.cbegin(), m_findMatches.cend(), from,
+                                  [](const TextRange &range, qsizetype position) { return range.end() <= position; });
+    QTextBlock block;
+    BlockData *layers = nullptr;
+    for (; match != m_findMatches.cend() && match->location < to; ++match) {
+        const qsizetype index = match - m_findMatches.cbegin();
+        const bool current = m_currentFind == index;
+        // A match may run over several blocks.
+        qsizetype position = match->location;
+        while (position < match->end()) {
+            if (!block.isValid() || position < block.position() || position >= block.position() + block.length()) {
+                if (block.isValid() && layers)
+                    merge(block);
+                block = m_document->findBlock(int(position));
+                if (!block.isValid())
+                    return;
+                layers = data(block, true);
+                layers->find.clear();
+            }
+            const qsizetype blockEnd = block.position() + block.length() - 1;
+            const qsizetype end = std::min(match->end(), blockEnd);
+            if (end > position)
+                layers->find.append({int(position - block.position()), int(end - position), current});
+            position = std::max(end, position + 1);
+            if (end >= blockEnd)
+                position = blockEnd + 1;
+        }
+    }
+    if (block.isValid() && layers)
+        merge(block);
+}
+
+void BlockFormatLayers::refreshColours()
+{
+    if (!m_document)
+        return;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (data(block, false))
+            merge(block);
+    }
+}
+
+std::optional<SyntaxTokenKind> BlockFormatLayers::syntaxKindAt(qsizetype position) const
+{
+    const QTextBlock block = m_document ? m_document->findBlock(int(position)) : QTextBlock();
+    const BlockData *layers = block.isValid() ? data(block, false) : nullptr;
+    if (!layers)
+        return std::nullopt;
+    const qsizetype offset = position - block.position();
+    for (const SyntaxSpan &span : layers->syntax) {
+        if (offset >= span.start && offset < span.start + span.length)
+            return span.kind;
+    }
+    return std::nullopt;
+}
+
+BlockFormatLayers::FindMark BlockFormatLayers::findMarkAt(qsizetype position) const
+{
+    const QTextBlock block = m_document ? m_document->findBlock(int(position)) : QTextBlock();
+    const BlockData *layers = block.isValid() ? data(block, false) : nullptr;
+    if (!layers)
+        return FindMark::none;
+    const qsizetype offset = position - block.position();
+    for (const FindSpan &span : layers->find) {
+        if (offset >= span.start && offset < span.start + span.length)
+            return span.current ? FindMark::current : FindMark::match;
+    }
+    return FindMark::none;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// Paints syntax colours and find highlights into a text view as layout formats of its blocks
+// (QTextLayout::setFormats, then a relayout of just the changed blocks): they are no part of
+// the text, never reach the undo history and never mark a note edited. Each block keeps two
+// layers of its own (syntax tokens, find matches), merged into its layout's formats whenever
+// either changes.
+//
+// Formats stay valid across edits: an edit inside one block shifts that block's ranges behind
+// it and drops those it touched; an edit across blocks drops the layers of the blocks it
+// touched, until the next colouring or search paints them again.
+//
+// Find highlights are painted only for the blocks in and near the visible part of the view;
+// the full list is kept, and scrolling paints what comes into view. Colours are resolved
+// against the view's palette when painted, and again when the palette changes.
+
+#include "SyntaxToken.h"
+#include "TextRange.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class QPlainTextEdit;
+class QTextBlock;
+class QTextDocument;
+
+class BlockFormatLayers final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BlockFormatLayers)
+
+public:
+    // Find highlights are painted this many units before and after the visible text.
+    static constexpr qsizetype findPaintMargin = 40000;
+
+    explicit BlockFormatLayers(QPlainTextEdit *view);
+    ~BlockFormatLayers() override;
+
+    // Replaces the syntax colours of window's blocks by tokens (sorted, within window) and
+    // removes those painted earlier outside window.
+    void setSyntax(TextRange window, const QList<SyntaxToken> &tokens);
+    void clearSyntax();
+    // The window painted last, if any.
+    std::optional<TextRange> syntaxWindow() const { return m_syntaxWindow; }
+
+    // Every match of a search, sorted and not overlapping; current (an index) is drawn stronger.
+    void setFindMatches(const QList<TextRange> &matches, std::optional<qsizetype> current);
+    // Moves the stronger colour to another match of the same list.
+    void setCurrentFindMatch(std::optional<qsizetype> current);
+    void clearFind();
+
+    // The colours of a block's layout formats, for tests: the token kind painted at position
+    // (syntax layer) and whether a find highlight covers it.
+    std::optional<SyntaxTokenKind> syntaxKindAt(qsizetype position) const;
+    enum class FindMark { none, match, current };
+    FindMark findMarkAt(qsizetype position) const;
+
+    // Paints the colours again from the palette in force.
+    void refreshColours();
+    // Paints the find highlights of the blocks that came into view.
+    void visibleAreaChanged();
+
+private:
+    struct BlockData;
+    void contentsChange(int position, int charsRemoved, int charsAdded);
+    BlockData *data(const QTextBlock &block, bool create) const;
+    void merge(const QTextBlock &block);
+    void paintFind(qsizetype from, qsizetype to);
+    void unpaintFind();
+    TextRange visibleRange() const;
+
+    QPointer<QPlainTextEdit> m_view;
+    QPointer<QTextDocument> m_document;
+    std::optional<TextRange> m_syntaxWindow;
+    QList<TextRange> m_findMatches;
+    std::optional<qsizetype> m_currentFind;
+    // The text range whose blocks carry the find layer.
+    std::optional<TextRange> m_findPainted;
+    bool m_merging = false;
+    // The text's revision when the find layer was painted: painted during the change that made
+    // that revision (a search run by the edit itself), it already fits the new text.
+    int m_findRevision = -1;
+    // The number of blocks after the last change seen: an edit that changes it crossed blocks.
+    int m_blockCount = 0;
+};

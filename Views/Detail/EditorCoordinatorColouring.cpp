@@ -1,0 +1,227 @@
+// EditorCoordinator: syntax colouring of the shown text view and the warm-up of large notes.
+
+#include "EditorCoordinator.h"
+
+#include "AppSettings.h"
+#include "Find/FindController.h"
+#include "NoteDocument.h"
+#include "NoteItem.h"
+#include "NotesStore.h"
+#include "Platform.h"
+#include "SyntaxHighlighter.h"
+#include "ZoomableTextView.h"
+
+#include <QCoreApplication>
+#include <QPlainTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThreadPool>
+
+namespace {
+
+qsizetype lengthOf(const QTextDocument *document)
+{
+    return document->characterCount() - 1;
+}
+
+// Part of a character that cannot begin one: the second half of a surrogate pair or a
+// combining mark.
+bool continuesCharacter(QChar c)
+{
+    return c.isLowSurrogate() || c.isMark();
+}
+
+} // namespace
+
+TextRange EditorCoordinator::highlightWindow(ZoomableTextView *view) const
+{
+    const QTextDocument *document = view->document();
+    if (lengthOf(document) <= wholeTextLimit)
+        return {0, lengthOf(document)};
+    return windowAround(document, view->visibleCharacterRange());
+}
+
+TextRange EditorCoordinator::windowAround(const QTextDocument *document, TextRange visible)
+{
+    const qsizetype length = lengthOf(document);
+    if (length <= wholeTextLimit)
+        return {0, length};
+    const qsizetype start = std::max<qsizetype>(visible.location - windowMargin, 0);
+    const qsizetype end = std::min<qsizetype>(visible.end() + windowMargin, length);
+
+    const QTextBlock first = document->findBlock(int(start));
+    const QTextBlock last = document->findBlock(int(end));
+    const qsizetype lineStart = first.position();
+    const qsizetype lineEnd = std::min<qsizetype>(last.position() + last.length(), length);
+    if (lineEnd - lineStart <= wholeTextLimit)
+        return {lineStart, lineEnd - lineStart};
+
+    // A line too long for one window: whole characters only.
+    qsizetype from = start;
+    while (from > 0 && continuesCharacter(document->characterAt(int(from))))
+        --from;
+    qsizetype to = end;
+    while (to < length && continuesCharacter(document->characterAt(int(to))))
+        ++to;
+    return {from, to - from};
+}
+
+void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, ZoomableTextView *view)
+{
+    if (m_highlightTask && m_store)
+        m_store->platform().cancel(*m_highlightTask);
+    m_highlightTask.reset();
+    // A colouring still running elsewhere for this view is superseded.
+    const quint64 generation = view->nextColouringGeneration();
+    view->setHighlightedLanguage(language);
+    view->setHighlightedWindow(std::nullopt);
+    BlockFormatLayers *layers = view->layers();
+    const QTextDocument *document = view->document();
+    if (!language || lengthOf(document) > colouringLimit) {
+        layers->clearSyntax();
+        return;
+    }
+    const TextRange window = highlightWindow(view);
+    view->setHighlightedWindow(window);
+    if (window.length < 1 || window.length > SyntaxHighlighter::maxLength) {
+        // Refused: nothing is coloured, and nothing asks again until the next change.
+        layers->clearSyntax();
+        return;
+    }
+
+    QString text = view->text();
+    if (window.length <= mainThreadWindowLimit) {
+        layers->setSyntax(window, SyntaxHighlighter::tokens(text, *language, window));
+        return;
+    }
+
+    // Longer than a frame: tokenise a copy elsewhere, paint only the same text.
+    const int revision = document->revision();
+    QPointer<ZoomableTextView> target = view;
+    QPointer<EditorCoordinator> self = this;
+    const SyntaxLanguage tokenised = *language;
+    QThreadPool::globalInstance()->start([=, text = std::move(text)] {
+        QList<SyntaxToken> tokens = SyntaxHighlighter::tokens(text, tokenised, window);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=, tokens = std::move(tokens)] {
+                if (!target || target->colouringGeneration() != generation
+                    || target->document()->revision() != revision)
+                    return;
+                target->layers()->setSyntax(window, tokens);
+                if (self)
+                    Q_EMIT self->backgroundColouringApplied();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EditorCoordinator::scheduleHighlight(std::chrono::milliseconds delay)
+{
+    const std::optional<SyntaxLanguage> language = languageOfItem();
+    if (!language || !m_store)
+        return;
+    Platform &platform = m_store->platform();
+    if (m_highlightTask)
+        platform.cancel(*m_highlightTask);
+    QPointer<EditorCoordinator> self = this;
+    m_highlightTask = platform.schedule(delay, this, [self, language] {
+        if (!self)
+            return;
+        // The job leaves m_highlightTask to highlightSyntax, which clears it.
+        if (ZoomableTextView *view = self->m_currentView; view && self->m_document)
+            self->highlightSyntax(language, view);
+        else
+            self->m_highlightTask.reset();
+    });
+}
+
+bool EditorCoordinator::isHighlightPending() const
+{
+    return m_highlightTask && m_store && m_store->platform().isScheduled(*m_highlightTask);
+}
+
+void EditorCoordinator::watchScrolling(ZoomableTextView *view)
+{
+    // The text edit moves its vertical scroll bar with signals blocked when it follows the
+    // cursor; the viewport's scroll is reported as an update request with a distance.
+    connect(view, &QPlainTextEdit::updateRequest, this, [this, view](const QRect &, int dy) {
+        if (dy != 0 && view == m_currentView)
+            scrollDidChange();
+    });
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, view] {
+        if (view == m_currentView)
+            scrollDidChange();
+    });
+}
+
+void EditorCoordinator::scrollDidChange()
+{
+    ZoomableTextView *view = m_currentView;
+    if (!view || !view->highlightedLanguage() || !view->highlightedWindow() || isHighlightPending())
+        return;
+    const TextRange window = *view->highlightedWindow();
+    const qsizetype length = lengthOf(view->document());
+    if (window.length >= length)
+        return;
+    const TextRange visible = view->visibleCharacterRange();
+    const bool nearStart = window.location >= 1 && visible.location < window.location + edgeDistance;
+    const bool nearEnd = window.end() < length && visible.end() > window.end() - edgeDistance;
+    if (nearStart || nearEnd)
+        scheduleHighlight(highlightDelayAfterScroll);
+}
+
+void EditorCoordinator::startWarmUp()
+{
+    if (m_warmUpStarted || !m_store)
+        return;
+    m_warmUpStarted = true;
+    QPointer<EditorCoordinator> self = this;
+    m_warmUpTask = m_store->platform().schedule(warmUpFirstDelay, this, [self] {
+        if (self)
+            self->warmUpRound();
+    });
+}
+
+void EditorCoordinator::warmUpRound()
+{
+    if (!m_store)
+        return;
+    NoteDocument *found = nullptr;
+    for (NoteItem *note : m_store->notes()) {
+        NoteDocument *document = note->document();
+        if (document && !document->editorView() && document->length() > warmUpSize) {
+            found = document;
+            break;
+        }
+    }
+    if (found)
+        warm(found);
+    QPointer<EditorCoordinator> self = this;
+    m_warmUpTask = m_store->platform().schedule(found ? warmUpPause : warmUpIdlePause, this, [self] {
+        if (self)
+            self->warmUpRound();
+    });
+}
+
+void EditorCoordinator::warm(NoteDocument *document)
+{
+    if (!m_host || !m_store)
+        return;
+    AppSettings *settings = m_store->settings();
+    const EditorStyle style{settings->fontSize(), settings->fontStyle()};
+    ZoomableTextView *view = makeTextView(document);
+    document->setEditorView(view);
+    restyle(document, view, style);
+    view->applyWrap(m_wrapLines);
+    // The first screen is laid out now, off screen, so that showing the note is immediate.
+    view->resize(m_host->size());
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(view->document()->documentLayout());
+    if (layout) {
+        qreal height = 0;
+        const qreal screen = std::max(m_host->height(), 1);
+        for (QTextBlock block = view->document()->begin(); block.isValid() && height < screen; block = block.next())
+            height += layout->blockBoundingRect(block).height();
+    }
+}

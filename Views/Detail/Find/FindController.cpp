@@ -1,0 +1,259 @@
+#include "FindController.h"
+
+#include "NoteItem.h"
+#include "NotesStore.h"
+#include "Platform.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <limits>
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FindController::FindController(NotesStore *store, std::function<QPlainTextEdit *()> editor, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_editor(std::move(editor))
+{
+}
+
+FindController::~FindController() = default;
+
+ZoomableTextView *FindController::editor() const
+{
+    return m_editor ? qobject_cast<ZoomableTextView *>(m_editor()) : nullptr;
+}
+
+void FindController::setShowsReplace(bool showsReplace)
+{
+    if (m_showsReplace == showsReplace)
+        return;
+    m_showsReplace = showsReplace;
+    Q_EMIT showsReplaceChanged();
+}
+
+void FindController::setQuery(const QString &query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    Q_EMIT queryChanged();
+    search(m_anchorLocation);
+}
+
+void FindController::setReplacement(const QString &replacement)
+{
+    if (m_replacement == replacement)
+        return;
+    m_replacement = replacement;
+    Q_EMIT replacementChanged();
+}
+
+void FindController::setOptions(const SearchOptions &options)
+{
+    if (m_options == options)
+        return;
+    m_options = options;
+    Q_EMIT optionsChanged();
+    search(m_anchorLocation);
+}
+
+void FindController::setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error,
+                                bool incomplete)
+{
+    if (m_matchCount == count && m_currentIndex == current && m_errorMessage == error && m_isIncomplete == incomplete)
+        return;
+    m_matchCount = count;
+    m_currentIndex = current;
+    m_errorMessage = std::move(error);
+    m_isIncomplete = incomplete;
+    Q_EMIT resultsChanged();
+}
+
+void FindController::search(std::optional<qsizetype> start)
+{
+    ZoomableTextView *view = editor();
+    if (view)
+        view->layers()->clearFind();
+    m_results.clear();
+    m_matches.clear();
+    m_engine.reset();
+
+    if (!m_isVisible || !view || m_query.isEmpty()) {
+        setResults(0, std::nullopt, std::nullopt, false);
+        return;
+    }
+    Expected<TextSearch, TextSearchError> engine = TextSearch::make(m_query, m_options);
+    if (!engine) {
+        setResults(0, std::nullopt, engine.error().description(), false);
+        return;
+    }
+    m_engine = *engine;
+    bool interrupted = false;
+    m_matches = m_engine->matches(view->text(), TextSearch::defaultLimit, &interrupted);
+    m_results.reserve(m_matches.size());
+    for (const TextSearchMatch &match : std::as_const(m_matches))
+        m_results.append(match.range);
+
+    const qsizetype from = start.value_or(view->selectedRange().location);
+    std::optional<qsizetype> current;
+    if (!m_results.isEmpty()) {
+        const auto found = std::lower_bound(m_results.cbegin(), m_results.cend(), from,
+                                            [](const TextRange &range, qsizetype at) { return range.location < at; });
+        current = found == m_results.cend() ? 0 : found - m_results.cbegin();
+    }
+    view->layers()->setFindMatches(m_results, current);
+    setResults(m_results.size(), current, std::nullopt, interrupted);
+    if (start)
+        revealCurrent();
+}
+
+void FindController::revealCurrent()
+{
+    ZoomableTextView *view = editor();
+    if (!view || !m_currentIndex || *m_currentIndex >= m_results.size())
+        return;
+    const TextRange range = m_results.at(*m_currentIndex);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+}
+
+void FindController::show(bool replace)
+{
+    if (m_store) {
+        if (NoteItem *item = m_store->selectedItem(); item && item->showsPreview())
+            item->setShowsPreview(false);
+    }
+    setShowsReplace(replace || (m_isVisible && m_showsReplace));
+    if (!m_isVisible) {
+        m_isVisible = true;
+        Q_EMIT visibleChanged();
+    }
+    ZoomableTextView *view = editor();
+    m_anchorLocation = view ? view->selectedRange().location : 0;
+    if (const std::optional<QString> selected = selectedSingleLineText())
+        setQuery(*selected);
+    m_focusesReplaceField = replace && !m_query.isEmpty();
+    ++m_fieldFocusToken;
+    Q_EMIT fieldFocusTokenChanged();
+    search(m_anchorLocation);
+}
+
+void FindController::close()
+{
+    if (!m_isVisible)
+        return;
+    m_isVisible = false;
+    if (ZoomableTextView *view = editor())
+        view->layers()->clearFind();
+    Q_EMIT visibleChanged();
+    if (m_store)
+        m_store->requestEditorFocus();
+}
+
+void FindController::step(int delta)
+{
+    if (!m_isVisible)
+        show(false);
+    if (m_matchCount < 1) {
+        if (m_store)
+            m_store->platform().beep();
+        return;
+    }
+    const qsizetype base = m_currentIndex.value_or(delta > 0 ? -1 : 0);
+    const qsizetype current = ((base + delta) % m_matchCount + m_matchCount) % m_matchCount;
+    setResults(m_matchCount, current, m_errorMessage, m_isIncomplete);
+    if (ZoomableTextView *view = editor())
+        view->layers()->setCurrentFindMatch(current);
+    revealCurrent();
+}
+
+void FindController::replaceCurrent()
+{
+    ZoomableTextView *view = editor();
+    if (!view || !m_engine || !m_currentIndex || *m_currentIndex >= m_matches.size()) {
+        if (m_store)
+            m_store->platform().beep();
+        return;
+    }
+    // A view that takes no edits refuses the change, without a word.
+    if (view->isReadOnly())
+        return;
+    const TextSearchMatch match = m_matches.at(*m_currentIndex);
+    const QString inserted = m_engine->replacement(match, view->text(), m_replacement);
+    m_anchorLocation = match.range.location + inserted.size();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(int(match.range.location));
+    cursor.setPosition(int(match.range.end()), QTextCursor::KeepAnchor);
+    cursor.insertText(inserted);
+    search(m_anchorLocation);
+}
+
+void FindController::replaceAll()
+{
+    ZoomableTextView *view = editor();
+    if (!view || !m_engine || m_results.isEmpty()) {
+        if (m_store)
+            m_store->platform().beep();
+        return;
+    }
+    if (view->isReadOnly())
+        return;
+    // Every match, not only those the counter lists; worked out against the unchanged text.
+    const QString text = view->text();
+    const QList<TextSearchMatch> all = m_engine->matches(text, std::numeric_limits<qsizetype>::max());
+    QStringList replacements;
+    replacements.reserve(all.size());
+    for (const TextSearchMatch &match : all)
+        replacements.append(m_engine->replacement(match, text, m_replacement));
+
+    // One edit block: one step of the note's undo history. From the last match to the first,
+    // so that the ranges still to replace stay where they are.
+    QTextCursor cursor(view->document());
+    cursor.beginEditBlock();
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        cursor.setPosition(int(all.at(i).range.location));
+        cursor.setPosition(int(all.at(i).range.end()), QTextCursor::KeepAnchor);
+        cursor.insertText(replacements.at(i));
+    }
+    cursor.endEditBlock();
+    // The editor's change handling searches again without moving the selection.
+}
+
+std::optional<QString> FindController::selectedSingleLineText() const
+{
+    const ZoomableTextView *view = editor();
+    if (!view)
+        return std::nullopt;
+    const QTextCursor cursor = view->textCursor();
+    const qsizetype length = cursor.selectionEnd() - cursor.selectionStart();
+    if (length < 1 || length > 500)
+        return std::nullopt;
+    const QString selected = cursor.selectedText();
+    if (std::any_of(selected.cbegin(), selected.cend(), isLineBreak))
+        return std::nullopt;
+    return selected;
+}

@@ -1,0 +1,96 @@
+#include "FindFixture.h"
+
+#include "Views/Theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class FindBarTest : public FindFixture
+{
+protected:
+    FindBar *bar() const { return view->findBar(); }
+    template<typename T = QWidget>
+    T *control(const char *name) const { return bar()->findChild<T *>(QLatin1String(name)); }
+    QString status() const { return control<QLabel>("findStatus")->text(); }
+};
+
+TEST_F(FindBarTest, TheCounterAndTheButtonsFollowTheSearch)
+{
+    QByteArray text;
+    for (int i = 0; i < 12; ++i)
+        text += "gatto ";
+    open(QStringLiteral("Nota.txt"), text);
+    EXPECT_FALSE(isShown(QStringLiteral("findBar")));
+    find->show(false);
+    EXPECT_TRUE(isShown(QStringLiteral("findBar")));
+    EXPECT_EQ(status(), QStringLiteral(" "));
+    EXPECT_FALSE(control("nextButton")->isEnabled());
+
+    QTest::keyClicks(control<QLineEdit>("findField"), QStringLiteral("gatto"));
+    EXPECT_EQ(find->query(), QStringLiteral("gatto"));
+    find->step(1);
+    find->step(1);
+    EXPECT_EQ(status(), QStringLiteral("3 di 12"));
+    EXPECT_TRUE(control("previousButton")->isEnabled());
+
+    find->setQuery(QStringLiteral("cane"));
+    EXPECT_EQ(status(), QStringLiteral("Nessun risultato"));
+    for (const char *name : {"previousButton", "nextButton", "replaceButton", "replaceAllButton"})
+        EXPECT_FALSE(control(name)->isEnabled()) << name;
+
+    control<QToolButton>("regexToggle")->click();
+    EXPECT_TRUE(find->options().regex);
+    find->setQuery(QStringLiteral("[gatto"));
+    EXPECT_EQ(status(), QStringLiteral("Espressione regolare non valida"));
+    EXPECT_EQ(control<QLabel>("findStatus")->palette().color(QPalette::WindowText),
+              Theme::accentDot().resolved(bar()->palette()));
+
+    EXPECT_TRUE(control("closeButton")->toolTip().startsWith(QStringLiteral("Chiudi (")));
+    EXPECT_TRUE(control("previousButton")->toolTip().startsWith(QStringLiteral("Precedente (")));
+    EXPECT_EQ(control<QLineEdit>("findField")->placeholderText(), QStringLiteral("Trova"));
+    EXPECT_FALSE(control<QToolButton>("closeButton")->icon().isNull());
+}
+
+TEST_F(FindBarTest, KeysStepReplaceAndClose)
+{
+    open(QStringLiteral("Nota.txt"), "gatto gatto gatto");
+    find->show(true);
+    auto *field = control<QLineEdit>("findField");
+    QTest::keyClicks(field, QStringLiteral("gatto"));
+    ASSERT_EQ(find->currentIndex(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(find->currentIndex(), 1);
+    // Shift+Return goes back once and not forward as well.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(find->currentIndex(), 0);
+
+    auto *replace = control<QLineEdit>("replaceField");
+    QTest::keyClicks(replace, QStringLiteral("cane"));
+    QTest::keyClick(replace, Qt::Key_Return);
+    EXPECT_EQ(text(), QStringLiteral("cane gatto gatto"));
+    find->setQuery(QStringLiteral("topo"));
+    QTest::keyClick(replace, Qt::Key_Return);
+    EXPECT_EQ(platform.beeps, 1);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_FALSE(isShown(QStringLiteral("findBar")));
+}
+
+TEST_F(FindBarTest, AnInterruptedSearchShowsWhatItFoundAsIncomplete)
+{
+    // A pattern that backtracks without end on a long line of "a"s.
+    open(QStringLiteral("Nota.txt"), "aaa" + QByteArray(40000, 'a') + "!");
+    find->show(false);
+    find->setOptions({true, false, true});
+    find->setQuery(QStringLiteral("(a|aa)*(a|aa)*b|aaa"));
+    ASSERT_TRUE(find->isIncomplete());
+    EXPECT_TRUE(status().endsWith(u'+')) << status().toStdString();
+    EXPECT_NE(status(), QStringLiteral("Nessun risultato"));
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "FindFixture.h"
+
+#include "Views/Detail/BlockFormatLayers.h"
+
+namespace {
+
+class FindControllerTest : public FindFixture
+{
+protected:
+    BlockFormatLayers::FindMark markAt(qsizetype position) const { return textView()->layers()->findMarkAt(position); }
+};
+
+TEST_F(FindControllerTest, SearchingCountsSelectsAndSteps)
+{
+    open(QStringLiteral("Nota.txt"), "uno due uno tre uno");
+    // Empty query: nothing, no error.
+    find->show(false);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->matchCount(), 0);
+    EXPECT_EQ(find->currentIndex(), std::nullopt);
+    EXPECT_EQ(find->errorMessage(), std::nullopt);
+
+    selectRange(19, 0);
+    find->setAnchorLocation(19);
+    find->setQuery(QStringLiteral("uno"));
+    // Past the last match: wraps to the first, selected.
+    EXPECT_EQ(find->matchCount(), 3);
+    EXPECT_EQ(find->currentIndex(), 0);
+    EXPECT_EQ(selection(), (TextRange{0, 3}));
+    EXPECT_EQ(markAt(0), BlockFormatLayers::FindMark::current);
+    EXPECT_EQ(markAt(8), BlockFormatLayers::FindMark::match);
+    EXPECT_EQ(markAt(4), BlockFormatLayers::FindMark::none);
+
+    find->step(-1);
+    EXPECT_EQ(find->currentIndex(), 2);
+    EXPECT_EQ(selection(), (TextRange{16, 3}));
+    find->step(1);
+    EXPECT_EQ(find->currentIndex(), 0);
+    EXPECT_EQ(markAt(16), BlockFormatLayers::FindMark::match);
+    // Highlights are no edit.
+    EXPECT_EQ(textView()->document()->availableUndoSteps(), 0);
+    EXPECT_FALSE(note(QStringLiteral("Nota"))->isDirty());
+
+    const int focusToken = store->editorFocusToken();
+    find->close();
+    EXPECT_EQ(markAt(0), BlockFormatLayers::FindMark::none);
+    EXPECT_EQ(store->editorFocusToken(), focusToken + 1);
+    find->close();
+    EXPECT_EQ(store->editorFocusToken(), focusToken + 1);
+
+    // Stepping with the bar closed opens it and searches; without matches it beeps.
+    find->step(1);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->matchCount(), 3);
+    find->setQuery(QStringLiteral("zzz"));
+    find->step(1);
+    EXPECT_EQ(platform.beeps, 1);
+}
+
+TEST_F(FindControllerTest, OpeningTakesASingleLineSelectionAsTheQuery)
+{
+    QByteArray text = "alfa beta\ngamma alfa\n" + QByteArray(600, 'x');
+    open(QStringLiteral("Nota.txt"), text);
+    find->setQuery(QStringLiteral("gamma"));
+    selectRange(16, 4); // the second "alfa"
+    find->show(false);
+    EXPECT_EQ(find->query(), QStringLiteral("alfa"));
+    EXPECT_EQ(find->currentIndex(), 1);
+    EXPECT_FALSE(find->showsReplace());
+
+    // 500 units serve, 501 do not, nor does a line break.
+    selectRange(21, 500);
+    EXPECT_EQ(find->selectedSingleLineText().value_or(QString()).size(), 500);
+    selectRange(21, 501);
+    EXPECT_EQ(find->selectedSingleLineText(), std::nullopt);
+    selectRange(5, 10);
+    EXPECT_EQ(find->selectedSingleLineText(), std::nullopt);
+
+    // Replace with a query focuses the replace field; the row stays for a plain find after.
+    const int token = find->fieldFocusToken();
+    find->show(true);
+    EXPECT_TRUE(find->showsReplace());
+    EXPECT_TRUE(find->focusesReplaceField());
+    EXPECT_EQ(find->fieldFocusToken(), token + 1);
+    find->show(false);
+    EXPECT_TRUE(find->showsReplace());
+    find->close();
+    find->show(false);
+    EXPECT_FALSE(find->showsReplace());
+}
+
+TEST_F(FindControllerTest, ReplacingIsUndoableAndMovesToTheNextMatch)
+{
+    open(QStringLiteral("Nota.txt"), "a b a b a");
+    find->show(true);
+    find->setQuery(QStringLiteral("a"));
+    find->setReplacement(QStringLiteral("aa"));
+    ASSERT_EQ(find->currentIndex(), 0);
+    find->replaceCurrent();
+    EXPECT_EQ(text(), QStringLiteral("aa b a b a"));
+    // The inserted text matches too; the next match after it is current.
+    EXPECT_EQ(selection(), (TextRange{5, 1}));
+    EXPECT_TRUE(note(QStringLiteral("Nota"))->isDirty());
+
+    find->replaceAll();
+    EXPECT_EQ(text(), QStringLiteral("aaaa b aa b aa"));
+    EXPECT_EQ(find->matchCount(), 8);
+    textView()->undo();
+    EXPECT_EQ(text(), QStringLiteral("aa b a b a"));
+
+    // Nothing current to replace: a beep.
+    find->setQuery(QStringLiteral("zzz"));
+    find->replaceCurrent();
+    find->replaceAll();
+    EXPECT_EQ(platform.beeps, 2);
+}
+
+TEST_F(FindControllerTest, ReplaceAllReplacesBeyondTheCountersLimit)
+{
+    open(QStringLiteral("Nota.txt"), QByteArray(12000, 'a'));
+    find->show(true);
+    find->setQuery(QStringLiteral("a"));
+    EXPECT_EQ(find->matchCount(), TextSearch::defaultLimit);
+    find->setReplacement(QStringLiteral("b"));
+    find->replaceAll();
+    EXPECT_EQ(text(), QString(12000, u'b'));
+    EXPECT_EQ(find->matchCount(), 0);
+    textView()->undo();
+    EXPECT_EQ(text(), QString(12000, u'a'));
+}
+
+TEST_F(FindControllerTest, TemplatesAndTextAtMatchEdges)
+{
+    struct Case
+    {
+        const char16_t *text;
+        const char16_t *query;
+        bool regex;
+        const char16_t *templ;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {u"a1 b2", u"([a-z])(\\d)", true, u"$2$1", u"1a 2b"},
+        {u"a1 b2", u"a1", false, u"$1\\", u"$1\\ b2"},
+        {u"x y", u"x", false, u"\\$0$", u"\\$0$ y"},
+        {u"x y", u"(x)", true, u"\\$1", u"$1 y"},
+        // Emoji and combining marks stay whole around a match.
+        {u"\U0001F600cafe\u0301\U0001F600", u"cafe\u0301", false, u"tè", u"\U0001F600tè\U0001F600"},
+    };
+    for (const Case &c : cases) {
+        view.reset();
+        store.reset();
+        find.reset();
+        const QString name = QStringLiteral("Nota.txt");
+        open(name, QString::fromUtf16(c.text).toUtf8());
+        find->show(true);
+        find->setOptions({false, false, c.regex});
+        find->setQuery(QString::fromUtf16(c.query));
+        find->setReplacement(QString::fromUtf16(c.templ));
+        find->replaceAll();
+        EXPECT_EQ(text(), QString::fromUtf16(c.expected)) << QString::fromUtf16(c.query).toStdString();
+    }
+}
+
+TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)
+{
+    writeNote(QStringLiteral("Altra.txt"), "uno uno", 10);
+    open(QStringLiteral("Nota.txt"), "uno");
+    find->show(false);
+    find->setOptions({false, false, true});
+    find->setQuery(QStringLiteral("(uno"));
+    EXPECT_EQ(find->errorMessage(), QStringLiteral("Espressione regolare non valida"));
+    EXPECT_EQ(find->matchCount(), 0);
+    find->setQuery(QStringLiteral("uno"));
+    EXPECT_EQ(find->errorMessage(), std::nullopt);
+    EXPECT_EQ(find->matchCount(), 1);
+
+    // Another note: searched again from its start, its own highlights only.
+    ZoomableTextView *before = textView();
+    select(QStringLiteral("Altra"));
+    EXPECT_EQ(find->matchCount(), 2);
+    EXPECT_EQ(find->anchorLocation(), 0);
+    EXPECT_EQ(before->layers()->findMarkAt(0), BlockFormatLayers::FindMark::none);
+    EXPECT_EQ(markAt(4), BlockFormatLayers::FindMark::match);
+
+    // Typing searches again and keeps the highlights on the matches.
+    selectRange(0, 0);
+    QTest::keyClicks(textView(), QStringLiteral("uno "));
+    EXPECT_EQ(find->matchCount(), 3);
+    EXPECT_EQ(markAt(8), BlockFormatLayers::FindMark::match);
+    EXPECT_EQ(markAt(3), BlockFormatLayers::FindMark::none);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+// A detail pane with find and replace installed, as the application delegate does it, working
+// on the pane's own editor.
+
+#include "DetailViewFixture.h"
+#include "Views/Detail/Find/FindBar.h"
+#include "Views/Detail/Find/FindController.h"
+
+#include <QTextCursor>
+
+class FindFixture : public DetailViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        find.reset();
+        DetailViewFixture::TearDown();
+    }
+
+    // Loads one note with text, shows the pane with find installed and opens the note.
+    void open(const QString &fileName, const QByteArray &text)
+    {
+        writeNote(fileName, text);
+        load();
+        show();
+        find = std::make_unique<FindController>(store.get(), [this] { return view ? view->currentTextView() : nullptr; });
+        view->setFindController(find.get());
+        select(fileName.section(u'.', 0, 0));
+    }
+
+    void selectRange(qsizetype location, qsizetype length)
+    {
+        QTextCursor cursor(textView()->document());
+        cursor.setPosition(int(location));
+        cursor.setPosition(int(location + length), QTextCursor::KeepAnchor);
+        textView()->setTextCursor(cursor);
+    }
+
+    TextRange selection() const { return textView()->selectedRange(); }
+    QString text() const { return textView()->document()->toPlainText(); }
+
+    std::unique_ptr<FindController> find;
+};
