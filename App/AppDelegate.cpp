@@ -8,6 +8,8 @@
 #include "MenuBarExtra.h"
 #include "NotesStore.h"
 #include "QuilloryCommands.h"
+#include "Tarq/TarqController.h"
+#include "ViewFactory.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
 #include "Views/Detail/DetailView.h"
@@ -66,6 +68,13 @@ KeyboardController *AppDelegate::keyboard()
     return m_keyboard.get();
 }
 
+TarqController *AppDelegate::tarq()
+{
+    if (!m_tarq)
+        m_tarq = std::make_unique<TarqController>(settings(), *platform());
+    return m_tarq.get();
+}
+
 FindController *AppDelegate::find()
 {
     if (!m_find) {
@@ -90,6 +99,12 @@ ContentView *AppDelegate::mainWindow()
             return commands->entryUsing(shortcut);
         };
         installFind();
+        // The hand-off: the toolbar's paper plane and "Invia a Tarq…" open the same panel.
+        TarqController *madeTarq = tarq();
+        ViewFactory::attachTarq(m_mainWindow->detail(), madeTarq);
+        m_commands->isTarqAvailable = [madeTarq] { return madeTarq->client().cliPath.has_value(); };
+        m_commands->showTarqPanel = [madeTarq] { madeTarq->showPanel(); };
+        m_commands->updateEnabledStates();
     }
     return m_mainWindow.get();
 }

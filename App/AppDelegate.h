@@ -22,6 +22,7 @@ class QuilloryCommands;
 class SettingsView;
 class Platform;
 class QSessionManager;
+class TarqController;
 
 class AppDelegate final : public QObject
 {
@@ -39,6 +40,7 @@ public:
     AppSettings *settings();
     NotesStore *store();
     KeyboardController *keyboard();
+    TarqController *tarq();
     FindController *find();
     ContentView *mainWindow();
     // The menu bar's command set, installed in the main window when the window is made.
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<NotesStore> m_store;
     std::unique_ptr<FindController> m_find;
     std::unique_ptr<KeyboardController> m_keyboard;
+    std::unique_ptr<TarqController> m_tarq;
     std::unique_ptr<QuilloryCommands> m_commands;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::unique_ptr<ContentView> m_mainWindow;

@@ -3,6 +3,7 @@
 #include "AppActions.h"
 
 #include <QPlainTextEdit>
+#include "Views/Detail/DetailToolbar.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Sidebar/SidebarView.h"
 
@@ -26,6 +27,12 @@ QWidget *makeDetail(NotesStore *store, AppSettings *settings, QWidget *parent)
     QObject::connect(detail, &DetailView::currentTextViewChanged, detail,
                      [](QPlainTextEdit *view) { AppActions::shared().editor = view; });
     return detail;
+}
+
+void attachTarq(QWidget *detail, TarqController *tarq)
+{
+    if (auto *view = qobject_cast<DetailView *>(detail))
+        view->toolbar()->setTarq(tarq);
 }
 
 } // namespace ViewFactory

@@ -6,6 +6,7 @@
 class AppSettings;
 class NotesStore;
 class QWidget;
+class TarqController;
 
 namespace ViewFactory {
 
@@ -13,5 +14,7 @@ namespace ViewFactory {
 QWidget *makeSidebar(NotesStore *store, AppSettings *settings, QWidget *parent);
 // The right column: the selected note.
 QWidget *makeDetail(NotesStore *store, AppSettings *settings, QWidget *parent);
+// Gives the detail column made above the hand-off to Tarq (its toolbar's send button).
+void attachTarq(QWidget *detail, TarqController *tarq);
 
 } // namespace ViewFactory

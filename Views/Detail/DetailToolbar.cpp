@@ -7,6 +7,7 @@
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
+#include "Tarq/TarqButton.h"
 #include "Views/Theme.h"
 
 #include <QHBoxLayout>
@@ -89,7 +90,18 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
     m_formatButton->setEnabled(item != nullptr);
     m_formatButton->setText(item ? item->format().badge() : QStringLiteral("\u2014"));
     m_copyButton->setEnabled(item && item->document());
+    m_hasSelectionTitle = hasSelectionTitle;
+    if (m_tarqButton)
+        m_tarqButton->setItem(hasSelectionTitle ? nullptr : item);
     updatePreviewButton();
+}
+
+void DetailToolbar::setTarq(TarqController *tarq)
+{
+    Q_ASSERT(!m_tarqButton);
+    m_tarqButton = new TarqButton(m_store, tarq, this);
+    layout()->addWidget(m_tarqButton);
+    m_tarqButton->setItem(m_hasSelectionTitle ? nullptr : m_item.data());
 }
 
 QString DetailToolbar::previewHelp(const NoteItem *item, const AppSettings &settings)

@@ -16,6 +16,8 @@ class NotesStore;
 class QLabel;
 class QMenu;
 class QToolButton;
+class TarqButton;
+class TarqController;
 
 class DetailToolbar final : public QWidget
 {
@@ -29,6 +31,10 @@ public:
     // item: the note the actions apply to (null: none). selectionTitle: shown instead of the
     // actions while several notes are selected; isShowingDiff picks its icon.
     void setContent(NoteItem *item, const std::optional<QString> &selectionTitle, bool isShowingDiff);
+
+    // Adds the send button, which shows while a note is shown and Tarq's tool was found.
+    void setTarq(TarqController *tarq);
+    TarqButton *tarqButton() const { return m_tarqButton; }
 
     QToolButton *formatButton() const { return m_formatButton; }
     QToolButton *previewButton() const { return m_previewButton; }
@@ -53,4 +59,6 @@ private:
     QMenu *m_formatMenu = nullptr;
     QToolButton *m_previewButton = nullptr;
     CopyContentButton *m_copyButton = nullptr;
+    TarqButton *m_tarqButton = nullptr;
+    bool m_hasSelectionTitle = false;
 };

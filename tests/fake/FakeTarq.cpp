@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -59,6 +60,19 @@ void printJson(const QJsonObject &object)
 {
     for (;;)
         pause();
+}
+
+volatile sig_atomic_t terminated = 0;
+
+// Hangs like a tool that never answers, but notes when it was asked to end, so a test can tell
+// who ended it and when.
+[[noreturn]] void hangUntilTerminated()
+{
+    std::signal(SIGTERM, [](int) { terminated = 1; });
+    while (!terminated)
+        pause();
+    record({{QStringLiteral("terminated"), true}});
+    std::_Exit(128 + SIGTERM);
 }
 
 QJsonValue configured(const char *key, const QJsonValue &fallback)
@@ -131,7 +145,7 @@ int runCLI(const QStringList &arguments)
 
     const QString mode = config.value(QLatin1StringView("cli")).toString(QStringLiteral("ok"));
     if (mode == QLatin1StringView("hang"))
-        hangForever();
+        hangUntilTerminated();
     if (mode == QLatin1StringView("ignoreTerm")) {
         std::signal(SIGTERM, SIG_IGN);
         hangForever();

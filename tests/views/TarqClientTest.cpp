@@ -148,8 +148,9 @@ TEST(TarqClient, AMisbehavingToolEndsInAnError)
         ASSERT_FALSE(tools);
         EXPECT_EQ(tools.error(), test.expected) << describe(tools.error());
         // A tool that ignores SIGTERM is killed after the grace period: the call returns.
-        if (test.hangs)
+        if (test.hangs) {
             EXPECT_LT(elapsed.elapsed(), (FakeTarqHome::shortWatchdog + FakeTarqHome::shortGrace).count() + 5000);
+        }
     }
 }
 

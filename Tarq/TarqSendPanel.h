@@ -1,0 +1,117 @@
+#pragma once
+
+// The content of the send button's popover: the user chooses how to hand the note's text to
+// Tarq — as the first message of a new agent session, or pasted into a session already
+// running — and sends it. It shows what is sent (the whole note or a selection, and its
+// length), refreshes Tarq's lists each time it is shown, and carries the two hand-off options.
+// All sending goes through TarqController; the panel itself keeps only the session search
+// text, and the choices it shows are settings.
+
+#include "TarqAgent.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class AgentChip;
+class AgentRow;
+class AppSettings;
+class ProjectPicker;
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class SearchBox;
+class TarqController;
+
+class TarqSendPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TarqSendPanel)
+
+public:
+    static constexpr int panelWidth = 360;
+    // The session list grows with its content up to this height, then scrolls.
+    static constexpr int maximumSessionListHeight = 280;
+    // More sessions than this get a search box.
+    static constexpr qsizetype sessionsWithoutSearch = 5;
+
+    struct AgentGroup
+    {
+        QString project;
+        QList<TarqAgent> agents;
+    };
+
+    TarqSendPanel(TarqController *tarq, const QString &title, const QString &text, bool isSelection,
+                  QWidget *parent = nullptr);
+    ~TarqSendPanel() override;
+
+    // The running sessions whose name or project holds the trimmed search text.
+    QList<TarqAgent> filteredAgents() const;
+    // Those sessions by project ("Senza progetto" without one), projects in the order people
+    // read names.
+    QList<AgentGroup> groupedAgents() const;
+    static int sessionListHeight(qsizetype groups, qsizetype rows);
+
+    // The parts, for the popover's keys and for tests.
+    QLabel *detailLabel() const { return m_detail; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QAbstractButton *modeButton(int index) const;
+    QProgressBar *spinner() const { return m_spinner; }
+    QWidget *newSessionPane() const { return m_newSession; }
+    QWidget *openSessionPane() const { return m_openSession; }
+    ProjectPicker *projectPicker() const { return m_picker; }
+    QList<AgentChip *> chips() const { return m_chips; }
+    QPushButton *startButton() const { return m_start; }
+    SearchBox *sessionSearch() const { return m_sessionSearch; }
+    QScrollArea *sessionList() const { return m_sessionList; }
+    QLabel *noSessionsLabel() const { return m_noSessions; }
+    QList<AgentRow *> rows() const { return m_rows; }
+    QLabel *errorLabel() const { return m_error; }
+    QCheckBox *bringToFrontBox() const { return m_bringToFront; }
+    QCheckBox *submitAfterPasteBox() const { return m_submitAfterPaste; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildNewSession();
+    QWidget *buildOpenSession();
+    void refreshState();
+    void paintSymbols();
+    void rebuildChips();
+    void rebuildSessions();
+
+    TarqController *const m_tarq;
+    AppSettings *const m_settings;
+    const QString m_title;
+    const QString m_text;
+    const bool m_isSelection;
+
+    QLabel *m_detail = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QList<QAbstractButton *> m_modeButtons;
+    QProgressBar *m_spinner = nullptr;
+    QWidget *m_spinnerBox = nullptr;
+    QWidget *m_newSession = nullptr;
+    ProjectPicker *m_picker = nullptr;
+    QWidget *m_chipRow = nullptr;
+    QList<AgentChip *> m_chips;
+    QPushButton *m_start = nullptr;
+    QWidget *m_openSession = nullptr;
+    SearchBox *m_sessionSearch = nullptr;
+    QScrollArea *m_sessionList = nullptr;
+    QWidget *m_sessionRows = nullptr;
+    QLabel *m_noSessions = nullptr;
+    QList<AgentRow *> m_rows;
+    QCheckBox *m_submitAfterPaste = nullptr;
+    QLabel *m_error = nullptr;
+    QCheckBox *m_bringToFront = nullptr;
+};
