@@ -5,7 +5,43 @@
 
 namespace {
 
-void appendQuoted(QString &out, QStringView text)
+// Collects the written text.
+struct StringSink
+{
+    QString text;
+    static constexpr bool stopped() { return false; }
+    void append(QStringView part) { text.append(part); }
+    void append(QChar c) { text.append(c); }
+    void appendSpaces(qsizetype count) { text.resize(text.size() + count, u' '); }
+};
+
+// Compares the written text with an existing one as it goes, without building a copy: a note
+// that differs from its indented form usually does so within the first characters.
+struct ComparingSink
+{
+    QStringView expected;
+    qsizetype position = 0;
+    bool differs = false;
+
+    bool stopped() const { return differs; }
+    void append(QStringView part)
+    {
+        if (differs || expected.size() - position < part.size() || expected.sliced(position, part.size()) != part) {
+            differs = true;
+            return;
+        }
+        position += part.size();
+    }
+    void append(QChar c) { append(QStringView(&c, 1)); }
+    void appendSpaces(qsizetype count)
+    {
+        for (qsizetype i = 0; i < count && !differs; ++i)
+            append(QChar(u' '));
+    }
+};
+
+template<typename Sink>
+void appendQuoted(Sink &out, QStringView text)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
     out.append(u'"');
@@ -26,8 +62,8 @@ void appendQuoted(QString &out, QStringView text)
         case u'\t': out.append(u"\\t"); break;
         default:
             out.append(u"\\u00");
-            out.append(QLatin1Char(hexDigits[c >> 4]));
-            out.append(QLatin1Char(hexDigits[c & 0xF]));
+            out.append(QChar(QLatin1Char(hexDigits[c >> 4])));
+            out.append(QChar(QLatin1Char(hexDigits[c & 0xF])));
         }
     }
     out.append(text.mid(runStart));
@@ -35,7 +71,8 @@ void appendQuoted(QString &out, QStringView text)
 }
 
 // Both writers: `indent` < 0 means minified.
-QString write(const JSONValue &root, int indent)
+template<typename Sink>
+void write(const JSONValue &root, int indent, Sink &out)
 {
     const bool pretty = indent >= 0;
     struct Frame
@@ -44,7 +81,6 @@ QString write(const JSONValue &root, int indent)
         size_t next;
     };
     std::vector<Frame> open;
-    QString out;
 
     auto begin = [&](const JSONValue &value) {
         switch (value.type()) {
@@ -75,7 +111,7 @@ QString write(const JSONValue &root, int indent)
     };
 
     begin(root);
-    while (!open.empty()) {
+    while (!open.empty() && !out.stopped()) {
         Frame &frame = open.back();
         const JSONValue &container = *frame.container;
         const size_t count = size_t(container.childCount());
@@ -85,7 +121,7 @@ QString write(const JSONValue &root, int indent)
         if (frame.next == count) {
             if (pretty) {
                 out.append(u'\n');
-                out.resize(out.size() + indent * level, u' ');
+                out.appendSpaces(indent * level);
             }
             out.append(container.isObject() ? u'}' : u']');
             open.pop_back();
@@ -93,7 +129,7 @@ QString write(const JSONValue &root, int indent)
         }
         const size_t index = frame.next++;
         if (pretty)
-            out.resize(out.size() + indent * (level + 1), u' ');
+            out.appendSpaces(indent * (level + 1));
         if (container.isObject()) {
             const JSONMember &member = container.members()[index];
             appendQuoted(out, member.key);
@@ -103,7 +139,13 @@ QString write(const JSONValue &root, int indent)
             begin(container.elements()[index]);
         }
     }
-    return out;
+}
+
+QString written(const JSONValue &root, int indent)
+{
+    StringSink sink;
+    write(root, indent, sink);
+    return sink.text;
 }
 
 } // namespace
@@ -113,20 +155,28 @@ namespace JSONFormatter {
 QString prettyPrinted(const JSONValue &value, int indent)
 {
     Q_ASSERT(indent >= 0);
-    return write(value, std::max(indent, 0));
+    return written(value, std::max(indent, 0));
+}
+
+bool isPrettyPrinted(QStringView text, const JSONValue &value, int indent)
+{
+    Q_ASSERT(indent >= 0);
+    ComparingSink sink{text};
+    write(value, std::max(indent, 0), sink);
+    return !sink.differs && sink.position == text.size();
 }
 
 QString minified(const JSONValue &value)
 {
-    return write(value, -1);
+    return written(value, -1);
 }
 
 QString quoted(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
+    StringSink out;
+    out.text.reserve(text.size() + 2);
     appendQuoted(out, text);
-    return out;
+    return out.text;
 }
 
 } // namespace JSONFormatter

@@ -14,6 +14,8 @@ namespace JSONFormatter {
 // Each level on its own lines, indented by `indent` more spaces; empty containers as "[]" and
 // "{}"; no line break after the last bracket.
 QString prettyPrinted(const JSONValue &value, int indent);
+// Whether text is exactly prettyPrinted(value, indent), found without building that text.
+bool isPrettyPrinted(QStringView text, const JSONValue &value, int indent);
 // No whitespace outside strings.
 QString minified(const JSONValue &value);
 // The JSON string literal of text, quotes included: the short escapes where JSON has them,

@@ -102,6 +102,9 @@ public:
     Expected<QString, NoteStoreFailure> renameFolder(const QString &name, const QString &newName) const;
     // Moves the folder to the Trash, first moving its notes to the notes folder when asked.
     Expected<void, NoteStoreFailure> deleteFolder(const QString &name, bool keepingNotes) const;
+    // How many entries of a note folder are not notes (other files, hidden ones, subfolders,
+    // links): they go to the Trash with the folder.
+    Expected<qsizetype, NoteStoreFailure> otherEntryCount(const QString &name) const;
     // Moves one file or folder to the user's Trash; nothing is ever deleted outright.
     Expected<void, NoteStoreFailure> moveToTrash(const QString &url) const;
 

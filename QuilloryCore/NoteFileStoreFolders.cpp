@@ -3,6 +3,9 @@
 #include "NoteFileStore.h"
 #include "NoteFileSystem.h"
 
+#include <QDir>
+#include <algorithm>
+
 namespace {
 
 // See NoteFileStoreNaming.cpp: a bound on numbered names, far beyond any real folder.
@@ -80,6 +83,19 @@ Expected<void, NoteStoreFailure> NoteFileStore::deleteFolder(const QString &name
         }
     }
     return moveToTrash(*path);
+}
+
+Expected<qsizetype, NoteStoreFailure> NoteFileStore::otherEntryCount(const QString &name) const
+{
+    const Expected<QString, NoteStoreFailure> path = folderURL(name);
+    if (!path)
+        return Unexpected{path.error()};
+    const Expected<QList<NoteFileInfo>, NoteStoreFailure> notes = notesIn(*path);
+    if (!notes)
+        return Unexpected{notes.error()};
+    const qsizetype entries =
+        QDir(*path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
+    return std::max<qsizetype>(0, entries - notes->size());
 }
 
 Expected<void, NoteStoreFailure> NoteFileStore::moveToTrash(const QString &url) const

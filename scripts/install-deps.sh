@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
     libicu-dev libxcb1-dev libxcb-keysyms1-dev
     libgtest-dev googletest libbenchmark-dev
-    tzdata locales fonts-dejavu-core adwaita-icon-theme
+    tzdata locales fonts-dejavu-core adwaita-icon-theme libqt6svg6
     xvfb xauth xdotool x11-utils imagemagick
 )
 

@@ -74,7 +74,8 @@ void JSONPreview::setText(const QString &text)
     m_source = text;
     m_parsed = JSONParser::parse(text);
     ++m_parseCount;
-    m_pretty = m_parsed ? JSONFormatter::prettyPrinted(*m_parsed, 2) : QString();
+    // The indented copy itself is only written when the user asks for it.
+    m_canFormat = m_parsed && !JSONFormatter::isPrettyPrinted(m_source, *m_parsed, indent);
     if (m_parsed)
         rebuildRows();
     else
@@ -149,7 +150,7 @@ void JSONPreview::collapseAll()
 void JSONPreview::format()
 {
     if (canFormat() && onFormat)
-        onFormat(m_pretty);
+        onFormat(JSONFormatter::prettyPrinted(*m_parsed, indent));
 }
 
 void JSONPreview::toggle(int row)
@@ -168,7 +169,7 @@ void JSONPreview::copyValue(int row)
         return;
     const JSONValue &value = current.at(row).value;
     if (value.isContainer())
-        onCopy(JSONFormatter::prettyPrinted(value, 2));
+        onCopy(JSONFormatter::prettyPrinted(value, indent));
     else if (value.isString())
         onCopy(value.text());
     else

@@ -6,8 +6,9 @@
 // user's own open or closed choices are kept per row path for as long as the preview lives (the
 // host makes a new one for another note).
 //
-// Parsing, the indented form (which decides whether "Formatta testo" can change anything) and
-// the rows are computed once per text; opening or closing a row recomputes the rows only.
+// Parsing, the check against the indented form (which decides whether "Formatta testo" can
+// change anything) and the rows are computed once per text; opening or closing a row recomputes
+// the rows only. The indented copy is written only when the user formats.
 
 #include "Expected.h"
 #include "JSONParseError.h"
@@ -33,6 +34,8 @@ class JSONPreview final : public QWidget
 
 public:
     static constexpr int initialDepth = 2;
+    // Spaces per level of the indented form.
+    static constexpr int indent = 2;
     // Lines shown above and below the faulty one.
     static constexpr qsizetype contextRadius = 6;
 
@@ -57,8 +60,8 @@ public:
     bool isValid() const { return m_parsed.hasValue(); }
     QString summary() const;
     const QList<JSONTreeRow> &rows() const;
-    bool canFormat() const { return isValid() && m_pretty != m_source; }
-    // How many times a text was parsed and pretty-printed.
+    bool canFormat() const { return m_canFormat; }
+    // How many times a text was parsed.
     int parseCount() const { return m_parseCount; }
 
     void expandAll();
@@ -83,7 +86,7 @@ private:
     QString m_source;
     bool m_hasText = false;
     Expected<JSONValue, JSONParseError> m_parsed{JSONValue()};
-    QString m_pretty;
+    bool m_canFormat = false;
     int m_parseCount = 0;
     double m_baseSize = 13;
     int m_defaultDepth = initialDepth;

@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "Views/MenuText.h"
 #include "Views/Theme.h"
+#include "Views/ThemeIcon.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ void FolderMenuItems::populate(QMenu *menu, NotesStore *store, const QString &fo
     });
     QAction *remove = MenuText::addEntry(menu, tr("Elimina cartella…"), "deleteFolder",
                           [store, folder] { store->setPendingFolderDeletion(folder); });
-    remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+    remove->setIcon(ThemeIcon::named(QStringLiteral("edit-delete")));
 }
 
 void FolderMenuItems::rebuildOnShow(QMenu *menu, NotesStore *store, std::function<std::optional<QString>()> folder)

@@ -4,6 +4,7 @@
 #include "NotesStore.h"
 #include "Platform.h"
 #include "Views/MenuText.h"
+#include "Views/ThemeIcon.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ void NoteContextMenu::populateOne(QMenu *menu, NotesStore *store, NoteItem *note
     MenuText::addEntry(menu, tr("Sposta nel Cestino…"), "trashNote", [store, id] {
         if (NoteItem *target = store->item(id))
             store->requestTrash(QList<NoteItem *>{target});
-    })->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+    })->setIcon(ThemeIcon::named(QStringLiteral("user-trash")));
 }
 
 void NoteContextMenu::populateSeveral(QMenu *menu, NotesStore *store, const QList<NoteItem *> &notes)
@@ -107,5 +108,5 @@ void NoteContextMenu::populateSeveral(QMenu *menu, NotesStore *store, const QLis
     menu->addSeparator();
     MenuText::addEntry(menu, QCoreApplication::translate("NoteContextMenu", "Sposta %n note nel Cestino…", nullptr, int(notes.size())), "trashNotes",
         [store, ids] { store->requestTrash(store->items(ids)); })
-        ->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+        ->setIcon(ThemeIcon::named(QStringLiteral("user-trash")));
 }

@@ -147,7 +147,23 @@ TEST(JSONFormatter, ReparsingEitherFormGivesBackTheSameValue)
         ASSERT_TRUE(fromMinified) << minified.toStdString();
         EXPECT_EQ(*fromMinified, value) << minified.toStdString();
         EXPECT_EQ(JSONFormatter::prettyPrinted(*fromMinified, 2), pretty);
+        EXPECT_TRUE(JSONFormatter::isPrettyPrinted(pretty, value, 2)) << pretty.toStdString();
     }
+}
+
+TEST(JSONFormatter, IsPrettyPrintedOnlyForTheWholeIndentedText)
+{
+    const JSONValue value = parsed(R"({"a":[1,{}],"b":"x\ty"})");
+    const QString pretty = JSONFormatter::prettyPrinted(value, 2);
+    EXPECT_TRUE(JSONFormatter::isPrettyPrinted(pretty, value, 2));
+    const QString misses[] = {
+        pretty.chopped(1), pretty + u'\n', pretty.sliced(1), QString(pretty).replace(u"\\t"_qs, u"\t"_qs),
+        JSONFormatter::minified(value), QString(),
+    };
+    for (const QString &text : misses)
+        EXPECT_FALSE(JSONFormatter::isPrettyPrinted(text, value, 2)) << text.toStdString();
+    EXPECT_FALSE(JSONFormatter::isPrettyPrinted(pretty, value, 4));
+    EXPECT_TRUE(JSONFormatter::isPrettyPrinted(u"[]", parsed(" [ ] "), 2));
 }
 
 TEST(JSONFormatter, DeepValuesBuiltInCodeAreWrittenComparedAndFreedWithoutRecursion)

@@ -1,6 +1,7 @@
 #include "NotesStoreFixture.h"
 
 #include "Views/Sidebar/SidebarListModel.h"
+#include "Views/Sidebar/SidebarListView.h"
 #include "Views/Sidebar/SidebarView.h"
 
 #include <QListView>
