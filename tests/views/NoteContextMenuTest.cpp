@@ -3,6 +3,8 @@
 
 #include "Views/Sidebar/NoteContextMenu.h"
 
+#include <algorithm>
+
 using SidebarMenuTestSupport::entries;
 using SidebarMenuTestSupport::find;
 using SidebarMenuTestSupport::submenu;
@@ -54,7 +56,12 @@ TEST_F(NoteContextMenuTest, OneNoteMenuOffersComparingWithTheSelectedNoteOnly)
     EXPECT_EQ(entries(*menu), withCompare);
     find(*menu, QStringLiteral("Confronta con «Due»"))->trigger();
     EXPECT_TRUE(store->isShowingDiff());
-    EXPECT_EQ(store->multiSelection(), (QList<QUuid>{note(QStringLiteral("Uno"))->id(), note(QStringLiteral("Due"))->id()}));
+    // The pair's order follows the creation dates, which two files written in one instant share.
+    QList<QUuid> pair = store->multiSelection();
+    QList<QUuid> expected = {note(QStringLiteral("Uno"))->id(), note(QStringLiteral("Due"))->id()};
+    std::sort(pair.begin(), pair.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pair, expected);
 }
 
 TEST_F(NoteContextMenuTest, TheCurrentFormatIsDisabled)
