@@ -182,11 +182,17 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
 
 NoteText NoteItem::text() const
 {
-    if (m_document && m_textStale) {
+    if (!hasCurrentText()) {
         m_text = NoteText::fromDocumentText(m_document->text(), m_document->lineEnding());
         m_textStale = false;
+        m_keptRevision = m_document->textDocument()->revision();
     }
     return m_text;
+}
+
+bool NoteItem::hasCurrentText() const
+{
+    return !m_document || (!m_textStale && m_document->textDocument()->revision() == m_keptRevision);
 }
 
 QString NoteItem::plainText() const
@@ -241,6 +247,7 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     m_document = std::move(document);
     if (!m_document)
         return;
+    m_keptRevision = m_document->textDocument()->revision();
     // Any change, the program's included, makes the kept copy stale.
     connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] { m_textStale = true; });
     connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
