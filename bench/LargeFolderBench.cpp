@@ -75,6 +75,21 @@ void BM_GeneratedFolderBackgroundRead(benchmark::State &state)
 }
 BENCHMARK(BM_GeneratedFolderBackgroundRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// Opening the folder: listing every note with its dates, sorting and grouping, up to the list
+// the window's first frame shows (the background reading starts at the end).
+void BM_GeneratedFolderOpen(benchmark::State &state)
+{
+    generatedFolder();
+    for (auto _ : state) {
+        LoadedModel model;
+        benchmark::DoNotOptimize(model.store->visibleNotes().size());
+        state.PauseTiming();
+        model.store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GeneratedFolderOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_GeneratedFolderNewSearch(benchmark::State &state)
 {
     LoadedModel model;
