@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "FakePlatform.h"
+#include "NoteFileStore.h"
 #include "NotesFolderGenerator.h"
 #include "NotesStore.h"
 
@@ -89,6 +90,15 @@ void BM_GeneratedFolderOpen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GeneratedFolderOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Only the listing with every note's dates, which the opening above waits for.
+void BM_GeneratedFolderListing(benchmark::State &state)
+{
+    const NoteFileStore store(generatedFolder());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.listNotes()->size());
+}
+BENCHMARK(BM_GeneratedFolderListing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_GeneratedFolderNewSearch(benchmark::State &state)
 {
