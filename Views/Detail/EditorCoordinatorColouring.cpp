@@ -190,11 +190,14 @@ void EditorCoordinator::warmUpRound()
         return;
     NoteDocument *found = nullptr;
     for (NoteItem *note : m_store->notes()) {
-        NoteDocument *document = note->document();
-        if (document && !document->editorView() && document->length() > warmUpSize) {
-            found = document;
-            break;
-        }
+        // Only the note that qualifies gets its document built (warming is its first display):
+        // asking every note for its document would build one for each loaded note.
+        if (!note->isLoaded() || note->textLength() <= warmUpSize)
+            continue;
+        if (const NoteDocument *built = note->builtDocument(); built && built->editorView())
+            continue;
+        found = note->document();
+        break;
     }
     if (found)
         warm(found);
