@@ -178,7 +178,9 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
 NoteText NoteItem::text() const
 {
     if (m_document && m_textStale) {
-        m_text = NoteText::fromDocumentText(m_document->text(), m_document->lineEnding());
+        m_text = m_document->isComplete()
+                ? NoteText::fromDocumentText(m_document->text(), m_document->lineEnding())
+                : m_document->pendingText();
         m_textStale = false;
     }
     return m_text;
@@ -213,9 +215,19 @@ bool NoteItem::matchesFileText(const QString &fileText) const
 
 NoteDocument *NoteItem::document() const
 {
+    NoteDocument *document = displayDocument();
+    if (document)
+        document->complete();
+    return document;
+}
+
+NoteDocument *NoteItem::displayDocument() const
+{
     if (!m_document && m_loaded) {
         auto *self = const_cast<NoteItem *>(this);
-        self->adoptDocument(std::make_unique<NoteDocument>(m_text.toString(), m_text.lineEnding(), m_makeLayout));
+        self->adoptDocument(std::make_unique<NoteDocument>(QString(), m_text.lineEnding(), m_makeLayout));
+        m_document->buildFrom(m_text);
+        m_textStale = false;
     }
     return m_document.get();
 }
@@ -236,8 +248,12 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     m_document = std::move(document);
     if (!m_document)
         return;
-    // Any change, the program's included, makes the kept copy stale.
-    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] { m_textStale = true; });
+    // Any change, the program's included, makes the kept copy stale; the slices of a text being
+    // put in are that text (a replacement meanwhile marks it stale itself).
+    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
+        if (m_document->isComplete())
+            m_textStale = true;
+    });
     connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
 }
@@ -246,6 +262,7 @@ void NoteItem::reloadFileText(const QString &fileText)
 {
     if (m_document) {
         m_document->replaceAll(fileText);
+        m_textStale = true;
         return;
     }
     m_text = NoteText::fromFileText(fileText);
@@ -256,6 +273,7 @@ void NoteItem::replaceText(const QString &text)
 {
     if (m_document) {
         m_document->replaceText(text);
+        m_textStale = true;
         return;
     }
     m_text = NoteText::fromDocumentText(NoteDocument::documentForm(text), m_text.lineEnding());

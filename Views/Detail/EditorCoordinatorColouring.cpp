@@ -190,8 +190,11 @@ void EditorCoordinator::warmUpRound()
         return;
     NoteDocument *found = nullptr;
     for (NoteItem *note : m_store->notes()) {
-        NoteDocument *document = note->document();
-        if (document && !document->editorView() && document->length() > warmUpSize) {
+        // Only a long note gets a document here: the others keep only their text.
+        if (!note->isLoaded() || note->textLength() <= warmUpSize)
+            continue;
+        NoteDocument *document = note->displayDocument();
+        if (!document->editorView()) {
             found = document;
             break;
         }
