@@ -177,13 +177,21 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
 
 NoteText NoteItem::text() const
 {
-    if (m_document && m_textStale) {
+    if (!hasCurrentText()) {
         m_text = m_document->isComplete()
                 ? NoteText::fromDocumentText(m_document->text(), m_document->lineEnding())
                 : m_document->pendingText();
         m_textStale = false;
+        m_keptRevision = m_document->textDocument()->revision();
     }
     return m_text;
+}
+
+bool NoteItem::hasCurrentText() const
+{
+    return !m_document
+            || (!m_textStale
+                && (!m_document->isComplete() || m_document->textDocument()->revision() == m_keptRevision));
 }
 
 QString NoteItem::plainText() const
@@ -228,6 +236,7 @@ NoteDocument *NoteItem::displayDocument() const
         self->adoptDocument(std::make_unique<NoteDocument>(QString(), m_text.lineEnding(), m_makeLayout));
         m_document->buildFrom(m_text);
         m_textStale = false;
+        m_keptRevision = m_document->textDocument()->revision();
     }
     return m_document.get();
 }
@@ -248,11 +257,17 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     m_document = std::move(document);
     if (!m_document)
         return;
+    m_keptRevision = m_document->textDocument()->revision();
     // Any change, the program's included, makes the kept copy stale; the slices of a text being
-    // put in are that text (a replacement meanwhile marks it stale itself).
+    // put in are that text (a replacement meanwhile marks it stale itself), and once it is all
+    // in the kept copy is current again.
     connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
         if (m_document->isComplete())
             m_textStale = true;
+    });
+    connect(m_document.get(), &NoteDocument::completed, this, [this] {
+        if (!m_textStale)
+            m_keptRevision = m_document->textDocument()->revision();
     });
     connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);

@@ -88,6 +88,9 @@ public:
     // The note's text as it is now, edits included; empty before loading. Reading it after an
     // edit copies the text out of the document once.
     NoteText text() const;
+    // Whether text() is a plain copy now, with no document to read (no edit since the kept
+    // text was last refreshed).
+    bool hasCurrentText() const;
     // The same as one string with "\n" line ends, and as written to disk; copied straight from
     // the document when there is one.
     QString plainText() const;
@@ -188,6 +191,9 @@ private:
     // The text; after the document is built, a copy refreshed on demand once it went stale.
     mutable NoteText m_text;
     mutable bool m_textStale = false;
+    // The document's revision when the kept text was last taken from it or it was built: a
+    // document with no layout yet reports no contentsChange, but its revision still moves.
+    mutable int m_keptRevision = 0;
     NoteDocument::LayoutFactory m_makeLayout;
     mutable std::unique_ptr<NoteDocument> m_document;
     QDateTime m_knownModificationDate;

@@ -7,18 +7,33 @@
 #include <unicode/uregex.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdint>
+#include <ctime>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+std::chrono::nanoseconds threadProcessorTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // Guards against a pattern that still backtracks badly on some input, so that colouring can
-// never hang the editor: each search of one rule over one range gets this many ICU steps (in
-// units of 10,000: a few hundred milliseconds, against well under 100 for the slowest linear
-// scan of a full window), after which that rule stops for that range, keeping its tokens.
-constexpr int32_t matchTimeLimit = 1500;
+// never hang the editor: one call may spend this much processor time in all of its searches
+// together (a full window of ordinary text takes well under 150 ms); past it the running
+// search stops, the remaining ones are skipped and the tokens found so far are kept. A limit
+// per search would restart with every rule and every embedded body, multiplying the bound.
+// The thread's own processor time, not the wall clock, so that a busy machine never cuts
+// short the colouring of ordinary text.
+constexpr std::chrono::milliseconds passTimeLimit{750};
+// The engine reports each start position it tries; the clock is read once per this many, so
+// that a search without backtracking (which never reaches the match callback) is bounded too.
+constexpr int clockReadInterval = 4096;
 // The unrolled string patterns keep one backtracking frame per escape; a window full of
 // escapes needs several megabytes, so the limit stays well above what that takes.
 constexpr int32_t matchStackLimit = 32 * 1024 * 1024;
@@ -52,7 +67,6 @@ public:
             // Searches are confined to their range as if it were the whole text.
             uregex_useTransparentBounds(regex, false, &status);
             uregex_useAnchoringBounds(regex, true, &status);
-            uregex_setTimeLimit(regex, matchTimeLimit, &status);
             uregex_setStackLimit(regex, matchStackLimit, &status);
         }
         m_compiled.emplace(key, regex);
@@ -91,6 +105,7 @@ class Pass final
 public:
     Pass(const char16_t *text, int32_t length, const SyntaxRuleSet &rules)
         : m_text(text), m_length(length), m_rules(rules), m_occupied(size_t(length), false)
+        , m_deadline(threadProcessorTime() + passTimeLimit)
     {
     }
 
@@ -110,6 +125,10 @@ public:
         if (range.length < 1)
             return;
         for (const SyntaxRule &rule : table) {
+            if (rule.quote) {
+                applyQuoted(rule, range);
+                continue;
+            }
             URegularExpression *regex = search(rule, range);
             if (!regex)
                 continue;
@@ -125,7 +144,59 @@ public:
                 m_tokens.append({rule.kind, {start, end - start}});
                 occupy({start, end - start});
             }
-            // A time-out or stack overflow ends this rule over this range (see the limits).
+            // Running out of the pass's time, or a stack overflow, ends this rule over this range.
+        }
+    }
+
+    // A quoted-string rule in one linear scan; the same tokens as its pattern.
+    void applyQuoted(const SyntaxRule &rule, TextRange range)
+    {
+        const qsizetype end = range.end();
+        qsizetype i = range.location;
+        while (i < end) {
+            while (i < end && m_text[i] != rule.quote)
+                ++i;
+            if (i >= end)
+                break;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < end) {
+                const char16_t c = m_text[j];
+                if (c == rule.quote) {
+                    closed = true;
+                    break;
+                }
+                if (c == u'\\') {
+                    // An escape takes any unit but a line terminator (the pattern's ".").
+                    if (j + 1 < end && !isLineTerminator(m_text[j + 1])) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (c == u'\n' && !rule.quoteCrossesLines)
+                    break;
+                ++j;
+            }
+            if (!closed) {
+                // No quote the scan went past can start a string: each was escaped, and a scan
+                // from it would meet the same units in the same state.
+                i = j;
+                continue;
+            }
+            const qsizetype matchEnd = j + 1;
+            if (!follows(rule.follow, int32_t(matchEnd), range)) {
+                // A quote inside this string was escaped, so a string from it ends at the same
+                // closing quote and fails the same condition: the closing quote is the next
+                // start that can match.
+                i = j;
+                continue;
+            }
+            if (!isTaken(int32_t(i), int32_t(matchEnd))) {
+                m_tokens.append({rule.kind, {i, matchEnd - i}});
+                occupy({i, matchEnd - i});
+            }
+            i = matchEnd;
         }
     }
 
@@ -206,6 +277,8 @@ private:
 
     URegularExpression *search(const SyntaxRule &rule, TextRange range)
     {
+        if (!hasTimeLeft())
+            return nullptr;
         URegularExpression *regex = CompiledPatterns::ofThisThread().get(rule);
         if (!regex)
             return nullptr;
@@ -216,10 +289,35 @@ private:
             range.length = last + 1 - range.location;
         }
         UErrorCode status = U_ZERO_ERROR;
-        // Both calls reset the matcher, and with it the time limit's count.
         uregex_setText(regex, reinterpret_cast<const UChar *>(m_text), m_length, &status);
         uregex_setRegion(regex, int32_t(range.location), int32_t(range.end()), &status);
+        // The matcher asks, every 10,000 backtracking steps and at every start position it
+        // tries, whether the pass still has time.
+        uregex_setMatchCallback(regex, &Pass::mayBacktrackOn, this, &status);
+        uregex_setFindProgressCallback(regex, &Pass::mayGoOn, this, &status);
         return U_SUCCESS(status) ? regex : nullptr;
+    }
+
+    bool hasTimeLeft() const { return threadProcessorTime() < m_deadline; }
+
+    static UBool U_CALLCONV mayBacktrackOn(const void *context, int32_t)
+    {
+        return static_cast<const Pass *>(context)->hasTimeLeft();
+    }
+
+    static UBool U_CALLCONV mayGoOn(const void *context, int64_t)
+    {
+        const auto *pass = static_cast<const Pass *>(context);
+        if (++pass->m_startsSinceClock < clockReadInterval)
+            return true;
+        pass->m_startsSinceClock = 0;
+        return pass->hasTimeLeft();
+    }
+
+    // ICU's line terminators, which the pattern's "." does not match.
+    static bool isLineTerminator(char16_t c)
+    {
+        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
     }
 
     // The index of the last `unit` before end, or -1. The element search asks again for each
@@ -252,6 +350,12 @@ private:
         case SyntaxFollow::cssDeclarationEnds: {
             const char16_t next = nextCssDelimiter(position, range);
             return next == u';' || next == u'}';
+        }
+        case SyntaxFollow::colonAhead: {
+            qsizetype i = position;
+            while (i < range.end() && u_isUWhiteSpace(m_text[i]))
+                ++i;
+            return i < range.end() && m_text[i] == u':';
         }
         case SyntaxFollow::callParenthesis: {
             qsizetype i = position;
@@ -295,6 +399,8 @@ private:
         qsizetype found = -1;
     } m_lastUnit;
     QList<SyntaxToken> m_tokens;
+    std::chrono::nanoseconds m_deadline;
+    mutable int m_startsSinceClock = 0;
 };
 
 // Whether "needle" (lower-case ASCII) occurs in text at position, ignoring letter case.

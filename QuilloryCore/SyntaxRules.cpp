@@ -18,8 +18,8 @@ constexpr auto linesCI = SyntaxRule::linesCaseInsensitive;
 // names. Both give exactly the matches of the look-ahead forms.
 constexpr std::array<SyntaxRule, 12> css = {{
     {uR"x(/\*[\s\S]*?(?:\*/|\z))x", K::comment},
-    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*")x", K::string},
-    {uR"x('[^'\\\n]*(?:\\.[^'\\\n]*)*')x", K::string},
+    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*")x", K::string, lines, 0, F::anything, 0, u'"'},
+    {uR"x('[^'\\\n]*(?:\\.[^'\\\n]*)*')x", K::string, lines, 0, F::anything, 0, u'\''},
     {uR"x(@[\w-]+)x", K::keyword},
     {uR"x(!important\b)x", K::keyword},
     {uR"x((?:^|[{;\s])([\w-]+)\s*:)x", K::attribute, lines, 1, F::cssDeclarationEnds},
@@ -36,9 +36,9 @@ constexpr std::array<SyntaxRule, 12> css = {{
 constexpr std::array<SyntaxRule, 9> javascript = {{
     {uR"x(//[^\n]*)x", K::comment},
     {uR"x(/\*[\s\S]*?(?:\*/|\z))x", K::comment},
-    {uR"x(`[^`\\]*(?:\\.[^`\\]*)*`)x", K::string},
-    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*")x", K::string},
-    {uR"x('[^'\\\n]*(?:\\.[^'\\\n]*)*')x", K::string},
+    {uR"x(`[^`\\]*(?:\\.[^`\\]*)*`)x", K::string, lines, 0, F::anything, 0, u'`', true},
+    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*")x", K::string, lines, 0, F::anything, 0, u'"'},
+    {uR"x('[^'\\\n]*(?:\\.[^'\\\n]*)*')x", K::string, lines, 0, F::anything, 0, u'\''},
     {uR"x(\b(?:async|await|break|case|catch|class|const|continue|debugger|default|delete|do|else|export|extends|finally|for|from|function|if|import|in|instanceof|let|new|of|return|static|super|switch|this|throw|try|typeof|var|void|while|with|yield)\b)x",
      K::keyword},
     {uR"x(\b(?:true|false|null|undefined|NaN|Infinity)\b)x", K::constant},
@@ -49,8 +49,8 @@ constexpr std::array<SyntaxRule, 9> javascript = {{
 constexpr std::array<SyntaxRule, 6> json = {{
     {uR"x(//[^\n]*)x", K::comment},
     {uR"x(/\*[\s\S]*?(?:\*/|\z))x", K::comment},
-    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*"(?=\s*:))x", K::attribute},
-    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*")x", K::string},
+    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*"(?=\s*:))x", K::attribute, lines, 0, F::colonAhead, 0, u'"'},
+    {uR"x("[^"\\\n]*(?:\\.[^"\\\n]*)*")x", K::string, lines, 0, F::anything, 0, u'"'},
     {uR"x(\b(?:true|false|null)\b)x", K::constant},
     {uR"x(-?\b\d+(?:\.\d+)?(?:[eE][+-]?\d+)?\b)x", K::number},
 }};
@@ -59,8 +59,8 @@ constexpr std::array<SyntaxRule, 10> php = {{
     {uR"x(<\?(?:php|=)?|\?>)x", K::tag, linesCI},
     {uR"x(//[^\n]*?(?=\?>|$)|#(?!\[)[^\n]*?(?=\?>|$))x", K::comment},
     {uR"x(/\*[\s\S]*?(?:\*/|\z))x", K::comment},
-    {uR"x("[^"\\]*(?:\\.[^"\\]*)*")x", K::string},
-    {uR"x('[^'\\]*(?:\\.[^'\\]*)*')x", K::string},
+    {uR"x("[^"\\]*(?:\\.[^"\\]*)*")x", K::string, lines, 0, F::anything, 0, u'"', true},
+    {uR"x('[^'\\]*(?:\\.[^'\\]*)*')x", K::string, lines, 0, F::anything, 0, u'\'', true},
     {uR"x(\$[A-Za-z_]\w*)x", K::variable},
     {uR"x(\b(?:abstract|and|array|as|break|callable|case|catch|class|clone|const|continue|declare|default|do|echo|else|elseif|empty|enum|extends|final|finally|fn|for|foreach|function|global|if|implements|include|include_once|instanceof|interface|isset|list|match|namespace|new|or|print|private|protected|public|readonly|require|require_once|return|static|switch|throw|trait|try|unset|use|var|while|xor|yield)\b)x",
      K::keyword, linesCI},

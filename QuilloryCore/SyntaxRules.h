@@ -15,6 +15,12 @@
 //   unclosed 300,000-unit string fifty times cheaper.
 // - A pattern that must end with a given unit ("<!DOCTYPE[^>]*>") is searched only up to the
 //   last such unit: past it every start fails, each after scanning to the end.
+// - Quoted strings are scanned by the engine in one pass instead of by their pattern (which
+//   states the same grammar and serves to compare): a string start that finds no end on its
+//   line cannot match from any later quote that its scan went past, since every such quote was
+//   escaped and a scan from it meets the same units in the same state. So a line of escaped
+//   quotes with no end costs one scan, not one per quote, and no time limit ever cuts a rule
+//   short on ordinary text.
 // - Script and style elements are found as an opening tag, then the first closing tag; when
 //   either is missing no later element can be complete, so the search stops instead of
 //   rescanning from every later "<script".
@@ -36,6 +42,8 @@ enum class SyntaxFollow : std::uint8_t {
     cssDeclarationEnds,
     // Optional white space, then "(": a call.
     callParenthesis,
+    // Optional white space, then ":": a key.
+    colonAhead,
 };
 
 struct SyntaxRule
@@ -57,6 +65,11 @@ struct SyntaxRule
     // When not 0: every match ends with this unit, and the pattern has no assertion about what
     // follows, so the search may stop after the range's last such unit.
     char16_t endsWith = 0;
+    // When not 0: the rule is a string between two of these quotes, with backslash escapes,
+    // scanned by the engine (see above); the pattern states the same strings.
+    char16_t quote = 0;
+    // Whether such a string may run over line feeds.
+    bool quoteCrossesLines = false;
 };
 
 // A script or style element. With a closing pattern, opening matches the opening tag and the

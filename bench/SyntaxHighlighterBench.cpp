@@ -84,6 +84,18 @@ const std::map<std::string, std::function<QString()>> &generators()
              return repeatedTo(QStringLiteral("<p class=\"x\">Testo &amp; altro</p>\n"), noteLength);
          }},
         {"html-unclosed-script", [] { return repeatedTo(QStringLiteral("<script>a<style>b<!DOCTYPE "), noteLength); }},
+        // A line of escaped quotes with no end, then ordinary lines with strings.
+        {"javascript-unclosed-escaped-string", [] {
+             return repeatedTo(QStringLiteral("x = \"") + QStringLiteral("\\\"").repeated(100000)
+                                   + QStringLiteral("\ny = \"if\"; z = 'a';\n").repeated(2000),
+                               noteLength);
+         }},
+        // Many script elements, each with an unclosed string of escaped quotes.
+        {"html-script-bodies-unclosed-strings", [] {
+             return repeatedTo(QStringLiteral("<script>a = '") + QStringLiteral("\\'").repeated(5000)
+                                   + QStringLiteral("\nb = 'if';</script>\n"),
+                               noteLength);
+         }},
         {"php", [] {
              return repeatedTo(QStringLiteral("<li><?php foreach ($items as $i => $v): // loop ?>\n<b><?= "
                                               "htmlspecialchars($v['name'], ENT_QUOTES) ?></b><?php endforeach; # end "
@@ -138,6 +150,8 @@ void registerWindows()
         {"html", SyntaxLanguage::html},
         {"html-no-script", SyntaxLanguage::html},
         {"html-unclosed-script", SyntaxLanguage::html},
+        {"javascript-unclosed-escaped-string", SyntaxLanguage::javascript},
+        {"html-script-bodies-unclosed-strings", SyntaxLanguage::html},
         {"php", SyntaxLanguage::php},
     };
     const char *places[] = {"start", "middle", "end"};

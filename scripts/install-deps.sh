@@ -9,7 +9,7 @@ packages=(
     libglib2.0-dev
     libgtest-dev googletest libbenchmark-dev
     tzdata locales fonts-dejavu-core adwaita-icon-theme libqt6svg6
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick xclip
 )
 
 missing=()

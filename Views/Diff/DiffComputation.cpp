@@ -14,10 +14,25 @@ struct DiffComputation::Job
 
 namespace {
 
-QString textOf(const NoteItem *note)
+// A note's text as taken on the main thread, made one string on the worker: the kept text is
+// shared, so taking it costs nothing, where copying a large document's text would stall the
+// window. Only a document edited since its text was last kept has to be read out here.
+struct TextSource
 {
-    // The kept text: a note compared but never shown needs no document.
-    return note && note->isLoaded() ? note->plainText() : QString();
+    NoteText kept;
+    QString read;
+    bool isRead = false;
+
+    QString toString() const { return isRead ? read : kept.toString(); }
+};
+
+TextSource textOf(const NoteItem *note)
+{
+    if (!note || !note->isLoaded())
+        return {};
+    if (note->hasCurrentText())
+        return {note->text(), {}, false};
+    return {{}, note->plainText(), true};
 }
 
 } // namespace
@@ -117,12 +132,14 @@ void DiffComputation::start()
     m_result.reset();
     auto job = std::make_shared<Job>();
     m_job = job;
-    // QString copies share their characters; the worker reads them while the model may edit
-    // its own, which detaches on the main thread.
-    QString oldText = textOf(m_old);
-    QString newText = textOf(m_new);
+    // Shared values: the worker reads them while the model may change its own, which detaches
+    // on the main thread.
+    TextSource oldSource = textOf(m_old);
+    TextSource newSource = textOf(m_new);
     QPointer<DiffComputation> self(this);
-    QThreadPool::globalInstance()->start([job, self, oldText = std::move(oldText), newText = std::move(newText)] {
+    QThreadPool::globalInstance()->start([job, self, oldSource = std::move(oldSource), newSource = std::move(newSource)] {
+        const QString oldText = oldSource.toString();
+        const QString newText = newSource.toString();
         std::shared_ptr<const ComparedTexts> texts = ComparedTexts::compute(oldText, newText, &job->cancelled);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

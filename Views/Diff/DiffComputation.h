@@ -1,9 +1,9 @@
 #pragma once
 
-// Runs the comparison of two notes off the main thread. The texts are copied on the main thread
-// and the worker sees nothing else, so it never touches the model. One comparison is kept: asking
-// again for the same pair whose texts have not changed since gives it back at once; a different
-// pair cancels the work in flight, whose result is then dropped. While the pair's notes are
+// Runs the comparison of two notes off the main thread. The texts are taken on the main thread
+// as shared values and the worker sees nothing else, so it never touches the model. One
+// comparison is kept: asking again for the same pair whose texts have not changed since gives it
+// back at once; a different pair cancels the work in flight, whose result is then dropped. While the pair's notes are
 // watched, a new text (a reload from disk, an edit, a freshly read file) starts the work again.
 
 #include <QObject>

@@ -3,6 +3,7 @@
 #include "NotesStore.h"
 #include "SidebarItemDelegate.h"
 #include "SidebarListModel.h"
+#include "Views/Shared/OverlayScrollBarStyle.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -32,6 +33,7 @@ SidebarListView::SidebarListView(NotesStore *store, SidebarListModel *model, Sid
     setDropIndicatorShown(false);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    OverlayScrollBarStyle::install(this);
 }
 
 const QString &SidebarListView::mimeType()

@@ -260,6 +260,52 @@ TEST(SyntaxHighlighter, LargeAndBrokenInputs)
               "tag:a | attribute:b | number:1 | tag:p | attribute:c | number:2 | string:\"\xF0\x9F\x98\x80\"");
 }
 
+// Strings are found by a scan of their own: escapes, unclosed starts, ends of lines.
+TEST(SyntaxHighlighter, QuotedStrings)
+{
+    expectTokens(SyntaxLanguage::javascript,
+                 {
+                     {u"x = \"\\\"\\\"\\\"\ny = \"if\";", uR"(string:"if")"},
+                     {uR"("a\"b" "c)", uR"(string:"a\"b")"},
+                     {uR"('a\\' 'b\)", uR"(string:'a\\')"},
+                     {u"\"a\\\nb\" \"c\"", uR"(string:" ")"},
+                     {u"`a\nb` `c\\\nd` `e`", u"string:`a\nb` | string:` `"},
+                     {u"\"a\rb\" \"c\u2028d\"", u"string:\"a\rb\" | string:\"c\u2028d\""},
+                 });
+    expectTokens(SyntaxLanguage::json,
+                 {
+                     {uR"({"a\"b": "c\"d"})", uR"(attribute:"a\"b" | string:"c\"d")"},
+                     {uR"(["x\"y" , "z": 1])", uR"(string:"x\"y" | attribute:"z" | number:1)"},
+                     {uR"("k"   :"v\\")", uR"(attribute:"k" | string:"v\\")"},
+                 });
+    expectTokens(SyntaxLanguage::php, {{u"<?php \"a\nb\" 'c\\\nd' ?>", u"tag:<?php | string:\"a\nb\" | tag:?>"}});
+}
+
+TEST(SyntaxHighlighter, AnUnclosedStringNeverUncoloursLaterLines)
+{
+    // A line of escaped quotes with no end, long enough that a scan from every quote would
+    // take far beyond any time limit; the strings of the next lines keep their colour.
+    QString line = QStringLiteral("x = \"");
+    while (line.size() < 200000)
+        line += QStringLiteral("\\\"");
+    const QString text = line + QStringLiteral("\ny = \"if\";\n");
+    EXPECT_EQ(describe(text, SyntaxLanguage::javascript), "string:\"if\"");
+
+    // Many script bodies, each with such a line: every later string still coloured.
+    QString page;
+    const QString body = QStringLiteral("<script>a = '") + QStringLiteral("\\'").repeated(5000)
+                         + QStringLiteral("\nb = 'if';</script>\n");
+    while (page.size() + body.size() < SyntaxHighlighter::maxLength)
+        page += body;
+    const auto pageTokens = SyntaxHighlighter::tokens(page, SyntaxLanguage::html);
+    qsizetype strings = 0;
+    for (const SyntaxToken &token : pageTokens) {
+        if (token.kind == SyntaxTokenKind::string && page.mid(token.range.location, token.range.length) == u"'if'")
+            ++strings;
+    }
+    EXPECT_EQ(strings, page.count(QStringLiteral("'if'")));
+}
+
 // The linear rule forms against the plain forms they replace, on hand-made and random
 // texts and windows: the tokens must be identical.
 namespace {
@@ -282,6 +328,8 @@ struct LiteralRules
             rule.pattern = pattern;
             rule.follow = SyntaxFollow::anything;
             rule.endsWith = 0;
+            rule.quote = 0;
+            rule.quoteCrossesLines = false;
         };
         const char16_t *doubleQuoted = uR"x("(?:[^"\\\n]|\\.)*")x";
         const char16_t *singleQuoted = uR"x('(?:[^'\\\n]|\\.)*')x";
@@ -336,13 +384,15 @@ TEST(SyntaxHighlighter, LinearRuleFormsGiveThePlainFormsTokens)
         u"\""_qs,  u"'"_qs,    u"/*"_qs,   u"*/"_qs,   u"@m"_qs,  u"!important"_qs, u"é"_qs,  u"url(data:x;y,A+/B)"_qs,
         u"<style>"_qs, u"</style>"_qs, u"<script>"_qs, u"</script>"_qs, u"<?php "_qs, u"?>"_qs, u"="_qs, u"\\"_qs,
         u"\\\""_qs, u"`"_qs, u"<STYLE a='>'"_qs, u"<scriptx"_qs, u"</SCRIPT>"_qs, u"<!DOCTYPE"_qs, u">"_qs, u"<"_qs,
-        QString(QChar(0xD83D)), QString(QChar(0xDE00)),
+        QString(QChar(0xD83D)), QString(QChar(0xDE00)), u"\r"_qs, u"\v"_qs, u"\u2028"_qs, u"\\\n"_qs,
+        u"\\\u2028"_qs, u"\": "_qs,
     };
     const QStringList handMade = {
         u"a { color: #fff; }"_qs,
         u"#abc{} .x-y::after, a:hover { b: rgb(1,2,3) }"_qs,
         u"p{background:url(data:image/png;base64,iVBORw0KGgo+AAA/BBB=) no-repeat; x: f(y) }"_qs,
         u"a b c d: e f g: h { i: j }"_qs,
+        u"x = \"\\\"\\\"\\\"\n\"a\\\"b\": \"c\" '\\'\\'' `\\\n` \"\\\u2028\""_qs,
         u"#abcdef12 { } #abc; #abcd }"_qs,
         u"<script a='>'>x</script><script>y</SCRIPT ><script><style>p{}</style></script>"_qs,
         u"<style>a{}</style><style x>b{} <!DOCTYPE html <!doctype x> <scriptx>f()</script>"_qs,

@@ -7,48 +7,9 @@
 set -u
 
 binary=${1:?usage: compare.sh PATH_TO_QUILLORY}
-for tool in Xvfb xdotool convert import; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
-
-fail() {
-    echo "FAIL: $*"
-    if [[ -f "$work/quillory.log" ]]; then
-        echo "--- application output ---"
-        cat "$work/quillory.log"
-    fi
-    exit 1
-}
-
-alive() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ "$state" != Z* ]]
-}
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-notes="$work/notes"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quillory" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$notes"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool convert import
+e2e_session
 {
     for i in $(seq 1 40); do echo "riga $i della bozza"; done
 } > "$notes/Bozza.txt"
@@ -64,30 +25,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 } > "$notes/Revisione.txt"
 # The draft is the older note: it stands second in the list and is the comparison's old side.
 touch -d '2025-01-01 10:00' "$notes/Bozza.txt"
-printf '[General]\nnotesDirectory=%s\nappearance=light\n' "$notes" > "$XDG_CONFIG_HOME/Quillory/Quillory.ini"
+e2e_settings appearance=light
+e2e_start_xvfb
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-"$binary" >"$work/quillory.log" 2>&1 &
-app_pid=$!
-
-window=
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [[ -n "$window" ]] && break
-    alive "$app_pid" || fail "the application ended before its window appeared"
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "the main window did not appear"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+e2e_start_app
+e2e_wait_for_window
 sleep 0.5
 
 # Pixels of a colour (within a small tolerance) in a screenshot.
@@ -153,12 +95,5 @@ for _ in $(seq 30); do
 done
 [[ -n "$closed" ]] || fail "Escape did not end the comparison"
 
-kill -TERM "$app_pid"
-( sleep 10; kill -KILL "$app_pid" 2>/dev/null ) &
-watchdog=$!
-wait "$app_pid"
-status=$?
-kill "$watchdog" 2>/dev/null
-app_pid=
-[[ "$status" == 0 ]] || fail "the application ended with status $status on SIGTERM"
+e2e_stop_app || fail "the application ended with status $? on SIGTERM"
 echo "PASS"

@@ -6,43 +6,9 @@
 set -u
 
 binary=${1:?usage: previews.sh PATH_TO_QUILLORY}
-for tool in Xvfb xdotool import convert; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
-
-fail() {
-    echo "FAIL: $*"
-    if [[ -f "$work/quillory.log" ]]; then
-        echo "--- application output ---"
-        cat "$work/quillory.log"
-    fi
-    exit 1
-}
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-notes="$work/notes"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quillory" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$notes"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool import convert
+e2e_session
 cat > "$notes/Ricette.md" <<'NOTE'
 # Ricette
 
@@ -56,27 +22,11 @@ Una **torta** di *mele* con `farina` e [un link](https://example.com).
 | farina | 200 |
 NOTE
 original=$(cat "$notes/Ricette.md")
-printf '[General]\nnotesDirectory=%s\n' "$notes" > "$XDG_CONFIG_HOME/Quillory/Quillory.ini"
+e2e_settings
+e2e_start_xvfb
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-"$binary" >"$work/quillory.log" 2>&1 &
-app_pid=$!
-window=
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "the main window did not appear"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+e2e_start_app
+e2e_wait_for_window
 sleep 1
 
 # The pixels of the window, without the text caret, which blinks.
@@ -106,9 +56,5 @@ back=$(distance editor back)
 # The editor has the focus again: typing reaches the note.
 xdotool key --window "$window" ctrl+End
 xdotool type --delay 15 'dopo anteprima'
-for _ in $(seq 30); do
-    grep -q 'dopo anteprima' "$notes/Ricette.md" && break
-    sleep 0.1
-done
-grep -q 'dopo anteprima' "$notes/Ricette.md" || fail "typing after the preview did not reach the note"
+eventually grep -q 'dopo anteprima' "$notes/Ricette.md" || fail "typing after the preview did not reach the note"
 echo "PASS"

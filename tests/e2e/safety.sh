@@ -9,88 +9,29 @@
 set -u
 
 binary=${1:?usage: safety.sh PATH_TO_QUILLORY}
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-fail() {
-    echo "FAIL: $*"
-    [[ -f "$work/quillory.log" ]] && { echo "--- application output ---"; cat "$work/quillory.log"; }
-    exit 1
-}
-alive() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ "$state" != Z* ]]
-}
-# Only the script itself cleans up: a background subshell (the SIGTERM watchdog) that ends
-# must never remove the folder or stop the X server under the running test.
-main_shell=$BASHPID
-cleanup() {
-    [[ "$BASHPID" == "$main_shell" ]] || return 0
-    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/config"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool
+e2e_session
 # Deliberately missing: a new user's data folder does not exist before the first Trash.
 export XDG_DATA_HOME="$work/data/share"
-export XDG_RUNTIME_DIR="$work/runtime"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quillory" "$XDG_RUNTIME_DIR" "$work/cwd"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$work/cwd"
+e2e_start_xvfb
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-window=
 # Starts the application on a notes folder of its own and puts the cursor at the end of the
 # note on show.
 start() {
-    notes="$1"
-    printf '[General]\nnotesDirectory=%s\n' "$notes" > "$XDG_CONFIG_HOME/Quillory/Quillory.ini"
-    (trap - EXIT; cd "$work/cwd" && exec "$binary") >>"$work/quillory.log" 2>&1 &
-    app_pid=$!
-    window=
-    for _ in $(seq 150); do
-        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-        [[ -n "$window" ]] && break
-        alive "$app_pid" || fail "the application ended before its window appeared"
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "the main window did not appear"
+    e2e_settings --notes "$1"
+    # Started elsewhere than the notes: nothing may land in the working directory.
+    pushd "$work/cwd" >/dev/null
+    e2e_start_app
+    popd >/dev/null
+    e2e_wait_for_window
     sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 80)) click 1
     sleep 0.3
 }
 stop() {
-    kill -TERM "$app_pid"
-    ( trap - EXIT; sleep 10; kill -KILL "$app_pid" 2>/dev/null ) &
-    local watchdog=$!
-    wait "$app_pid"
-    local status=$?
-    kill "$watchdog" 2>/dev/null
-    app_pid=
-    [[ "$status" == 0 ]] || fail "the application ended with status $status on SIGTERM"
+    e2e_stop_app || fail "the application ended with status $? on SIGTERM"
 }
 # Waits until a file holds a text.
 wait_for() {

@@ -6,29 +6,12 @@
 set -u
 
 binary=${1:?usage: startup.sh PATH_TO_QUILLORY}
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-fail() { echo "FAIL: $*"; [[ -f "$work/quillory.log" ]] && cat "$work/quillory.log"; exit 1; }
-cleanup() {
-    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quillory" "$XDG_RUNTIME_DIR" "$work/notes"
-chmod 700 "$XDG_RUNTIME_DIR"
-printf 'uno\n' > "$work/notes/Uno.md"
-printf '[General]\nnotesDirectory=%s\n' "$work/notes" > "$XDG_CONFIG_HOME/Quillory/Quillory.ini"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool
+e2e_session
+printf 'uno\n' > "$notes/Uno.md"
+e2e_settings
 
-# A display number nobody uses now.
 display=
 for n in $(shuf -i 300-899 -n 50); do
     [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] || { display=$n; break; }
@@ -53,9 +36,5 @@ for _ in $(seq 150); do
     sleep 0.1
 done
 xdotool search --onlyvisible --pid "$app_pid" >/dev/null 2>&1 || fail "no window once the display came up"
-kill -TERM "$app_pid"
-wait "$app_pid"
-status=$?
-app_pid=
-[[ "$status" == 0 ]] || fail "SIGTERM ended the application with status $status"
+e2e_stop_app || fail "SIGTERM ended the application with status $?"
 echo "PASS"

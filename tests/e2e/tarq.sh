@@ -10,24 +10,14 @@ set -u
 
 binary=${1:?usage: tarq.sh PATH_TO_QUILLORY}
 fake_tarq=${QUILLORY_FAKE_TARQ:-$(dirname "$binary")/../tests/fake_tarq}
-for tool in Xvfb xdotool python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool python3
 [[ -x "$fake_tarq" ]] || { echo "FAIL: no fake Tarq at $fake_tarq"; exit 1; }
-
-fail() {
-    echo "FAIL: $*"
-    [[ -f "$work/quillory.log" ]] && { echo "--- application output ---"; cat "$work/quillory.log"; }
+on_fail() {
     [[ -f "$bin/fake-tarq.log" ]] && { echo "--- fake Tarq log ---"; cut -c1-300 "$bin/fake-tarq.log"; }
-    exit 1
+    return 0
 }
-alive() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ "$state" != Z* ]]
-}
+
 monotonic_ms() {
     python3 -c 'import time; print(int(time.monotonic() * 1000))'
 }
@@ -37,28 +27,9 @@ shot() {
     return 0
 }
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-notes="$work/notes"
+e2e_session
 bin="$HOME/.local/bin"
-mkdir -p "$bin" "$XDG_CONFIG_HOME/Quillory" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$notes"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$bin"
 cp "$fake_tarq" "$bin/tarq"
 cp "$fake_tarq" "$bin/tarq-mcp"
 data='"agentTools":[{"id":1,"name":"Codex","toolType":"codex"},{"id":2,"name":"Claude","toolType":"claude"}],
@@ -68,30 +39,12 @@ data='"agentTools":[{"id":1,"name":"Codex","toolType":"codex"},{"id":2,"name":"C
 printf '{%s}\n' "$data" > "$bin/fake-tarq.json"
 printf -- '- pane\n- latte\n' > "$notes/Spesa.md"
 # Opening the link would ask the desktop for a handler of tarq://, which a test has no use for.
-printf '[General]\nnotesDirectory=%s\ntarqBringToFront=false\ntarqProjectID=7\n' "$notes" \
-    > "$XDG_CONFIG_HOME/Quillory/Quillory.ini"
+e2e_settings tarqBringToFront=false tarqProjectID=7
+e2e_start_xvfb
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-"$binary" >"$work/quillory.log" 2>&1 &
-app_pid=$!
-window=
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [[ -n "$window" ]] && break
-    alive "$app_pid" || fail "the application ended before its window appeared"
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "the main window did not appear"
+e2e_start_app
+e2e_wait_for_window
 [[ "$(xdotool getwindowname "$window")" == Spesa* ]] || fail "the note is not shown"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 sleep 0.3
 
 list_calls() { grep -c '"argv":\["--json","\(agents\|projects\|processes\)","list"' "$bin/fake-tarq.log" 2>/dev/null; }
@@ -140,12 +93,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 80)) click 1
 sleep 0.2
 xdotool type --delay 15 'scritto mentre Tarq tace'
-saved=
-for _ in $(seq 40); do
-    grep -q 'scritto mentre Tarq tace' "$notes/Spesa.md" && saved=yes && break
-    sleep 0.1
-done
-[[ -n "$saved" ]] || fail "the window stopped answering while Tarq hung"
+eventually grep -q 'scritto mentre Tarq tace' "$notes/Spesa.md" || fail "the window stopped answering while Tarq hung"
 
 # Quitting ends the hanging tool instead of waiting for its watchdog: a new panel starts another
 # hanging request, and the application is told to end as soon as the tool has it.

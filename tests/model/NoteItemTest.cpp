@@ -2,6 +2,8 @@
 #include "NoteItem.h"
 
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -138,4 +140,48 @@ TEST(NoteItemTest, ADroppedItemNeverRunsItsPendingSave)
     platform.advance(std::chrono::seconds(1));
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(platform.pendingCalls(), 0);
+}
+
+// A document built but never shown has no layout, so Qt reports none of its changes: the kept
+// text must still follow every change, the program's own included.
+TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(NoteItem &)> change;
+        QString expected;
+    };
+    const auto typeAtEnd = [](NoteItem &item) {
+        QTextCursor cursor(item.document()->textDocument());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral(" due"));
+    };
+    const Case cases[] = {
+        {"typed through a cursor", typeAtEnd, QStringLiteral("uno\ndue due")},
+        {"typed, then undone",
+         [&](NoteItem &item) {
+             typeAtEnd(item);
+             (void)item.text();
+             item.document()->textDocument()->undo();
+         },
+         QStringLiteral("uno\ndue")},
+        {"reloaded from disk", [](NoteItem &item) { item.reloadFileText(QStringLiteral("tre\r\nquattro")); },
+         QStringLiteral("tre\nquattro")},
+        {"replaced by the program", [](NoteItem &item) { item.replaceText(QStringLiteral("cinque")); },
+         QStringLiteral("cinque")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteItem item(infoFor(QStringLiteral("/n/a.txt")));
+        item.setText(NoteText::fromFileText(QStringLiteral("uno\ndue")));
+        ASSERT_NE(item.document(), nullptr);
+        EXPECT_EQ(item.text().toString(), QStringLiteral("uno\ndue"));
+        EXPECT_TRUE(item.hasCurrentText());
+        c.change(item);
+        EXPECT_FALSE(item.hasCurrentText());
+        EXPECT_EQ(item.text().toString(), c.expected);
+        EXPECT_TRUE(item.hasCurrentText());
+        EXPECT_EQ(item.plainText(), c.expected);
+    }
 }
