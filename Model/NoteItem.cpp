@@ -37,9 +37,14 @@ NoteItem::~NoteItem() = default;
 
 QString NoteItem::titleOfFile(const QString &path)
 {
+    return titleInPath(path).toString();
+}
+
+QStringView NoteItem::titleInPath(QStringView path)
+{
     const QStringView name = fileName(path);
     const qsizetype dot = extensionDot(name);
-    return (dot < 0 ? name : name.left(dot)).toString();
+    return dot < 0 ? name : name.left(dot);
 }
 
 NoteFormat NoteItem::formatOfFile(const QString &path)

@@ -148,6 +148,8 @@ public:
     }
 
     static QString titleOfFile(const QString &path);
+    // The title's characters within the path, without copying them.
+    static QStringView titleInPath(QStringView path);
     static NoteFormat formatOfFile(const QString &path);
 
 Q_SIGNALS:

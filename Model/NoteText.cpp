@@ -1,5 +1,7 @@
 #include "NoteText.h"
 
+#include "CaseFoldSearch.h"
+
 #include <QVarLengthArray>
 #include <algorithm>
 
@@ -48,16 +50,18 @@ QString NoteText::textForSave() const
 
 bool NoteText::contains(QStringView needle, Qt::CaseSensitivity cs) const
 {
+    if (cs == Qt::CaseInsensitive) {
+        return m_isLatin1 ? CaseFoldSearch::containsLatin1(m_latin1, needle)
+                          : CaseFoldSearch::contains(m_utf16, needle);
+    }
     if (!m_isLatin1)
         return QStringView(m_utf16).contains(needle, cs);
-    if (needle.size() > m_latin1.size())
-        return false;
-    // Widened into a buffer reused across calls, so that the comparison is QString's own (its
-    // case folding reaches Latin-1 letters from outside, such as the Kelvin sign's "k").
-    thread_local QVarLengthArray<char16_t, 0> wide;
-    wide.resize(m_latin1.size());
-    const uchar *in = reinterpret_cast<const uchar *>(m_latin1.constData());
-    for (qsizetype i = 0; i < m_latin1.size(); ++i)
-        wide[i] = in[i];
-    return QStringView(wide.constData(), wide.size()).contains(needle, cs);
+    // A character beyond Latin-1 is in no one-byte text.
+    QVarLengthArray<char, 64> bytes(needle.size());
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        if (needle[i].unicode() > 0xFF)
+            return false;
+        bytes[i] = char(needle[i].unicode());
+    }
+    return QByteArrayView(m_latin1).contains(QByteArrayView(bytes.constData(), bytes.size()));
 }

@@ -4,8 +4,10 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
+#include "CaseFoldSearch.h"
 #include "NoteDateGroup.h"
 #include "NoteSortOrder.h"
+#include "ParallelLoop.h"
 #include "Platform.h"
 
 #include <QLocale>
@@ -28,8 +30,40 @@ QStringView trimmedQuery(QStringView query)
 
 bool matches(const NoteItem *note, const QString &query)
 {
-    return note->title().contains(query, Qt::CaseInsensitive)
+    return CaseFoldSearch::contains(NoteItem::titleInPath(note->url()), query)
             || (note->isLoaded() && note->text().contains(query, Qt::CaseInsensitive));
+}
+
+// The notes, in their order, that hold the query in their title or kept text. The texts are
+// searched on the thread pool too: a new query reads every kept text, over a hundred megabytes
+// in a large folder.
+QList<NoteItem *> matchingNotes(const QList<NoteItem *> &notes, const QString &query)
+{
+    struct Candidate
+    {
+        QString path;
+        NoteText text;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(notes.size()));
+    for (const NoteItem *note : notes)
+        candidates.push_back({note->url(), note->isLoaded() ? note->text() : NoteText()});
+    std::vector<char> found(candidates.size());
+    // Slices of a few hundred texts (a few megabytes) are worth handing to another thread.
+    constexpr qsizetype grain = 256;
+    ParallelLoop::run(qsizetype(candidates.size()), grain, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const Candidate &candidate = candidates[size_t(i)];
+            found[size_t(i)] = CaseFoldSearch::contains(NoteItem::titleInPath(candidate.path), query)
+                    || candidate.text.contains(query, Qt::CaseInsensitive);
+        }
+    });
+    QList<NoteItem *> results;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        if (found[size_t(i)])
+            results.append(notes[i]);
+    }
+    return results;
 }
 
 } // namespace
@@ -111,15 +145,9 @@ QList<NoteItem *> NotesStore::searchResults(const QString &query) const
                && query.contains(m_lastSearch->query, Qt::CaseInsensitive)) {
         // A note that holds the longer query holds the shorter one: only the last results can
         // match.
-        for (NoteItem *note : std::as_const(m_lastSearch->results)) {
-            if (matches(note, query))
-                results.append(note);
-        }
+        results = matchingNotes(m_lastSearch->results, query);
     } else {
-        for (NoteItem *note : m_notes) {
-            if (matches(note, query))
-                results.append(note);
-        }
+        results = matchingNotes(m_notes, query);
     }
     m_lastSearch = LastSearch{query, results, {}};
     return results;

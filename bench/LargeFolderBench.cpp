@@ -104,6 +104,6 @@ void BM_GeneratedFolderNarrowingKeystroke(benchmark::State &state)
         benchmark::DoNotOptimize(model.store->visibleNotes().size());
     }
 }
-BENCHMARK(BM_GeneratedFolderNarrowingKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GeneratedFolderNarrowingKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -190,14 +190,15 @@ void EditorCoordinator::warmUpRound()
         return;
     NoteDocument *found = nullptr;
     for (NoteItem *note : m_store->notes()) {
-        // Only a long note gets a document here: the others keep only their text.
+        // Only the note that qualifies gets its document built (warming is its first display):
+        // asking every note for its document would build one for each loaded note. A long text
+        // goes in by slices, as when it is shown.
         if (!note->isLoaded() || note->textLength() <= warmUpSize)
             continue;
-        NoteDocument *document = note->displayDocument();
-        if (!document->editorView()) {
-            found = document;
-            break;
-        }
+        if (const NoteDocument *built = note->builtDocument(); built && built->editorView())
+            continue;
+        found = note->displayDocument();
+        break;
     }
     if (found)
         warm(found);

@@ -111,3 +111,35 @@ TEST_F(NotesStoreBackgroundReadTest, TheSearchFollowsEditsTextsArrivingAndLonger
         EXPECT_EQ(titles(model.visibleNotes()), step.expected);
     }
 }
+
+// A folder large enough for the search to be spread over threads lists the same notes, in the
+// sidebar's order, as searching them one by one.
+TEST_F(NotesStoreBackgroundReadTest, ASearchOverManyNotesKeepsTheSidebarOrder)
+{
+    for (int i = 0; i < 700; ++i) {
+        const QByteArray text = i % 3 == 0 ? "una Zanzara qui" : i % 3 == 1 ? "niente" : "la zanzara";
+        const QString name = (i % 100 == 1 ? QStringLiteral("Zanzara %1.md") : QStringLiteral("Nota %1.md")).arg(i);
+        writeNote(name, text, i * 7 % 700);
+    }
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    const QList<NoteItem *> all = model.visibleNotes();
+    QStringList expected;
+    for (const NoteItem *n : all) {
+        if (n->title().contains(QStringLiteral("ZANZARA"), Qt::CaseInsensitive)
+            || n->plainText().contains(QStringLiteral("ZANZARA"), Qt::CaseInsensitive))
+            expected.append(n->title());
+    }
+    ASSERT_EQ(expected.size(), 470); // two notes in three by their text, three more by their title
+    model.setSearchQuery(QStringLiteral("ZANZARA"));
+    EXPECT_EQ(titles(model.visibleNotes()), expected);
+    // Narrowed: only the notes that hold the longer query, still in order.
+    model.setSearchQuery(QStringLiteral("ZANZARA 1"));
+    QStringList narrowed;
+    for (const NoteItem *n : all) {
+        if (n->title().contains(QStringLiteral("zanzara 1"), Qt::CaseInsensitive))
+            narrowed.append(n->title());
+    }
+    EXPECT_EQ(titles(model.visibleNotes()), narrowed);
+}

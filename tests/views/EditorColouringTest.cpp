@@ -226,10 +226,16 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     writeNote(QStringLiteral("Grande1.js"), text(200001), 20);
     writeNote(QStringLiteral("Grande2.js"), text(200001), 30);
     load();
-    ASSERT_TRUE(waitForAllTexts());
+    // Read, with no document built yet (the fixture's own wait would build them all).
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return std::all_of(store->notes().cbegin(), store->notes().cend(), [](const NoteItem *item) { return item->isLoaded(); });
+    }, 5000));
     select(QStringLiteral("Piccola"));
     show();
-    const auto warmed = [this](const QString &title) { return note(title)->document()->editorView() != nullptr; };
+    const auto warmed = [this](const QString &title) {
+        const NoteDocument *document = note(title)->builtDocument();
+        return document && document->editorView();
+    };
 
     platform.advance(1999ms);
     EXPECT_FALSE(warmed(QStringLiteral("Grande1")) || warmed(QStringLiteral("Grande2")));
@@ -246,6 +252,8 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     EXPECT_TRUE(warmed(secondTitle));
     platform.advance(10s);
     EXPECT_FALSE(warmed(QStringLiteral("Limite")));
+    // A note it does not warm keeps only its text: no document is built for it.
+    EXPECT_EQ(note(QStringLiteral("Limite"))->builtDocument(), nullptr);
 
     // Opening a warmed note shows its view at once and colours it in the same update.
     auto *prepared = qobject_cast<ZoomableTextView *>(note(firstTitle)->document()->editorView());
