@@ -2,6 +2,7 @@
 
 #include "NoteFileName.h"
 #include "NoteFileSystem.h"
+#include "ParallelLoop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,16 +40,29 @@ Expected<void, NoteStoreFailure> NoteFileStore::ensureDirectoryExists() const
 
 Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::listNotes() const
 {
-    Expected<QList<NoteFileInfo>, NoteStoreFailure> notes = notesIn(m_directory);
+    const Expected<QStringList, NoteStoreFailure> folders = listFolders();
+    QStringList directories{m_directory};
+    if (folders) {
+        for (const QString &name : *folders)
+            directories.append(NoteFileName::childPath(m_directory, name));
+    }
+    // Each file costs a status and an attribute read; a large folder's tens of thousands of
+    // them are shared among threads, one directory each at a time, and put back in order.
+    std::vector<Expected<QList<NoteFileInfo>, NoteStoreFailure>> listed(size_t(directories.size()),
+                                                                        Unexpected{NoteStoreFailure()});
+    ParallelLoop::run(directories.size(), 1, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            listed[size_t(i)] = notesIn(directories[i]);
+    });
+    Expected<QList<NoteFileInfo>, NoteStoreFailure> &notes = listed.front();
     if (!notes)
         return notes;
-    const Expected<QStringList, NoteStoreFailure> folders = listFolders();
     if (!folders)
         return Unexpected{folders.error()};
-    for (const QString &name : *folders) {
+    for (size_t i = 1; i < listed.size(); ++i) {
         // A folder that cannot be listed contributes nothing, and is no reason to hide the rest.
-        if (const auto folderNotes = notesIn(NoteFileName::childPath(m_directory, name)))
-            notes->append(*folderNotes);
+        if (listed[i])
+            notes->append(*listed[i]);
     }
     return notes;
 }

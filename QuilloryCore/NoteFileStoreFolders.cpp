@@ -2,9 +2,11 @@
 #include "NoteFileName.h"
 #include "NoteFileStore.h"
 #include "NoteFileSystem.h"
+#include "ParallelLoop.h"
 
 #include <QDir>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -113,22 +115,26 @@ int NoteFileStore::removeStaleSaveFiles(const QDateTime &cutoff) const
         for (const QString &folder : *folders)
             directories.append(NoteFileName::childPath(m_directory, folder));
     }
-    int removed = 0;
-    for (const QString &directory : std::as_const(directories)) {
-        const Expected<QList<NoteFileSystem::Entry>, FileSystemError> entries = NoteFileSystem::listDirectory(directory);
-        if (!entries)
-            continue;
-        for (const NoteFileSystem::Entry &entry : *entries) {
-            if (!entry.isRegularFile || !entry.name.startsWith(NoteFileSystem::temporaryFilePrefix))
+    // Every directory is listed again: spread over threads like the listing of the notes.
+    std::atomic<int> removed = 0;
+    ParallelLoop::run(directories.size(), 1, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QString &directory = directories[i];
+            const Expected<QList<NoteFileSystem::Entry>, FileSystemError> entries = NoteFileSystem::listDirectory(directory);
+            if (!entries)
                 continue;
-            // A save in progress (ours or another instance's on a shared folder) writes its
-            // file within moments; one untouched for a minute was left by a crash.
-            const QString path = NoteFileName::childPath(directory, entry.name);
-            const Expected<NoteFileSystem::Status, FileSystemError> status = NoteFileSystem::status(path);
-            if (status && status->isRegularFile && status->modifiedNanoseconds
-                && *status->modifiedNanoseconds < cutoffNanoseconds && NoteFileSystem::removeFile(path))
-                ++removed;
+            for (const NoteFileSystem::Entry &entry : *entries) {
+                if (!entry.isRegularFile || !entry.name.startsWith(NoteFileSystem::temporaryFilePrefix))
+                    continue;
+                // A save in progress (ours or another instance's on a shared folder) writes its
+                // file within moments; one untouched for a minute was left by a crash.
+                const QString path = NoteFileName::childPath(directory, entry.name);
+                const Expected<NoteFileSystem::Status, FileSystemError> status = NoteFileSystem::status(path);
+                if (status && status->isRegularFile && status->modifiedNanoseconds
+                    && *status->modifiedNanoseconds < cutoffNanoseconds && NoteFileSystem::removeFile(path))
+                    ++removed;
+            }
         }
-    }
-    return removed;
+    });
+    return removed.load();
 }

@@ -1,25 +1,43 @@
-// Main-thread time of starting a comparison of two 32 MiB notes whose documents are built:
-// taking the two texts (the work itself runs on the pool and is waited for outside the timing).
-// "unedited": the kept texts are current; "edited": an edit made them stale, so the documents
-// are read out.
+// The main thread's share of comparing two 32 MiB notes whose documents are built. "unedited": the
+// kept texts are current and are handed over as they are; "edited": a keystroke in each made them
+// stale, so both documents are read out first. Reported: the time until the result arrives, the
+// request itself, and the longest turn of the event loop meanwhile (what the window waits for),
+// in wall time and in the main thread's processor time.
+// BM_EditedNoteReadAtOnce is the reading the comparison did before, all in one turn.
 #if __has_include(<QApplication>) && __has_include("Views/Diff/DiffComputation.h")
 #include "NoteItem.h"
+#include "Views/Diff/ComparedTexts.h"
 #include "Views/Diff/DiffComputation.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
-QString largeText(char seed)
+// The main thread's own processor time: on a loaded machine a turn's wall time also counts the
+// time the thread waited for a processor.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// About 32 MiB in lines of about 45 characters; the second text changes every 1,000th line.
+QString largeText(bool edited)
 {
     QString text;
-    const QString line = QStringLiteral("riga di una nota molto lunga, numero %1 %2\n");
-    while (text.size() < 32 * 1024 * 1024)
-        text += line.arg(text.size()).arg(QChar(u'a' + seed));
+    text.reserve(32 * 1024 * 1024 + 64);
+    const QString line = QStringLiteral("riga di una nota molto lunga, numero %1\n");
+    const QString changed = QStringLiteral("riga cambiata della nota, numero %1\n");
+    for (int i = 0; text.size() < 32 * 1024 * 1024; ++i)
+        text += (edited && i % 1000 == 500 ? changed : line).arg(i);
     return text;
 }
 
@@ -37,26 +55,56 @@ std::unique_ptr<NoteItem> loadedNote(const QString &name, const QString &text, b
     return note;
 }
 
-void BM_DiffComputationStart(benchmark::State &state, bool edited)
+bool hasApplication(benchmark::State &state)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        state.SkipWithError("needs a QApplication");
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    state.SkipWithError("needs a QApplication");
+    return false;
+}
+
+void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
+{
+    if (!hasApplication(state))
         return;
-    }
-    const auto oldNote = loadedNote(QStringLiteral("/tmp/a.txt"), largeText(0), edited);
-    const auto newNote = loadedNote(QStringLiteral("/tmp/b.txt"), largeText(1), edited);
+    const auto oldNote = loadedNote(QStringLiteral("/tmp/a.txt"), largeText(false), edited);
+    const auto newNote = loadedNote(QStringLiteral("/tmp/b.txt"), largeText(true), edited);
+    double requestMs = 0;
+    double longestTurnMs = 0;
+    double longestTurnCpuMs = 0;
     for (auto _ : state) {
         DiffComputation computation;
-        computation.request(oldNote.get(), newNote.get());
-        state.PauseTiming();
-        computation.cancel();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        bool done = false;
+        QObject::connect(&computation, &DiffComputation::finished, [&done] { done = true; });
+        const auto measure = [&](const auto &work) {
+            QElapsedTimer wall;
+            wall.start();
+            const double cpu = threadMilliseconds();
+            work();
+            longestTurnCpuMs = std::max(longestTurnCpuMs, threadMilliseconds() - cpu);
+            const double ms = wall.nsecsElapsed() / 1e6;
+            longestTurnMs = std::max(longestTurnMs, ms);
+            return ms;
+        };
+        requestMs = std::max(requestMs, measure([&] { computation.request(oldNote.get(), newNote.get()); }));
+        while (!done)
+            measure([] { QCoreApplication::processEvents(); });
+        benchmark::DoNotOptimize(computation.result());
     }
+    state.counters["request_ms"] = requestMs;
+    state.counters["longest_turn_ms"] = longestTurnMs;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpuMs;
 }
-BENCHMARK_CAPTURE(BM_DiffComputationStart, unedited, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_DiffComputationStart, edited, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DiffComputationMainThread, unedited, false)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DiffComputationMainThread, edited, true)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_EditedNoteReadAtOnce(benchmark::State &state)
+{
+    const auto note = loadedNote(QStringLiteral("/tmp/a.txt"), largeText(false), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(note->plainText());
+}
+BENCHMARK(BM_EditedNoteReadAtOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 #endif

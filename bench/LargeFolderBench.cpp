@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "FakePlatform.h"
+#include "NoteFileStore.h"
 #include "NotesFolderGenerator.h"
 #include "NotesStore.h"
 
@@ -74,6 +75,30 @@ void BM_GeneratedFolderBackgroundRead(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GeneratedFolderBackgroundRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Opening the folder: listing every note with its dates, sorting and grouping, up to the list
+// the window's first frame shows (the background reading starts at the end).
+void BM_GeneratedFolderOpen(benchmark::State &state)
+{
+    generatedFolder();
+    for (auto _ : state) {
+        LoadedModel model;
+        benchmark::DoNotOptimize(model.store->visibleNotes().size());
+        state.PauseTiming();
+        model.store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GeneratedFolderOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Only the listing with every note's dates, which the opening above waits for.
+void BM_GeneratedFolderListing(benchmark::State &state)
+{
+    const NoteFileStore store(generatedFolder());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.listNotes()->size());
+}
+BENCHMARK(BM_GeneratedFolderListing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_GeneratedFolderNewSearch(benchmark::State &state)
 {

@@ -1,19 +1,11 @@
 #include "CopyContentButton.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "Platform.h"
 
 #include <QIcon>
 #include <QKeySequence>
-
-namespace {
-
-QIcon themeIcon(const QString &name, const QString &fallback)
-{
-    QIcon icon = QIcon::fromTheme(name);
-    return icon.isNull() ? QIcon::fromTheme(fallback) : icon;
-}
-
-} // namespace
 
 CopyContentButton::CopyContentButton(Platform &platform, std::function<void()> action, QWidget *parent)
     : QToolButton(parent)
@@ -41,8 +33,8 @@ void CopyContentButton::press()
 void CopyContentButton::setDidCopy(bool didCopy)
 {
     m_didCopy = didCopy;
-    setIcon(didCopy ? themeIcon(QStringLiteral("object-select-symbolic"), QStringLiteral("emblem-ok-symbolic"))
-                    : themeIcon(QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")));
+    setIcon(didCopy ? ThemeIcon::named(QStringLiteral("object-select-symbolic"), QStringLiteral("emblem-ok-symbolic"))
+                    : ThemeIcon::named(QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")));
     // The icon speaks for the button; the name is for assistive technology only.
     setAccessibleName(didCopy ? tr("Copiato") : tr("Copia"));
 }

@@ -1,5 +1,7 @@
 #include "DetailToolbar.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "AppSettings.h"
 #include "CopyContentButton.h"
 #include "EditableTitle.h"
@@ -78,9 +80,9 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
     m_title->setVisible(!hasSelectionTitle);
     if (hasSelectionTitle) {
         m_selectionTitle->setText(*selectionTitle);
-        const QIcon icon = QIcon::fromTheme(isShowingDiff ? QStringLiteral("view-dual-symbolic")
+        const QIcon icon = ThemeIcon::named(isShowingDiff ? QStringLiteral("view-dual-symbolic")
                                                           : QStringLiteral("view-list-symbolic"));
-        m_selectionIcon->setPixmap(icon.pixmap(16, 16));
+        ThemeIcon::showOn(m_selectionIcon, icon, 16);
     }
     // A multi-selection has no note actions.
     m_formatButton->setVisible(!hasSelectionTitle);
@@ -117,10 +119,10 @@ void DetailToolbar::updatePreviewButton()
 {
     NoteItem *item = m_item;
     const bool showsPreview = item && item->showsPreview() && item->canPreview();
-    QIcon icon = QIcon::fromTheme(showsPreview ? QStringLiteral("document-edit-symbolic")
+    QIcon icon = ThemeIcon::named(showsPreview ? QStringLiteral("document-edit-symbolic")
                                                : QStringLiteral("view-reveal-symbolic"));
     if (icon.isNull())
-        icon = QIcon::fromTheme(showsPreview ? QStringLiteral("accessories-text-editor")
+        icon = ThemeIcon::named(showsPreview ? QStringLiteral("accessories-text-editor")
                                              : QStringLiteral("document-print-preview"));
     m_previewButton->setIcon(icon);
     // Without an icon theme the button still has to say what it does.

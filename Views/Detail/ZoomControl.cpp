@@ -1,5 +1,7 @@
 #include "ZoomControl.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "AppSettings.h"
 #include "EditorZoom.h"
 #include "Views/Theme.h"
@@ -22,7 +24,7 @@ QToolButton *makeStepButton(const QString &objectName, const QString &iconName, 
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIcon(QIcon::fromTheme(iconName));
+    button->setIcon(ThemeIcon::named(iconName));
     if (button->icon().isNull())
         button->setText(fallback);
     button->setIconSize(QSize(10, 10));

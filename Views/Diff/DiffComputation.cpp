@@ -1,6 +1,7 @@
 #include "DiffComputation.h"
 
 #include "ComparedTexts.h"
+#include "DocumentTextReader.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
 
@@ -10,13 +11,14 @@
 struct DiffComputation::Job
 {
     std::atomic_bool cancelled{false};
+    bool launched = false;
 };
 
 namespace {
 
 // A note's text as taken on the main thread, made one string on the worker: the kept text is
-// shared, so taking it costs nothing, where copying a large document's text would stall the
-// window. Only a document edited since its text was last kept has to be read out here.
+// shared, so taking it costs nothing, where copying a large document's text at once would stall
+// the window. A document edited since its note kept its text is read out in slices beforehand.
 struct TextSource
 {
     NoteText kept;
@@ -30,9 +32,16 @@ TextSource textOf(const NoteItem *note)
 {
     if (!note || !note->isLoaded())
         return {};
-    if (note->hasCurrentText())
-        return {note->text(), {}, false};
-    return {{}, note->plainText(), true};
+    return {note->text(), {}, false};
+}
+
+std::unique_ptr<DocumentTextReader> readerFor(const NoteItem *note)
+{
+    if (!note || !note->isLoaded() || note->hasCurrentText())
+        return nullptr;
+    auto reader = std::make_unique<DocumentTextReader>(note->document()->textDocument());
+    reader->start();
+    return reader;
 }
 
 } // namespace
@@ -84,6 +93,8 @@ void DiffComputation::forget()
         m_job->cancelled = true;
         m_job.reset();
     }
+    m_oldReader.reset();
+    m_newReader.reset();
     if (m_old)
         disconnect(m_old, nullptr, this, nullptr);
     if (m_new)
@@ -130,12 +141,29 @@ void DiffComputation::start()
         m_job->cancelled = true;
     m_isCurrent = false;
     m_result.reset();
-    auto job = std::make_shared<Job>();
-    m_job = job;
+    m_job = std::make_shared<Job>();
+    m_oldReader = readerFor(m_old);
+    m_newReader = m_new != m_old ? readerFor(m_new) : nullptr;
+    for (DocumentTextReader *reader : {m_oldReader.get(), m_newReader.get()}) {
+        if (reader)
+            connect(reader, &DocumentTextReader::finished, this, &DiffComputation::launchWhenRead);
+    }
+    launchWhenRead();
+    Q_EMIT started();
+}
+
+void DiffComputation::launchWhenRead()
+{
+    const std::shared_ptr<Job> job = m_job;
+    if (!job || job->launched || (m_oldReader && !m_oldReader->isFinished())
+        || (m_newReader && !m_newReader->isFinished()))
+        return;
+    job->launched = true;
     // Shared values: the worker reads them while the model may change its own, which detaches
     // on the main thread.
-    TextSource oldSource = textOf(m_old);
-    TextSource newSource = textOf(m_new);
+    TextSource oldSource = m_oldReader ? TextSource{{}, m_oldReader->takeText(), true} : textOf(m_old);
+    TextSource newSource = m_newReader ? TextSource{{}, m_newReader->takeText(), true}
+                                       : m_new == m_old ? oldSource : textOf(m_new);
     QPointer<DiffComputation> self(this);
     QThreadPool::globalInstance()->start([job, self, oldSource = std::move(oldSource), newSource = std::move(newSource)] {
         const QString oldText = oldSource.toString();
@@ -149,7 +177,6 @@ void DiffComputation::start()
             },
             Qt::QueuedConnection);
     });
-    Q_EMIT started();
 }
 
 void DiffComputation::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const ComparedTexts> texts)

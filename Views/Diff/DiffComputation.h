@@ -3,8 +3,10 @@
 // Runs the comparison of two notes off the main thread. The texts are taken on the main thread
 // as shared values and the worker sees nothing else, so it never touches the model. One
 // comparison is kept: asking again for the same pair whose texts have not changed since gives it
-// back at once; a different pair cancels the work in flight, whose result is then dropped. While the pair's notes are
-// watched, a new text (a reload from disk, an edit, a freshly read file) starts the work again.
+// back at once; a different pair cancels the work in flight, whose result is then dropped. While
+// the pair's notes are watched, a new text (a reload from disk, an edit, a freshly read file)
+// starts the work again. A note edited since it last kept its text has its document read out
+// first, a slice per turn of the event loop (DocumentTextReader), so the window never waits.
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class ComparedTexts;
+class DocumentTextReader;
 class NoteItem;
 
 class DiffComputation final : public QObject
@@ -47,6 +50,8 @@ private:
     void textsChanged();
     void forget();
     void start();
+    // Hands the pair's texts to the worker once no document is left to read.
+    void launchWhenRead();
     void deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const ComparedTexts> texts);
 
     QPointer<NoteItem> m_old;
@@ -59,4 +64,8 @@ private:
     bool m_isActive = false;
     std::shared_ptr<const ComparedTexts> m_result;
     std::shared_ptr<Job> m_job;
+    // Reading out a side's edited document; null when its note's kept text is current. Kept
+    // until the next start: they may not be deleted while they send finished().
+    std::unique_ptr<DocumentTextReader> m_oldReader;
+    std::unique_ptr<DocumentTextReader> m_newReader;
 };

@@ -1,5 +1,7 @@
 #include "DiffRowsView.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "ComparedTexts.h"
 #include "Views/Theme.h"
 
@@ -515,7 +517,7 @@ void DiffRowsView::paintCollapsed(QPainter &painter, const QRect &rect, qsizetyp
     painter.fillRect(QRectF(rect.left() + 16, middleY, std::max(0, labelLeft - spacing - rect.left() - 16), 0.5), line);
     const int rightStart = labelLeft + labelWidth + spacing;
     painter.fillRect(QRectF(rightStart, middleY, std::max(0, rect.right() - 16 - rightStart), 0.5), line);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("pan-down-symbolic"));
+    const QIcon icon = ThemeIcon::named(QStringLiteral("pan-down-symbolic"));
     icon.paint(&painter, QRect(labelLeft, middleY - iconSize / 2, iconSize, iconSize));
     painter.setFont(m_metrics->captionFont);
     painter.setPen(secondary().resolved(colours));

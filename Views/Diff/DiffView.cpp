@@ -1,5 +1,7 @@
 #include "DiffView.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "ComparedTexts.h"
 #include "DiffComputation.h"
 #include "DiffStatsView.h"
@@ -33,7 +35,7 @@ QWidget *noticePage(const QString &iconName, const QString &text, const QString 
     column->addStretch(1);
     if (!iconName.isEmpty()) {
         auto *icon = new QLabel(page);
-        icon->setPixmap(QIcon::fromTheme(iconName).pixmap(30, 30, QIcon::Disabled));
+        ThemeIcon::showOn(icon, ThemeIcon::named(iconName), 30, QIcon::Disabled);
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
     }
@@ -113,7 +115,7 @@ QWidget *DiffView::buildHeader()
     auto *swap = new QToolButton(header);
     swap->setObjectName(QStringLiteral("swapSides"));
     swap->setAutoRaise(true);
-    swap->setIcon(QIcon::fromTheme(QStringLiteral("object-flip-horizontal-symbolic")));
+    swap->setIcon(ThemeIcon::named(QStringLiteral("object-flip-horizontal-symbolic")));
     swap->setToolTip(tr("Scambia i lati"));
     connect(swap, &QToolButton::clicked, m_store, &NotesStore::swapComparison);
     m_newPill = new NotePill(Theme::diffAdded(), header);
@@ -158,7 +160,7 @@ QWidget *DiffView::buildHeader()
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("closeComparison"));
     close->setAutoRaise(true);
-    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close-symbolic")));
+    close->setIcon(ThemeIcon::named(QStringLiteral("window-close-symbolic")));
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     close->setToolTip(tr("Chiudi il confronto (%1)")
                           .arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));

@@ -1,5 +1,7 @@
 #include "NoteCard.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "NoteItem.h"
 #include "Views/Theme.h"
 
@@ -133,7 +135,7 @@ void NoteCard::paint(QPainter &painter, const QRectF &rect, const NoteItem &note
         x += advance + 6;
     }
     if (shown.folder) {
-        const QIcon icon = QIcon::fromTheme(QStringLiteral("folder-symbolic"));
+        const QIcon icon = ThemeIcon::named(QStringLiteral("folder-symbolic"));
         icon.paint(&painter, QRectF(x, middle - 5, 10, 10).toRect(), Qt::AlignCenter, QIcon::Disabled);
         x += 10 + 3;
         painter.setFont(folderFont);

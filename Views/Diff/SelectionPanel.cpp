@@ -1,5 +1,7 @@
 #include "SelectionPanel.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "CardPile.h"
 #include "NoteCard.h"
 #include "NoteItem.h"
@@ -52,7 +54,7 @@ SelectionPanel::SelectionPanel(NotesStore *store, QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, store, &NotesStore::clearMultiSelection);
     buttons->addWidget(m_cancelButton);
 
-    m_moveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-symbolic")), tr("Sposta in"), this);
+    m_moveButton = new QPushButton(ThemeIcon::named(QStringLiteral("folder-symbolic")), tr("Sposta in"), this);
     m_moveButton->setObjectName(QStringLiteral("moveSelection"));
     m_moveMenu = new QMenu(m_moveButton);
     m_moveMenu->setObjectName(QStringLiteral("moveSelectionMenu"));
@@ -60,12 +62,12 @@ SelectionPanel::SelectionPanel(NotesStore *store, QWidget *parent)
     MoveToFolderMenuItems::rebuildOnShow(m_moveMenu, store, [this] { return items(); });
     buttons->addWidget(m_moveButton);
 
-    m_newFolderButton = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-new-symbolic")), tr("Nuova cartella"), this);
+    m_newFolderButton = new QPushButton(ThemeIcon::named(QStringLiteral("folder-new-symbolic")), tr("Nuova cartella"), this);
     m_newFolderButton->setObjectName(QStringLiteral("newFolderFromSelection"));
     connect(m_newFolderButton, &QPushButton::clicked, this, &SelectionPanel::createFolder);
     buttons->addWidget(m_newFolderButton);
 
-    m_compareButton = new QPushButton(QIcon::fromTheme(QStringLiteral("view-dual-symbolic")), tr("Confronta differenze"), this);
+    m_compareButton = new QPushButton(ThemeIcon::named(QStringLiteral("view-dual-symbolic")), tr("Confronta differenze"), this);
     m_compareButton->setObjectName(QStringLiteral("compareSelection"));
     m_compareButton->setFont(Theme::font(12.5, QFont::Medium));
     connect(m_compareButton, &QPushButton::clicked, store, &NotesStore::showDiff);
@@ -163,7 +165,7 @@ void SelectionPanel::rebuild()
         swap->setObjectName(QStringLiteral("swapCards"));
         swap->setAutoRaise(true);
         swap->setFixedSize(28, 28);
-        swap->setIcon(QIcon::fromTheme(QStringLiteral("object-flip-horizontal-symbolic")));
+        swap->setIcon(ThemeIcon::named(QStringLiteral("object-flip-horizontal-symbolic")));
         swap->setToolTip(tr("Scambia A e B"));
         connect(swap, &QToolButton::clicked, m_store, &NotesStore::swapComparison);
         auto *second = new NoteCard(notes.at(1), QStringLiteral("B"), Theme::diffAdded(), pair);

@@ -1,5 +1,7 @@
 #include "JSONPreview.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "JSONFormatter.h"
 #include "JSONParser.h"
 #include "JSONTree.h"
@@ -42,7 +44,7 @@ JSONPreview::JSONPreview(QWidget *parent)
     connect(m_formatButton, &QPushButton::clicked, this, &JSONPreview::format);
     m_warning = new QLabel(m_header);
     m_warning->setObjectName(QStringLiteral("jsonWarning"));
-    m_warning->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-warning-symbolic")).pixmap(14, 14));
+    ThemeIcon::showOn(m_warning, ThemeIcon::named(QStringLiteral("dialog-warning-symbolic")), 14);
     for (QWidget *control : {static_cast<QWidget *>(m_expandButton), static_cast<QWidget *>(m_collapseButton),
                              static_cast<QWidget *>(m_formatButton), static_cast<QWidget *>(m_warning)})
         m_header->addTrailing(control);

@@ -1,5 +1,7 @@
 #include "GeneralSettingsView.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "AppSettings.h"
 #include "NotesStore.h"
 #include "Platform.h"
@@ -62,7 +64,7 @@ GeneralSettingsView::GeneralSettingsView(NotesStore *store, AppSettings *setting
     auto *open = new QToolButton(archive);
     open->setObjectName(QStringLiteral("openNotesFolder"));
     open->setAutoRaise(true);
-    open->setIcon(QIcon::fromTheme(QStringLiteral("folder-open")));
+    open->setIcon(ThemeIcon::named(QStringLiteral("folder-open")));
     open->setToolTip(tr("Apri nella cartella"));
     connect(open, &QToolButton::clicked, this, [this] {
         m_store->platform().openUrl(QUrl::fromLocalFile(m_store->fileStore().directory()));

@@ -1,5 +1,7 @@
 #include "SettingsView.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "EditorSettingsView.h"
 #include "GeneralSettingsView.h"
 #include "Keyboard/KeyboardController.h"
@@ -18,11 +20,11 @@ SettingsView::SettingsView(NotesStore *store, AppSettings *settings, KeyboardCon
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_general = new GeneralSettingsView(store, settings, m_tabs);
-    m_tabs->addTab(m_general, QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Generale"));
+    m_tabs->addTab(m_general, ThemeIcon::named(QStringLiteral("preferences-system")), tr("Generale"));
     m_tabs->addTab(new EditorSettingsView(settings, m_tabs),
-                   QIcon::fromTheme(QStringLiteral("preferences-desktop-font")), tr("Editor"));
+                   ThemeIcon::named(QStringLiteral("preferences-desktop-font")), tr("Editor"));
     m_tabs->addTab(new ShortcutSettingsView(settings, keyboard, m_tabs),
-                   QIcon::fromTheme(QStringLiteral("input-keyboard")), tr("Scorciatoie"));
+                   ThemeIcon::named(QStringLiteral("input-keyboard")), tr("Scorciatoie"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     setFixedWidth(windowWidth);

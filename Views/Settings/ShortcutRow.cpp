@@ -1,5 +1,7 @@
 #include "ShortcutRow.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "AppSettings.h"
 #include "KeyShortcutText.h"
 #include "Keyboard/KeyboardController.h"
@@ -31,7 +33,7 @@ ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, Sh
     m_reset = new QToolButton(this);
     m_reset->setObjectName(QStringLiteral("reset_") + action.rawValue());
     m_reset->setAutoRaise(true);
-    m_reset->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    m_reset->setIcon(ThemeIcon::named(QStringLiteral("edit-undo")));
     m_reset->setToolTip(tr("Ripristina predefinita (%1)").arg(KeyShortcutText::displayString(action.defaultShortcut())));
     QSizePolicy keepSpace = m_reset->sizePolicy();
     keepSpace.setRetainSizeWhenHidden(true);

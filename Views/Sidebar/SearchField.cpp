@@ -32,7 +32,7 @@ SearchField::SearchField(NotesStore *store, AppSettings *settings, QWidget *pare
 
     auto *magnifier = new QLabel(this);
     magnifier->setObjectName(QStringLiteral("searchIcon"));
-    magnifier->setPixmap(ThemeIcon::named(QStringLiteral("edit-find")).pixmap(iconSize, iconSize, QIcon::Disabled));
+    ThemeIcon::showOn(magnifier, ThemeIcon::named(QStringLiteral("edit-find")), iconSize, QIcon::Disabled);
 
     m_edit->setObjectName(QStringLiteral("searchField"));
     m_edit->setFrame(false);

@@ -1,5 +1,7 @@
 #include "FindBar.h"
 
+#include "Views/ThemeIcon.h"
+
 #include "FindController.h"
 #include "Views/Theme.h"
 
@@ -36,7 +38,7 @@ QLineEdit *makeField(QWidget *parent, const QString &name, const QString &placeh
     field->setFont(Theme::font(12));
     field->setFixedHeight(22);
     field->setClearButtonEnabled(false);
-    field->addAction(QIcon::fromTheme(icon), QLineEdit::LeadingPosition);
+    field->addAction(ThemeIcon::named(icon), QLineEdit::LeadingPosition);
     return field;
 }
 
@@ -58,7 +60,7 @@ QToolButton *makeIconButton(QWidget *parent, const QString &name, const QString 
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(QIcon::fromTheme(icon));
+    button->setIcon(ThemeIcon::named(icon));
     button->setToolTip(help);
     button->setAutoRaise(true);
     button->setIconSize(QSize(14, 14));
