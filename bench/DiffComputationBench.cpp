@@ -72,6 +72,7 @@ void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
     double requestMs = 0;
     double longestTurnMs = 0;
     double longestTurnCpuMs = 0;
+    int turnsOver8Ms = 0;
     for (auto _ : state) {
         DiffComputation computation;
         bool done = false;
@@ -81,7 +82,9 @@ void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
             wall.start();
             const double cpu = threadMilliseconds();
             work();
-            longestTurnCpuMs = std::max(longestTurnCpuMs, threadMilliseconds() - cpu);
+            const double cpuMs = threadMilliseconds() - cpu;
+            longestTurnCpuMs = std::max(longestTurnCpuMs, cpuMs);
+            turnsOver8Ms += cpuMs > 8;
             const double ms = wall.nsecsElapsed() / 1e6;
             longestTurnMs = std::max(longestTurnMs, ms);
             return ms;
@@ -94,6 +97,7 @@ void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
     state.counters["request_ms"] = requestMs;
     state.counters["longest_turn_ms"] = longestTurnMs;
     state.counters["longest_turn_cpu_ms"] = longestTurnCpuMs;
+    state.counters["turns_over_8ms_cpu"] = turnsOver8Ms;
 }
 BENCHMARK_CAPTURE(BM_DiffComputationMainThread, unedited, false)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DiffComputationMainThread, edited, true)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

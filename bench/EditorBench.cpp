@@ -8,7 +8,9 @@
 #include "DesktopPlatform.h"
 #include "QuietBenchPlatform.h"
 #include "NotesStore.h"
+#include "TextSearch.h"
 #include "Views/Detail/DetailView.h"
+#include "Views/Detail/Find/FindController.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
@@ -158,5 +160,42 @@ static void BM_EditorFirstShow32MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EditorFirstShow32MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Counting a literal query in the open 32 MiB note from the find bar (a word it lacks, so the
+// whole text is searched), against the search engine alone on the same text.
+static void BM_FindCount32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    editor.select(QStringLiteral("Grande"));
+    FindController find(editor.store.get(), [&editor] { return editor.view->currentTextView(); });
+    find.show(false);
+    bool other = false;
+    for (auto _ : state) {
+        // A different query each time, as while typing in the find field.
+        find.setQuery(other ? QStringLiteral("zanzara") : QStringLiteral("zanzare"));
+        other = !other;
+    }
+    state.counters["matches"] = double(find.matchCount());
+}
+BENCHMARK(BM_FindCount32MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_FindEngineCount32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    editor.select(QStringLiteral("Grande"));
+    const QString text = static_cast<ZoomableTextView *>(editor.view->currentTextView())->text();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        auto search = TextSearch::make(QStringLiteral("zanzara"), SearchOptions{});
+        found = search->matches(text, TextSearch::defaultLimit).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["matches"] = double(found);
+}
+BENCHMARK(BM_FindEngineCount32MiB)->Unit(benchmark::kMillisecond);
 
 #endif

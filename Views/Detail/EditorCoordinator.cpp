@@ -118,6 +118,9 @@ void EditorCoordinator::update(const EditorView::State &state)
         }
         if (m_currentView)
             m_currentView->setHighlightedLanguage(std::nullopt);
+        // The matches counted are those of the old text.
+        if (m_find && m_find->isVisible())
+            m_find->search();
     }
 
     ZoomableTextView *view = m_currentView;

@@ -39,9 +39,7 @@ std::unique_ptr<DocumentTextReader> readerFor(const NoteItem *note)
 {
     if (!note || !note->isLoaded() || note->hasCurrentText())
         return nullptr;
-    auto reader = std::make_unique<DocumentTextReader>(note->document()->textDocument());
-    reader->start();
-    return reader;
+    return std::make_unique<DocumentTextReader>(note->document()->textDocument());
 }
 
 } // namespace
@@ -155,9 +153,16 @@ void DiffComputation::start()
 void DiffComputation::launchWhenRead()
 {
     const std::shared_ptr<Job> job = m_job;
-    if (!job || job->launched || (m_oldReader && !m_oldReader->isFinished())
-        || (m_newReader && !m_newReader->isFinished()))
+    if (!job || job->launched)
         return;
+    // One document at a time: two readers' slices in one turn would make the turn twice as long.
+    for (DocumentTextReader *reader : {m_oldReader.get(), m_newReader.get()}) {
+        if (reader && !reader->isFinished()) {
+            if (!reader->isStarted())
+                reader->start();
+            return;
+        }
+    }
     job->launched = true;
     // Shared values: the worker reads them while the model may change its own, which detaches
     // on the main thread.

@@ -1,5 +1,6 @@
 #include "DiffView.h"
 
+#include "Views/Shared/ReadableCheckBoxStyle.h"
 #include "Views/ThemeIcon.h"
 
 #include "ComparedTexts.h"
@@ -154,6 +155,7 @@ QWidget *DiffView::buildHeader()
     m_allLines = new QCheckBox(tr("Tutte le righe"), header);
     m_allLines->setObjectName(QStringLiteral("showAllLines"));
     m_allLines->setFont(Theme::font(11));
+    ReadableCheckBoxStyle::install(m_allLines);
     connect(m_allLines, &QCheckBox::toggled, this, &DiffView::setShowsAllLines);
     row->addWidget(m_allLines);
 

@@ -27,6 +27,7 @@ DocumentTextReader::~DocumentTextReader() = default;
 
 void DocumentTextReader::start()
 {
+    m_started = true;
     restart();
     m_turn.start();
 }

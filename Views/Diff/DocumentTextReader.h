@@ -31,6 +31,7 @@ public:
     void setSliceDuration(std::chrono::milliseconds duration) { m_sliceDuration = duration; }
     // Starts reading at the next turn of the event loop.
     void start();
+    bool isStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
     // The text read, once finished; it is handed over, not copied.
     QString takeText();
@@ -50,6 +51,7 @@ private:
     // survive a change to the document.
     int m_position = 0;
     int m_revision = 0;
+    bool m_started = false;
     bool m_finished = false;
     std::chrono::milliseconds m_sliceDuration = defaultSliceDuration;
 };
