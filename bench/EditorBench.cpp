@@ -6,6 +6,7 @@
 #if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
 #include "AppSettings.h"
 #include "DesktopPlatform.h"
+#include "QuietBenchPlatform.h"
 #include "NotesStore.h"
 #include "TextSearch.h"
 #include "Views/Detail/DetailView.h"
@@ -21,24 +22,6 @@
 #include <memory>
 
 namespace {
-
-// The desktop platform with the application's plain-text layout, and delayed calls that never
-// run: an autosave writing 32 MiB in the middle of the measured keystrokes would be measured
-// instead of them.
-class BenchPlatform final : public DesktopPlatform
-{
-public:
-    TimerId schedule(std::chrono::milliseconds, const QObject *, std::function<void()>) override { return ++m_last; }
-    void cancel(TimerId) override {}
-    bool isScheduled(TimerId) const override { return false; }
-    QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override
-    {
-        return new QPlainTextDocumentLayout(document);
-    }
-
-private:
-    TimerId m_last = 0;
-};
 
 QByteArray largeNote()
 {
@@ -100,7 +83,7 @@ struct EditorScene
     }
 
     QTemporaryDir home;
-    BenchPlatform platform;
+    QuietBenchPlatform platform;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<NotesStore> store;
     std::unique_ptr<DetailView> view;
