@@ -341,7 +341,7 @@ void QuilloryCommands::saveSelected()
 {
     NoteItem *selected = m_store->selectedItem();
     // A note whose text was never loaded has nothing newer than its file.
-    if (!selected || !selected->document())
+    if (!selected || !selected->isLoaded())
         return;
     if (!selected->isDirty())
         selected->setDirty(true);

@@ -1,9 +1,14 @@
 #include "NoteDocument.h"
 
+#include "NoteText.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 namespace {
 
@@ -16,6 +21,10 @@ bool isBlockSeparator(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator
             || c == beginningOfFrame || c == endOfFrame;
 }
+
+// What one insertion puts in while building by slices: small enough to check the slice's budget
+// often (about 1.5 ms at Qt's rate of one block per 60-character line).
+constexpr qsizetype chunkLength = 16 * 1024;
 
 } // namespace
 
@@ -62,12 +71,16 @@ NoteDocument::~NoteDocument() = default;
 
 qsizetype NoteDocument::length() const
 {
+    if (m_pending)
+        return m_pending->length();
     // The count includes the separator that ends the last block.
     return m_document->characterCount() - 1;
 }
 
 QString NoteDocument::text() const
 {
+    if (m_pending)
+        return m_pending->toString();
     QString raw = m_document->toRawText();
     raw.replace(QChar::ParagraphSeparator, u'\n');
     return raw;
@@ -131,12 +144,117 @@ void NoteDocument::replaceText(const QString &text)
 
 void NoteDocument::setWholeText(const QString &text)
 {
+    if (m_pending) {
+        buildFrom(NoteText::fromDocumentText(documentForm(text), m_lineEnding));
+        return;
+    }
+    setTextAtOnce(text);
+}
+
+void NoteDocument::setTextAtOnce(const QString &text)
+{
     const ProgrammaticChange guard(*this);
     // One edit block with undo off: the old text cannot come back through undo, and the
     // history of the old text is dropped with it.
     m_document->setPlainText(text);
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
+}
+
+void NoteDocument::buildFrom(const NoteText &text)
+{
+    if (m_sliceTimer)
+        m_sliceTimer->stop();
+    if (text.length() <= sliceBuildLength) {
+        const bool wasBuilding = m_pending != nullptr;
+        m_pending.reset();
+        setTextAtOnce(text.toString());
+        if (wasBuilding)
+            finishBuilding();
+        return;
+    }
+    if (!m_document->isEmpty()) {
+        const ProgrammaticChange guard(*this);
+        m_document->setUndoRedoEnabled(false);
+        m_document->clear();
+    }
+    m_pending = std::make_unique<NoteText>(text);
+    m_pendingOffset = 0;
+    insertSlices(firstSliceLength, std::nullopt);
+}
+
+void NoteDocument::complete()
+{
+    if (!m_pending)
+        return;
+    m_sliceTimer->stop();
+    insertSlices(m_pending->length(), std::nullopt);
+}
+
+NoteText NoteDocument::pendingText() const
+{
+    return m_pending ? *m_pending : NoteText();
+}
+
+void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::milliseconds> budget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype total = m_pending->length();
+    const qsizetype stop = m_pendingOffset + std::min(maxLength, total - m_pendingOffset);
+    {
+        const ProgrammaticChange guard(*this);
+        // Off while the text arrives (a view made meanwhile turns it on): the loaded text is no
+        // step to undo.
+        m_document->setUndoRedoEnabled(false);
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        do {
+            const qsizetype end = sliceEnd(std::min(stop, m_pendingOffset + chunkLength));
+            cursor.insertText(m_pending->mid(m_pendingOffset, end - m_pendingOffset));
+            m_pendingOffset = end;
+        } while (m_pendingOffset < stop && !(budget && clock.elapsed() >= budget->count()));
+    }
+    if (m_pendingOffset < total) {
+        if (!m_sliceTimer) {
+            m_sliceTimer = new QTimer(this);
+            m_sliceTimer->setSingleShot(true);
+            m_sliceTimer->setInterval(0);
+            connect(m_sliceTimer, &QTimer::timeout, this, [this] {
+                if (m_pending)
+                    insertSlices(m_pending->length(), sliceBudget);
+            });
+        }
+        m_sliceTimer->start();
+        return;
+    }
+    finishBuilding();
+}
+
+qsizetype NoteDocument::sliceEnd(qsizetype end) const
+{
+    const qsizetype total = m_pending->length();
+    if (end >= total)
+        return total;
+    for (qsizetype i = end; i > m_pendingOffset; --i) {
+        if (m_pending->at(i - 1) == u'\n')
+            return i;
+    }
+    for (qsizetype i = end; i < total; ++i) {
+        if (m_pending->at(i) == u'\n')
+            return i + 1;
+    }
+    return total;
+}
+
+void NoteDocument::finishBuilding()
+{
+    m_pending.reset();
+    m_pendingOffset = 0;
+    m_document->setUndoRedoEnabled(true);
+    m_document->clearUndoRedoStacks();
+    m_document->setModified(false);
+    Q_EMIT completed();
 }
 
 void NoteDocument::keepLongLayouts(int position, int charsAdded)

@@ -9,6 +9,10 @@
 // Changes the program makes itself (loading, a reload from disk, replacing the text, colouring)
 // are guarded: they never reach textEdited(), which is what marks a note dirty. Saving, dirty
 // state and scheduling belong to the notes model.
+//
+// A long text is put into a new document a slice at a time between event-loop turns
+// (buildFrom()), so that showing a very large note never holds the window: the first screen is
+// there at once, and the document answers for its whole text meanwhile.
 
 #include "EditorStyle.h"
 
@@ -16,11 +20,15 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class NoteText;
 class QAbstractTextDocumentLayout;
 class QTextDocument;
+class QTimer;
 
 class NoteDocument final : public QObject
 {
@@ -43,6 +51,27 @@ public:
 
     // The text storage that editors show and edit in place.
     QTextDocument *textDocument() const { return m_document; }
+
+    // Puts a note's text into the document, replacing what it holds: at once when it is at most
+    // sliceBuildLength long, else its first slice now and the rest a slice per event-loop turn
+    // until complete() or the last slice. Until then length(), text(), textForSave() and
+    // pendingText() answer for the whole text while the text document holds only what has
+    // arrived; nothing may edit it meanwhile (views stay read-only), and the undo history starts
+    // when it is complete. A replacement meanwhile (replaceAll(), replaceText()) starts again
+    // with the new text.
+    void buildFrom(const NoteText &text);
+    bool isComplete() const { return !m_pending; }
+    // Puts the rest of the text in at once.
+    void complete();
+    // The whole text while it is being put in; empty once complete.
+    NoteText pendingText() const;
+    // Longer texts are put in a slice at a time: inserting 32 MiB at once held the window for
+    // about 3 s (Qt makes one block per line); this much takes about 25 ms.
+    static constexpr qsizetype sliceBuildLength = 256 * 1024;
+    // The first slice, put in at once: more than a screenful.
+    static constexpr qsizetype firstSliceLength = 64 * 1024;
+    // A slice's share of an event-loop turn, leaving the rest of a frame to input and painting.
+    static constexpr std::chrono::milliseconds sliceBudget{8};
 
     // Length in UTF-16 code units, without copying the text.
     qsizetype length() const;
@@ -103,15 +132,29 @@ Q_SIGNALS:
     void textEdited(int position, int charsRemoved, int charsAdded);
     // The whole text was replaced by the program: a view showing it must restyle and recolour.
     void textReplaced();
+    // The last slice of a text put in by buildFrom() has arrived; edits may start.
+    void completed();
 
 private:
     void setWholeText(const QString &text);
+    void setTextAtOnce(const QString &text);
+    // Inserts pending text at the end, whole lines at a time, up to maxLength or until budget
+    // is spent (none: no limit), and schedules the next slice or completes.
+    void insertSlices(qsizetype maxLength, std::optional<std::chrono::milliseconds> budget);
+    // Where a slice of the pending text that should end near end ends: after a line end, so that
+    // no line is laid out again for every slice (a line longer than a slice goes in whole).
+    qsizetype sliceEnd(qsizetype end) const;
+    void finishBuilding();
     // Qt throws a paragraph's layout away after drawing it unless told to keep it, and the
     // caret's every blink asks that layout for the caret's place: a very long line (minified
     // JSON) was itemized, measured and shaped again twice a second. Such lines keep theirs.
     void keepLongLayouts(int position, int charsAdded);
 
     QTextDocument *m_document = nullptr;
+    // The text being put in by slices and how much of it the document holds.
+    std::unique_ptr<NoteText> m_pending;
+    qsizetype m_pendingOffset = 0;
+    QTimer *m_sliceTimer = nullptr;
     LineEnding m_lineEnding = LineEnding::lf;
     int m_programmaticDepth = 0;
     QPointF m_scrollOrigin;

@@ -183,7 +183,9 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
 NoteText NoteItem::text() const
 {
     if (!hasCurrentText()) {
-        m_text = NoteText::fromDocumentText(m_document->text(), m_document->lineEnding());
+        m_text = m_document->isComplete()
+                ? NoteText::fromDocumentText(m_document->text(), m_document->lineEnding())
+                : m_document->pendingText();
         m_textStale = false;
         m_keptRevision = m_document->textDocument()->revision();
     }
@@ -192,7 +194,9 @@ NoteText NoteItem::text() const
 
 bool NoteItem::hasCurrentText() const
 {
-    return !m_document || (!m_textStale && m_document->textDocument()->revision() == m_keptRevision);
+    return !m_document
+            || (!m_textStale
+                && (!m_document->isComplete() || m_document->textDocument()->revision() == m_keptRevision));
 }
 
 QString NoteItem::plainText() const
@@ -224,9 +228,20 @@ bool NoteItem::matchesFileText(const QString &fileText) const
 
 NoteDocument *NoteItem::document() const
 {
+    NoteDocument *document = displayDocument();
+    if (document)
+        document->complete();
+    return document;
+}
+
+NoteDocument *NoteItem::displayDocument() const
+{
     if (!m_document && m_loaded) {
         auto *self = const_cast<NoteItem *>(this);
-        self->adoptDocument(std::make_unique<NoteDocument>(m_text.toString(), m_text.lineEnding(), m_makeLayout));
+        self->adoptDocument(std::make_unique<NoteDocument>(QString(), m_text.lineEnding(), m_makeLayout));
+        m_document->buildFrom(m_text);
+        m_textStale = false;
+        m_keptRevision = m_document->textDocument()->revision();
     }
     return m_document.get();
 }
@@ -248,8 +263,17 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     if (!m_document)
         return;
     m_keptRevision = m_document->textDocument()->revision();
-    // Any change, the program's included, makes the kept copy stale.
-    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] { m_textStale = true; });
+    // Any change, the program's included, makes the kept copy stale; the slices of a text being
+    // put in are that text (a replacement meanwhile marks it stale itself), and once it is all
+    // in the kept copy is current again.
+    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
+        if (m_document->isComplete())
+            m_textStale = true;
+    });
+    connect(m_document.get(), &NoteDocument::completed, this, [this] {
+        if (!m_textStale)
+            m_keptRevision = m_document->textDocument()->revision();
+    });
     connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
 }
@@ -258,6 +282,7 @@ void NoteItem::reloadFileText(const QString &fileText)
 {
     if (m_document) {
         m_document->replaceAll(fileText);
+        m_textStale = true;
         return;
     }
     m_text = NoteText::fromFileText(fileText);
@@ -268,6 +293,7 @@ void NoteItem::replaceText(const QString &text)
 {
     if (m_document) {
         m_document->replaceText(text);
+        m_textStale = true;
         return;
     }
     m_text = NoteText::fromDocumentText(NoteDocument::documentForm(text), m_text.lineEnding());

@@ -99,10 +99,15 @@ public:
     qsizetype textLength() const;
     // Whether a file's text says nothing new (as NoteDocument::matchesFileText).
     bool matchesFileText(const QString &fileText) const;
-    // The loaded text as a document, built from the text on the first call; null until the
-    // file has been read. Owned by the item.
+    // The loaded text as a whole document, built from the text on the first call (a document
+    // still being built is completed at once); null until the file has been read. Owned by the
+    // item.
     NoteDocument *document() const;
-    // The document when it has been built already; never builds one.
+    // The same for showing the note: a long text goes into its new document a slice at a
+    // time between event-loop turns (NoteDocument::buildFrom), so the document may not be
+    // complete yet.
+    NoteDocument *displayDocument() const;
+    // The document when it has been built already (or is being built); never builds one.
     NoteDocument *builtDocument() const { return m_document.get(); }
     // Gives the note a document made elsewhere; always notifies.
     void setDocument(std::unique_ptr<NoteDocument> document);

@@ -36,6 +36,13 @@ QString NoteText::left(qsizetype count) const
     return QString::fromLatin1(QByteArrayView(m_latin1).first(std::min(count, m_latin1.size())));
 }
 
+QString NoteText::mid(qsizetype position, qsizetype count) const
+{
+    if (!m_isLatin1)
+        return m_utf16.mid(position, count);
+    return QString::fromLatin1(QByteArrayView(m_latin1).sliced(position, std::min(count, m_latin1.size() - position)));
+}
+
 QString NoteText::textForSave() const
 {
     return NoteDocument::withLineEnding(toString(), m_lineEnding);

@@ -30,6 +30,13 @@ public:
     QString toString() const;
     // The first count UTF-16 code units (all of them when fewer), without copying more.
     QString left(qsizetype count) const;
+    // count UTF-16 code units from position (fewer at the end), without copying more.
+    QString mid(qsizetype position, qsizetype count) const;
+    // The UTF-16 code unit at position (which must be inside the text).
+    char16_t at(qsizetype position) const
+    {
+        return m_isLatin1 ? char16_t(uchar(m_latin1.at(position))) : char16_t(m_utf16.at(position).unicode());
+    }
     // The text with the file's line-ending style, as it is written to disk.
     QString textForSave() const;
     // Length in UTF-16 code units.

@@ -145,6 +145,12 @@ bool NotesStore::saveAll()
 {
     bool savedAll = true;
     const QList<NoteItem *> notes = m_notes;
+    // Keys typed into a note whose text is still arriving are played when it is all in, and
+    // they make it dirty: that happens now, before the dirty notes are saved.
+    for (NoteItem *note : notes) {
+        if (NoteDocument *document = note->builtDocument())
+            document->complete();
+    }
     for (NoteItem *note : notes) {
         if (note->isDirty() && !save(note))
             savedAll = false;
@@ -157,6 +163,9 @@ void NotesStore::replaceText(NoteItem *note, const QString &text)
     if (!note || !note->isLoaded())
         return;
     NoteDocument *document = note->builtDocument();
+    // The replacement is one step of the whole text's history.
+    if (document)
+        document->complete();
     const bool onScreen = document && m_editorAccess && m_editorAccess->shownDocument() == document->textDocument();
     if (onScreen) {
         // One step of the note's own undo history, as if typed.

@@ -65,7 +65,7 @@ void TarqButton::setItem(NoteItem *item)
 void TarqButton::refreshState()
 {
     setVisible(m_item && m_tarq->client().cliPath);
-    setEnabled(m_item && m_item->document());
+    setEnabled(m_item && m_item->isLoaded());
     setIcon(planeIcon(m_tarq->confirmation().has_value(), palette()));
 }
 

@@ -6,8 +6,11 @@
 #if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
 #include "AppSettings.h"
 #include "DesktopPlatform.h"
+#include "QuietBenchPlatform.h"
 #include "NotesStore.h"
+#include "TextSearch.h"
 #include "Views/Detail/DetailView.h"
+#include "Views/Detail/Find/FindController.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
@@ -19,24 +22,6 @@
 #include <memory>
 
 namespace {
-
-// The desktop platform with the application's plain-text layout, and delayed calls that never
-// run: an autosave writing 32 MiB in the middle of the measured keystrokes would be measured
-// instead of them.
-class BenchPlatform final : public DesktopPlatform
-{
-public:
-    TimerId schedule(std::chrono::milliseconds, const QObject *, std::function<void()>) override { return ++m_last; }
-    void cancel(TimerId) override {}
-    bool isScheduled(TimerId) const override { return false; }
-    QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override
-    {
-        return new QPlainTextDocumentLayout(document);
-    }
-
-private:
-    TimerId m_last = 0;
-};
 
 QByteArray largeNote()
 {
@@ -98,7 +83,7 @@ struct EditorScene
     }
 
     QTemporaryDir home;
-    BenchPlatform platform;
+    QuietBenchPlatform platform;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<NotesStore> store;
     std::unique_ptr<DetailView> view;
@@ -175,5 +160,42 @@ static void BM_EditorFirstShow32MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EditorFirstShow32MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Counting a literal query in the open 32 MiB note from the find bar (a word it lacks, so the
+// whole text is searched), against the search engine alone on the same text.
+static void BM_FindCount32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    editor.select(QStringLiteral("Grande"));
+    FindController find(editor.store.get(), [&editor] { return editor.view->currentTextView(); });
+    find.show(false);
+    bool other = false;
+    for (auto _ : state) {
+        // A different query each time, as while typing in the find field.
+        find.setQuery(other ? QStringLiteral("zanzara") : QStringLiteral("zanzare"));
+        other = !other;
+    }
+    state.counters["matches"] = double(find.matchCount());
+}
+BENCHMARK(BM_FindCount32MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_FindEngineCount32MiB(benchmark::State &state)
+{
+    if (!canShowWidgets(state))
+        return;
+    EditorScene &editor = scene();
+    editor.select(QStringLiteral("Grande"));
+    const QString text = static_cast<ZoomableTextView *>(editor.view->currentTextView())->text();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        auto search = TextSearch::make(QStringLiteral("zanzara"), SearchOptions{});
+        found = search->matches(text, TextSearch::defaultLimit).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["matches"] = double(found);
+}
+BENCHMARK(BM_FindEngineCount32MiB)->Unit(benchmark::kMillisecond);
 
 #endif

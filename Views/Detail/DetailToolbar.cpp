@@ -91,7 +91,7 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
 
     m_formatButton->setEnabled(item != nullptr);
     m_formatButton->setText(item ? item->format().badge() : QStringLiteral("\u2014"));
-    m_copyButton->setEnabled(item && item->document());
+    m_copyButton->setEnabled(item && item->isLoaded());
     m_hasSelectionTitle = hasSelectionTitle;
     if (m_tarqButton)
         m_tarqButton->setItem(hasSelectionTitle ? nullptr : item);

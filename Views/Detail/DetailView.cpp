@@ -117,7 +117,7 @@ void DetailView::refresh()
 {
     NoteItem *item = m_store->selectedItem();
     bindItem(item);
-    NoteDocument *document = item ? item->document() : nullptr;
+    NoteDocument *document = item ? item->displayDocument() : nullptr;
     const bool showsPreview = item && item->showsPreview() && item->canPreview();
     QList<NoteItem *> multi;
     if (m_store->multiSelection().size() > 1) {

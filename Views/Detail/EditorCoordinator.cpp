@@ -49,6 +49,9 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     };
     // The text was replaced by the program: its colours are stale.
     connect(document, &NoteDocument::textReplaced, view, [view] { view->setHighlightedLanguage(std::nullopt); });
+    // A long text arrives a slice at a time: the view waits for it with the keys typed meanwhile.
+    view->setHoldingKeys(!document->isComplete());
+    connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });
     // The view shows the document's text: it must go before the text does.
     QPointer<EditorCoordinator> coordinator = this;
     connect(document, &QObject::destroyed, view, [coordinator, view] {
@@ -73,6 +76,22 @@ void EditorCoordinator::documentDestroyed(ZoomableTextView *view)
         m_host->setVisible(false);
 }
 
+void EditorCoordinator::documentCompleted(ZoomableTextView *view)
+{
+    if (view == m_currentView && m_document) {
+        if (m_isActive)
+            view->setReadOnly(false);
+        // Found and coloured while part of the text was there.
+        view->setHighlightedLanguage(std::nullopt);
+        const std::optional<SyntaxLanguage> language = languageOfItem();
+        if (language)
+            highlightSyntax(language, view);
+        if (m_find && m_find->isVisible())
+            m_find->search();
+    }
+    view->setHoldingKeys(false);
+}
+
 void EditorCoordinator::update(const EditorView::State &state)
 {
     if (!m_host)
@@ -80,6 +99,7 @@ void EditorCoordinator::update(const EditorView::State &state)
     startWarmUp();
     m_wrapLines = state.wrapLines;
     m_item = state.item;
+    m_isActive = state.isActive;
 
     if (state.document != m_document) {
         swapTo(state.document, state.style);
@@ -98,6 +118,9 @@ void EditorCoordinator::update(const EditorView::State &state)
         }
         if (m_currentView)
             m_currentView->setHighlightedLanguage(std::nullopt);
+        // The matches counted are those of the old text.
+        if (m_find && m_find->isVisible())
+            m_find->search();
     }
 
     ZoomableTextView *view = m_currentView;
@@ -108,8 +131,10 @@ void EditorCoordinator::update(const EditorView::State &state)
     if (view->appliedWrap() != m_wrapLines)
         view->applyWrap(m_wrapLines);
 
+    // A text still arriving is coloured once it is all there.
     const std::optional<SyntaxLanguage> language = languageOfItem();
-    if (language != view->highlightedLanguage() || (language && !view->highlightedWindow()))
+    const bool complete = !m_document || m_document->isComplete();
+    if (complete && (language != view->highlightedLanguage() || (language && !view->highlightedWindow())))
         highlightSyntax(language, view);
 
     m_host->setVisible(m_document != nullptr);
@@ -119,7 +144,7 @@ void EditorCoordinator::update(const EditorView::State &state)
         view->setReadOnly(true);
         return;
     }
-    view->setReadOnly(m_document == nullptr);
+    view->setReadOnly(m_document == nullptr || !m_document->isComplete());
     if (state.focusToken != m_lastFocusToken) {
         m_lastFocusToken = state.focusToken;
         // Deferred: a view that has just been shown is not yet focusable.

@@ -101,6 +101,8 @@ private:
     void documentEdited();
     void rememberSelection();
     void documentDestroyed(ZoomableTextView *view);
+    // The last slice of view's text arrived: the view becomes editable and plays the keys it held.
+    void documentCompleted(ZoomableTextView *view);
     std::optional<SyntaxLanguage> languageOfItem() const;
     void warmUpRound();
     void watchScrolling(ZoomableTextView *view);
@@ -114,6 +116,7 @@ private:
     QPointer<NoteDocument> m_document;
     QPointer<NoteItem> m_item;
     bool m_wrapLines = true;
+    bool m_isActive = false;
     int m_lastFocusToken = -1;
     qint64 m_lastRevision = -1;
     bool m_detectFormatAfterChange = false;

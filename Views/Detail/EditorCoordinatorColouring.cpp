@@ -191,12 +191,13 @@ void EditorCoordinator::warmUpRound()
     NoteDocument *found = nullptr;
     for (NoteItem *note : m_store->notes()) {
         // Only the note that qualifies gets its document built (warming is its first display):
-        // asking every note for its document would build one for each loaded note.
+        // asking every note for its document would build one for each loaded note. A long text
+        // goes in by slices, as when it is shown.
         if (!note->isLoaded() || note->textLength() <= warmUpSize)
             continue;
         if (const NoteDocument *built = note->builtDocument(); built && built->editorView())
             continue;
-        found = note->document();
+        found = note->displayDocument();
         break;
     }
     if (found)

@@ -19,6 +19,23 @@ namespace {
 // One notch of a common mouse wheel, in eighths of a degree.
 constexpr int wheelNotch = 120;
 
+// Whether a key changes the text of an editable view (or the clipboard's place in it): the keys
+// held while the text arrives. Moving and scrolling keys act at once until one of these came.
+bool editsText(const QKeyEvent *event)
+{
+    if (!event->text().isEmpty())
+        return true;
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete,
+          QKeySequence::Backspace, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+          QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine, QKeySequence::InsertParagraphSeparator,
+          QKeySequence::InsertLineSeparator}) {
+        if (event->matches(key))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
@@ -104,6 +121,12 @@ void ZoomableTextView::selectClamped(TextRange range)
 
 bool ZoomableTextView::event(QEvent *event)
 {
+    // An editable view takes its editing shortcuts before the menus do; a held one must too.
+    if (event->type() == QEvent::ShortcutOverride && m_holdingKeys
+        && (!m_heldKeys.empty() || editsText(static_cast<QKeyEvent *>(event)))) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         switch (gesture->gestureType()) {
@@ -161,8 +184,45 @@ void ZoomableTextView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void ZoomableTextView::setHoldingKeys(bool hold)
+{
+    m_holdingKeys = hold;
+    if (hold || m_heldKeys.empty())
+        return;
+    const std::vector<std::unique_ptr<QEvent>> held = std::exchange(m_heldKeys, {});
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    for (const std::unique_ptr<QEvent> &event : held) {
+        if (event->type() == QEvent::KeyPress)
+            keyPressEvent(static_cast<QKeyEvent *>(event.get()));
+        else
+            inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
+    }
+    setReadOnly(wasReadOnly);
+}
+
+bool ZoomableTextView::hold(const QEvent *event)
+{
+    if (!m_holdingKeys)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        if (m_heldKeys.empty() && !editsText(static_cast<const QKeyEvent *>(event)))
+            return false;
+        m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
+        return true;
+    }
+    if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty())
+        return false;
+    m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
+    return true;
+}
+
 void ZoomableTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (hold(event)) {
+        event->accept();
+        return;
+    }
     if (!isReadOnly() && !event->text().isEmpty() && event->text().front().isPrint())
         willInsert(event->text());
     QPlainTextEdit::keyPressEvent(event);
@@ -170,6 +230,10 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
 
 void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
 {
+    if (hold(event)) {
+        event->accept();
+        return;
+    }
     if (!isReadOnly() && !event->commitString().isEmpty())
         willInsert(event->commitString());
     QPlainTextEdit::inputMethodEvent(event);

@@ -16,7 +16,9 @@
 
 #include <QPlainTextEdit>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class ZoomableTextView final : public QPlainTextEdit
 {
@@ -70,6 +72,12 @@ public:
     // remainder waits for the rest of the gesture and is dropped when the gesture ends.
     void magnify(double magnification, bool gestureEnded);
 
+    // While its document is still arriving (NoteDocument::buildFrom) the view is read-only, and
+    // it keeps the keys typed into it from the first one that would edit; releasing them plays
+    // them in order into the then complete text, as if typed now.
+    void setHoldingKeys(bool hold);
+    bool isHoldingKeys() const { return m_holdingKeys; }
+
     // The selection as a UTF-16 range.
     TextRange selectedRange() const;
     // Selects the range, each end moved into the text.
@@ -86,6 +94,8 @@ protected:
 
 private:
     void willInsert(QStringView text);
+    // Keeps a key or input-method event while holding keys; false when it may be handled now.
+    bool hold(const QEvent *event);
 
     std::optional<bool> m_appliedWrap;
     std::optional<SyntaxLanguage> m_highlightedLanguage;
@@ -94,4 +104,6 @@ private:
     BlockFormatLayers *m_layers = nullptr;
     quint64 m_colouringGeneration = 0;
     int m_pendingWheel = 0;
+    bool m_holdingKeys = false;
+    std::vector<std::unique_ptr<QEvent>> m_heldKeys;
 };

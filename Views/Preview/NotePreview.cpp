@@ -110,8 +110,7 @@ void NotePreview::updateText()
 {
     if (!m_item || !m_content)
         return;
-    const NoteDocument *document = m_item->document();
-    const QString text = document ? document->text() : QString();
+    const QString text = m_item->plainText();
     if (auto *markdown = qobject_cast<MarkdownPreview *>(m_content))
         markdown->setText(text);
     else if (auto *json = qobject_cast<JSONPreview *>(m_content))

@@ -131,6 +131,8 @@ TEST_F(EditorColouringTest, ALongNoteIsColouredAroundWhatIsVisibleOnAWorkerThrea
     show();
     QSignalSpy applied(coordinator(), &EditorCoordinator::backgroundColouringApplied);
     select(QStringLiteral("Lungo"));
+    // So long a text arrives in slices, and is coloured once it is all there.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note(QStringLiteral("Lungo"))->builtDocument()->isComplete(); }, 20000));
     finishBackgroundWork();
     ASSERT_EQ(applied.count(), 1);
     const std::optional<TextRange> first = textView()->highlightedWindow();
@@ -205,6 +207,7 @@ TEST_F(EditorColouringTest, WindowsOfVeryLongLinesAndNotesBeyondOneMegabyte)
     load();
     show();
     select(QStringLiteral("Enorme"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note(QStringLiteral("Enorme"))->builtDocument()->isComplete(); }, 20000));
     EXPECT_EQ(textView()->highlightedLanguage(), SyntaxLanguage::css);
     EXPECT_EQ(textView()->highlightedWindow(), std::nullopt);
     EXPECT_EQ(layers()->syntaxWindow(), std::nullopt);

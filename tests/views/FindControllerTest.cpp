@@ -191,4 +191,38 @@ TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)
     EXPECT_EQ(markAt(3), BlockFormatLayers::FindMark::none);
 }
 
+// The text searched is the note's as it is now, whatever changed it: typing, undo, a new text
+// from outside the editor, another note and back.
+TEST_F(FindControllerTest, TheCountFollowsEveryChangeOfTheText)
+{
+    writeNote(QStringLiteral("Altra.txt"), "uno uno", 10);
+    open(QStringLiteral("Nota.txt"), "uno due");
+    find->show(false);
+    find->setQuery(QStringLiteral("uno"));
+    EXPECT_EQ(find->matchCount(), 1);
+
+    selectRange(7, 0);
+    QTest::keyClicks(textView(), QStringLiteral(" uno"));
+    EXPECT_EQ(find->matchCount(), 2);
+    find->setQuery(QStringLiteral("un"));
+    EXPECT_EQ(find->matchCount(), 2);
+    textView()->undo();
+    find->setQuery(QStringLiteral("uno"));
+    EXPECT_EQ(find->matchCount(), 1);
+
+    store->replaceText(note(QStringLiteral("Nota")), QStringLiteral("uno uno uno"));
+    EXPECT_EQ(find->matchCount(), 3);
+    find->setQuery(QStringLiteral("un"));
+    EXPECT_EQ(find->matchCount(), 3);
+
+    select(QStringLiteral("Altra"));
+    EXPECT_EQ(find->matchCount(), 2);
+    select(QStringLiteral("Nota"));
+    find->setQuery(QStringLiteral("uno"));
+    EXPECT_EQ(find->matchCount(), 3);
+    find->replaceAll();
+    find->setQuery(QStringLiteral("un"));
+    EXPECT_EQ(find->matchCount(), 0);
+}
+
 } // namespace

@@ -44,6 +44,19 @@ ZoomableTextView *FindController::editor() const
     return m_editor ? qobject_cast<ZoomableTextView *>(m_editor()) : nullptr;
 }
 
+const QString &FindController::textOf(ZoomableTextView *view)
+{
+    // Every change of a document's content, undoable or not, raises its revision before
+    // anyone hears of the change.
+    QTextDocument *document = view->document();
+    if (m_textDocument != document || m_textRevision != document->revision()) {
+        m_text = view->text();
+        m_textDocument = document;
+        m_textRevision = document->revision();
+    }
+    return m_text;
+}
+
 void FindController::setShowsReplace(bool showsReplace)
 {
     if (m_showsReplace == showsReplace)
@@ -110,7 +123,7 @@ void FindController::search(std::optional<qsizetype> start)
     }
     m_engine = *engine;
     bool interrupted = false;
-    m_matches = m_engine->matches(view->text(), TextSearch::defaultLimit, &interrupted);
+    m_matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted);
     m_results.reserve(m_matches.size());
     for (const TextSearchMatch &match : std::as_const(m_matches))
         m_results.append(match.range);
@@ -169,6 +182,9 @@ void FindController::close()
     m_isVisible = false;
     if (ZoomableTextView *view = editor())
         view->layers()->clearFind();
+    // A closed bar keeps no copy of a note's text.
+    m_text.clear();
+    m_textDocument = nullptr;
     Q_EMIT visibleChanged();
     if (m_store)
         m_store->requestEditorFocus();
@@ -203,7 +219,7 @@ void FindController::replaceCurrent()
     if (view->isReadOnly())
         return;
     const TextSearchMatch match = m_matches.at(*m_currentIndex);
-    const QString inserted = m_engine->replacement(match, view->text(), m_replacement);
+    const QString inserted = m_engine->replacement(match, textOf(view), m_replacement);
     m_anchorLocation = match.range.location + inserted.size();
     QTextCursor cursor(view->document());
     cursor.setPosition(int(match.range.location));
@@ -223,7 +239,7 @@ void FindController::replaceAll()
     if (view->isReadOnly())
         return;
     // Every match, not only those the counter lists; worked out against the unchanged text.
-    const QString text = view->text();
+    const QString text = textOf(view);
     const QList<TextSearchMatch> all = m_engine->matches(text, std::numeric_limits<qsizetype>::max());
     QStringList replacements;
     replacements.reserve(all.size());

@@ -25,6 +25,7 @@
 
 class NotesStore;
 class QPlainTextEdit;
+class QTextDocument;
 class ZoomableTextView;
 
 class FindController final : public QObject
@@ -86,6 +87,10 @@ Q_SIGNALS:
 
 private:
     ZoomableTextView *editor() const;
+    // The view's text, copied out of its document once per revision: searching again as the
+    // query is typed then runs at the engine's speed (copying a 32 MiB note out of its
+    // document takes several times longer than searching it).
+    const QString &textOf(ZoomableTextView *view);
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 
@@ -106,4 +111,7 @@ private:
     QList<TextRange> m_results;
     QList<TextSearchMatch> m_matches;
     qsizetype m_anchorLocation = 0;
+    QPointer<QTextDocument> m_textDocument;
+    int m_textRevision = -1;
+    QString m_text;
 };

@@ -1,0 +1,258 @@
+// The first display of a 32 MiB note as the user feels it: the time until its first screen is
+// painted, until its whole text is in, and the longest the window waited between two turns of
+// its event loop meanwhile. Then where the time of building its text document goes, stage by
+// stage: turning the kept text into a string, inserting it into a text document with and without
+// its plain-text layout (and with undo on), attaching the layout afterwards, the editor's
+// setDocument and style, the first paint, and one pass of Qt's plain-text layout over every
+// block. Built only with the widget library.
+#if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
+#include "AppSettings.h"
+#include "DesktopPlatform.h"
+#include "NoteDocument.h"
+#include "NoteText.h"
+#include "NotesStore.h"
+#include "QuietBenchPlatform.h"
+#include "Views/Detail/DetailView.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+const NoteText &largeText()
+{
+    static const NoteText text = [] {
+        QString built;
+        built.reserve(33'554'432);
+        for (int i = 0; built.size() < 33'554'432 - 128; ++i)
+            built += QStringLiteral("Una riga di appunti, abbastanza lunga da somigliare a un testo %1\n").arg(i);
+        return NoteText::fromDocumentText(built, NoteDocument::LineEnding::lf);
+    }();
+    return text;
+}
+
+const QString &largeString()
+{
+    static const QString text = largeText().toString();
+    return text;
+}
+
+} // namespace
+
+// Counters: first_paint_ms (selecting the note until its first screen is painted), complete_ms
+// (until its whole text is in the document), longest_turn_ms (the longest gap between two turns
+// of the event loop meanwhile, the first display included).
+static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    QTemporaryDir home;
+    const QString notes = home.path() + QStringLiteral("/notes");
+    QDir().mkpath(notes);
+    {
+        QFile big(notes + QStringLiteral("/Grande.txt"));
+        big.open(QIODevice::WriteOnly);
+        big.write(largeString().toUtf8());
+        QFile small(notes + QStringLiteral("/Piccola.txt"));
+        small.open(QIODevice::WriteOnly);
+        small.write("Una nota breve.\n");
+    }
+    AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
+    settings.setNotesDirectory(notes);
+    QuietBenchPlatform platform;
+    double firstPaint = 0, complete = 0, longestTurn = 0;
+    for (auto _ : state) {
+        NotesStore store(&settings, &platform);
+        DetailView view(&store, &settings);
+        view.resize(900, 640);
+        view.show();
+        NoteItem *big = nullptr;
+        for (NoteItem *item : store.notes()) {
+            store.ensureLoaded(item);
+            if (item->title() == QStringLiteral("Grande"))
+                big = item;
+            else
+                store.setSelectedID(item->id());
+        }
+        QApplication::processEvents();
+
+        QElapsedTimer clock;
+        clock.start();
+        store.setSelectedID(big->id());
+        view.currentTextView()->viewport()->repaint();
+        const qint64 painted = clock.nsecsElapsed();
+        qint64 lastTurn = painted;
+        qint64 longest = painted;
+        QEventLoop loop;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - lastTurn);
+            lastTurn = now;
+            if (big->builtDocument()->isComplete())
+                loop.quit();
+        });
+        probe.start();
+        loop.exec();
+        firstPaint += painted / 1e6;
+        complete += clock.nsecsElapsed() / 1e6;
+        longestTurn = std::max(longestTurn, longest / 1e6);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["first_paint_ms"] = firstPaint / double(state.iterations());
+    state.counters["complete_ms"] = complete / double(state.iterations());
+    state.counters["longest_turn_ms"] = longestTurn;
+}
+BENCHMARK(BM_LargeNoteFirstDisplay32MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+static void BM_LargeNoteToString(benchmark::State &state)
+{
+    largeText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(largeText().toString());
+}
+BENCHMARK(BM_LargeNoteToString)->Unit(benchmark::kMillisecond);
+
+// Arg: 0 no layout, 1 the plain-text layout set before the text.
+static void BM_LargeNoteSetPlainText(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto document = std::make_unique<QTextDocument>();
+        if (state.range(0) == 1)
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+        document->setPlainText(largeString());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeNoteSetPlainText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The text inserted through a cursor with undo on, no layout.
+static void BM_LargeNoteInsertWithUndo(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto document = std::make_unique<QTextDocument>();
+        QTextCursor(document.get()).insertText(largeString());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeNoteInsertWithUndo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_LargeNoteAttachLayout(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<QTextDocument>();
+        document->setPlainText(largeString());
+        state.ResumeTiming();
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeNoteAttachLayout)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_LargeNoteDocumentNow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto document = std::make_unique<NoteDocument>(largeText().toString(), largeText().lineEnding(),
+                                                       [](QTextDocument *d) { return new QPlainTextDocumentLayout(d); });
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeNoteDocumentNow)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Stage: 0 view construction with setDocument, 1 the style (font), 2 show and resize, 3 first paint.
+static void BM_LargeNoteEditorStages(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const int stage = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<NoteDocument>(largeText().toString(), largeText().lineEnding(),
+                                                       [](QTextDocument *d) { return new QPlainTextDocumentLayout(d); });
+        std::unique_ptr<ZoomableTextView> view;
+        auto run = [&](int at, auto &&step) {
+            if (at == stage)
+                state.ResumeTiming();
+            step();
+            if (at == stage)
+                state.PauseTiming();
+        };
+        run(0, [&] { view = std::make_unique<ZoomableTextView>(document->textDocument()); });
+        run(1, [&] { view->applyStyle(EditorStyle{14, EditorFontStyle::monospaced}); });
+        run(2, [&] {
+            view->resize(900, 640);
+            view->show();
+            QApplication::processEvents();
+        });
+        run(3, [&] { view->viewport()->repaint(); });
+        view.reset();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeNoteEditorStages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_LargeNoteViewOnBuiltDocument(benchmark::State &state)
+{
+    auto document = std::make_unique<NoteDocument>(largeText().toString(), largeText().lineEnding(),
+                                                   [](QTextDocument *d) { return new QPlainTextDocumentLayout(d); });
+    for (auto _ : state) {
+        auto view = std::make_unique<ZoomableTextView>(document->textDocument());
+        benchmark::DoNotOptimize(view.get());
+    }
+}
+BENCHMARK(BM_LargeNoteViewOnBuiltDocument)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+
+// One pass over every block, as Qt's plain-text layout makes on a change of the text option
+// (arg 0), of the text width (arg 1), with each block's layout already made.
+static void BM_LargeNoteLayoutPass(benchmark::State &state)
+{
+    QTextDocument document;
+    auto *layout = new QPlainTextDocumentLayout(&document);
+    document.setDocumentLayout(layout);
+    document.setPlainText(largeString());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout();
+    ZoomableTextView view(&document);
+    view.resize(900, 640);
+    view.show();
+    QApplication::processEvents();
+    int width = 900;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            document.setDefaultTextOption(document.defaultTextOption());
+        } else {
+            view.resize(width += 1, 640);
+            QApplication::processEvents();
+        }
+    }
+}
+BENCHMARK(BM_LargeNoteLayoutPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+#endif

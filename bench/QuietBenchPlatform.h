@@ -1,0 +1,23 @@
+#pragma once
+
+// The desktop platform with the application's plain-text layout, and delayed calls that never
+// run: an autosave writing 32 MiB in the middle of what a benchmark measures would be measured
+// instead of it. For benchmarks of the editor built with the widget library.
+#include "DesktopPlatform.h"
+
+#include <QPlainTextDocumentLayout>
+
+class QuietBenchPlatform final : public DesktopPlatform
+{
+public:
+    TimerId schedule(std::chrono::milliseconds, const QObject *, std::function<void()>) override { return ++m_last; }
+    void cancel(TimerId) override {}
+    bool isScheduled(TimerId) const override { return false; }
+    QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override
+    {
+        return new QPlainTextDocumentLayout(document);
+    }
+
+private:
+    TimerId m_last = 0;
+};
