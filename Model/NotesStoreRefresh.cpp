@@ -183,14 +183,19 @@ void NotesStore::refreshFromDisk()
     QList<NoteItem *> merged;
     merged.reserve(infos->size());
     QSet<QString> listedFolders;
+    bool changed = false;
     for (const NoteFileInfo &info : std::as_const(*infos)) {
         if (info.folder)
             listedFolders.insert(*info.folder);
         if (NoteItem *note = byPath.take(info.url)) {
+            const QDateTime created = note->created();
+            const QDateTime modified = note->modified();
             reloadIfChangedOnDisk(note, info);
+            changed = changed || note->created() != created || note->modified() != modified;
             merged.append(note);
         } else {
             merged.append(new NoteItem(info));
+            changed = true;
         }
     }
 
@@ -209,17 +214,22 @@ void NotesStore::refreshFromDisk()
                 continue;
             }
         }
+        changed = true;
         if (note->isDirty() && note->isLoaded()) {
             rescueVanishedNote(note);
             merged.append(note);
         }
     }
 
-    const QList<NoteItem *> order = sorted(merged);
-    if (order != m_notes)
-        setNotes(order);
-    else
-        invalidateSections();
+    // Nothing came, went or changed its dates (the refresh when the application is activated,
+    // most of the time): the order and the sections stand, and the sidebar is not rebuilt.
+    if (changed) {
+        const QList<NoteItem *> order = sorted(merged);
+        if (order != m_notes)
+            setNotes(order);
+        else
+            invalidateSections();
+    }
 
     if (!selectedItem()) {
         const QList<NoteItem *> visible = visibleNotes();
