@@ -139,14 +139,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
         }
     }
 
-    // Nothing came, went or changed its dates: the order and the sections stand.
-    if (changed) {
-        const QList<NoteItem *> order = sorted(merged);
-        if (order != m_notes)
-            setNotes(order);
-        else
-            invalidateSections();
-    }
+    applyRefreshedNotes(merged, changed);
     if (!selectedItem()) {
         const QList<NoteItem *> visible = visibleNotes();
         setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
@@ -221,21 +214,26 @@ void NotesStore::refreshFromDisk()
         }
     }
 
-    // Nothing came, went or changed its dates (the refresh when the application is activated,
-    // most of the time): the order and the sections stand, and the sidebar is not rebuilt.
-    if (changed) {
-        const QList<NoteItem *> order = sorted(merged);
-        if (order != m_notes)
-            setNotes(order);
-        else
-            invalidateSections();
-    }
+    // Most refreshes on activation find nothing new: the sidebar is then not rebuilt.
+    applyRefreshedNotes(merged, changed);
 
     if (!selectedItem()) {
         const QList<NoteItem *> visible = visibleNotes();
         setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
     }
     preloadDocuments();
+}
+
+void NotesStore::applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed)
+{
+    // Nothing came, went or changed its dates: the order and the sections stand.
+    if (!changed)
+        return;
+    const QList<NoteItem *> order = sorted(merged);
+    if (order != m_notes)
+        setNotes(order);
+    else
+        invalidateSections();
 }
 
 void NotesStore::syncFolders(const QStringList &names)
