@@ -121,6 +121,44 @@ void BM_SidebarSearchQuerySetDirectly(benchmark::State &state)
 }
 BENCHMARK(BM_SidebarSearchQuerySetDirectly)->Unit(benchmark::kMillisecond);
 
+// A keystroke whose results lie scattered through the previous ones ("1" then "12": every title
+// with a 1, then every title with a 12), so the list drops hundreds of separate runs of rows, then
+// Backspace, which brings them back; the list repaints after each. Argument 0 times the keystroke,
+// 1 the Backspace.
+void BM_SidebarSearchKeystrokeScatteredResults(benchmark::State &state)
+{
+    SidebarUiBench &b = bench();
+    QLineEdit *edit = b.view->searchField()->lineEdit();
+    const bool timeBackspace = state.range(0) == 1;
+    b.store->setSearchQuery(QStringLiteral("1"));
+    b.view->model()->applyPendingChanges();
+    QCoreApplication::processEvents();
+    const qint64 rowsBefore = b.view->model()->rowCount();
+    qint64 rowsAfter = 0;
+    for (auto _ : state) {
+        if (timeBackspace)
+            state.PauseTiming();
+        press(edit, Qt::Key_2, QStringLiteral("2"));
+        b.view->model()->applyPendingChanges();
+        QCoreApplication::processEvents();
+        rowsAfter = b.view->model()->rowCount();
+        if (timeBackspace)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        press(edit, Qt::Key_Backspace, QString());
+        b.view->model()->applyPendingChanges();
+        QCoreApplication::processEvents();
+        if (!timeBackspace)
+            state.ResumeTiming();
+    }
+    state.counters["rowsBefore"] = double(rowsBefore);
+    state.counters["rowsAfter"] = double(rowsAfter);
+    b.store->setSearchQuery(QString());
+    b.view->model()->applyPendingChanges();
+}
+BENCHMARK(BM_SidebarSearchKeystrokeScatteredResults)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Each iteration: the pointer moves to the next row of a run of ten visible rows and the list
 // repaints; the counter gives the painted area per move, in note rows.
 void dragOver(benchmark::State &state, bool wholeList)

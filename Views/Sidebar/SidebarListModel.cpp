@@ -173,16 +173,58 @@ void SidebarListModel::setRows(QList<SidebarRow> next)
 
 bool SidebarListModel::removeRowsNotIn(const QHash<SidebarRow::Key, qsizetype> &next)
 {
-    // From the end, one contiguous run at a time.
     const qsizetype before = m_rows.size();
-    qsizetype last = m_rows.size() - 1;
+    QList<bool> kept(before);
+    qsizetype runs = 0;
+    for (qsizetype i = 0; i < before; ++i) {
+        kept[i] = next.contains(m_rows[i].key());
+        if (!kept[i] && (i == 0 || kept[i - 1]))
+            ++runs;
+    }
+    if (runs == 0)
+        return false;
+
+    if (runs > moveLimit) {
+        // A search typed further leaves the results scattered through the old ones: removing
+        // thousands of runs one by one shifts the rest of the list and relays out the view each
+        // time. One pass instead, with the view's persistent indexes (hover, rename field's row)
+        // carried to their new rows and those of removed rows dropped.
+        Q_EMIT layoutAboutToBeChanged();
+        QList<int> newRow(before, -1);
+        qsizetype size = 0;
+        for (qsizetype i = 0; i < before; ++i) {
+            if (!kept[i]) {
+                if (m_rows[i].kind == SidebarRow::note)
+                    forgetNote(m_rows[i].noteID);
+                continue;
+            }
+            newRow[i] = int(size);
+            if (size != i)
+                m_rows[size] = std::move(m_rows[i]);
+            ++size;
+        }
+        m_rows.resize(size);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &index : from) {
+            const int row = index.isValid() ? newRow[index.row()] : -1;
+            to.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
+        }
+        changePersistentIndexList(from, to);
+        Q_EMIT layoutChanged();
+        return true;
+    }
+
+    // From the end, one contiguous run at a time, so the rows before each run keep their indexes.
+    qsizetype last = before - 1;
     while (last >= 0) {
-        if (next.contains(m_rows[last].key())) {
+        if (kept[last]) {
             --last;
             continue;
         }
         qsizetype first = last;
-        while (first > 0 && !next.contains(m_rows[first - 1].key()))
+        while (first > 0 && !kept[first - 1])
             --first;
         beginRemoveRows(QModelIndex(), int(first), int(last));
         for (qsizetype i = first; i <= last; ++i) {
@@ -193,7 +235,7 @@ bool SidebarListModel::removeRowsNotIn(const QHash<SidebarRow::Key, qsizetype> &
         endRemoveRows();
         last = first - 1;
     }
-    return m_rows.size() != before;
+    return true;
 }
 
 bool SidebarListModel::reorderRows(const QHash<SidebarRow::Key, qsizetype> &next)

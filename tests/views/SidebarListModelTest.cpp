@@ -58,13 +58,36 @@ QList<SidebarRow> nextRows(const QList<SidebarRow> &current, const QList<Sidebar
     return next;
 }
 
+// Sets next and checks the model ends with exactly its rows, each row kept following its identity
+// (a persistent index on it still points to it) and each dropped row's index invalid.
+void setRowsKeepingIdentities(SidebarListModel &model, const QList<SidebarRow> &next)
+{
+    QList<QPair<QPersistentModelIndex, SidebarRow::Key>> tracked;
+    for (int i = 0; i < model.rowCount(); ++i)
+        tracked.append({QPersistentModelIndex(model.index(i)), model.row(i).key()});
+
+    model.setRows(next);
+
+    ASSERT_EQ(model.rows(), next);
+    for (const auto &[index, key] : std::as_const(tracked)) {
+        const bool kept = std::any_of(next.cbegin(), next.cend(), [&key](const SidebarRow &row) { return row.key() == key; });
+        ASSERT_EQ(index.isValid(), kept);
+        if (kept) {
+            ASSERT_EQ(model.row(index.row()).key(), key);
+        }
+    }
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const SidebarRow &row = model.row(i);
+        ASSERT_EQ(row.kind == SidebarRow::note ? model.rowOfNote(row.noteID) : i, i);
+    }
+}
+
 } // namespace
 
 using SidebarListModelTest = NotesStoreFixture;
 
 // Whatever the new list, the model ends with exactly its rows, the Qt model checker finds every
-// signal consistent, and each row kept follows its identity (a persistent index on it still
-// points to it) while each dropped row's index becomes invalid.
+// signal consistent, and the rows keep their identities.
 TEST_F(SidebarListModelTest, AnyNewRowListIsReachedStepByStepKeepingIdentities)
 {
     load();
@@ -75,24 +98,40 @@ TEST_F(SidebarListModelTest, AnyNewRowListIsReachedStepByStepKeepingIdentities)
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const QList<SidebarRow> next = nextRows(model.rows(), pool, random);
-        QList<QPair<QPersistentModelIndex, SidebarRow::Key>> tracked;
-        for (int i = 0; i < model.rowCount(); ++i)
-            tracked.append({QPersistentModelIndex(model.index(i)), model.row(i).key()});
+        setRowsKeepingIdentities(model, next);
+        if (HasFatalFailure())
+            return;
+    }
+}
 
-        model.setRows(next);
-
-        ASSERT_EQ(model.rows(), next);
-        for (const auto &[index, key] : std::as_const(tracked)) {
-            const bool kept = std::any_of(next.cbegin(), next.cend(), [&key](const SidebarRow &row) { return row.key() == key; });
-            ASSERT_EQ(index.isValid(), kept);
-            if (kept) {
-                ASSERT_EQ(model.row(index.row()).key(), key);
-            }
+// A search typed further keeps rows scattered through the old list, dropping far more separate
+// runs than one operation does; Backspace brings them back between the rows kept. The rows,
+// the signals and the identities stay as for any other change.
+TEST_F(SidebarListModelTest, ScatteredSearchResultsKeepIdentities)
+{
+    load();
+    SidebarListModel model(store.get(), settings.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<SidebarRow> all;
+    for (int folder = 0; folder < 4; ++folder) {
+        all.append(SidebarRow::makeFolderHeader(QStringLiteral("Cartella %1").arg(folder), 0));
+        for (uint i = 1; i <= 100; ++i)
+            all.append(SidebarRow::makeNote(QUuid(uint(folder * 100) + i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), false));
+    }
+    std::mt19937 random(20261215);
+    // Every other row, every third, a random half, one row in ten, then the full list again:
+    // each step away from the full list and back crosses hundreds of runs.
+    const QList<int> keepPercent = {50, 33, 50, 10, 100, 10, 100, 0, 100};
+    for (int step = 0; step < keepPercent.size(); ++step) {
+        SCOPED_TRACE(step);
+        QList<SidebarRow> next;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (step < 2 ? i % (step + 2) == 0 : int(random() % 100) < keepPercent[step])
+                next.append(all[i]);
         }
-        for (int i = 0; i < model.rowCount(); ++i) {
-            const SidebarRow &row = model.row(i);
-            ASSERT_EQ(row.kind == SidebarRow::note ? model.rowOfNote(row.noteID) : i, i);
-        }
+        setRowsKeepingIdentities(model, next);
+        if (HasFatalFailure())
+            return;
     }
 }
 
