@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "InterfaceLocale.h"
 #include "SingleInstance.h"
+#include "StallProbe.h"
 #include "UnixSignalWatcher.h"
 
 #include <QApplication>
@@ -70,5 +71,7 @@ int QuilloryApp::run(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::saveAllNotes);
 
     delegate.applicationDidFinishLaunching();
+    // Off unless the start-up benchmark asks for it.
+    StallProbe::startFromEnvironment(&app);
     return QApplication::exec();
 }

@@ -332,6 +332,9 @@ private:
     // The notes whose title or loaded text holds the query, in display order.
     QList<NoteItem *> searchResults(const QString &query) const;
     void syncFolders(const QStringList &names);
+    // The notes a refresh listed become the model's, re-sorted, when changed says anything
+    // came, went or changed its dates.
+    void applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed);
     // A watched directory reported changes to these entries (none: to anything in it). Schedules
     // the refresh of that folder, of everything for the notes folder, or nothing when every
     // entry is hidden or a note file whose version the note already knows (our own saves).

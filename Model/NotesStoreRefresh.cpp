@@ -139,14 +139,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
         }
     }
 
-    // Nothing came, went or changed its dates: the order and the sections stand.
-    if (changed) {
-        const QList<NoteItem *> order = sorted(merged);
-        if (order != m_notes)
-            setNotes(order);
-        else
-            invalidateSections();
-    }
+    applyRefreshedNotes(merged, changed);
     if (!selectedItem()) {
         const QList<NoteItem *> visible = visibleNotes();
         setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
@@ -183,14 +176,19 @@ void NotesStore::refreshFromDisk()
     QList<NoteItem *> merged;
     merged.reserve(infos->size());
     QSet<QString> listedFolders;
+    bool changed = false;
     for (const NoteFileInfo &info : std::as_const(*infos)) {
         if (info.folder)
             listedFolders.insert(*info.folder);
         if (NoteItem *note = byPath.take(info.url)) {
+            const QDateTime created = note->created();
+            const QDateTime modified = note->modified();
             reloadIfChangedOnDisk(note, info);
+            changed = changed || note->created() != created || note->modified() != modified;
             merged.append(note);
         } else {
             merged.append(new NoteItem(info));
+            changed = true;
         }
     }
 
@@ -209,23 +207,33 @@ void NotesStore::refreshFromDisk()
                 continue;
             }
         }
+        changed = true;
         if (note->isDirty() && note->isLoaded()) {
             rescueVanishedNote(note);
             merged.append(note);
         }
     }
 
-    const QList<NoteItem *> order = sorted(merged);
-    if (order != m_notes)
-        setNotes(order);
-    else
-        invalidateSections();
+    // Most refreshes on activation find nothing new: the sidebar is then not rebuilt.
+    applyRefreshedNotes(merged, changed);
 
     if (!selectedItem()) {
         const QList<NoteItem *> visible = visibleNotes();
         setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
     }
     preloadDocuments();
+}
+
+void NotesStore::applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed)
+{
+    // Nothing came, went or changed its dates: the order and the sections stand.
+    if (!changed)
+        return;
+    const QList<NoteItem *> order = sorted(merged);
+    if (order != m_notes)
+        setNotes(order);
+    else
+        invalidateSections();
 }
 
 void NotesStore::syncFolders(const QStringList &names)

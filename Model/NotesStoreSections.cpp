@@ -156,8 +156,12 @@ QList<NoteItem *> NotesStore::searchResults(const QString &query) const
 void NotesStore::noteTextChanged(NoteItem *note, bool arrived)
 {
     const QStringView query = trimmedQuery(m_searchQuery);
-    if (query.isEmpty())
+    if (query.isEmpty()) {
+        // The last results no longer say which notes hold their query: the next search, even
+        // one typed further, reads every text again.
+        m_lastSearch.reset();
         return;
+    }
     // A text arriving for a note listed by its title changes nothing on screen.
     if (arrived && note->title().contains(query, Qt::CaseInsensitive))
         return;

@@ -59,12 +59,16 @@ Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::listNotes() const
         return notes;
     if (!folders)
         return Unexpected{folders.error()};
+    qsizetype total = 0;
+    for (const auto &directory : listed)
+        total += directory ? directory->size() : 0;
+    notes->reserve(total);
     for (size_t i = 1; i < listed.size(); ++i) {
         // A folder that cannot be listed contributes nothing, and is no reason to hide the rest.
         if (listed[i])
-            notes->append(*listed[i]);
+            notes->append(std::move(*listed[i]));
     }
-    return notes;
+    return std::move(notes);
 }
 
 Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::listNotes(const std::optional<QString> &folder) const

@@ -1,8 +1,8 @@
 // The main thread's share of comparing two 32 MiB notes whose documents are built. "unedited": the
 // kept texts are current and are handed over as they are; "edited": a keystroke in each made them
 // stale, so both documents are read out first. Reported: the time until the result arrives, the
-// request itself, and the longest turn of the event loop meanwhile (what the window waits for),
-// in wall time and in the main thread's processor time.
+// request itself, letting go of the result, and the longest turn of the event loop meanwhile
+// (what the window waits for), in wall time and in the main thread's processor time.
 // BM_EditedNoteReadAtOnce is the reading the comparison did before, all in one turn.
 #if __has_include(<QApplication>) && __has_include("Views/Diff/DiffComputation.h")
 #include "NoteItem.h"
@@ -73,10 +73,11 @@ void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
     double longestTurnMs = 0;
     double longestTurnCpuMs = 0;
     int turnsOver8Ms = 0;
+    double releaseMs = 0;
     for (auto _ : state) {
-        DiffComputation computation;
+        auto computation = std::make_unique<DiffComputation>();
         bool done = false;
-        QObject::connect(&computation, &DiffComputation::finished, [&done] { done = true; });
+        QObject::connect(computation.get(), &DiffComputation::finished, [&done] { done = true; });
         const auto measure = [&](const auto &work) {
             QElapsedTimer wall;
             wall.start();
@@ -89,12 +90,16 @@ void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
             longestTurnMs = std::max(longestTurnMs, ms);
             return ms;
         };
-        requestMs = std::max(requestMs, measure([&] { computation.request(oldNote.get(), newNote.get()); }));
+        requestMs = std::max(requestMs, measure([&] { computation->request(oldNote.get(), newNote.get()); }));
         while (!done)
             measure([] { QCoreApplication::processEvents(); });
-        benchmark::DoNotOptimize(computation.result());
+        benchmark::DoNotOptimize(computation->result());
+        // Letting go of the result, as a new pair or closing the comparison does.
+        releaseMs = std::max(releaseMs, measure([&] { computation.reset(); }));
     }
+    QThreadPool::globalInstance()->waitForDone();
     state.counters["request_ms"] = requestMs;
+    state.counters["release_ms"] = releaseMs;
     state.counters["longest_turn_ms"] = longestTurnMs;
     state.counters["longest_turn_cpu_ms"] = longestTurnCpuMs;
     state.counters["turns_over_8ms_cpu"] = turnsOver8Ms;

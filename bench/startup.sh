@@ -8,7 +8,14 @@
 #   - resident memory at its peak (VmHWM) and now (VmRSS), against the folder's size;
 #   - CPU of one keystroke and its autosave in a small note, and of an outside change to one
 #     note, each over two seconds with the idle CPU of two seconds subtracted;
-#   - a screenshot at the end (the rows must show their snippets, not "Vuota").
+#   - a screenshot at the end (the rows must show their snippets, not "Vuota");
+#   - a second start with the stall probe (QUILLORY_STALL_PROBE): the longest the main thread
+#     kept its event loop waiting, and the main thread's own CPU in that wait, between the
+#     window's mapping and the end of the read, and for each keystroke of a search typed in the
+#     sidebar (a rare word, then a word in nearly every note narrowed by one more word);
+#   - the model's search over the same texts (bench/quillory_bench, when built): a new query
+#     and a narrowing keystroke, beside `grep -rFic`;
+#   - the load average, since the machine may be shared: compare the ratios within one run.
 # Usage: bench/startup.sh BUILD_DIR [NOTES_FOLDER]
 # The folder is generated (quillory_make_notes, 10,000 notes in 50 folders) when it is missing.
 set -u
@@ -54,6 +61,7 @@ cpu_ms() {
     echo $(( ticks * 1000 / $(getconf CLK_TCK) ))
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 bytes=$(du -sb --apparent-size "$notes" | cut -f1)
 count=$(find "$notes" -maxdepth 2 -type f | wc -l)
 find "$notes" -type f -exec cat {} + >/dev/null   # warm the cache
@@ -85,18 +93,22 @@ while [[ -z "$window" ]]; do
 done
 window_ms=$(( $(now_ms) - start ))
 
-# Busy until the CPU time has not moved for a second.
-last_cpu=$(cpu_ms "$app_pid")
-last_change=$(now_ms)
-while (( $(now_ms) - last_change < 1000 )); do
-    sleep 0.05
-    cpu=$(cpu_ms "$app_pid") || { echo "the application ended"; cat "$work/quillory.log"; exit 1; }
-    if (( cpu > last_cpu + 10 )); then
-        last_cpu=$cpu
-        last_change=$(now_ms)
-    fi
-    (( $(now_ms) - start > 300000 )) && break
-done
+# Busy until the CPU time has not moved (by more than $1 ms, default 10) for a second.
+wait_until_idle() {
+    local threshold=${1:-10}
+    last_cpu=$(cpu_ms "$app_pid")
+    last_change=$(now_ms)
+    while (( $(now_ms) - last_change < 1000 )); do
+        sleep 0.05
+        cpu=$(cpu_ms "$app_pid") || { echo "the application ended"; cat "$work"/quillory*.log; exit 1; }
+        if (( cpu > last_cpu + threshold )); then
+            last_cpu=$cpu
+            last_change=$(now_ms)
+        fi
+        (( $(now_ms) - start > 300000 )) && break
+    done
+}
+wait_until_idle
 loaded_ms=$(( last_change - start ))
 loaded_cpu=$last_cpu
 hwm_kb=$(awk '/VmHWM/{print $2}' "/proc/$app_pid/status")
@@ -122,8 +134,61 @@ save_cpu=$(cpu_over_two_seconds "xdotool type x")
 outside=$(find "$notes" -maxdepth 2 -name '*.md' | sort | sed -n 500p)
 outside_cpu=$(cpu_over_two_seconds "printf 'riga aggiunta da fuori\n' >> '$outside'")
 import -window root "$work/../quillory-startup.png" 2>/dev/null && shot="$work/../quillory-startup.png"
+# Put the keystroke and the outside change back so the next run starts from the same folder.
+xdotool key BackSpace
+sleep 1
+sed -i '$d' "$outside"
+kill "$app_pid" 2>/dev/null
+wait "$app_pid" 2>/dev/null
+app_pid=
 
-printf 'folder: %d notes, %d bytes (%s)\n' "$count" "$bytes" "$notes"
+# The second start, with the stall probe.
+probe="$work/stalls.txt"
+start=$(now_ms)
+QUILLORY_STALL_PROBE="$probe" "$binary" --settings "$work/settings.ini" >"$work/quillory2.log" 2>&1 &
+app_pid=$!
+window=
+while [[ -z "$window" ]]; do
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    (( $(now_ms) - start > 30000 )) && { echo "no window"; exit 1; }
+done
+mapped_at=$(now_ms)
+window2_ms=$(( mapped_at - start ))
+# The probe's own timer costs a few tens of milliseconds of CPU a second.
+wait_until_idle 100
+read_over_at=$last_change
+# The longest gap between two turns of the event loop that ended in [from, to], and the
+# largest main-thread CPU within one gap, in milliseconds.
+stalls_between() {
+    awk -v from="$1" -v to="$2" '!/^#/ && $1 >= from && $1 <= to {
+        if ($2 > gap) gap = $2; if ($3 > cpu) cpu = $3 }
+        END { printf "%.1f ms (main thread CPU in a gap at most %.1f ms)", gap, cpu }' "$probe"
+}
+read_stalls=$(stalls_between "$mapped_at" "$read_over_at")
+worst_stalls=$(awk -v from="$mapped_at" -v to="$read_over_at" '!/^#/ && $1 >= from && $1 <= to {
+    printf "%d %s %s\n", $1 - from, $2, $3 }' "$probe" | sort -k2 -n -r | head -n5 | tr '\n' ';')
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+sleep 1
+xdotool key ctrl+k
+sleep 0.5
+# Each keystroke a while apart, so each gap is one keystroke's work.
+type_query() {
+    local from
+    from=$(now_ms)
+    xdotool type --delay 400 "$1"
+    sleep 1
+    stalls_between "$from" "$(now_ms)"
+}
+rare_stalls=$(type_query zanzara)
+import -window root "$work/../quillory-search.png" 2>/dev/null && search_shot="$work/../quillory-search.png"
+xdotool key ctrl+a BackSpace
+sleep 1
+xdotool type --delay 100 riga
+sleep 1
+narrow_stalls=$(type_query " t")
+
+printf 'folder: %d notes, %d bytes (%s); load average at the start %s\n' "$count" "$bytes" "$notes" "$load_start"
 printf 'find -maxdepth 2 -printf  %6d ms\n' "$find_ms"
 printf 'cat of every note         %6d ms\n' "$cat_ms"
 printf 'grep -rFic (rare / common) %5d ms / %d ms\n' "$grep_ms" "$grep_common_ms"
@@ -131,8 +196,15 @@ printf 'window mapped             %6d ms  (%.1f x find)\n' "$window_ms" "$(bc -l
 printf 'background read over      %6d ms  (%.1f x cat), CPU %d ms\n' "$loaded_ms" "$(bc -l <<<"$loaded_ms / ($cat_ms + 0.0001)")" "$loaded_cpu"
 printf 'VmHWM %d MB (%.2f x folder), VmRSS %d MB\n' $((hwm_kb / 1024)) "$(bc -l <<<"$hwm_kb * 1024 / $bytes")" $((rss_kb / 1024))
 printf 'CPU over 2 s: idle %d ms, keystroke + autosave %d ms, outside change %d ms\n' "$idle_cpu" "$save_cpu" "$outside_cpu"
+printf 'second start (stall probe): window %d ms, read over after %d ms\n' "$window2_ms" "$(( read_over_at - start ))"
+printf 'longest main-thread stall during the read: %s\n' "$read_stalls"
+printf '  the five longest (ms after mapping, gap, main-thread CPU): %s\n' "$worst_stalls"
+printf 'longest stall per keystroke typing "zanzara": %s\n' "$rare_stalls"
+printf 'longest stall narrowing "riga" to "riga t": %s\n' "$narrow_stalls"
 [[ -n "${shot:-}" ]] && echo "screenshot: $shot"
-# Put the keystroke and the outside change back so the next run starts from the same folder.
-xdotool key BackSpace
-sleep 1
-sed -i '$d' "$outside"
+[[ -n "${search_shot:-}" ]] && echo "screenshot with a search: $search_shot"
+if [[ -x "$build/bench/quillory_bench" ]]; then
+    "$build/bench/quillory_bench" --benchmark_filter='GeneratedFolder(Open|Listing|NewSearch|NarrowingKeystroke)' \
+        2>/dev/null | grep GeneratedFolder
+fi
+printf 'load average: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,6 +2,10 @@
 
 #include "TextDiff.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace {
@@ -11,6 +15,19 @@ bool isWide(char16_t c)
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
         || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
         || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// A comparison of two large notes holds millions of small blocks, and freeing them takes the
+// better part of a second: when the last owner lets go on the main thread (a new pair, a swap,
+// closing), the freeing goes to the pool instead of stalling the window.
+void release(ComparedTexts *texts)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (application && pool && QThread::currentThread() == application->thread())
+        pool->start([texts] { delete texts; });
+    else
+        delete texts;
 }
 
 bool isZeroWidth(char16_t c)
@@ -63,7 +80,7 @@ std::shared_ptr<const ComparedTexts> ComparedTexts::compute(const QString &oldTe
     TextDiffResult result = TextDiff::compare(oldText, newText, cancelled);
     if (cancelled && cancelled->load(std::memory_order_relaxed))
         return nullptr;
-    std::shared_ptr<ComparedTexts> texts(new ComparedTexts(std::move(result)));
+    std::shared_ptr<ComparedTexts> texts(new ComparedTexts(std::move(result)), release);
     const QList<DiffRow> &rows = texts->m_result.rows();
     texts->m_oldColumns.resize(size_t(rows.size()));
     texts->m_newColumns.resize(size_t(rows.size()));

@@ -1,6 +1,7 @@
 #include "DiffView.h"
 
 #include "Views/Shared/ReadableCheckBoxStyle.h"
+#include "Views/Shared/SegmentedButtonStyle.h"
 #include "Views/ThemeIcon.h"
 
 #include "ComparedTexts.h"
@@ -143,6 +144,7 @@ QWidget *DiffView::buildHeader()
         button->setText(modeTitle(mode));
         button->setCheckable(true);
         button->setFont(Theme::font(11));
+        SegmentedButtonStyle::install(button);
         group->addButton(button);
         modeRow->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, mode] { setMode(mode); });

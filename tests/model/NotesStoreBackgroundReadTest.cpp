@@ -143,3 +143,24 @@ TEST_F(NotesStoreBackgroundReadTest, ASearchOverManyNotesKeepsTheSidebarOrder)
     }
     EXPECT_EQ(titles(model.visibleNotes()), narrowed);
 }
+
+// A note edited while no search is active is searched again by the next query, even one that
+// extends the last: the last results were found before the edit.
+TEST_F(NotesStoreBackgroundReadTest, AnEditBetweenSearchesIsFoundByANarrowerQuery)
+{
+    writeNote(QStringLiteral("Uno.md"), "la zanzara", 20);
+    writeNote(QStringLiteral("Due.md"), "niente", 10);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    model.setSearchQuery(QStringLiteral("zanzara"));
+    EXPECT_EQ(titles(model.visibleNotes()), QStringList{QStringLiteral("Uno")});
+    model.setSearchQuery(QString());
+    model.visibleNotes();
+
+    // Typed before the autosave writes it (the clock does not move here).
+    model.setSelectedID(note(QStringLiteral("Due"))->id());
+    type(note(QStringLiteral("Due")), QStringLiteral(" zanzara verde"));
+    model.setSearchQuery(QStringLiteral("zanzara verde"));
+    EXPECT_EQ(titles(model.visibleNotes()), QStringList{QStringLiteral("Due")});
+}

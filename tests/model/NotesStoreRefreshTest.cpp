@@ -154,3 +154,29 @@ TEST_F(NotesStoreRefreshTest, BurstOfEventsIsOneRefresh)
     EXPECT_EQ(model.notes().size(), 20);
     EXPECT_EQ(changes.count(), 1);
 }
+
+// The refresh on every activation of the application mostly finds nothing new: then the
+// sidebar keeps its sections instead of rebuilding every row. A date that changed still moves
+// its note.
+TEST_F(NotesStoreRefreshTest, AFullRefreshThatFindsNothingNewKeepsTheSections)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno", 20);
+    writeNote(QStringLiteral("Due.md"), "due", 10);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    const QStringList before = titles(model.visibleNotes());
+    QSignalSpy sectionsChanged(&model, &NotesStore::sidebarSectionsChanged);
+    model.refreshFromDisk();
+    EXPECT_EQ(sectionsChanged.count(), 0);
+    EXPECT_EQ(titles(model.visibleNotes()), before);
+
+    // Due becomes the newest from outside.
+    QFile file(note(QStringLiteral("Due"))->url());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    model.refreshFromDisk();
+    EXPECT_GT(sectionsChanged.count(), 0);
+    EXPECT_EQ(titles(model.visibleNotes()), (QStringList{QStringLiteral("Due"), QStringLiteral("Uno")}));
+}
