@@ -70,9 +70,14 @@ struct EditorScene
         return nullptr;
     }
 
+    // Selects a note and waits until its whole text is in its document (a long text arrives a
+    // slice per event-loop turn): what follows measures the editor, not the arrival.
     void select(const QString &title)
     {
         store->setSelectedID(note(title)->id());
+        paint();
+        while (!note(title)->builtDocument()->isComplete())
+            QApplication::processEvents();
         paint();
     }
 
@@ -146,6 +151,8 @@ static void BM_EditorSwitchNotes32MiB(benchmark::State &state)
 }
 BENCHMARK(BM_EditorSwitchNotes32MiB)->Unit(benchmark::kMicrosecond);
 
+// Until the whole text is in its document, reading the file included; the first screen shows
+// long before (BM_LargeNoteFirstDisplay32MiB).
 static void BM_EditorFirstShow32MiB(benchmark::State &state)
 {
     if (!canShowWidgets(state))

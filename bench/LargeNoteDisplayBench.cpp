@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPlainTextDocumentLayout>
@@ -51,6 +52,7 @@ const QString &largeString()
 
 } // namespace
 
+// Arg 0: the note's text was read in the background before; 1: selecting it reads its file.
 // Counters: first_paint_ms (selecting the note until its first screen is painted), complete_ms
 // (until its whole text is in the document), longest_turn_ms (the longest gap between two turns
 // of the event loop meanwhile, the first display included).
@@ -82,7 +84,8 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
         view.show();
         NoteItem *big = nullptr;
         for (NoteItem *item : store.notes()) {
-            store.ensureLoaded(item);
+            if (state.range(0) == 0 || item->title() != QStringLiteral("Grande"))
+                store.ensureLoaded(item);
             if (item->title() == QStringLiteral("Grande"))
                 big = item;
             else
@@ -118,7 +121,7 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
     state.counters["complete_ms"] = complete / double(state.iterations());
     state.counters["longest_turn_ms"] = longestTurn;
 }
-BENCHMARK(BM_LargeNoteFirstDisplay32MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_LargeNoteFirstDisplay32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 static void BM_LargeNoteToString(benchmark::State &state)
 {
@@ -256,3 +259,39 @@ static void BM_LargeNoteLayoutPass(benchmark::State &state)
 }
 BENCHMARK(BM_LargeNoteLayoutPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 #endif
+
+// Arg 0: built at once; 1: by slices, completed at once; 2: by slices with the view attached.
+static void BM_LargeNoteKeystrokeAfterBuild(benchmark::State &state)
+{
+    auto document = std::make_unique<NoteDocument>(QString(), NoteDocument::LineEnding::lf,
+                                                   [](QTextDocument *d) { return new QPlainTextDocumentLayout(d); });
+    std::unique_ptr<ZoomableTextView> view;
+    if (state.range(0) == 2) {
+        document->buildFrom(largeText());
+        view = std::make_unique<ZoomableTextView>(document->textDocument());
+        view->resize(900, 640);
+        view->show();
+        while (!document->isComplete())
+            QApplication::processEvents();
+    } else {
+        document->buildFrom(largeText());
+        document->complete();
+        if (state.range(0) == 0)
+            document->replaceText(largeString());
+        view = std::make_unique<ZoomableTextView>(document->textDocument());
+        view->resize(900, 640);
+        view->show();
+    }
+    QApplication::processEvents();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(int(document->length() / 2));
+    view->setTextCursor(cursor);
+    view->centerCursor();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(view.get(), &press);
+        QApplication::processEvents();
+        view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_LargeNoteKeystrokeAfterBuild)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
