@@ -77,6 +77,7 @@ void NoteItem::setUrl(const QString &url)
     const NoteFormat oldFormat = format();
     const bool oldCanPreview = canPreview();
     m_url = url;
+    Q_EMIT changed(Change::url);
     Q_EMIT urlChanged();
     if (title() != oldTitle)
         Q_EMIT titleChanged();
@@ -92,6 +93,7 @@ void NoteItem::setCreated(const QDateTime &created, qint32 nanoseconds)
         return;
     m_created = created;
     m_createdNanoseconds = nanoseconds;
+    Q_EMIT changed(Change::created);
     Q_EMIT createdChanged();
 }
 
@@ -101,6 +103,7 @@ void NoteItem::setModified(const QDateTime &modified, qint32 nanoseconds)
         return;
     m_modified = modified;
     m_modifiedNanoseconds = nanoseconds;
+    Q_EMIT changed(Change::modified);
     Q_EMIT modifiedChanged();
 }
 
@@ -118,6 +121,7 @@ void NoteItem::setFolder(const std::optional<QString> &folder)
     if (folder == m_folder)
         return;
     m_folder = folder;
+    Q_EMIT changed(Change::folder);
     Q_EMIT folderChanged();
 }
 
@@ -167,6 +171,7 @@ void NoteItem::setLoadError(const std::optional<QString> &error)
 void NoteItem::incrementRevision()
 {
     ++m_revision;
+    Q_EMIT changed(Change::revision);
     Q_EMIT revisionChanged();
 }
 
@@ -177,6 +182,7 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
     m_textStale = false;
     m_loaded = true;
     m_document.reset();
+    Q_EMIT changed(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -252,6 +258,7 @@ void NoteItem::setDocument(std::unique_ptr<NoteDocument> document)
     m_text = document ? NoteText::fromDocumentText(document->text(), document->lineEnding()) : NoteText();
     m_textStale = false;
     adoptDocument(std::move(document));
+    Q_EMIT changed(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -274,7 +281,10 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
         if (!m_textStale)
             m_keptRevision = m_document->textDocument()->revision();
     });
-    connect(m_document.get(), &NoteDocument::textEdited, this, &NoteItem::textEdited);
+    connect(m_document.get(), &NoteDocument::textEdited, this, [this] {
+        Q_EMIT changed(Change::textEdited);
+        Q_EMIT textEdited();
+    });
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
 }
 

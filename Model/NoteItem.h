@@ -152,7 +152,21 @@ public:
     static QStringView titleInPath(QStringView path);
     static NoteFormat formatOfFile(const QString &path);
 
+    // What changed, for the one observer of every note (the notes store), which would otherwise
+    // need a connection per signal per note.
+    enum class Change : quint8 {
+        url,
+        created,
+        modified,
+        folder,
+        revision,
+        document,
+        textEdited,
+    };
+
 Q_SIGNALS:
+    // Sent before the signal of that change, so that the store is up to date for its receivers.
+    void changed(NoteItem::Change change);
     void urlChanged();
     void createdChanged();
     void modifiedChanged();

@@ -64,17 +64,33 @@ void NotesStore::setNotes(const QList<NoteItem *> &notes)
 void NotesStore::watchNote(NoteItem *note)
 {
     note->setParent(this);
-    // Everything the sidebar groups, orders or labels by. A text matters to the search only.
-    for (auto signal : {&NoteItem::urlChanged, &NoteItem::folderChanged, &NoteItem::createdChanged,
-                        &NoteItem::modifiedChanged}) {
-        connect(note, signal, this, &NotesStore::invalidateSections);
-    }
-    connect(note, &NoteItem::urlChanged, this, [this] { m_notesByPathStale = true; });
-    connect(note, &NoteItem::documentChanged, this, [this, note] { noteTextChanged(note, true); });
-    connect(note, &NoteItem::revisionChanged, this, [this, note] { noteTextChanged(note, false); });
-    // Every user edit of the note's document reaches the model here, whichever view made it;
-    // the editor reports only the one thing it alone knows (a paste into an empty note).
-    connect(note, &NoteItem::textEdited, this, [this, note] { textDidChange(note, note->builtDocument(), false); });
+    // One connection per note: a folder of ten thousand notes would otherwise spend half its
+    // load making them.
+    connect(note, &NoteItem::changed, this, [this, note](NoteItem::Change change) {
+        switch (change) {
+        case NoteItem::Change::url:
+            m_notesByPathStale = true;
+            invalidateSections();
+            break;
+        // Everything the sidebar groups, orders or labels by. A text matters to the search only.
+        case NoteItem::Change::folder:
+        case NoteItem::Change::created:
+        case NoteItem::Change::modified:
+            invalidateSections();
+            break;
+        case NoteItem::Change::document:
+            noteTextChanged(note, true);
+            break;
+        case NoteItem::Change::revision:
+            noteTextChanged(note, false);
+            break;
+        // Every user edit of the note's document reaches the model here, whichever view made it;
+        // the editor reports only the one thing it alone knows (a paste into an empty note).
+        case NoteItem::Change::textEdited:
+            textDidChange(note, note->builtDocument(), false);
+            break;
+        }
+    });
 }
 
 void NotesStore::invalidateSections()
