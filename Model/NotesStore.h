@@ -333,7 +333,8 @@ private:
     QList<NoteItem *> searchResults(const QString &query) const;
     void syncFolders(const QStringList &names);
     // The notes a refresh listed become the model's, re-sorted, when changed says anything
-    // came, went or changed its dates.
+    // came, went or changed its dates; then the first visible note is selected when the selected
+    // one went, and the texts not read yet are queued for reading.
     void applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed);
     // A watched directory reported changes to these entries (none: to anything in it). Schedules
     // the refresh of that folder, of everything for the notes folder, or nothing when every

@@ -140,11 +140,6 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
     }
 
     applyRefreshedNotes(merged, changed);
-    if (!selectedItem()) {
-        const QList<NoteItem *> visible = visibleNotes();
-        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
-    }
-    preloadDocuments();
 }
 
 void NotesStore::removeStaleSaveFiles()
@@ -216,24 +211,23 @@ void NotesStore::refreshFromDisk()
 
     // Most refreshes on activation find nothing new: the sidebar is then not rebuilt.
     applyRefreshedNotes(merged, changed);
-
-    if (!selectedItem()) {
-        const QList<NoteItem *> visible = visibleNotes();
-        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
-    }
-    preloadDocuments();
 }
 
 void NotesStore::applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed)
 {
     // Nothing came, went or changed its dates: the order and the sections stand.
-    if (!changed)
-        return;
-    const QList<NoteItem *> order = sorted(merged);
-    if (order != m_notes)
-        setNotes(order);
-    else
-        invalidateSections();
+    if (changed) {
+        const QList<NoteItem *> order = sorted(merged);
+        if (order != m_notes)
+            setNotes(order);
+        else
+            invalidateSections();
+    }
+    if (!selectedItem()) {
+        const QList<NoteItem *> visible = visibleNotes();
+        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first()->id()));
+    }
+    preloadDocuments();
 }
 
 void NotesStore::syncFolders(const QStringList &names)
