@@ -1,27 +1,11 @@
 #include "NoteSnippet.h"
 
+#include "LineBreak.h"
+
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace {
-
-// The line separators of the snippet: LF, vertical tab, form feed, CR (CR LF splits into an
-// empty line, which is dropped), next line, line and paragraph separators.
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The code-unit offset just after the first `count` grapheme clusters of text, or its size when
 // it holds fewer. Counts inside a window that doubles until the count ends strictly inside it
@@ -68,7 +52,7 @@ QString NoteSnippet::make(QStringView text, qsizetype limit)
     qsizetype start = 0;
     for (;;) {
         qsizetype stop = start;
-        while (stop < examinedEnd && !isLineBreak(text.at(stop)))
+        while (stop < examinedEnd && !LineBreak::isBreak(text.at(stop)))
             ++stop;
         if (stop == examinedEnd && !examinedEndIsExact) {
             examinedEnd = graphemeEnd(text, examinedCharacters);

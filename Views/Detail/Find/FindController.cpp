@@ -1,5 +1,6 @@
 #include "FindController.h"
 
+#include "LineBreak.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
@@ -8,27 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <limits>
-
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 FindController::FindController(NotesStore *store, std::function<QPlainTextEdit *()> editor, QObject *parent)
     : QObject(parent)
@@ -269,7 +251,7 @@ std::optional<QString> FindController::selectedSingleLineText() const
     if (length < 1 || length > 500)
         return std::nullopt;
     const QString selected = cursor.selectedText();
-    if (std::any_of(selected.cbegin(), selected.cend(), isLineBreak))
+    if (std::any_of(selected.cbegin(), selected.cend(), LineBreak::isBreak))
         return std::nullopt;
     return selected;
 }
