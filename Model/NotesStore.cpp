@@ -13,6 +13,12 @@
 #include <algorithm>
 
 NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *parent)
+    : NotesStore(settings, platform, std::nullopt, parent)
+{
+}
+
+NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<NoteFolderSnapshot> snapshot,
+                       QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_platform(platform)
@@ -24,11 +30,16 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
 {
     connect(m_watcher, &DirectoryWatcher::entriesChanged, this, &NotesStore::directoryEntriesChanged);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
-    loadAll();
+    if (snapshot && snapshot->directory == m_fileStore.directory())
+        load(*snapshot);
+    else
+        loadAll();
 }
 
 NotesStore::~NotesStore()
 {
+    // The listing thread posts its result to this object: it must be done before the object goes.
+    waitForBackgroundListing();
     // Stop the background reading before the notes it would hand texts to go away.
     m_preloader.reset();
 }
