@@ -53,7 +53,10 @@ NotesStore *AppDelegate::store()
 {
     if (!m_store) {
         AppSettings *madeSettings = settings();
-        m_store = std::make_unique<NotesStore>(madeSettings, platform());
+        std::optional<NoteFolderSnapshot> snapshot;
+        if (m_firstSnapshot.valid())
+            snapshot = m_firstSnapshot.get();
+        m_store = std::make_unique<NotesStore>(madeSettings, platform(), std::move(snapshot));
         m_store->setEditorAccess(&AppActions::shared());
     }
     return m_store.get();
@@ -158,7 +161,8 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
     const Qt::ApplicationState previous = m_state;
     m_state = state;
     if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive) {
-        store()->refreshFromDisk();
+        // Off the main thread: the window must answer at once when the user comes back.
+        store()->refreshFromDiskInBackground();
         // A volume may have come back, or space been freed, while the user was elsewhere.
         store()->retryFailedSaves();
     }

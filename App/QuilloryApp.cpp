@@ -2,25 +2,68 @@
 
 #include "AppActions.h"
 #include "AppDelegate.h"
+#include "AppSettings.h"
+#include "NoteFileStore.h"
+#include "NoteFolderSnapshot.h"
 #include "InterfaceLocale.h"
 #include "SingleInstance.h"
 #include "StallProbe.h"
 #include "UnixSignalWatcher.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QStandardPaths>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QSessionManager>
+#include <QStandardPaths>
+#include <QThreadPool>
 #include <QTranslator>
+#include <future>
+#include <memory>
+
+namespace {
+
+QCommandLineOption settingsOption()
+{
+    return QCommandLineOption(QStringLiteral("settings"),
+                              QCoreApplication::translate("QuilloryApp", "Usa il file di impostazioni indicato."),
+                              QStringLiteral("PATH"));
+}
+
+// Lists the notes folder the settings name on another thread. Ten thousand notes take about as
+// long to list as Qt takes to reach the display and load its plugins, so the two go at once.
+// Reads the settings here, on the main thread, before any thread of Qt's exists.
+std::future<NoteFolderSnapshot> startReadingNotesFolder(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    const QCommandLineOption option = settingsOption();
+    parser.addOption(option);
+    // Unknown options are the real parser's business, later; the settings path is read anyway.
+    (void)parser.parse(arguments);
+    const QString settingsPath = parser.value(option);
+    const std::unique_ptr<AppSettings> settings = settingsPath.isEmpty()
+        ? std::make_unique<AppSettings>(AppSettings::standardStore())
+        : std::make_unique<AppSettings>(settingsPath);
+    const NoteFileStore store(QDir::cleanPath(settings->notesDirectory()));
+    // The shared pool belongs to the main thread, as it will once the application exists.
+    QThreadPool::globalInstance();
+    return std::async(std::launch::async, [store] { return NoteFolderSnapshot::take(store); });
+}
+
+} // namespace
 
 int QuilloryApp::run(int argc, char **argv)
 {
+    // Before the application object: the settings file is found by these names.
+    QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
+    std::future<NoteFolderSnapshot> firstSnapshot = startReadingNotesFolder(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillory"));
-    QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
     // Icons by freedesktop name also outside a desktop session.
@@ -41,10 +84,8 @@ int QuilloryApp::run(int argc, char **argv)
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     QCommandLineParser parser;
-    const QCommandLineOption settingsOption(QStringLiteral("settings"),
-                                            QCoreApplication::translate("QuilloryApp", "Usa il file di impostazioni indicato."),
-                                            QStringLiteral("PATH"));
-    parser.addOption(settingsOption);
+    const QCommandLineOption option = settingsOption();
+    parser.addOption(option);
     parser.addHelpOption();
     parser.process(app);
 
@@ -59,7 +100,8 @@ int QuilloryApp::run(int argc, char **argv)
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
 
-    AppDelegate delegate(parser.value(settingsOption));
+    AppDelegate delegate(parser.value(option));
+    delegate.setFirstSnapshot(std::move(firstSnapshot));
     UnixSignalWatcher unixSignals;
     QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit);
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate,

@@ -150,6 +150,17 @@ public:
     // The format has a preview and the text is at most previewCharacterLimit long.
     bool canPreview() const;
     // What the sort orders compare.
+    // The date a date order compares first (the modification or the creation date) with its
+    // nanoseconds, without the title sortKey() makes.
+    struct SortDate
+    {
+        const QDateTime &date;
+        qint32 nanoseconds;
+    };
+    SortDate sortDate(bool modification) const
+    {
+        return modification ? SortDate{m_modified, m_modifiedNanoseconds} : SortDate{m_created, m_createdNanoseconds};
+    }
     NoteSortKey sortKey() const
     {
         return {title(), m_created, m_modified, m_createdNanoseconds, m_modifiedNanoseconds};

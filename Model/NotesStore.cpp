@@ -7,10 +7,18 @@
 #include "NoteTextPreloader.h"
 #include "Platform.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *parent)
+    : NotesStore(settings, platform, std::nullopt, parent)
+{
+}
+
+NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<NoteFolderSnapshot> snapshot,
+                       QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_platform(platform)
@@ -22,11 +30,16 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
 {
     connect(m_watcher, &DirectoryWatcher::entriesChanged, this, &NotesStore::directoryEntriesChanged);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
-    loadAll();
+    if (snapshot && snapshot->directory == m_fileStore.directory())
+        load(*snapshot);
+    else
+        loadAll();
 }
 
 NotesStore::~NotesStore()
 {
+    // The listing thread posts its result to this object: it must be done before the object goes.
+    waitForBackgroundListing();
     // Stop the background reading before the notes it would hand texts to go away.
     m_preloader.reset();
 }
@@ -83,9 +96,11 @@ void NotesStore::watchNote(NoteItem *note)
             break;
         case NoteItem::Change::document:
             noteTextChanged(note, true);
+            Q_EMIT noteTextArrived(note);
             break;
         case NoteItem::Change::revision:
             noteTextChanged(note, false);
+            Q_EMIT noteTextArrived(note);
             break;
         // Every user edit of the note's document reaches the model here, whichever view made it;
         // the editor reports only the one thing it alone knows (a paste into an empty note).
@@ -290,12 +305,55 @@ void NotesStore::remove(const QList<NoteItem *> &notes)
         setNotes(kept);
 }
 
+namespace {
+
+// The order's sort of the notes, as NoteSortOrder::sorted gives it, without a sort key (a
+// title) made for every note: dates are compared as instants, and only notes whose dates tie
+// compare their keys. Every save and refresh sorts all notes again; with ten thousand notes the
+// keys alone cost several milliseconds.
+QList<NoteItem *> sortedNotes(const QList<NoteItem *> &notes, NoteSortOrder order)
+{
+    const auto key = [](NoteItem *note) { return note->sortKey(); };
+    if (order == NoteSortOrder::title || notes.size() < 2)
+        return order.sorted(notes, key);
+    struct Dated
+    {
+        qint64 milliseconds;
+        qint32 nanoseconds;
+        NoteItem *note;
+    };
+    const bool byModification = order == NoteSortOrder::modified;
+    std::vector<Dated> dated;
+    dated.reserve(size_t(notes.size()));
+    for (NoteItem *note : notes) {
+        const NoteItem::SortDate date = note->sortDate(byModification);
+        // Invalid dates compare by QDateTime's own rules.
+        if (!date.date.isValid())
+            return order.sorted(notes, key);
+        dated.push_back({date.date.toMSecsSinceEpoch(), date.nanoseconds, note});
+    }
+    const QCollator collator = NoteSortOrder::titleCollator();
+    std::stable_sort(dated.begin(), dated.end(), [&](const Dated &a, const Dated &b) {
+        if (a.milliseconds != b.milliseconds)
+            return a.milliseconds > b.milliseconds;
+        if (a.nanoseconds != b.nanoseconds)
+            return a.nanoseconds > b.nanoseconds;
+        return order.areInIncreasingOrder(a.note->sortKey(), b.note->sortKey(), collator);
+    });
+    QList<NoteItem *> result;
+    result.reserve(notes.size());
+    for (const Dated &entry : dated)
+        result.append(entry.note);
+    return result;
+}
+
+} // namespace
+
 QList<NoteItem *> NotesStore::sorted(const QList<NoteItem *> &notes) const
 {
     const NoteSortOrder order = m_settings->sortOrder();
-    const auto key = [](NoteItem *note) { return note->sortKey(); };
     if (order != NoteSortOrder::manual)
-        return order.sorted(notes, key);
+        return sortedNotes(notes, order);
 
     // By hand: each folder's notes in creation order, with the saved places laid over them.
     // Groups follow the folder order, the notes folder first, then folders no longer listed.
@@ -318,7 +376,7 @@ QList<NoteItem *> NotesStore::sorted(const QList<NoteItem *> &notes) const
         const auto group = groups.constFind(SidebarLayout::key(folder));
         if (group == groups.constEnd())
             continue;
-        const QList<NoteItem *> presorted = byCreation.sorted(*group, key);
+        const QList<NoteItem *> presorted = sortedNotes(*group, byCreation);
         QHash<QString, NoteItem *> byName;
         QStringList names;
         names.reserve(presorted.size());

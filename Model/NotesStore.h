@@ -13,6 +13,7 @@
 
 #include "FolderColor.h"
 #include "NoteFileStore.h"
+#include "NoteFolderSnapshot.h"
 #include "NoteItem.h"
 #include "NoteTextPreloader.h"
 #include "OpenURLAction.h"
@@ -29,6 +30,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -45,6 +47,11 @@ class NotesStore final : public QObject
 public:
     // Loads the settings' notes folder at once.
     NotesStore(AppSettings *settings, Platform *platform, QObject *parent = nullptr);
+    // Starts from a snapshot taken a moment before (while the application was starting), when it
+    // is of the settings' notes folder; else reads the folder at once. Changes made since reach
+    // the model through the refresh on activation.
+    NotesStore(AppSettings *settings, Platform *platform, std::optional<NoteFolderSnapshot> snapshot,
+               QObject *parent = nullptr);
     ~NotesStore() override;
 
     AppSettings *settings() const { return m_settings; }
@@ -115,6 +122,8 @@ public:
     // --- Loading (NotesStoreLoading.cpp) ---
 
     void loadAll();
+    // Replaces every note and folder with the snapshot's.
+    void load(const NoteFolderSnapshot &snapshot);
     void changeDirectory(const QString &directory);
     void ensureLoaded(NoteItem *note);
     // Gives a note that is to be shown its text: read now when its file is short; a longer one
@@ -155,6 +164,14 @@ public:
     void rebuildWatchers();
     void scheduleRefresh();
     void refreshFromDisk();
+    // The same refresh, with the folder listed on another thread (on activation: ten thousand
+    // notes take tens of milliseconds to list). The listing is merged when it arrives; what it
+    // says differently from the model is checked against the disk again first, since the model
+    // may have written, renamed or removed files meanwhile. backgroundRefreshFinished() follows.
+    void refreshFromDiskInBackground();
+    bool isRefreshingInBackground() const { return m_backgroundListing.valid(); }
+    // Blocks until that listing is taken; it is merged when the event loop next runs.
+    void waitForBackgroundListing() const;
     // Merges the listings of some note folders only: what changed inside existing folders.
     void refreshFolders(const QSet<QString> &folders);
 
@@ -295,6 +312,8 @@ public:
 
 Q_SIGNALS:
     void notesChanged();
+    // A refresh listed on another thread has been merged (or dropped, the folder having changed).
+    void backgroundRefreshFinished();
     void selectedIDChanged();
     void searchQueryChanged();
     void multiSelectionChanged();
@@ -313,6 +332,8 @@ Q_SIGNALS:
     void titleRenameTokenChanged();
     // Whatever the sidebar sections are made of changed; read sidebarSections() again.
     void sidebarSectionsChanged();
+    // A note's text arrived (it was read), or was replaced or reloaded from outside the editor.
+    void noteTextArrived(NoteItem *note);
 
     // Signals of the note commands, multi-selection and links:
 
@@ -345,6 +366,10 @@ private:
     // came, went or changed its dates; then the first visible note is selected when the selected
     // one went, and the texts not read yet are queued for reading.
     void applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed);
+    // Merges a listing of the whole notes folder. checkAgain: the listing may be older than the
+    // model, so every note it reports new, changed or gone is looked at on disk once more.
+    void mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain);
+    void finishBackgroundRefresh();
     // A watched directory reported changes to these entries (none: to anything in it). Schedules
     // the refresh of that folder, of everything for the notes folder, or nothing when every
     // entry is hidden or a note file whose version the note already knows (our own saves).
@@ -418,6 +443,11 @@ private:
     // What the pending refresh covers: everything, or the folders named.
     bool m_refreshAll = false;
     QSet<QString> m_refreshFolders;
+    // The listing of a refresh running on another thread, and whether another was asked for
+    // meanwhile.
+    std::future<Expected<QList<NoteFileInfo>, NoteStoreFailure>> m_backgroundListing;
+    QString m_backgroundListingDirectory;
+    bool m_listAgain = false;
     std::unique_ptr<NoteTextPreloader> m_preloader;
 
     // The sections are rebuilt only after one of their inputs changed (or the day did).

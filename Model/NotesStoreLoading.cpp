@@ -13,19 +13,20 @@
 
 void NotesStore::loadAll()
 {
+    load(NoteFolderSnapshot::take(m_fileStore));
+}
+
+void NotesStore::load(const NoteFolderSnapshot &snapshot)
+{
     m_watcher->setDirectories({});
     setMultiSelection({});
 
     removeStaleSaveFiles();
-    const SidebarLayout layout = m_fileStore.loadLayout();
-    std::optional<NoteStoreFailure> failure;
+    std::optional<NoteStoreFailure> failure = snapshot.failure;
     QList<NoteItem *> items;
-    if (auto created = m_fileStore.ensureDirectoryExists(); !created) {
-        failure = created.error();
-    } else if (auto listed = m_fileStore.listFolders(); !listed) {
-        failure = listed.error();
-    } else {
-        const QStringList folders = layout.ordered(*listed);
+    if (!failure) {
+        const SidebarLayout &layout = snapshot.layout;
+        const QStringList folders = layout.ordered(snapshot.folders);
         setFolders(folders);
         QSet<QString> collapsed;
         for (const QString &folder : layout.collapsedFolders) {
@@ -40,13 +41,9 @@ void NotesStore::loadAll()
         }
         setFolderColors(colors);
         m_noteOrder = layout.noteOrder;
-        if (auto infos = m_fileStore.listNotes(); !infos) {
-            failure = infos.error();
-        } else {
-            items.reserve(infos->size());
-            for (const NoteFileInfo &info : std::as_const(*infos))
-                items.append(new NoteItem(info));
-        }
+        items.reserve(snapshot.notes.size());
+        for (const NoteFileInfo &info : snapshot.notes)
+            items.append(new NoteItem(info));
     }
 
     if (failure) {

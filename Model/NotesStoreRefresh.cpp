@@ -160,7 +160,55 @@ void NotesStore::refreshFromDisk()
     // list: taking the folders as gone would lose their places and collapsed state.
     if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
         syncFolders(*names);
+    mergeListing(*infos, false);
+}
 
+void NotesStore::refreshFromDiskInBackground()
+{
+    // The listing starts after every event so far, so it covers the refreshes they asked for.
+    m_refreshTask.cancel();
+    m_refreshAll = false;
+    m_refreshFolders.clear();
+    if (m_backgroundListing.valid()) {
+        m_listAgain = true;
+        return;
+    }
+    const NoteFileStore store = m_fileStore;
+    m_backgroundListingDirectory = store.directory();
+    const QDateTime staleBefore = m_platform->currentDate().addSecs(-staleSaveFileAge.count());
+    m_backgroundListing = std::async(std::launch::async, [this, store, staleBefore] {
+        store.removeStaleSaveFiles(staleBefore);
+        Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = store.listNotes();
+        // Posted, so it runs on the main thread; the destructor waits for this thread first.
+        QMetaObject::invokeMethod(this, &NotesStore::finishBackgroundRefresh, Qt::QueuedConnection);
+        return infos;
+    });
+}
+
+void NotesStore::waitForBackgroundListing() const
+{
+    if (m_backgroundListing.valid())
+        m_backgroundListing.wait();
+}
+
+void NotesStore::finishBackgroundRefresh()
+{
+    if (!m_backgroundListing.valid())
+        return;
+    const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_backgroundListing.get();
+    // Listed before the notes folder changed: says nothing of the new one.
+    if (infos && m_backgroundListingDirectory == m_fileStore.directory()) {
+        if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
+            syncFolders(*names);
+        mergeListing(*infos, true);
+    }
+    if (std::exchange(m_listAgain, false))
+        refreshFromDiskInBackground();
+    Q_EMIT backgroundRefreshFinished();
+}
+
+void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
+{
     QHash<QString, NoteItem *> byPath;
     byPath.reserve(m_notes.size());
     for (NoteItem *note : std::as_const(m_notes)) {
@@ -169,20 +217,36 @@ void NotesStore::refreshFromDisk()
     }
 
     QList<NoteItem *> merged;
-    merged.reserve(infos->size());
+    merged.reserve(infos.size());
     QSet<QString> listedFolders;
     bool changed = false;
-    for (const NoteFileInfo &info : std::as_const(*infos)) {
-        if (info.folder)
-            listedFolders.insert(*info.folder);
-        if (NoteItem *note = byPath.take(info.url)) {
+    for (const NoteFileInfo &listed : infos) {
+        if (listed.folder)
+            listedFolders.insert(*listed.folder);
+        NoteItem *note = byPath.take(listed.url);
+        const NoteFileInfo *info = &listed;
+        std::optional<NoteFileInfo> now;
+        if (checkAgain && (!note || isNewerVersion(note, listed))) {
+            // Perhaps our own doing since the listing: a note saved, renamed or moved away.
+            Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(listed.url);
+            if (!fresh) {
+                // Gone since. A note the model still has keeps its place until the folder's
+                // next event says more.
+                if (note)
+                    merged.append(note);
+                continue;
+            }
+            now = *std::move(fresh);
+            info = &*now;
+        }
+        if (note) {
             const QDateTime created = note->created();
             const QDateTime modified = note->modified();
-            reloadIfChangedOnDisk(note, info);
+            reloadIfChangedOnDisk(note, *info);
             changed = changed || note->created() != created || note->modified() != modified;
             merged.append(note);
         } else {
-            merged.append(new NoteItem(info));
+            merged.append(new NoteItem(*info));
             changed = true;
         }
     }
@@ -193,6 +257,14 @@ void NotesStore::refreshFromDisk()
     for (NoteItem *note : std::as_const(m_notes)) {
         if (byPath.value(note->url()) != note)
             continue;
+        if (checkAgain) {
+            // Made, or moved or renamed to here, since the listing.
+            if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(note->url())) {
+                reloadIfChangedOnDisk(note, *fresh);
+                merged.append(note);
+                continue;
+            }
+        }
         if (const std::optional<QString> folder = note->folder(); folder && !listedFolders.contains(*folder)) {
             if (!folderUnreadable.contains(*folder))
                 folderUnreadable.insert(*folder, QDir(m_fileStore.directory()).exists(*folder)

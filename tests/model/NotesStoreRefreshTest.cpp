@@ -180,3 +180,40 @@ TEST_F(NotesStoreRefreshTest, AFullRefreshThatFindsNothingNewKeepsTheSections)
     EXPECT_GT(sectionsChanged.count(), 0);
     EXPECT_EQ(titles(model.visibleNotes()), (QStringList{QStringLiteral("Due"), QStringLiteral("Uno")}));
 }
+
+TEST_F(NotesStoreRefreshTest, ARefreshListedBeforeTheModelsOwnChangesDoesNotUndoThem)
+{
+    writeNote(QStringLiteral("Trash.md"), "via");
+    writeNote(QStringLiteral("Vecchio.md"), "nome");
+    writeNote(QStringLiteral("Salvata.md"), "prima");
+    NotesStore &model = load();
+    NoteItem *saved = note(QStringLiteral("Salvata"));
+    model.ensureLoaded(saved);
+
+    model.refreshFromDiskInBackground();
+    model.waitForBackgroundListing();
+    // The listing is taken; the model goes on before it is merged.
+    model.moveToTrash({note(QStringLiteral("Trash"))});
+    model.rename(note(QStringLiteral("Vecchio")), QStringLiteral("Nuovo"));
+    model.createNote(std::nullopt);
+    type(saved, QStringLiteral(" e dopo"));
+    ASSERT_TRUE(model.save(saved));
+    const QDateTime savedModified = saved->modified();
+    const QStringList before = titles(model.notes());
+
+    QSignalSpy finished(&model, &NotesStore::backgroundRefreshFinished);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(titles(model.notes()), before);
+    EXPECT_EQ(note(QStringLiteral("Trash")), nullptr);
+    EXPECT_EQ(note(QStringLiteral("Vecchio")), nullptr);
+    EXPECT_NE(note(QStringLiteral("Nuovo")), nullptr);
+    EXPECT_EQ(saved->modified(), savedModified);
+    EXPECT_EQ(saved->document()->text(), QStringLiteral("prima e dopo"));
+    EXPECT_FALSE(model.errorMessage().has_value());
+
+    // What another program did meanwhile is still found.
+    writeNote(QStringLiteral("Fuori.md"), "fuori");
+    model.refreshFromDiskInBackground();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_NE(note(QStringLiteral("Fuori")), nullptr);
+}

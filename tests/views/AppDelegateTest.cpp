@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextCursor>
@@ -69,6 +70,16 @@ protected:
         ASSERT_TRUE(QDir().mkdir(path));
     }
 
+    // Lets the refresh that activation started on another thread be merged.
+    void waitForRefresh()
+    {
+        NotesStore *store = delegate->store();
+        while (store->isRefreshingInBackground()) {
+            QSignalSpy finished(store, &NotesStore::backgroundRefreshFinished);
+            ASSERT_TRUE(finished.wait(5000));
+        }
+    }
+
     QByteArray file(const QString &name) const { return TestSupport::readFile(home.notesPath() + u'/' + name); }
 
     QString savedStyle = QApplication::style()->name();
@@ -123,6 +134,7 @@ TEST_F(AppDelegateTest, DeactivationSavesEveryEditAndActivationRereadsTheFolder)
 
     ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u"/Tre.md"_qs, "tre"));
     delegate->applicationStateChanged(Qt::ApplicationActive);
+    waitForRefresh();
     EXPECT_NE(note(u"Tre"_qs), nullptr);
 }
 
@@ -195,6 +207,7 @@ TEST_F(AppDelegateTest, ANoteDeletedOutsideWhileBeingEditedKeepsItsEdits)
     edit(u"Uno"_qs, u"!"_qs);
     ASSERT_TRUE(QFile::remove(home.notesPath() + u"/Uno.md"_qs));
     delegate->applicationStateChanged(Qt::ApplicationActive);
+    waitForRefresh();
     EXPECT_EQ(file(u"Uno.md"_qs), QByteArray("uno!"));
 }
 

@@ -1,0 +1,179 @@
+// What one change to one note costs the model and the sidebar in the generated folder of 10,000
+// notes (sorted by modification date, every text read, the sidebar on screen): the autosave of a
+// keystroke in a small note, from the write through the folder event of that very write, the
+// note's move to the top of its folder and the sidebar brought up to date and repainted; and a
+// line added to one note by another program, from the folder event through the refresh of that
+// folder to the new text on screen. The write alone, to a file outside the watched folder, is
+// the yardstick the autosave is compared with. Counters split each iteration into its steps.
+// Configure the benchmarks with -DQUILLORY_BUILD_APP=ON to get these.
+#if __has_include("Views/Sidebar/SidebarView.h")
+#include "AppSettings.h"
+#include "FakePlatform.h"
+#include "NoteFileStore.h"
+#include "NotesFolderGenerator.h"
+#include "NotesStore.h"
+#include "Views/Sidebar/SidebarListModel.h"
+#include "Views/Sidebar/SidebarView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct ChangedFolder
+{
+    ChangedFolder()
+        : settings(home.path() + QStringLiteral("/settings.ini"))
+    {
+        const QString notes = home.path() + QStringLiteral("/Notes");
+        NotesFolderGenerator().write(notes);
+        settings.setNotesDirectory(notes);
+        settings.setSortOrder(NoteSortOrder::modified);
+        store = std::make_unique<NotesStore>(&settings, &platform);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300'000
+               && !std::all_of(store->notes().cbegin(), store->notes().cend(),
+                               [](const NoteItem *note) { return note->isLoaded(); })) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        view = std::make_unique<SidebarView>(store.get(), &settings);
+        view->resize(260, 800);
+        view->show();
+        settle();
+        // A small note far down the list, so that its save moves it to the top of its folder.
+        for (auto note = store->notes().crbegin(); note != store->notes().crend(); ++note) {
+            if ((*note)->textLength() < 1000) {
+                small = *note;
+                break;
+            }
+        }
+    }
+
+    // The folder events, the delayed refresh they may have scheduled, the sidebar's update and
+    // its repaint.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        platform.advance(NotesStore::refreshDelay);
+        view->model()->applyPendingChanges();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir home;
+    FakePlatform platform;
+    AppSettings settings;
+    std::unique_ptr<NotesStore> store;
+    std::unique_ptr<SidebarView> view;
+    NoteItem *small = nullptr;
+};
+
+ChangedFolder &folder()
+{
+    static ChangedFolder instance;
+    return instance;
+}
+
+double millisecondsSince(QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The write alone: the same text, the same encoding, to a file of a folder nobody watches.
+void BM_WriteSmallNote(benchmark::State &state)
+{
+    ChangedFolder &f = folder();
+    QTemporaryDir scratch;
+    const NoteFileStore files(scratch.path());
+    const QString url = scratch.path() + QStringLiteral("/Nota.md");
+    const QString text = f.small->textForSave();
+    for (auto _ : state) {
+        if (!files.write(text, url, f.small->fileVersion().encoding))
+            state.SkipWithError("the write failed");
+    }
+}
+BENCHMARK(BM_WriteSmallNote)->Unit(benchmark::kMillisecond);
+
+// Each iteration: one character typed at the end of the small note (not timed), then its
+// autosave and everything it sets off.
+void BM_AutosaveOfSmallNote(benchmark::State &state)
+{
+    ChangedFolder &f = folder();
+    NoteItem *note = f.small;
+    double save = 0, events = 0, sidebar = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor(note->document()->textDocument());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("x"));
+        state.ResumeTiming();
+        QElapsedTimer step;
+        step.start();
+        f.store->save(note);
+        save += millisecondsSince(step);
+        step.restart();
+        f.view->model()->applyPendingChanges();
+        sidebar += millisecondsSince(step);
+        step.restart();
+        QCoreApplication::processEvents();
+        f.platform.advance(NotesStore::refreshDelay);
+        QCoreApplication::processEvents();
+        events += millisecondsSince(step);
+        if (note->isDirty() || f.store->notesInFolder(note->folder()).constFirst() != note)
+            state.SkipWithError("the note was not saved, or not moved to the top");
+    }
+    const double n = double(state.iterations());
+    state.counters["save_ms"] = save / n;
+    state.counters["sidebar_rows_ms"] = sidebar / n;
+    state.counters["folder_event_and_paint_ms"] = events / n;
+}
+BENCHMARK(BM_AutosaveOfSmallNote)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Each iteration: another program adds a line to a note (not timed); the folder event, the
+// refresh of its folder and the sidebar's update follow.
+void BM_OutsideChangeToOneNote(benchmark::State &state)
+{
+    ChangedFolder &f = folder();
+    NoteItem *note = f.store->notes().at(f.store->notes().size() / 2);
+    int line = 0;
+    double events = 0, refresh = 0, sidebar = 0, paint = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray added = QByteArray("riga aggiunta da fuori ") + QByteArray::number(++line) + '\n';
+        QFile file(note->url());
+        if (!file.open(QIODevice::Append) || file.write(added) != added.size())
+            state.SkipWithError("the outside write failed");
+        file.close();
+        state.ResumeTiming();
+        QElapsedTimer step;
+        step.start();
+        QCoreApplication::processEvents();
+        events += millisecondsSince(step);
+        step.restart();
+        f.platform.advance(NotesStore::refreshDelay);
+        refresh += millisecondsSince(step);
+        step.restart();
+        f.view->model()->applyPendingChanges();
+        sidebar += millisecondsSince(step);
+        step.restart();
+        QCoreApplication::processEvents();
+        paint += millisecondsSince(step);
+        if (!note->plainText().endsWith(QString::fromUtf8(added)))
+            state.SkipWithError("the outside change was not taken");
+    }
+    const double n = double(state.iterations());
+    state.counters["folder_event_ms"] = events / n;
+    state.counters["refresh_ms"] = refresh / n;
+    state.counters["sidebar_rows_ms"] = sidebar / n;
+    state.counters["paint_ms"] = paint / n;
+}
+BENCHMARK(BM_OutsideChangeToOneNote)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+#endif
