@@ -61,7 +61,7 @@ public:
     // Both dates of a listing, to the nanosecond.
     void setDates(const NoteFileInfo &info);
     // The first-level note folder holding the file; absent at the top level.
-    std::optional<QString> folder() const { return m_folder; }
+    const std::optional<QString> &folder() const { return m_folder; }
     void setFolder(const std::optional<QString> &folder);
     QString snippet() const { return m_snippet; }
     void setSnippet(const QString &snippet);
