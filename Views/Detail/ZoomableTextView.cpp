@@ -1,5 +1,6 @@
 #include "ZoomableTextView.h"
 
+#include "NoteDocumentLayout.h"
 #include "Views/Theme.h"
 
 #include <QFontMetricsF>
@@ -43,7 +44,7 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
 {
     if (document) {
         if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
-            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+            document->setDocumentLayout(new NoteDocumentLayout(document));
         setDocument(document);
     }
     setObjectName(QStringLiteral("noteEditor"));
@@ -208,11 +209,11 @@ bool ZoomableTextView::hold(const QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         if (m_heldKeys.empty() && !editsText(static_cast<const QKeyEvent *>(event)))
             return false;
-        m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
-        return true;
-    }
-    if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty())
+    } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
         return false;
+    }
+    if (m_heldKeys.empty() && onHoldingInput)
+        onHoldingInput();
     m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
     return true;
 }
