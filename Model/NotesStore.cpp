@@ -90,10 +90,20 @@ void NotesStore::watchNote(NoteItem *note)
             break;
         // Everything the sidebar groups, orders or labels by. A text matters to the search only.
         case NoteItem::Change::folder:
-        case NoteItem::Change::created:
-        case NoteItem::Change::modified:
             invalidateSections();
             break;
+        // The sections follow the order of the notes, which is sorted again wherever a date
+        // changes; a date itself shows in them only as the date group of a note outside the
+        // folders, in the order by that date. So an autosave, which re-dates its note, leaves
+        // the sections of ten thousand notes as they are.
+        case NoteItem::Change::created:
+        case NoteItem::Change::modified: {
+            const NoteSortOrder grouping =
+                change == NoteItem::Change::created ? NoteSortOrder::created : NoteSortOrder::modified;
+            if (!note->folder() && m_settings->sortOrder() == grouping)
+                invalidateSections();
+            break;
+        }
         case NoteItem::Change::document:
             noteTextChanged(note, true);
             Q_EMIT noteTextArrived(note);

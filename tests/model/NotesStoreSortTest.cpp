@@ -72,3 +72,36 @@ TEST_F(NotesStoreSortTest, DateOrdersMatchTheSortOfTheFullKeys)
         }
     }
 }
+
+// A save re-dates its note. Where that date shows in the sidebar (the date group of a note
+// outside the folders, in the order by modification date) the sections follow; whatever the
+// order, they are what a rebuild from scratch gives.
+TEST_F(NotesStoreSortTest, SectionsAfterASaveAreThoseOfARebuild)
+{
+    for (const NoteSortOrder order : {NoteSortOrder::modified, NoteSortOrder::created, NoteSortOrder::title}) {
+        for (const QString &saved : {QStringLiteral("Sopra"), QStringLiteral("Uno")}) {
+            SCOPED_TRACE(qPrintable(order.rawValue() + u' ' + saved));
+            QDir(notesPath()).mkpath(QStringLiteral("Lavoro"));
+            writeNote(QStringLiteral("Lavoro/Uno.md"), "uno", 200);
+            writeNote(QStringLiteral("Sotto.md"), "sotto", 0);
+            // The newest note of all: its save moves nothing, only its date.
+            writeNote(QStringLiteral("Sopra.md"), "sopra", 300);
+            settings->setSortOrder(order);
+            NotesStore &model = load();
+            ASSERT_TRUE(waitForAllTexts());
+            const QList<SidebarSection> before = model.sidebarSections();
+            NoteItem *item = note(saved);
+            type(item, QStringLiteral(" e altro"));
+            ASSERT_TRUE(model.save(item));
+            const QList<SidebarSection> afterSave = model.sidebarSections();
+            // A search typed and cleared drops every kept section.
+            model.setSearchQuery(QStringLiteral("zz"));
+            model.setSearchQuery(QString());
+            EXPECT_EQ(afterSave, model.sidebarSections());
+            if (order == NoteSortOrder::modified && saved == QStringLiteral("Sopra"))
+                EXPECT_NE(afterSave, before) << "the saved note's date group";
+            store.reset();
+            QDir(notesPath()).removeRecursively();
+        }
+    }
+}
