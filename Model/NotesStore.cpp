@@ -100,9 +100,11 @@ void NotesStore::noteItemChanged(NoteItem *note, NoteItem::Change change)
         break;
     case NoteItem::Change::document:
         noteTextChanged(note, true);
+        Q_EMIT noteTextArrived(note);
         break;
     case NoteItem::Change::revision:
         noteTextChanged(note, false);
+        Q_EMIT noteTextArrived(note);
         break;
     // Every user edit of the note's document reaches the model here, whichever view made it;
     // the editor reports only the one thing it alone knows (a paste into an empty note).

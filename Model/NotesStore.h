@@ -326,6 +326,8 @@ Q_SIGNALS:
     void titleRenameTokenChanged();
     // Whatever the sidebar sections are made of changed; read sidebarSections() again.
     void sidebarSectionsChanged();
+    // A note's text arrived (it was read), or was replaced or reloaded from outside the editor.
+    void noteTextArrived(NoteItem *note);
 
     // Signals of the note commands, multi-selection and links:
 

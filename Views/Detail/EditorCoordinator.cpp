@@ -24,6 +24,10 @@ EditorCoordinator::EditorCoordinator(NotesStore *store, QWidget *host, QObject *
     m_placeholderView = makeTextView(nullptr);
     m_placeholderView->setReadOnly(true);
     show(m_placeholderView);
+    if (store) {
+        connect(store, &NotesStore::noteTextArrived, this, &EditorCoordinator::wakeWarmUp);
+        connect(store, &NotesStore::notesChanged, this, &EditorCoordinator::wakeWarmUp);
+    }
 }
 
 EditorCoordinator::~EditorCoordinator() = default;

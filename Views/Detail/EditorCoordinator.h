@@ -68,7 +68,8 @@ public:
     // The shown view scrolled: near an inner edge of its coloured window, recolour.
     void scrollDidChange();
     // Builds, ahead of time, the text views of loaded notes longer than warmUpSize, one per
-    // round; started by the first update.
+    // round; started by the first update. A round that finds nothing leaves no timer behind:
+    // the next one waits for a text to arrive (see wakeWarmUp()).
     void startWarmUp();
     void warm(NoteDocument *document);
 
@@ -105,6 +106,9 @@ private:
     void documentCompleted(ZoomableTextView *view);
     std::optional<SyntaxLanguage> languageOfItem() const;
     void warmUpRound();
+    void scheduleWarmUpRound(std::chrono::milliseconds delay);
+    // A text arrived or the list changed while the warm-up sleeps: a note may qualify now.
+    void wakeWarmUp();
     void watchScrolling(ZoomableTextView *view);
 
     QPointer<NotesStore> m_store;
@@ -129,4 +133,6 @@ private:
     std::optional<quint64> m_highlightTask;
     std::optional<quint64> m_warmUpTask;
     bool m_warmUpStarted = false;
+    // When the last round found nothing to warm; absent while rounds are scheduled.
+    std::optional<std::chrono::nanoseconds> m_warmUpIdleSince;
 };

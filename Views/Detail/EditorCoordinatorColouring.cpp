@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThreadPool>
+#include <algorithm>
 
 namespace {
 
@@ -177,8 +178,13 @@ void EditorCoordinator::startWarmUp()
     if (m_warmUpStarted || !m_store)
         return;
     m_warmUpStarted = true;
+    scheduleWarmUpRound(warmUpFirstDelay);
+}
+
+void EditorCoordinator::scheduleWarmUpRound(std::chrono::milliseconds delay)
+{
     QPointer<EditorCoordinator> self = this;
-    m_warmUpTask = m_store->platform().schedule(warmUpFirstDelay, this, [self] {
+    m_warmUpTask = m_store->platform().schedule(delay, this, [self] {
         if (self)
             self->warmUpRound();
     });
@@ -186,6 +192,7 @@ void EditorCoordinator::startWarmUp()
 
 void EditorCoordinator::warmUpRound()
 {
+    m_warmUpTask.reset();
     if (!m_store)
         return;
     NoteDocument *found = nullptr;
@@ -200,13 +207,30 @@ void EditorCoordinator::warmUpRound()
         found = note->displayDocument();
         break;
     }
-    if (found)
-        warm(found);
-    QPointer<EditorCoordinator> self = this;
-    m_warmUpTask = m_store->platform().schedule(found ? warmUpPause : warmUpIdlePause, this, [self] {
-        if (self)
-            self->warmUpRound();
-    });
+    if (!found) {
+        // Polling every warmUpIdlePause would wake an idle application for nothing; a note
+        // only comes to qualify when its text arrives or changes outside the editor (an edited
+        // note has its view already), and then wakeWarmUp() asks for the round.
+        m_warmUpIdleSince = m_store->platform().monotonicNow();
+        return;
+    }
+    m_warmUpIdleSince.reset();
+    warm(found);
+    scheduleWarmUpRound(warmUpPause);
+}
+
+void EditorCoordinator::wakeWarmUp()
+{
+    if (!m_warmUpIdleSince || m_warmUpTask || !m_store)
+        return;
+    // The round keeps the idle pace: it comes a whole number of idle pauses after the last
+    // round, as if the job had slept through the ones with nothing to do.
+    using std::chrono::nanoseconds;
+    const nanoseconds since = m_store->platform().monotonicNow() - *m_warmUpIdleSince;
+    const nanoseconds pause = warmUpIdlePause;
+    const auto pauses = std::max<nanoseconds::rep>(1, (since.count() + pause.count() - 1) / pause.count());
+    const nanoseconds delay = pause * pauses - since;
+    scheduleWarmUpRound(std::chrono::ceil<std::chrono::milliseconds>(delay));
 }
 
 void EditorCoordinator::warm(NoteDocument *document)

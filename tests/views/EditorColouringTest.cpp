@@ -34,6 +34,14 @@ protected:
         }
     }
 
+    // Every text read, with no document built yet (waitForAllTexts() would build them all).
+    bool waitUntilRead()
+    {
+        return QTest::qWaitFor([this] {
+            return std::all_of(store->notes().cbegin(), store->notes().cend(), [](const NoteItem *item) { return item->isLoaded(); });
+        }, 5000);
+    }
+
     // Runs what worker threads handed back to the main thread.
     void finishBackgroundWork()
     {
@@ -226,10 +234,7 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     writeNote(QStringLiteral("Grande1.js"), text(200001), 20);
     writeNote(QStringLiteral("Grande2.js"), text(200001), 30);
     load();
-    // Read, with no document built yet (the fixture's own wait would build them all).
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        return std::all_of(store->notes().cbegin(), store->notes().cend(), [](const NoteItem *item) { return item->isLoaded(); });
-    }, 5000));
+    ASSERT_TRUE(waitUntilRead());
     select(QStringLiteral("Piccola"));
     show();
     const auto warmed = [this](const QString &title) {
@@ -261,6 +266,38 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     select(firstTitle);
     EXPECT_EQ(textView(), prepared);
     EXPECT_EQ(prepared->highlightedLanguage(), SyntaxLanguage::javascript);
+}
+
+TEST_F(EditorColouringTest, TheWarmUpSleepsUntilATextArrivesAndKeepsItsPace)
+{
+    writeNote(QStringLiteral("Piccola.txt"), "x");
+    writeNote(QStringLiteral("Altra.js"), "y");
+    load();
+    ASSERT_TRUE(waitUntilRead());
+    select(QStringLiteral("Piccola"));
+    show();
+
+    // Its first round finds nothing to warm: an idle window has nothing left to wake it.
+    platform.advance(2000ms);
+    EXPECT_EQ(platform.pendingCalls(), 0);
+    platform.advance(20500ms);
+
+    // A long text arrives from outside the editor (a command replacing it) 0.5 s after a
+    // multiple of the idle pause: the note is warmed when the next round of that pace falls due.
+    QString lines;
+    while (lines.size() <= 200000)
+        lines += QString(99, u'a') + u'\n';
+    store->replaceText(note(QStringLiteral("Altra")), lines);
+    const auto warmed = [this] {
+        const NoteDocument *document = note(QStringLiteral("Altra"))->builtDocument();
+        return document && document->editorView();
+    };
+    platform.advance(4499ms);
+    EXPECT_FALSE(warmed());
+    platform.advance(1ms);
+    EXPECT_TRUE(warmed());
+    platform.advance(400ms);
+    EXPECT_EQ(platform.pendingCalls(), 0);
 }
 
 } // namespace
