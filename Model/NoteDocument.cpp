@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -165,6 +166,14 @@ void NoteDocument::buildFrom(const NoteText &text)
 {
     if (m_sliceTimer)
         m_sliceTimer->stop();
+    const bool wasAwaiting = std::exchange(m_awaitingText, false);
+    // Made before its text was read: the file decides how lines end.
+    if (wasAwaiting)
+        m_lineEnding = text.lineEnding();
+    const auto arrived = qScopeGuard([this, wasAwaiting] {
+        if (wasAwaiting)
+            Q_EMIT awaitedTextArrived();
+    });
     if (text.length() <= sliceBuildLength) {
         const bool wasBuilding = m_pending != nullptr;
         m_pending.reset();
@@ -185,10 +194,24 @@ void NoteDocument::buildFrom(const NoteText &text)
 
 void NoteDocument::complete()
 {
-    if (!m_pending)
+    if (!m_pending || m_awaitingText)
         return;
     m_sliceTimer->stop();
     insertSlices(m_pending->length(), std::nullopt);
+}
+
+void NoteDocument::awaitText()
+{
+    if (m_sliceTimer)
+        m_sliceTimer->stop();
+    if (!m_document->isEmpty()) {
+        const ProgrammaticChange guard(*this);
+        m_document->clear();
+    }
+    m_document->setUndoRedoEnabled(false);
+    m_awaitingText = true;
+    m_pending = std::make_unique<NoteText>();
+    m_pendingOffset = 0;
 }
 
 NoteText NoteDocument::pendingText() const
@@ -249,6 +272,7 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
 
 void NoteDocument::finishBuilding()
 {
+    m_heldInput = false;
     m_pending.reset();
     m_pendingOffset = 0;
     m_document->setUndoRedoEnabled(true);

@@ -65,6 +65,16 @@ public:
     void complete();
     // The whole text while it is being put in; empty once complete.
     NoteText pendingText() const;
+    // Makes the document wait, empty and incomplete, for a text that is still being read from
+    // its file: views show it read-only and hold the keys typed meanwhile. buildFrom() puts the
+    // text in when it comes, with the text's line-ending style; complete() cannot finish it
+    // before (there is nothing to finish with).
+    void awaitText();
+    bool isAwaitingText() const { return m_awaitingText; }
+    // Whether a view holds keys typed while the text arrives; they go in, and make the note
+    // dirty, once it is complete. Cleared then.
+    bool hasHeldInput() const { return m_heldInput; }
+    void setHasHeldInput(bool held) { m_heldInput = held; }
     // Longer texts are put in a slice at a time: inserting 32 MiB at once held the window for
     // about 3 s (Qt makes one block per line); this much takes about 25 ms.
     static constexpr qsizetype sliceBuildLength = 256 * 1024;
@@ -134,6 +144,9 @@ Q_SIGNALS:
     void textReplaced();
     // The last slice of a text put in by buildFrom() has arrived; edits may start.
     void completed();
+    // The text the document waited for (awaitText()) has started to arrive. A view made on the
+    // empty document had its cursor there, where the text went in: it belongs at the start.
+    void awaitedTextArrived();
 
 private:
     void setWholeText(const QString &text);
@@ -155,6 +168,8 @@ private:
     std::unique_ptr<NoteText> m_pending;
     qsizetype m_pendingOffset = 0;
     QTimer *m_sliceTimer = nullptr;
+    bool m_awaitingText = false;
+    bool m_heldInput = false;
     LineEnding m_lineEnding = LineEnding::lf;
     int m_programmaticDepth = 0;
     QPointF m_scrollOrigin;

@@ -183,6 +183,34 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
     m_text = text;
     m_textStale = false;
     m_loaded = true;
+    m_awaitingText = false;
+    if (m_document && m_document->isAwaitingText()) {
+        // A view shows this document and may hold keys for it: the text goes in there.
+        m_document->buildFrom(m_text);
+        m_keptRevision = m_document->textDocument()->revision();
+    } else {
+        m_document.reset();
+    }
+    Q_EMIT changed(Change::document);
+    Q_EMIT documentChanged();
+}
+
+void NoteItem::awaitText(const NoteDocument::LayoutFactory &makeLayout)
+{
+    if (m_loaded)
+        return;
+    m_makeLayout = makeLayout;
+    if (std::exchange(m_awaitingText, true))
+        return;
+    Q_EMIT changed(Change::document);
+    Q_EMIT documentChanged();
+}
+
+void NoteItem::stopAwaitingText()
+{
+    m_awaitingText = false;
+    if (m_loaded || !m_document)
+        return;
     m_document.reset();
     tellObserver(Change::document);
     Q_EMIT documentChanged();
@@ -236,6 +264,8 @@ bool NoteItem::matchesFileText(const QString &fileText) const
 
 NoteDocument *NoteItem::document() const
 {
+    if (!m_loaded)
+        return nullptr;
     NoteDocument *document = displayDocument();
     if (document)
         document->complete();
@@ -250,6 +280,11 @@ NoteDocument *NoteItem::displayDocument() const
         m_document->buildFrom(m_text);
         m_textStale = false;
         m_keptRevision = m_document->textDocument()->revision();
+    } else if (!m_document && isAwaitingText()) {
+        auto *self = const_cast<NoteItem *>(this);
+        self->adoptDocument(std::make_unique<NoteDocument>(QString(), NoteDocument::LineEnding::lf, m_makeLayout));
+        m_document->awaitText();
+        m_keptRevision = m_document->textDocument()->revision();
     }
     return m_document.get();
 }
@@ -257,6 +292,7 @@ NoteDocument *NoteItem::displayDocument() const
 void NoteItem::setDocument(std::unique_ptr<NoteDocument> document)
 {
     m_loaded = document != nullptr;
+    m_awaitingText = false;
     m_text = document ? NoteText::fromDocumentText(document->text(), document->lineEnding()) : NoteText();
     m_textStale = false;
     adoptDocument(std::move(document));

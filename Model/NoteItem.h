@@ -63,7 +63,7 @@ public:
     // Both dates of a listing, to the nanosecond.
     void setDates(const NoteFileInfo &info);
     // The first-level note folder holding the file; absent at the top level.
-    std::optional<QString> folder() const { return m_folder; }
+    const std::optional<QString> &folder() const { return m_folder; }
     void setFolder(const std::optional<QString> &folder);
     QString snippet() const { return m_snippet; }
     void setSnippet(const QString &snippet);
@@ -102,8 +102,8 @@ public:
     // Whether a file's text says nothing new (as NoteDocument::matchesFileText).
     bool matchesFileText(const QString &fileText) const;
     // The loaded text as a whole document, built from the text on the first call (a document
-    // still being built is completed at once); null until the file has been read. Owned by the
-    // item.
+    // still being built is completed at once); null until the file has been read, even while a
+    // document waits for it. Owned by the item.
     NoteDocument *document() const;
     // The same for showing the note: a long text goes into its new document a slice at a
     // time between event-loop turns (NoteDocument::buildFrom), so the document may not be
@@ -111,6 +111,14 @@ public:
     NoteDocument *displayDocument() const;
     // The document when it has been built already (or is being built); never builds one.
     NoteDocument *builtDocument() const { return m_document.get(); }
+    // The note's text is being read for showing it: until it comes (setText()), displayDocument()
+    // gives a document that waits for it, empty and read-only, and takes it when it comes, so
+    // that the keys typed meanwhile go into the whole text. Notifies (documentChanged) the first
+    // time. makeLayout as for setText().
+    void awaitText(const NoteDocument::LayoutFactory &makeLayout = {});
+    bool isAwaitingText() const { return m_awaitingText; }
+    // The read failed: the waiting document goes; notifies when there was one.
+    void stopAwaitingText();
     // Gives the note a document made elsewhere; always notifies.
     void setDocument(std::unique_ptr<NoteDocument> document);
     // Takes a file's new text (another program changed it): in the document when one is built
@@ -226,6 +234,7 @@ private:
     mutable int m_keptRevision = 0;
     NoteDocument::LayoutFactory m_makeLayout;
     mutable std::unique_ptr<NoteDocument> m_document;
+    bool m_awaitingText = false;
     QDateTime m_knownModificationDate;
     NoteFileVersion m_fileVersion;
     std::optional<QString> m_saveFailure;

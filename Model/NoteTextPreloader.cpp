@@ -55,8 +55,19 @@ void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &url
 {
     if (urls.isEmpty())
         return;
+    startRun(store, urls, std::nullopt);
+}
+
+void NoteTextPreloader::readFirst(const NoteFileStore &store, const QString &url, const NoteFileStamp &known)
+{
+    startRun(store, {url}, known);
+}
+
+void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &urls,
+                                 const std::optional<NoteFileStamp> &askedAt)
+{
     auto run = std::make_shared<Run>();
-    run->thread = QThread::create([this, run, store, urls, makeSnippet = m_makeSnippet] {
+    run->thread = QThread::create([this, run, store, urls, askedAt, makeSnippet = m_makeSnippet] {
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
@@ -64,10 +75,15 @@ void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &url
             // still knows that version, so a file changed meanwhile is read again later, never
             // shown older than it is.
             const Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url);
-            if (!contents)
+            PreloadedText loaded;
+            if (contents) {
+                loaded = PreloadedText{url, NoteText::fromFileText(contents->text), makeSnippet(contents->text),
+                                       contents->version, askedAt, std::nullopt};
+            } else if (askedAt) {
+                loaded = PreloadedText{url, {}, {}, {}, askedAt, contents.error()};
+            } else {
                 continue;
-            PreloadedText loaded{url, NoteText::fromFileText(contents->text), makeSnippet(contents->text),
-                                 contents->version};
+            }
             const qsizetype bytes = bytesOf(loaded);
 
             QMutexLocker lock(&run->mutex);
@@ -92,7 +108,8 @@ void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &url
             QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
     });
     m_runs.append(run);
-    run->thread->start(QThread::LowPriority);
+    // Someone waits for an asked text; the rest are read while the user does other things.
+    run->thread->start(askedAt ? QThread::InheritPriority : QThread::LowPriority);
 }
 
 void NoteTextPreloader::handOver(const std::shared_ptr<Run> &run)

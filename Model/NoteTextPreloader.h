@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One text read in the background: the note's path, its text, its snippet and the version of
 // the file it was read from.
@@ -30,6 +31,12 @@ struct PreloadedText
     NoteText text;
     QString snippet;
     NoteFileVersion version;
+    // For a read asked for by readFirst(): the stamp of the file the note knew then. The read
+    // began after that, so it holds that version of the file or a later one.
+    std::optional<NoteFileStamp> askedAt;
+    // Why an asked read failed (the text is then empty). A run leaves out the files it cannot
+    // read: they are read again when needed.
+    std::optional<NoteStoreFailure> failure;
 };
 
 class NoteTextPreloader final : public QObject
@@ -47,6 +54,9 @@ public:
     ~NoteTextPreloader() override;
 
     void start(const NoteFileStore &store, const QStringList &urls);
+    // Reads one text now, beside any run and at the priority of the caller's thread, for a note
+    // someone waits for that knows its file as known; its failure to read is handed over too.
+    void readFirst(const NoteFileStore &store, const QString &url, const NoteFileStamp &known);
     // Whether some run is still reading or handing over.
     bool isBusy() const { return !m_runs.isEmpty(); }
 
@@ -57,6 +67,7 @@ public:
 
 private:
     struct Run;
+    void startRun(const NoteFileStore &store, const QStringList &urls, const std::optional<NoteFileStamp> &askedAt);
     void handOver(const std::shared_ptr<Run> &run);
     void finish(const std::shared_ptr<Run> &run);
 

@@ -91,6 +91,9 @@ void NotesStore::noteItemChanged(NoteItem *note, NoteItem::Change change)
     case NoteItem::Change::url:
         m_notesByPathStale = true;
         invalidateSections();
+        // The text on its way is handed over by path: it is read again from the new one.
+        if (note->isAwaitingText())
+            askForText(note);
         break;
     // Everything the sidebar groups, orders or labels by. A text matters to the search only.
     case NoteItem::Change::folder:
@@ -435,7 +438,7 @@ void NotesStore::selectionDidChange(const std::optional<QUuid> &previous)
     if (!m_multiSelection.isEmpty())
         clearMultiSelection();
     if (NoteItem *note = selectedItem())
-        ensureLoaded(note);
+        loadForDisplay(note);
     if (!previous)
         return;
     NoteItem *left = item(*previous);

@@ -127,6 +127,10 @@ public:
     void load(const NoteFolderSnapshot &snapshot);
     void changeDirectory(const QString &directory);
     void ensureLoaded(NoteItem *note);
+    // Gives a note that is to be shown its text: read now when its file is short; a longer one
+    // is read in the background, and the note shows a document that waits for it meanwhile
+    // (NoteItem::awaitText()), so that the window never waits for the disk and the decoding.
+    void loadForDisplay(NoteItem *note);
     // Gives the note its text and records the file version it came from.
     void attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version);
     void preloadDocuments();
@@ -293,6 +297,9 @@ public:
     // On a header: collapses the folder; on a note in a folder: goes to its header.
     void sidebarLeft();
 
+    // Files longer than this (bytes) are read in the background when shown: their text also
+    // goes into the editor a slice at a time (NoteDocument::sliceBuildLength characters).
+    static constexpr qint64 backgroundReadSize = NoteDocument::sliceBuildLength;
     // How much of a note's first meaningful line the sidebar shows.
     static constexpr qsizetype snippetLimit = 100;
     // The delays of the autosave and of the refresh after a folder event.
@@ -350,6 +357,8 @@ private:
     void attachPreloaded(const QString &url, const NoteFileContents &contents);
     void attachPreloaded(const PreloadedText &loaded);
     void attachText(NoteItem *note, const NoteText &text, const QString &snippet);
+    // Reads the note's text in the background for a note waiting to show it.
+    void askForText(NoteItem *note);
     // A note's text arrived or was replaced: the search results follow when it changes them.
     void noteTextChanged(NoteItem *note, bool arrived);
     // The notes whose title or loaded text holds the query, in display order.

@@ -146,8 +146,14 @@ bool NotesStore::saveAll()
     bool savedAll = true;
     const QList<NoteItem *> notes = m_notes;
     // Keys typed into a note whose text is still arriving are played when it is all in, and
-    // they make it dirty: that happens now, before the dirty notes are saved.
+    // they make it dirty: that happens now, before the dirty notes are saved, its file read
+    // now when its text has not come yet. A text arriving with no key held has nothing to
+    // save and goes on arriving a slice at a time.
     for (NoteItem *note : notes) {
+        const NoteDocument *waiting = note->builtDocument();
+        if (!waiting || !waiting->hasHeldInput())
+            continue;
+        ensureLoaded(note);
         if (NoteDocument *document = note->builtDocument())
             document->complete();
     }

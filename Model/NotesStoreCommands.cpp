@@ -83,6 +83,10 @@ void NotesStore::selectAdjacent(int offset)
 void NotesStore::togglePreview()
 {
     NoteItem *note = selectedItem();
+    // Whether a text still on its way is short enough for a preview is not known before it is
+    // all there.
+    if (note && note->isAwaitingText())
+        ensureLoaded(note);
     if (!note || !note->canPreview()) {
         m_platform->beep();
         return;

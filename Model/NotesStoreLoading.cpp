@@ -83,10 +83,30 @@ void NotesStore::ensureLoaded(NoteItem *note)
         return;
     const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
     if (!contents) {
+        note->stopAwaitingText();
         note->setLoadError(contents.error().description());
         return;
     }
     attach(contents->text, note, contents->version);
+}
+
+void NotesStore::loadForDisplay(NoteItem *note)
+{
+    if (!note || note->isLoaded() || note->isAwaitingText())
+        return;
+    // A file over the read limit is refused before it is read: that answer is no wait.
+    const qint64 size = note->fileVersion().stamp.size;
+    if (size <= backgroundReadSize || size > NoteFileStore::maxReadableBytes) {
+        ensureLoaded(note);
+        return;
+    }
+    askForText(note);
+}
+
+void NotesStore::askForText(NoteItem *note)
+{
+    note->awaitText(std::bind_front(&Platform::makePlainTextLayout, m_platform));
+    m_preloader->readFirst(m_fileStore, note->url(), note->fileVersion().stamp);
 }
 
 void NotesStore::attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version)
@@ -117,17 +137,36 @@ void NotesStore::preloadDocuments()
 void NotesStore::attachPreloaded(const QString &url, const NoteFileContents &contents)
 {
     attachPreloaded(PreloadedText{url, NoteText::fromFileText(contents.text),
-                                  NoteSnippet::make(contents.text, snippetLimit), contents.version});
+                                  NoteSnippet::make(contents.text, snippetLimit), contents.version, std::nullopt,
+                                  std::nullopt});
 }
 
 void NotesStore::attachPreloaded(const PreloadedText &loaded)
 {
     NoteItem *note = noteAt(loaded.url);
+    if (!note || note->isLoaded())
+        return;
+    // A read asked for when the note was shown holds the version the note knew then or a later
+    // one, unless a refresh has found another version since: the read may be older than that
+    // one. It is then asked for again.
+    const bool awaited = loaded.askedAt && note->isAwaitingText();
+    const bool stillCurrent = awaited && *loaded.askedAt == note->fileVersion().stamp;
+    if (loaded.failure) {
+        if (stillCurrent) {
+            note->stopAwaitingText();
+            note->setLoadError(loaded.failure->description());
+        } else if (awaited) {
+            askForText(note);
+        }
+        return;
+    }
     // A text read from another version of the file than the one last listed would be shown,
     // and later saved, over the newer one: drop it and read again when the note is needed.
-    if (note && !note->isLoaded() && loaded.version.stamp == note->fileVersion().stamp) {
+    if (stillCurrent || loaded.version.stamp == note->fileVersion().stamp) {
         note->setFileVersion(loaded.version);
         attachText(note, loaded.text, loaded.snippet);
+    } else if (awaited) {
+        askForText(note);
     }
 }
 

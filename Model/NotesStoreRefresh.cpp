@@ -5,6 +5,7 @@
 #include "NotesStore.h"
 
 #include "DirectoryWatcher.h"
+#include "FolderNameHash.h"
 #include "NoteSnippet.h"
 #include "Platform.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 // A file counts as changed by another program only when newer than the known date by more than
@@ -91,14 +93,19 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
 {
     m_refreshTask.cancel();
     QHash<QString, NoteItem *> byPath;
+    // The notes of those folders, in the model's order: only they can be gone.
+    QList<NoteItem *> inFolders;
     QList<NoteItem *> merged;
     merged.reserve(m_notes.size());
+    std::unordered_set<QStringView, FolderNameHash> refreshed(folders.cbegin(), folders.cend());
     for (NoteItem *note : std::as_const(m_notes)) {
-        const std::optional<QString> folder = note->folder();
-        if (folder && folders.contains(*folder) && !byPath.contains(note->url()))
+        const std::optional<QString> &folder = note->folder();
+        if (folder && refreshed.contains(*folder) && !byPath.contains(note->url())) {
             byPath.insert(note->url(), note);
-        else
+            inFolders.append(note);
+        } else {
             merged.append(note);
+        }
     }
 
     bool changed = false;
@@ -125,7 +132,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
             merged.append(note);
         }
     }
-    for (NoteItem *note : std::as_const(m_notes)) {
+    for (NoteItem *note : std::as_const(inFolders)) {
         if (byPath.value(note->url()) != note)
             continue;
         if (unreadable.contains(note->folder().value_or(QString()))) {

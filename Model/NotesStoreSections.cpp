@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "CaseFoldSearch.h"
+#include "FolderNameHash.h"
 #include "NoteDateGroup.h"
 #include "NoteSortOrder.h"
 #include "ParallelLoop.h"
@@ -12,6 +13,7 @@
 
 #include <QLocale>
 #include <QTimeZone>
+#include <unordered_map>
 
 namespace {
 
@@ -89,20 +91,21 @@ QList<SidebarSection> NotesStore::sidebarSections() const
     if (!query.isEmpty()) {
         sections.append({SidebarSection::Kind::makePlain(), searchResults(query.toString())});
     } else {
-        QHash<QString, qsizetype> folderIndex;
+        std::unordered_map<QStringView, qsizetype, FolderNameHash> folderIndex;
         for (const QString &folder : m_folders) {
-            folderIndex.insert(folder, sections.size());
+            folderIndex.emplace(folder, sections.size());
             sections.append({SidebarSection::Kind::makeFolder(folder), {}});
         }
         QList<NoteItem *> topLevel;
         for (NoteItem *note : m_notes) {
-            if (!note->folder()) {
+            const std::optional<QString> &folder = note->folder();
+            if (!folder) {
                 topLevel.append(note);
                 continue;
             }
-            const auto index = folderIndex.constFind(*note->folder());
-            if (index != folderIndex.constEnd())
-                sections[*index].items.append(note);
+            const auto index = folderIndex.find(*folder);
+            if (index != folderIndex.end())
+                sections[index->second].items.append(note);
         }
         if (!topLevel.isEmpty()) {
             if (byDate) {

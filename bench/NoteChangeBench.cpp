@@ -125,8 +125,10 @@ void BM_AutosaveOfSmallNote(benchmark::State &state)
         f.platform.advance(NotesStore::refreshDelay);
         QCoreApplication::processEvents();
         events += millisecondsSince(step);
+        state.PauseTiming();
         if (note->isDirty() || f.store->notesInFolder(note->folder()).constFirst() != note)
             state.SkipWithError("the note was not saved, or not moved to the top");
+        state.ResumeTiming();
     }
     const double n = double(state.iterations());
     state.counters["save_ms"] = save / n;
@@ -164,8 +166,10 @@ void BM_OutsideChangeToOneNote(benchmark::State &state)
         step.restart();
         QCoreApplication::processEvents();
         paint += millisecondsSince(step);
+        state.PauseTiming();
         if (!note->plainText().endsWith(QString::fromUtf8(added)))
             state.SkipWithError("the outside change was not taken");
+        state.ResumeTiming();
     }
     const double n = double(state.iterations());
     state.counters["folder_event_ms"] = events / n;

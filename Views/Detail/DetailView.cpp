@@ -168,7 +168,8 @@ void DetailView::refresh()
     if (m_findBar)
         m_findBar->setVisible(m_find->isVisible() && document && !showsPreview && !hasMulti);
 
-    const bool showsStatus = item && document && !hasMulti;
+    // Its counts are not known while the text is still being read.
+    const bool showsStatus = item && document && item->isLoaded() && !hasMulti;
     m_statusBar->setItem(showsStatus ? item : nullptr);
     m_statusBar->setVisible(showsStatus);
 

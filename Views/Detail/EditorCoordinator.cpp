@@ -55,6 +55,13 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     connect(document, &NoteDocument::textReplaced, view, [view] { view->setHighlightedLanguage(std::nullopt); });
     // A long text arrives a slice at a time: the view waits for it with the keys typed meanwhile.
     view->setHoldingKeys(!document->isComplete());
+    connect(document, &NoteDocument::awaitedTextArrived, view, [view] { view->moveCursor(QTextCursor::Start); });
+    // Saving everything plays held keys at once, so that they reach the disk.
+    QPointer<NoteDocument> weakDocument = document;
+    view->onHoldingInput = [weakDocument] {
+        if (weakDocument)
+            weakDocument->setHasHeldInput(true);
+    };
     connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });
     // The view shows the document's text: it must go before the text does.
     QPointer<EditorCoordinator> coordinator = this;

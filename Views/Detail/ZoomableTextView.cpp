@@ -208,11 +208,11 @@ bool ZoomableTextView::hold(const QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         if (m_heldKeys.empty() && !editsText(static_cast<const QKeyEvent *>(event)))
             return false;
-        m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
-        return true;
-    }
-    if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty())
+    } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
         return false;
+    }
+    if (m_heldKeys.empty() && onHoldingInput)
+        onHoldingInput();
     m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
     return true;
 }

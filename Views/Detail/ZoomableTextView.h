@@ -41,6 +41,8 @@ public:
     std::function<void(int step)> onZoomStep;
     // Called with the text a paste, a drop, a key or an input method is about to insert.
     std::function<void(QStringView text)> onWillInsert;
+    // Called when the view starts holding keys for its document (see setHoldingKeys()).
+    std::function<void()> onHoldingInput;
 
     std::optional<bool> appliedWrap() const { return m_appliedWrap; }
     void applyWrap(bool wrap);

@@ -128,14 +128,21 @@ void SidebarListModel::applyPendingChanges()
     setRows(SidebarRow::rowsFor(m_store->sidebarSections(), m_store->collapsedFolders()));
 }
 
+namespace {
+
+bool sameKey(const SidebarRow &a, const SidebarRow &b)
+{
+    return a.kind == b.kind && a.noteID == b.noteID && a.text == b.text;
+}
+
+} // namespace
+
 void SidebarListModel::setRows(QList<SidebarRow> next)
 {
     // Most updates (a save, an edit during no search) leave every row where it was.
     const bool sameKeys = next.size() == m_rows.size()
-        && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(), [](const SidebarRow &a, const SidebarRow &b) {
-               return a.kind == b.kind && a.noteID == b.noteID && a.text == b.text;
-           });
-    if (sameKeys) {
+        && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(), sameKey);
+    if (sameKeys || moveOneRow(next)) {
         updateChangedRows(next);
         return;
     }
@@ -169,6 +176,44 @@ void SidebarListModel::setRows(QList<SidebarRow> next)
     if (removed || moved || inserted)
         reindex();
     updateChangedRows(next);
+}
+
+bool SidebarListModel::moveOneRow(const QList<SidebarRow> &next)
+{
+    const qsizetype n = m_rows.size();
+    if (next.size() != n)
+        return false;
+    qsizetype first = 0;
+    while (first < n && sameKey(m_rows[first], next[first]))
+        ++first;
+    qsizetype last = n - 1;
+    while (last > first && sameKey(m_rows[last], next[last]))
+        --last;
+    if (last <= first)
+        return false;
+    // Between the first and the last row that differ, next holds the same rows shifted by one
+    // place, with the row from one end at the other end.
+    const auto shifted = [&](qsizetype nextStart, qsizetype rowsStart) {
+        return std::equal(next.cbegin() + nextStart, next.cbegin() + nextStart + (last - first),
+                          m_rows.cbegin() + rowsStart, sameKey);
+    };
+    qsizetype from = 0;
+    qsizetype to = 0;
+    if (sameKey(next[first], m_rows[last]) && shifted(first + 1, first)) {
+        from = last;
+        to = first;
+    } else if (sameKey(next[last], m_rows[first]) && shifted(first, first + 1)) {
+        from = first;
+        to = last;
+    } else {
+        return false;
+    }
+    beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to > from ? to + 1 : to));
+    m_rows.move(from, to);
+    endMoveRows();
+    for (qsizetype i = first; i <= last; ++i)
+        m_rowOfKey.insert(m_rows[i].key(), int(i));
+    return true;
 }
 
 bool SidebarListModel::removeRowsNotIn(const QHash<SidebarRow::Key, qsizetype> &next)

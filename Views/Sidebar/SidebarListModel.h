@@ -72,6 +72,9 @@ public:
 private:
     void scheduleChanges();
     // Each says whether it changed the rows' order or number.
+    // When next is the rows with one of them moved (a saved note going to the top of its
+    // folder), moves that row and answers true; found without hashing every row.
+    bool moveOneRow(const QList<SidebarRow> &next);
     bool removeRowsNotIn(const QHash<SidebarRow::Key, qsizetype> &next);
     bool reorderRows(const QHash<SidebarRow::Key, qsizetype> &next);
     bool insertRowsFrom(const QList<SidebarRow> &next);

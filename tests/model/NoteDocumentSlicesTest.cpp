@@ -185,3 +185,56 @@ TEST_F(NoteDocumentSlicesTest, ANoteShownWhileItsTextArrivesAnswersWithItsWholeT
     EXPECT_EQ(rawText(*document), NoteDocument::documentForm(newer));
     EXPECT_EQ(item.text().textForSave(), newer);
 }
+
+TEST_F(NoteDocumentSlicesTest, ANoteShownBeforeItsTextIsReadWaitsForIt)
+{
+    // The text that comes decides the line ends, whatever its length; a short one completes the
+    // waiting document at once, which is what lets a view play the keys it holds.
+    struct Case
+    {
+        const char *name;
+        QString fileText;
+        bool arrivesInSlices;
+    };
+    const Case cases[] = {
+        {"long, crlf", linesOf(QStringLiteral("riga %1\r\n"), 900'000), true},
+        {"short, crlf", QStringLiteral("breve\r\ntesto\r\n"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteItem item(NoteFileInfo{QStringLiteral("/n/Grande.txt"), {}, {}, 0, std::nullopt, {}, std::nullopt});
+        QSignalSpy documentChanges(&item, &NoteItem::documentChanged);
+        item.awaitText([this](QTextDocument *document) { return platform.makePlainTextLayout(document); });
+        EXPECT_EQ(documentChanges.count(), 1);
+        NoteDocument *document = item.displayDocument();
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->textDocument()->documentLayout(), nullptr);
+        QSignalSpy completions(document, &NoteDocument::completed);
+        QSignalSpy edits(document, &NoteDocument::textEdited);
+
+        // Nothing to show, save or finish yet; whoever needs the whole text gets none.
+        EXPECT_FALSE(item.isLoaded());
+        EXPECT_FALSE(document->isComplete());
+        EXPECT_EQ(item.document(), nullptr);
+        document->complete();
+        EXPECT_FALSE(document->isComplete());
+        EXPECT_EQ(completions.count(), 0);
+        EXPECT_EQ(item.textForSave(), QString());
+
+        // The text comes into the same document.
+        item.setText(NoteText::fromFileText(c.fileText),
+                     [this](QTextDocument *document) { return platform.makePlainTextLayout(document); });
+        EXPECT_TRUE(item.isLoaded());
+        EXPECT_FALSE(item.isAwaitingText());
+        EXPECT_EQ(item.displayDocument(), document);
+        EXPECT_EQ(document->lineEnding(), NoteDocument::LineEnding::crlf);
+        EXPECT_EQ(item.textForSave(), c.fileText);
+        EXPECT_EQ(document->isComplete(), !c.arrivesInSlices);
+        ASSERT_TRUE(waitUntilComplete(*document));
+        EXPECT_EQ(completions.count(), 1);
+        EXPECT_EQ(rawText(*document), NoteDocument::documentForm(c.fileText));
+        EXPECT_EQ(document->textForSave(), c.fileText);
+        EXPECT_EQ(edits.count(), 0);
+        EXPECT_FALSE(document->textDocument()->isUndoAvailable());
+    }
+}

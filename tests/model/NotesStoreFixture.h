@@ -25,6 +25,14 @@ public:
     {
         store.attachPreloaded(url, contents);
     }
+    static bool isReadingTexts(const NotesStore &store) { return store.m_preloader->isBusy(); }
+    // The same for a read asked for when the note knew its file as askedAt.
+    static void attachAsked(NotesStore &store, const QString &url, const NoteFileContents &contents,
+                            const NoteFileStamp &askedAt)
+    {
+        store.attachPreloaded(PreloadedText{url, NoteText::fromFileText(contents.text), QString(), contents.version,
+                                            askedAt, std::nullopt});
+    }
 };
 
 class NotesStoreFixture : public ::testing::Test

@@ -104,6 +104,9 @@ TEST_F(DetailViewTest, StatusBarShowsFormatLengthAndLargeFiles)
     show();
     for (const Case &c : cases) {
         select(NoteItem::titleOfFile(c.file));
+        // A long note's text may still be on its way; the counts come with it.
+        NoteItem *item = note(NoteItem::titleOfFile(c.file));
+        ASSERT_TRUE(QTest::qWaitFor([item] { return item->isLoaded(); }, 5000)) << c.file.toStdString();
         EXPECT_TRUE(isShown(QStringLiteral("statusBar"))) << c.file.toStdString();
         EXPECT_EQ(labelText(QStringLiteral("statusFormat")), c.format) << c.file.toStdString();
         EXPECT_EQ(labelText(QStringLiteral("statusCharacters")), c.characters) << c.file.toStdString();

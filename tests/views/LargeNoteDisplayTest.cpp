@@ -17,7 +17,8 @@ QByteArray longNote(const QByteArray &word)
     return text;
 }
 
-class LargeNoteDisplayTest : public DetailViewFixture
+// The pane over a long note and a short one; nothing is read yet.
+class LargeNoteFixture : public DetailViewFixture
 {
 protected:
     void SetUp() override
@@ -33,9 +34,24 @@ protected:
 
     bool waitUntilComplete(NoteItem *item)
     {
-        return QTest::qWaitFor([item] { return item->builtDocument()->isComplete(); }, 20000);
+        return QTest::qWaitFor([item] { return item->builtDocument() && item->builtDocument()->isComplete(); },
+                               20000);
     }
 };
+
+// The long note's text was read in the background before it is shown.
+class LargeNoteDisplayTest : public LargeNoteFixture
+{
+protected:
+    void SetUp() override
+    {
+        LargeNoteFixture::SetUp();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->isLoaded(); }, 20000));
+    }
+};
+
+// The long note is shown before the background reading has reached it.
+using UnreadLargeNoteDisplayTest = LargeNoteFixture;
 
 } // namespace
 
@@ -117,6 +133,144 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileTheTextArrivesSavesTheKeysTyped)
     QTest::keyClicks(textView(), QStringLiteral("Q"));
     ASSERT_FALSE(grande()->builtDocument()->isComplete());
 
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Q" + longNote("riga"));
+    EXPECT_FALSE(grande()->isDirty());
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, ItShowsAtOnceAndTakesTheKeysTypedBeforeItsTextIsRead)
+{
+    select(QStringLiteral("Grande"));
+    // Shown at once, waiting for its text: nothing was read on the way.
+    EXPECT_FALSE(grande()->isLoaded());
+    ZoomableTextView *text = textView();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(grande()->builtDocument(), nullptr);
+    EXPECT_EQ(text->document(), grande()->builtDocument()->textDocument());
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    EXPECT_FALSE(isShown(QStringLiteral("statusBar")));
+    EXPECT_TRUE(text->isHoldingKeys());
+    QTest::keyClicks(text, QStringLiteral("ab"));
+    EXPECT_TRUE(grande()->builtDocument()->hasHeldInput());
+    QTest::keyClick(text, Qt::Key_Backspace);
+
+    // Away and back before it comes: the same view, with the keys it holds.
+    select(QStringLiteral("Piccola"));
+    select(QStringLiteral("Grande"));
+    EXPECT_EQ(textView(), text);
+    QTest::keyClicks(text, QStringLiteral("c"));
+    EXPECT_FALSE(grande()->isDirty());
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    const QByteArray expected = "ac" + longNote("riga");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toUtf8(), expected);
+    EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
+    EXPECT_EQ(grande()->snippet(), QStringLiteral("riga 0 di un appunto lungo"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), expected);
+    while (text->document()->isUndoAvailable())
+        text->undo();
+    EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsWhatArrives)
+{
+    // The read's older text reaches the main thread before or after the refresh that found the
+    // outside change.
+    for (const bool olderTextFirst : {true, false}) {
+        SCOPED_TRACE(olderTextFirst ? "older text first" : "refresh first");
+        select(QStringLiteral("Piccola"));
+        view.reset();
+        store.reset();
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        load();
+        show();
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("Z"));
+        const NoteFileContents olderRead{QString::fromUtf8(longNote("riga")), grande()->fileVersion()};
+
+        writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
+        if (olderTextFirst)
+            NotesStoreTestAccess::attachAsked(*store, grande()->url(), olderRead, olderRead.version.stamp);
+        store->refreshFromDisk();
+        if (!olderTextFirst)
+            NotesStoreTestAccess::attachAsked(*store, grande()->url(), olderRead, olderRead.version.stamp);
+
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("nuova"));
+        platform.advance(500ms);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("nuova"));
+    }
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, RenamedDeletedOrUnreadableBeforeItsTextComes)
+{
+    {
+        SCOPED_TRACE("renamed");
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("R"));
+        store->rename(grande(), QStringLiteral("Rinominata"));
+        NoteItem *renamed = note(QStringLiteral("Rinominata"));
+        ASSERT_NE(renamed, nullptr);
+        ASSERT_TRUE(waitUntilComplete(renamed));
+        platform.advance(500ms);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Rinominata.txt"))), "R" + longNote("riga"));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("Grande.txt"))));
+    }
+    {
+        SCOPED_TRACE("deleted");
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        store->refreshFromDisk();
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("D"));
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("Grande.txt"))));
+        store->refreshFromDisk();
+        EXPECT_EQ(grande(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !NotesStoreTestAccess::isReadingTexts(*store); }, 20000));
+        EXPECT_TRUE(store->saveAll());
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("Grande.txt"))));
+    }
+    {
+        SCOPED_TRACE("unreadable");
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        store->refreshFromDisk();
+        // Listed as a long file, no longer a file at all when read.
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("Grande.txt"))));
+        ASSERT_TRUE(QDir(notesPath()).mkdir(QStringLiteral("Grande.txt")));
+        select(QStringLiteral("Grande"));
+        EXPECT_FALSE(grande()->loadError().has_value());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->loadError().has_value(); }, 20000));
+        EXPECT_EQ(grande()->builtDocument(), nullptr);
+        EXPECT_FALSE(grande()->isLoaded());
+        EXPECT_TRUE(isShown(QStringLiteral("placeholderView")));
+        EXPECT_EQ(labelText(QStringLiteral("placeholderTitle")), QStringLiteral("Impossibile aprire la nota"));
+    }
+}
+
+TEST_F(LargeNoteDisplayTest, SavingEverythingLeavesATextWithNoKeysHeldToArriveInSlices)
+{
+    select(QStringLiteral("Grande"));
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_FALSE(grande()->builtDocument()->isComplete());
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_FALSE(grande()->isDirty());
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, SavingEverythingReadsATextNowOnlyForTheKeysHeldForIt)
+{
+    // Deactivation with no key held: nothing is read at once, nothing is written.
+    select(QStringLiteral("Grande"));
+    const QByteArray before = TestSupport::readFile(path(QStringLiteral("Grande.txt")));
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_FALSE(grande()->isLoaded());
+    EXPECT_FALSE(grande()->isDirty());
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), before);
+
+    // Quitting with keys held before the text was read: it is read, and the keys are saved.
+    QTest::keyClicks(textView(), QStringLiteral("Q"));
     EXPECT_TRUE(store->saveAll());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Q" + longNote("riga"));
     EXPECT_FALSE(grande()->isDirty());

@@ -135,6 +135,49 @@ TEST_F(SidebarListModelTest, ScatteredSearchResultsKeepIdentities)
     }
 }
 
+// A save moves one note to the top of its folder; the list takes it as one move. Wherever the
+// row goes, up or down, next to its place or across the list, with a row's contents changed
+// within the moved range or a second change elsewhere, the rows, signals and identities hold.
+TEST_F(SidebarListModelTest, OneRowMovedKeepsIdentities)
+{
+    load();
+    SidebarListModel model(store.get(), settings.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<SidebarRow> all;
+    for (int folder = 0; folder < 3; ++folder) {
+        all.append(SidebarRow::makeFolderHeader(QStringLiteral("Cartella %1").arg(folder), 20));
+        for (uint i = 1; i <= 20; ++i)
+            all.append(SidebarRow::makeNote(QUuid(uint(folder * 100) + i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), true));
+    }
+    struct Move
+    {
+        qsizetype from;
+        qsizetype to;
+        qsizetype changed; // a row whose contents change too, or -1
+    };
+    const QList<Move> moves{
+        {15, 1, -1}, {1, 15, -1}, {0, 62, -1}, {62, 0, -1}, {5, 6, -1}, {6, 5, -1},
+        {40, 22, 30}, {22, 40, 22}, {40, 22, 55}, {61, 60, 0},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(testing::Message() << move.from << " -> " << move.to << ", changed " << move.changed);
+        model.setRows(all);
+        QList<SidebarRow> next = all;
+        next.move(move.from, move.to);
+        if (move.changed >= 0)
+            next[move.changed].indented = !next[move.changed].indented;
+        setRowsKeepingIdentities(model, next);
+        if (HasFatalFailure())
+            return;
+    }
+    // Two rows moved apart: not one move, yet the same result.
+    model.setRows(all);
+    QList<SidebarRow> next = all;
+    next.move(10, 2);
+    next.move(50, 45);
+    setRowsKeepingIdentities(model, next);
+}
+
 TEST_F(SidebarListModelTest, ARepeatedNoteKeepsItsFirstRow)
 {
     load();
