@@ -191,7 +191,7 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
     } else {
         m_document.reset();
     }
-    Q_EMIT changed(Change::document);
+    tellObserver(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -202,7 +202,7 @@ void NoteItem::awaitText(const NoteDocument::LayoutFactory &makeLayout)
     m_makeLayout = makeLayout;
     if (std::exchange(m_awaitingText, true))
         return;
-    Q_EMIT changed(Change::document);
+    tellObserver(Change::document);
     Q_EMIT documentChanged();
 }
 
