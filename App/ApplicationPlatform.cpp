@@ -1,5 +1,7 @@
 #include "ApplicationPlatform.h"
 
+#include "Views/Detail/NoteDocumentLayout.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,7 +9,6 @@
 #include <QDBusPendingReply>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPlainTextDocumentLayout>
 #include <QUrl>
 
 ApplicationPlatform::ApplicationPlatform(QObject *parent)
@@ -60,5 +61,5 @@ void ApplicationPlatform::revealFile(const QString &path)
 
 QAbstractTextDocumentLayout *ApplicationPlatform::makePlainTextLayout(QTextDocument *document)
 {
-    return new QPlainTextDocumentLayout(document);
+    return new NoteDocumentLayout(document);
 }

@@ -128,7 +128,9 @@ void NotesStore::preloadDocuments()
 {
     QStringList urls;
     for (const NoteItem *note : std::as_const(m_notes)) {
-        if (!note->isLoaded() && !note->loadError())
+        // A note waiting to be shown has its own read on the way (the one shown at start-up is
+        // first in this list too: two reads of a long file would share the same cores).
+        if (!note->isLoaded() && !note->loadError() && !note->isAwaitingText())
             urls.append(note->url());
     }
     m_preloader->start(m_fileStore, urls);

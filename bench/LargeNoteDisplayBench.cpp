@@ -53,9 +53,11 @@ const QString &largeString()
 } // namespace
 
 // Arg 0: the note's text was read in the background before; 1: selecting it reads its file.
-// Counters: first_paint_ms (selecting the note until its first screen is painted), complete_ms
-// (until its whole text is in the document), longest_turn_ms (the longest gap between two turns
-// of the event loop meanwhile, the first display included).
+// Counters: first_paint_ms (selecting the note until its first screen is painted), text_ms
+// (until the first turn of the event loop with part of its text in the editor; when the text
+// is still being read, the first screen is an empty editor), complete_ms (until its whole text
+// is in the document), longest_turn_ms (the longest gap between two turns of the event loop
+// meanwhile, the first display included).
 static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -76,7 +78,7 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
     AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
     settings.setNotesDirectory(notes);
     QuietBenchPlatform platform;
-    double firstPaint = 0, complete = 0, longestTurn = 0;
+    double firstPaint = 0, textShown = 0, complete = 0, longestTurn = 0;
     for (auto _ : state) {
         NotesStore store(&settings, &platform);
         DetailView view(&store, &settings);
@@ -100,6 +102,8 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
         const qint64 painted = clock.nsecsElapsed();
         qint64 lastTurn = painted;
         qint64 longest = painted;
+        const auto hasText = [big] { return big->builtDocument() && !big->builtDocument()->textDocument()->isEmpty(); };
+        qint64 textAt = hasText() ? painted : -1;
         QEventLoop loop;
         QTimer probe;
         probe.setInterval(0);
@@ -107,17 +111,21 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, now - lastTurn);
             lastTurn = now;
-            if (big->builtDocument()->isComplete())
+            if (textAt < 0 && hasText())
+                textAt = now;
+            if (big->builtDocument() && big->builtDocument()->isComplete())
                 loop.quit();
         });
         probe.start();
         loop.exec();
         firstPaint += painted / 1e6;
+        textShown += textAt / 1e6;
         complete += clock.nsecsElapsed() / 1e6;
         longestTurn = std::max(longestTurn, longest / 1e6);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["first_paint_ms"] = firstPaint / double(state.iterations());
+    state.counters["text_ms"] = textShown / double(state.iterations());
     state.counters["complete_ms"] = complete / double(state.iterations());
     state.counters["longest_turn_ms"] = longestTurn;
 }

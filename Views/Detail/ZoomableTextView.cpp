@@ -1,5 +1,6 @@
 #include "ZoomableTextView.h"
 
+#include "NoteDocumentLayout.h"
 #include "Views/Theme.h"
 
 #include <QFontMetricsF>
@@ -43,7 +44,7 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
 {
     if (document) {
         if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
-            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+            document->setDocumentLayout(new NoteDocumentLayout(document));
         setDocument(document);
     }
     setObjectName(QStringLiteral("noteEditor"));

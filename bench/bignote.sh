@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Measures, by hand (never run by CI), opening a 32 MiB note in the real application:
+#   - "start": the note is the newest, so the one shown at start-up, before anything was read:
+#     the time until the window is mapped and until the note's first lines are painted;
+#   - "late": the note is the oldest of 3,000, so the background reading reaches it last; it is
+#     picked through the search (Ctrl+K, its title, Return) as soon as the window is mapped:
+#     the time from Return until its first lines are painted;
+#   and for each, with the stall probe (QUILLORY_STALL_PROBE), the longest the main thread kept
+#   its event loop waiting (and its own CPU in that wait) until its whole text is in, and the
+#   five longest waits. "Painted" is polled with screenshots (about every 60 ms).
+# Usage: bench/bignote.sh PATH_TO_QUILLORY [start|late]...
+set -u
+
+binary=${1:?usage: bignote.sh PATH_TO_QUILLORY [start|late]...}
+shift
+scenarios=("${@:-start}")
+[[ $# -eq 0 ]] && scenarios=(start late)
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ms() { date +%s%3N; }
+cpu_ms() {
+    local ticks
+    ticks=$(awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null) || return 1
+    echo $(( ticks * 1000 / $(getconf CLK_TCK) ))
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# 32 MiB less a little, in lines of about 70 characters.
+big="$work/Grande.txt"
+awk 'BEGIN { while (n < 33554300) { s = sprintf("Riga %07d di una nota enorme, con parole qualunque per riempirla\n", i++); printf "%s", s; n += length(s) } }' > "$big"
+
+# Whether the editor (the right two thirds of the window, below its toolbar) shows dark text.
+text_painted() {
+    import -window "$window" png:- 2>/dev/null \
+        | convert - -crop "$((WIDTH * 2 / 3))x$((HEIGHT / 2))+$((WIDTH / 3))+$((HEIGHT / 4))" -colorspace Gray \
+            -format '%[fx:minima < 0.5 ? 1 : 0]' info: 2>/dev/null | grep -q 1
+}
+wait_for_text() {
+    local from=$1
+    while ! text_painted; do
+        (( $(now_ms) - from > 60000 )) && { echo -1; return; }
+    done
+    echo $(( $(now_ms) - from ))
+}
+# Busy until the CPU time has not moved by more than 100 ms (the probe's timer) for a second.
+wait_until_idle() {
+    local last_cpu cpu last_change
+    last_cpu=$(cpu_ms "$app_pid")
+    last_change=$(now_ms)
+    while (( $(now_ms) - last_change < 1000 )); do
+        sleep 0.05
+        cpu=$(cpu_ms "$app_pid") || return
+        if (( cpu > last_cpu + 100 )); then
+            last_cpu=$cpu
+            last_change=$(now_ms)
+        fi
+    done
+    idle_at=$last_change
+}
+stalls_between() {
+    awk -v from="$1" -v to="$2" '!/^#/ && $1 >= from && $1 <= to {
+        if ($2 > gap) gap = $2; if ($3 > cpu) cpu = $3 }
+        END { printf "%.1f ms (main-thread CPU in a wait at most %.1f ms)", gap, cpu }' "$probe"
+}
+worst_stalls() {
+    awk -v from="$1" -v to="$2" '!/^#/ && $1 >= from && $1 <= to { printf "%d %s %s\n", $1 - from, $2, $3 }' "$probe" \
+        | sort -k2 -n -r | head -n5 | tr '\n' ';'
+}
+
+printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+for scenario in "${scenarios[@]}"; do
+    notes="$work/notes-$scenario"
+    rm -rf "$notes"
+    mkdir -p "$notes"
+    cp "$big" "$notes/Grande.txt"
+    if [[ "$scenario" == late ]]; then
+        touch -d '3 days ago' "$notes/Grande.txt"
+        for i in $(seq 3000); do printf 'Appunto %d, breve.\n' "$i" > "$notes/Nota $i.txt"; done
+    fi
+    cat "$notes"/* >/dev/null
+    printf '[General]\nnotesDirectory=%s\nsortOrder=modified\n' "$notes" > "$work/settings-$scenario.ini"
+    probe="$work/stalls-$scenario.txt"
+    rm -f "$probe"
+
+    start=$(now_ms)
+    QUILLORY_STALL_PROBE="$probe" "$binary" --settings "$work/settings-$scenario.ini" >"$work/quillory-$scenario.log" 2>&1 &
+    app_pid=$!
+    window=
+    while [[ -z "$window" ]]; do
+        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+        (( $(now_ms) - start > 60000 )) && { echo "no window"; exit 1; }
+    done
+    mapped_at=$(now_ms)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    if [[ "$scenario" == late ]]; then
+        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+        xdotool key ctrl+k
+        xdotool type --delay 20 Grande
+        xdotool key Return
+    fi
+    asked_at=$(now_ms)
+    text_ms=$(wait_for_text "$asked_at")
+    wait_until_idle
+    import -window root "$work/../quillory-bignote-$scenario.png" 2>/dev/null
+    printf '%s: window mapped %d ms after launch; first lines painted %d ms after %s\n' "$scenario" \
+        $(( mapped_at - start )) "$text_ms" "$([[ $scenario == late ]] && echo Return || echo mapping)"
+    printf '  longest main-thread wait until the text is in: %s\n' "$(stalls_between "$mapped_at" "$idle_at")"
+    printf '  the five longest (ms after mapping, wait, main-thread CPU): %s\n' "$(worst_stalls "$mapped_at" "$idle_at")"
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+done
