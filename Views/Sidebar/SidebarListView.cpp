@@ -94,6 +94,14 @@ void SidebarListView::setDropTarget(const SidebarDropTarget &target)
         viewport()->update(visualRect(m_model->index(target.row)));
 }
 
+void SidebarListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                  const QList<int> &roles)
+{
+    // A row's height follows its kind alone, which a change of its contents never changes:
+    // QListView would lay out every row again and repaint the whole list for each saved note.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void SidebarListView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
