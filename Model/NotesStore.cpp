@@ -40,6 +40,11 @@ NotesStore::~NotesStore()
 {
     // The listing thread posts its result to this object: it must be done before the object goes.
     waitForBackgroundListing();
+    // The notes are children, deleted after this object stopped being a store.
+    for (QObject *child : children()) {
+        if (auto *note = qobject_cast<NoteItem *>(child))
+            note->setObserver(nullptr);
+    }
     // Stop the background reading before the notes it would hand texts to go away.
     m_preloader.reset();
 }
@@ -77,48 +82,49 @@ void NotesStore::setNotes(const QList<NoteItem *> &notes)
 void NotesStore::watchNote(NoteItem *note)
 {
     note->setParent(this);
-    // One connection per note: a folder of ten thousand notes would otherwise spend half its
-    // load making them.
-    connect(note, &NoteItem::changed, this, [this, note](NoteItem::Change change) {
-        switch (change) {
-        case NoteItem::Change::url:
-            m_notesByPathStale = true;
+    note->setObserver(this);
+}
+
+void NotesStore::noteItemChanged(NoteItem *note, NoteItem::Change change)
+{
+    switch (change) {
+    case NoteItem::Change::url:
+        m_notesByPathStale = true;
+        invalidateSections();
+        // The text on its way is handed over by path: it is read again from the new one.
+        if (note->isAwaitingText())
+            askForText(note);
+        break;
+    // Everything the sidebar groups, orders or labels by. A text matters to the search only.
+    case NoteItem::Change::folder:
+        invalidateSections();
+        break;
+    // The sections follow the order of the notes, which is sorted again wherever a date
+    // changes; a date itself shows in them only as the date group of a note outside the
+    // folders, in the order by that date. So an autosave, which re-dates its note, leaves the
+    // sections of ten thousand notes as they are.
+    case NoteItem::Change::created:
+    case NoteItem::Change::modified: {
+        const NoteSortOrder grouping =
+            change == NoteItem::Change::created ? NoteSortOrder::created : NoteSortOrder::modified;
+        if (!note->folder() && m_settings->sortOrder() == grouping)
             invalidateSections();
-            // The text on its way is handed over by path: it is read again from the new one.
-            if (note->isAwaitingText())
-                askForText(note);
-            break;
-        // Everything the sidebar groups, orders or labels by. A text matters to the search only.
-        case NoteItem::Change::folder:
-            invalidateSections();
-            break;
-        // The sections follow the order of the notes, which is sorted again wherever a date
-        // changes; a date itself shows in them only as the date group of a note outside the
-        // folders, in the order by that date. So an autosave, which re-dates its note, leaves
-        // the sections of ten thousand notes as they are.
-        case NoteItem::Change::created:
-        case NoteItem::Change::modified: {
-            const NoteSortOrder grouping =
-                change == NoteItem::Change::created ? NoteSortOrder::created : NoteSortOrder::modified;
-            if (!note->folder() && m_settings->sortOrder() == grouping)
-                invalidateSections();
-            break;
-        }
-        case NoteItem::Change::document:
-            noteTextChanged(note, true);
-            Q_EMIT noteTextArrived(note);
-            break;
-        case NoteItem::Change::revision:
-            noteTextChanged(note, false);
-            Q_EMIT noteTextArrived(note);
-            break;
-        // Every user edit of the note's document reaches the model here, whichever view made it;
-        // the editor reports only the one thing it alone knows (a paste into an empty note).
-        case NoteItem::Change::textEdited:
-            textDidChange(note, note->builtDocument(), false);
-            break;
-        }
-    });
+        break;
+    }
+    case NoteItem::Change::document:
+        noteTextChanged(note, true);
+        Q_EMIT noteTextArrived(note);
+        break;
+    case NoteItem::Change::revision:
+        noteTextChanged(note, false);
+        Q_EMIT noteTextArrived(note);
+        break;
+    // Every user edit of the note's document reaches the model here, whichever view made it;
+    // the editor reports only the one thing it alone knows (a paste into an empty note).
+    case NoteItem::Change::textEdited:
+        textDidChange(note, note->builtDocument(), false);
+        break;
+    }
 }
 
 void NotesStore::invalidateSections()

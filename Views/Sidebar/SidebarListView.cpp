@@ -25,6 +25,9 @@ SidebarListView::SidebarListView(NotesStore *store, SidebarListModel *model, Sid
     , m_model(model)
     , m_delegate(delegate)
 {
+    // Before the rows come: a new style or scroll mode lays out every row again.
+    OverlayScrollBarStyle::install(this);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setModel(model);
     setItemDelegate(delegate);
     // The drag and drop of this list are its own, not the item view's (which would move rows of
@@ -33,7 +36,6 @@ SidebarListView::SidebarListView(NotesStore *store, SidebarListModel *model, Sid
     setDropIndicatorShown(false);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    OverlayScrollBarStyle::install(this);
 }
 
 const QString &SidebarListView::mimeType()
