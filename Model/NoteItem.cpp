@@ -1,5 +1,7 @@
 #include "NoteItem.h"
 
+#include "NoteItemObserver.h"
+
 #include <QTextDocument>
 
 namespace {
@@ -77,7 +79,7 @@ void NoteItem::setUrl(const QString &url)
     const NoteFormat oldFormat = format();
     const bool oldCanPreview = canPreview();
     m_url = url;
-    Q_EMIT changed(Change::url);
+    tellObserver(Change::url);
     Q_EMIT urlChanged();
     if (title() != oldTitle)
         Q_EMIT titleChanged();
@@ -93,7 +95,7 @@ void NoteItem::setCreated(const QDateTime &created, qint32 nanoseconds)
         return;
     m_created = created;
     m_createdNanoseconds = nanoseconds;
-    Q_EMIT changed(Change::created);
+    tellObserver(Change::created);
     Q_EMIT createdChanged();
 }
 
@@ -103,7 +105,7 @@ void NoteItem::setModified(const QDateTime &modified, qint32 nanoseconds)
         return;
     m_modified = modified;
     m_modifiedNanoseconds = nanoseconds;
-    Q_EMIT changed(Change::modified);
+    tellObserver(Change::modified);
     Q_EMIT modifiedChanged();
 }
 
@@ -121,7 +123,7 @@ void NoteItem::setFolder(const std::optional<QString> &folder)
     if (folder == m_folder)
         return;
     m_folder = folder;
-    Q_EMIT changed(Change::folder);
+    tellObserver(Change::folder);
     Q_EMIT folderChanged();
 }
 
@@ -171,7 +173,7 @@ void NoteItem::setLoadError(const std::optional<QString> &error)
 void NoteItem::incrementRevision()
 {
     ++m_revision;
-    Q_EMIT changed(Change::revision);
+    tellObserver(Change::revision);
     Q_EMIT revisionChanged();
 }
 
@@ -189,7 +191,7 @@ void NoteItem::setText(const NoteText &text, const NoteDocument::LayoutFactory &
     } else {
         m_document.reset();
     }
-    Q_EMIT changed(Change::document);
+    tellObserver(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -200,7 +202,7 @@ void NoteItem::awaitText(const NoteDocument::LayoutFactory &makeLayout)
     m_makeLayout = makeLayout;
     if (std::exchange(m_awaitingText, true))
         return;
-    Q_EMIT changed(Change::document);
+    tellObserver(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -210,7 +212,7 @@ void NoteItem::stopAwaitingText()
     if (m_loaded || !m_document)
         return;
     m_document.reset();
-    Q_EMIT changed(Change::document);
+    tellObserver(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -294,7 +296,7 @@ void NoteItem::setDocument(std::unique_ptr<NoteDocument> document)
     m_text = document ? NoteText::fromDocumentText(document->text(), document->lineEnding()) : NoteText();
     m_textStale = false;
     adoptDocument(std::move(document));
-    Q_EMIT changed(Change::document);
+    tellObserver(Change::document);
     Q_EMIT documentChanged();
 }
 
@@ -318,7 +320,7 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
             m_keptRevision = m_document->textDocument()->revision();
     });
     connect(m_document.get(), &NoteDocument::textEdited, this, [this] {
-        Q_EMIT changed(Change::textEdited);
+        tellObserver(Change::textEdited);
         Q_EMIT textEdited();
     });
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
@@ -344,4 +346,10 @@ void NoteItem::replaceText(const QString &text)
     }
     m_text = NoteText::fromDocumentText(NoteDocument::documentForm(text), m_text.lineEnding());
     Q_EMIT textReplaced();
+}
+
+void NoteItem::tellObserver(Change change)
+{
+    if (m_observer)
+        m_observer->noteItemChanged(this, change);
 }

@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+class NoteItemObserver;
+
 class NoteItem final : public QObject
 {
     Q_OBJECT
@@ -171,8 +173,8 @@ public:
     static QStringView titleInPath(QStringView path);
     static NoteFormat formatOfFile(const QString &path);
 
-    // What changed, for the one observer of every note (the notes store), which would otherwise
-    // need a connection per signal per note.
+    // What changed, for the one observer of every note (the notes store), told before the
+    // signal of that change so that it is up to date for the signal's receivers.
     enum class Change : quint8 {
         url,
         created,
@@ -182,10 +184,10 @@ public:
         document,
         textEdited,
     };
+    // Not owned; null for none.
+    void setObserver(NoteItemObserver *observer) { m_observer = observer; }
 
 Q_SIGNALS:
-    // Sent before the signal of that change, so that the store is up to date for its receivers.
-    void changed(NoteItem::Change change);
     void urlChanged();
     void createdChanged();
     void modifiedChanged();
@@ -208,6 +210,7 @@ Q_SIGNALS:
 
 private:
     void adoptDocument(std::unique_ptr<NoteDocument> document);
+    void tellObserver(Change change);
 
     const QUuid m_id;
     QString m_url;
@@ -236,4 +239,5 @@ private:
     NoteFileVersion m_fileVersion;
     std::optional<QString> m_saveFailure;
     ScheduledTask m_saveTask;
+    NoteItemObserver *m_observer = nullptr;
 };

@@ -40,6 +40,11 @@ NotesStore::~NotesStore()
 {
     // The listing thread posts its result to this object: it must be done before the object goes.
     waitForBackgroundListing();
+    // The notes are children, deleted after this object stopped being a store.
+    for (QObject *child : children()) {
+        if (auto *note = qobject_cast<NoteItem *>(child))
+            note->setObserver(nullptr);
+    }
     // Stop the background reading before the notes it would hand texts to go away.
     m_preloader.reset();
 }
@@ -77,38 +82,39 @@ void NotesStore::setNotes(const QList<NoteItem *> &notes)
 void NotesStore::watchNote(NoteItem *note)
 {
     note->setParent(this);
-    // One connection per note: a folder of ten thousand notes would otherwise spend half its
-    // load making them.
-    connect(note, &NoteItem::changed, this, [this, note](NoteItem::Change change) {
-        switch (change) {
-        case NoteItem::Change::url:
-            m_notesByPathStale = true;
-            invalidateSections();
-            // The text on its way is handed over by path: it is read again from the new one.
-            if (note->isAwaitingText())
-                askForText(note);
-            break;
-        // Everything the sidebar groups, orders or labels by. A text matters to the search only.
-        case NoteItem::Change::folder:
-        case NoteItem::Change::created:
-        case NoteItem::Change::modified:
-            invalidateSections();
-            break;
-        case NoteItem::Change::document:
-            noteTextChanged(note, true);
-            Q_EMIT noteTextArrived(note);
-            break;
-        case NoteItem::Change::revision:
-            noteTextChanged(note, false);
-            Q_EMIT noteTextArrived(note);
-            break;
-        // Every user edit of the note's document reaches the model here, whichever view made it;
-        // the editor reports only the one thing it alone knows (a paste into an empty note).
-        case NoteItem::Change::textEdited:
-            textDidChange(note, note->builtDocument(), false);
-            break;
-        }
-    });
+    note->setObserver(this);
+}
+
+void NotesStore::noteItemChanged(NoteItem *note, NoteItem::Change change)
+{
+    switch (change) {
+    case NoteItem::Change::url:
+        m_notesByPathStale = true;
+        invalidateSections();
+        // The text on its way is handed over by path: it is read again from the new one.
+        if (note->isAwaitingText())
+            askForText(note);
+        break;
+    // Everything the sidebar groups, orders or labels by. A text matters to the search only.
+    case NoteItem::Change::folder:
+    case NoteItem::Change::created:
+    case NoteItem::Change::modified:
+        invalidateSections();
+        break;
+    case NoteItem::Change::document:
+        noteTextChanged(note, true);
+        Q_EMIT noteTextArrived(note);
+        break;
+    case NoteItem::Change::revision:
+        noteTextChanged(note, false);
+        Q_EMIT noteTextArrived(note);
+        break;
+    // Every user edit of the note's document reaches the model here, whichever view made it;
+    // the editor reports only the one thing it alone knows (a paste into an empty note).
+    case NoteItem::Change::textEdited:
+        textDidChange(note, note->builtDocument(), false);
+        break;
+    }
 }
 
 void NotesStore::invalidateSections()

@@ -15,6 +15,7 @@
 #include "NoteFileStore.h"
 #include "NoteFolderSnapshot.h"
 #include "NoteItem.h"
+#include "NoteItemObserver.h"
 #include "NoteTextPreloader.h"
 #include "OpenURLAction.h"
 #include "ScheduledTask.h"
@@ -39,7 +40,7 @@ class DirectoryWatcher;
 class EditorAccess;
 class Platform;
 
-class NotesStore final : public QObject
+class NotesStore final : public QObject, private NoteItemObserver
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesStore)
@@ -350,6 +351,7 @@ private:
     // "sentence.\ndescription", the one form of every error message.
     void reportFailure(const QString &sentence, const QString &description);
     void watchNote(NoteItem *note);
+    void noteItemChanged(NoteItem *note, NoteItem::Change change) override;
     void invalidateSections();
 
     void attachPreloaded(const QString &url, const NoteFileContents &contents);

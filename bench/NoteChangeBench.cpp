@@ -12,12 +12,15 @@
 #include "NoteFileStore.h"
 #include "NotesFolderGenerator.h"
 #include "NotesStore.h"
+#include "PaintMeter.h"
 #include "Views/Sidebar/SidebarListModel.h"
+#include "Views/Sidebar/SidebarListView.h"
 #include "Views/Sidebar/SidebarView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -100,18 +103,36 @@ void BM_WriteSmallNote(benchmark::State &state)
 }
 BENCHMARK(BM_WriteSmallNote)->Unit(benchmark::kMillisecond);
 
-// Each iteration: one character typed at the end of the small note (not timed), then its
-// autosave and everything it sets off.
+// Each iteration: one character typed at the end of a note (not timed), then its autosave and
+// everything it sets off. Argument 0: the selected note, the first row on screen, which stays
+// where it is; 1: two small notes of one folder in turn, so that each save moves a row to the
+// top of the folder. The counter gives the list's repainted area per save, in rows.
 void BM_AutosaveOfSmallNote(benchmark::State &state)
 {
     ChangedFolder &f = folder();
-    NoteItem *note = f.small;
+    QList<NoteItem *> notes;
+    if (state.range(0) == 0) {
+        notes.append(f.store->selectedItem());
+    } else {
+        for (NoteItem *candidate : f.store->notesInFolder(f.small->folder())) {
+            if (candidate->textLength() < 1000 && notes.size() < 2)
+                notes.append(candidate);
+        }
+    }
+    PaintMeter meter;
+    SidebarListView *list = f.view->list();
+    list->viewport()->installEventFilter(&meter);
     double save = 0, events = 0, sidebar = 0;
+    qint64 turn = 0;
+    qint64 painted = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        NoteItem *note = notes.at(turn++ % notes.size());
         QTextCursor cursor(note->document()->textDocument());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        const qint64 paintedBefore = meter.paintedPixels;
         state.ResumeTiming();
         QElapsedTimer step;
         step.start();
@@ -126,16 +147,20 @@ void BM_AutosaveOfSmallNote(benchmark::State &state)
         QCoreApplication::processEvents();
         events += millisecondsSince(step);
         state.PauseTiming();
+        painted += meter.paintedPixels - paintedBefore;
         if (note->isDirty() || f.store->notesInFolder(note->folder()).constFirst() != note)
             state.SkipWithError("the note was not saved, or not moved to the top");
         state.ResumeTiming();
     }
+    list->viewport()->removeEventFilter(&meter);
     const double n = double(state.iterations());
+    const qint64 rowArea = qint64(list->viewport()->width()) * list->visualRect(f.view->model()->index(1)).height();
     state.counters["save_ms"] = save / n;
     state.counters["sidebar_rows_ms"] = sidebar / n;
     state.counters["folder_event_and_paint_ms"] = events / n;
+    state.counters["list_rows_repainted"] = double(painted) / double(rowArea) / n;
 }
-BENCHMARK(BM_AutosaveOfSmallNote)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AutosaveOfSmallNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Each iteration: another program adds a line to a note (not timed); the folder event, the
 // refresh of its folder and the sidebar's update follow.

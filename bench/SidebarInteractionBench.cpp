@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "DesktopPlatform.h"
 #include "NotesStore.h"
+#include "PaintMeter.h"
 #include "Views/Sidebar/SearchField.h"
 #include "Views/Sidebar/SidebarListModel.h"
 #include "Views/Sidebar/SidebarListView.h"
@@ -26,21 +27,6 @@ namespace {
 
 constexpr int folderCount = 50;
 constexpr int notesPerFolder = 200;
-
-// Sums the painted area of the list, in rows of a note's height.
-class PaintMeter final : public QObject
-{
-public:
-    qint64 paintedPixels = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-                paintedPixels += qint64(rect.width()) * rect.height();
-        }
-        return false;
-    }
-};
 
 struct SidebarUiBench
 {

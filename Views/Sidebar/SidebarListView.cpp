@@ -25,6 +25,9 @@ SidebarListView::SidebarListView(NotesStore *store, SidebarListModel *model, Sid
     , m_model(model)
     , m_delegate(delegate)
 {
+    // Before the rows come: a new style or scroll mode lays out every row again.
+    OverlayScrollBarStyle::install(this);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setModel(model);
     setItemDelegate(delegate);
     // The drag and drop of this list are its own, not the item view's (which would move rows of
@@ -33,7 +36,6 @@ SidebarListView::SidebarListView(NotesStore *store, SidebarListModel *model, Sid
     setDropIndicatorShown(false);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    OverlayScrollBarStyle::install(this);
 }
 
 const QString &SidebarListView::mimeType()
@@ -90,6 +92,14 @@ void SidebarListView::setDropTarget(const SidebarDropTarget &target)
         viewport()->update(visualRect(m_model->index(previous.row)));
     if (target.row >= 0 && target.row != previous.row)
         viewport()->update(visualRect(m_model->index(target.row)));
+}
+
+void SidebarListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                  const QList<int> &roles)
+{
+    // A row's height follows its kind alone, which a change of its contents never changes:
+    // QListView would lay out every row again and repaint the whole list for each saved note.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void SidebarListView::mousePressEvent(QMouseEvent *event)

@@ -40,7 +40,6 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     // The highlighted look comes from the notes model's selection, not from the view's own.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);

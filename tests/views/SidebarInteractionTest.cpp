@@ -18,6 +18,19 @@ protected:
             writeNote(file, "testo");
         load();
     }
+
+    // Twelve notes on screen with every text read: texts arriving from the background reading
+    // repaint their rows, which is not what the paint tests measure.
+    void showTwelveReadNotes()
+    {
+        QStringList files;
+        for (int i = 0; i < 12; ++i)
+            files.append(QStringLiteral("Nota %1.md").arg(i, 2, 10, QChar(u'0')));
+        writeNotes(files);
+        ASSERT_TRUE(waitForAllTexts());
+        show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
 };
 
 TEST_F(SidebarInteractionTest, ModifierClicksOnlyChangeTheMultiSelection)
@@ -170,14 +183,7 @@ public:
 
 TEST_F(SidebarInteractionTest, MovingTheDropMarkerRepaintsOnlyTheRowsItLeavesAndEnters)
 {
-    QStringList files;
-    for (int i = 0; i < 12; ++i)
-        files.append(QStringLiteral("Nota %1.md").arg(i, 2, 10, QChar(u'0')));
-    writeNotes(files);
-    // Texts arriving from the background reading repaint their rows; not what is measured here.
-    ASSERT_TRUE(waitForAllTexts());
-    show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_NO_FATAL_FAILURE(showTwelveReadNotes());
     PaintRecorder recorder;
     list().viewport()->installEventFilter(&recorder);
     QCoreApplication::processEvents();
@@ -196,5 +202,30 @@ TEST_F(SidebarInteractionTest, MovingTheDropMarkerRepaintsOnlyTheRowsItLeavesAnd
     EXPECT_EQ(paintedAfter(markerOn(2, SidebarDropTarget::below)), QRegion(rectOf(2)));
     EXPECT_EQ(paintedAfter(markerOn(7, SidebarDropTarget::above)), QRegion(rectOf(2)) + rectOf(7));
     EXPECT_EQ(paintedAfter({}), QRegion(rectOf(7)));
+    list().viewport()->removeEventFilter(&recorder);
+}
+
+// A saved note changes its row's snippet and date; the list repaints that row, not every row.
+TEST_F(SidebarInteractionTest, AChangedRowRepaintsOnlyItself)
+{
+    ASSERT_NO_FATAL_FAILURE(showTwelveReadNotes());
+    PaintRecorder recorder;
+    list().viewport()->installEventFilter(&recorder);
+    QCoreApplication::processEvents();
+    QList<int> noteRows;
+    for (int row = 0; row < rows().rowCount(); ++row) {
+        if (rows().row(row).kind == SidebarRow::note)
+            noteRows.append(row);
+    }
+    ASSERT_EQ(noteRows.size(), 12);
+    // The first, one in the middle, and the last row, which carries the end area below it and
+    // lies below the visible part of the list: nothing of it is painted.
+    for (const int row : {noteRows.first(), noteRows.at(5), noteRows.last()}) {
+        SCOPED_TRACE(row);
+        recorder.painted = QRegion();
+        store->item(rows().row(row).noteID)->setSnippet(QStringLiteral("Un altro inizio"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.painted, QRegion(rectOf(row)) & list().viewport()->rect());
+    }
     list().viewport()->removeEventFilter(&recorder);
 }
