@@ -216,12 +216,10 @@ void NotesStore::finishBackgroundRefresh()
 
 void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
 {
-    QHash<QString, NoteItem *> byPath;
-    byPath.reserve(m_notes.size());
-    for (NoteItem *note : std::as_const(m_notes)) {
-        if (!byPath.contains(note->url()))
-            byPath.insert(note->url(), note);
-    }
+    // The notes the listing names, found through the path index the store keeps anyway: a
+    // second index of ten thousand paths was half of this merge.
+    QSet<const NoteItem *> listedNotes;
+    listedNotes.reserve(infos.size());
 
     QList<NoteItem *> merged;
     merged.reserve(infos.size());
@@ -230,7 +228,11 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
     for (const NoteFileInfo &listed : infos) {
         if (listed.folder)
             listedFolders.insert(*listed.folder);
-        NoteItem *note = byPath.take(listed.url);
+        NoteItem *note = noteAt(listed.url);
+        if (note && listedNotes.contains(note))
+            note = nullptr;
+        if (note)
+            listedNotes.insert(note);
         const NoteFileInfo *info = &listed;
         std::optional<NoteFileInfo> now;
         if (checkAgain && (!note || isNewerVersion(note, listed))) {
@@ -262,7 +264,7 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
     // its notes: they stay. A note with unsaved edits is written back rather than dropped.
     QHash<QString, bool> folderUnreadable;
     for (NoteItem *note : std::as_const(m_notes)) {
-        if (byPath.value(note->url()) != note)
+        if (listedNotes.contains(note) || noteAt(note->url()) != note)
             continue;
         if (checkAgain) {
             // Made, or moved or renamed to here, since the listing.
