@@ -359,6 +359,9 @@ private:
     void attachText(NoteItem *note, const NoteText &text, const QString &snippet);
     // Reads the note's text in the background for a note waiting to show it.
     void askForText(NoteItem *note);
+    // Whether a command on the note's whole text can run: a text still on its way for showing
+    // the note is read now, as the command cannot wait for it.
+    bool readForCommand(NoteItem *note);
     // A note's text arrived or was replaced: the search results follow when it changes them.
     void noteTextChanged(NoteItem *note, bool arrived);
     // The notes whose title or loaded text holds the query, in display order.

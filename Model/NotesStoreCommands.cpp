@@ -34,7 +34,7 @@ void NotesStore::changeFormat(NoteItem *note, NoteFormat format)
 void NotesStore::reformatJSON(bool pretty)
 {
     NoteItem *note = selectedItem();
-    if (!note || !note->isLoaded())
+    if (!readForCommand(note))
         return;
     const QString text = note->plainText();
     const Expected<JSONValue, JSONParseError> value = JSONParser::parse(text);
@@ -51,8 +51,8 @@ void NotesStore::reformatJSON(bool pretty)
 
 void NotesStore::copySelectedContent()
 {
-    const NoteItem *note = selectedItem();
-    if (!note || !note->isLoaded())
+    NoteItem *note = selectedItem();
+    if (!readForCommand(note))
         return;
     m_platform->setClipboardText(note->plainText());
 }
@@ -86,7 +86,7 @@ void NotesStore::togglePreview()
     // Whether a text still on its way is short enough for a preview is not known before it is
     // all there.
     if (note && note->isAwaitingText())
-        ensureLoaded(note);
+        readForCommand(note);
     if (!note || !note->canPreview()) {
         m_platform->beep();
         return;

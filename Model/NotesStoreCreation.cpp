@@ -115,7 +115,7 @@ void NotesStore::importFiles()
 void NotesStore::saveSelectedAs()
 {
     NoteItem *note = selectedItem();
-    if (!note || !note->isLoaded())
+    if (!readForCommand(note))
         return;
     const std::optional<QString> path = m_platform->runSavePanel(QFileInfo(note->url()).fileName());
     if (!path || path->isEmpty())

@@ -109,6 +109,13 @@ void NotesStore::askForText(NoteItem *note)
     m_preloader->readFirst(m_fileStore, note->url(), note->fileVersion().stamp);
 }
 
+bool NotesStore::readForCommand(NoteItem *note)
+{
+    if (note && note->isAwaitingText())
+        ensureLoaded(note);
+    return note && note->isLoaded();
+}
+
 void NotesStore::attach(const QString &fileText, NoteItem *note, const NoteFileVersion &version)
 {
     note->setFileVersion(version);

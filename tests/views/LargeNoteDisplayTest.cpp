@@ -275,3 +275,15 @@ TEST_F(UnreadLargeNoteDisplayTest, SavingEverythingReadsATextNowOnlyForTheKeysHe
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Q" + longNote("riga"));
     EXPECT_FALSE(grande()->isDirty());
 }
+
+TEST_F(UnreadLargeNoteDisplayTest, ACommandOnTheWholeTextReadsItAtOnce)
+{
+    select(QStringLiteral("Grande"));
+    ASSERT_FALSE(grande()->isLoaded());
+    store->copySelectedContent();
+    EXPECT_EQ(platform.clipboard.toUtf8(), longNote("riga"));
+    // The text went into the document on show, which the keys typed still reach.
+    QTest::keyClicks(textView(), QStringLiteral("K"));
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_EQ(textView()->toPlainText().toUtf8(), "K" + longNote("riga"));
+}
