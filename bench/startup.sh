@@ -30,18 +30,7 @@ if [[ ! -d "$notes" ]]; then
     "$build/bench/quillory_make_notes" "$notes" || exit 1
 fi
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-now_ms() { date +%s%3N; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
 # Best of five wall-clock runs of a command, in milliseconds.
 best_of_five() {
     local best= t0 t1
@@ -54,12 +43,6 @@ best_of_five() {
     done
     echo "$best"
 }
-# CPU time of the process so far (user + system), in milliseconds.
-cpu_ms() {
-    local ticks
-    ticks=$(awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null) || return 1
-    echo $(( ticks * 1000 / $(getconf CLK_TCK) ))
-}
 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 bytes=$(du -sb --apparent-size "$notes" | cut -f1)
@@ -70,18 +53,8 @@ cat_ms=$(best_of_five "find '$notes' -type f -exec cat {} +")
 grep_ms=$(best_of_five "grep -rFic zanzara '$notes'")
 grep_common_ms=$(best_of_five "grep -rFic riga '$notes'")
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_display
 printf '[General]\nnotesDirectory=%s\nsortOrder=modified\n' "$notes" > "$work/settings.ini"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
 
 start=$(now_ms)
 "$binary" --settings "$work/settings.ini" >"$work/quillory.log" 2>&1 &
