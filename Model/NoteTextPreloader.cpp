@@ -11,6 +11,8 @@ struct NoteTextPreloader::Run
 {
     std::atomic<bool> stopped{false};
     QThread *thread = nullptr;
+    // One note someone waits for, not a pass over every unread note.
+    bool asked = false;
 
     QMutex mutex;
     QWaitCondition roomInQueue;
@@ -53,6 +55,15 @@ NoteTextPreloader::~NoteTextPreloader()
 
 void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &urls)
 {
+    // The new list holds every text still unread: an earlier pass would read them all again
+    // beside it (each refresh during the first reading started one more).
+    for (const std::shared_ptr<Run> &run : std::as_const(m_runs)) {
+        if (run->asked)
+            continue;
+        const QMutexLocker lock(&run->mutex);
+        run->stopped = true;
+        run->roomInQueue.wakeAll();
+    }
     if (urls.isEmpty())
         return;
     startRun(store, urls, std::nullopt);
@@ -67,6 +78,7 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
                                  const std::optional<NoteFileStamp> &askedAt)
 {
     auto run = std::make_shared<Run>();
+    run->asked = askedAt.has_value();
     run->thread = QThread::create([this, run, store, urls, askedAt, makeSnippet = m_makeSnippet] {
         for (const QString &url : urls) {
             if (run->stopped)
@@ -104,7 +116,8 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
     connect(run->thread, &QThread::finished, this, [this, run] {
         const QMutexLocker lock(&run->mutex);
         run->readingDone = true;
-        if (run->ready.empty() && !run->handOverPosted)
+        // A stopped run hands nothing more over.
+        if (run->stopped || (run->ready.empty() && !run->handOverPosted))
             QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
     });
     m_runs.append(run);

@@ -53,6 +53,8 @@ public:
     NoteTextPreloader(Deliver deliver, MakeSnippet makeSnippet, QObject *parent = nullptr);
     ~NoteTextPreloader() override;
 
+    // Reads these texts in the background, in place of any earlier pass still reading (the
+    // caller lists every text still unread).
     void start(const NoteFileStore &store, const QStringList &urls);
     // Reads one text now, beside any run and at the priority of the caller's thread, for a note
     // someone waits for that knows its file as known; its failure to read is handed over too.

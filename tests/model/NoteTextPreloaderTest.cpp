@@ -1,0 +1,33 @@
+#include "NoteFileStore.h"
+#include "NoteTextPreloader.h"
+#include "TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NoteTextPreloaderTest, ANewPassReplacesTheOneStillReadingSoEachTextArrivesOnce)
+{
+    TestSupport::TemporaryHome home;
+    QStringList urls;
+    for (int i = 0; i < 50; ++i) {
+        const QString url = home.notesPath() + QStringLiteral("/Nota %1.md").arg(i);
+        ASSERT_TRUE(TestSupport::writeFile(url, QByteArray("testo ") + QByteArray::number(i)));
+        urls.append(url);
+    }
+    QMap<QString, int> delivered;
+    NoteTextPreloader preloader([&](const PreloadedText &text) { ++delivered[text.url]; },
+                                [](QStringView fileText) { return fileText.left(10).toString(); });
+    const NoteFileStore store(home.notesPath());
+
+    // A refresh while the first pass runs asks again for every text still unread.
+    preloader.start(store, urls);
+    preloader.start(store, urls);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == urls.size(); }, 5000));
+    QTest::qWait(100);
+    for (const QString &url : urls)
+        EXPECT_EQ(delivered.value(url), 1) << qPrintable(url);
+}
+
+} // namespace
