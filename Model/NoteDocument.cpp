@@ -174,6 +174,11 @@ void NoteDocument::buildFrom(const NoteText &text)
         if (wasAwaiting)
             Q_EMIT awaitedTextArrived();
     });
+    // The first lines shown already are kept when the text begins with them exactly.
+    const std::unique_ptr<NoteText> head = std::move(m_head);
+    const qsizetype headLength = head ? head->length() : 0;
+    const bool continuesHead = headLength > 0 && headLength <= text.length()
+            && QStringView(text.left(headLength)) == QStringView(head->toString());
     if (text.length() <= sliceBuildLength) {
         const bool wasBuilding = m_pending != nullptr;
         m_pending.reset();
@@ -182,14 +187,31 @@ void NoteDocument::buildFrom(const NoteText &text)
             finishBuilding();
         return;
     }
-    if (!m_document->isEmpty()) {
+    if (!continuesHead && !m_document->isEmpty()) {
         const ProgrammaticChange guard(*this);
         m_document->setUndoRedoEnabled(false);
         m_document->clear();
     }
     m_pending = std::make_unique<NoteText>(text);
-    m_pendingOffset = 0;
+    m_pendingOffset = continuesHead ? headLength : 0;
     insertSlices(firstSliceLength, std::nullopt);
+}
+
+void NoteDocument::showHead(const NoteText &head)
+{
+    Q_ASSERT(m_awaitingText);
+    if (!m_awaitingText)
+        return;
+    {
+        const ProgrammaticChange guard(*this);
+        m_document->setUndoRedoEnabled(false);
+        if (!m_document->isEmpty())
+            m_document->clear();
+        QTextCursor(m_document).insertText(head.toString());
+    }
+    m_head = std::make_unique<NoteText>(head);
+    // The view's cursor went along with the text put in at its place.
+    Q_EMIT awaitedTextArrived();
 }
 
 void NoteDocument::complete()
@@ -212,6 +234,7 @@ void NoteDocument::awaitText()
     m_awaitingText = true;
     m_pending = std::make_unique<NoteText>();
     m_pendingOffset = 0;
+    m_head.reset();
 }
 
 NoteText NoteDocument::pendingText() const

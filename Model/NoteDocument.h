@@ -71,6 +71,11 @@ public:
     // before (there is nothing to finish with).
     void awaitText();
     bool isAwaitingText() const { return m_awaitingText; }
+    // Shows the first lines of the text waited for, read ahead of the rest, in place of any shown
+    // before; it stays waiting, read-only, holding keys, and answers for no text (length(),
+    // text() and the undo history know nothing of them). buildFrom() goes on after them when
+    // they begin its text, else starts again; awaitText() takes them away.
+    void showHead(const NoteText &head);
     // Whether a view holds keys typed while the text arrives; they go in, and make the note
     // dirty, once it is complete. Cleared then.
     bool hasHeldInput() const { return m_heldInput; }
@@ -167,6 +172,8 @@ private:
     // The text being put in by slices and how much of it the document holds.
     std::unique_ptr<NoteText> m_pending;
     qsizetype m_pendingOffset = 0;
+    // The first lines shown while waiting (showHead()); the document holds exactly them.
+    std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;
     bool m_awaitingText = false;
     bool m_heldInput = false;

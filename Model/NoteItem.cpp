@@ -216,6 +216,18 @@ void NoteItem::stopAwaitingText()
     Q_EMIT documentChanged();
 }
 
+void NoteItem::showHead(const NoteText &head)
+{
+    if (m_awaitingText && m_document && m_document->isAwaitingText())
+        m_document->showHead(head);
+}
+
+void NoteItem::dropHead()
+{
+    if (m_awaitingText && m_document && m_document->isAwaitingText())
+        m_document->awaitText();
+}
+
 NoteText NoteItem::text() const
 {
     if (!hasCurrentText()) {

@@ -119,6 +119,11 @@ public:
     bool isAwaitingText() const { return m_awaitingText; }
     // The read failed: the waiting document goes; notifies when there was one.
     void stopAwaitingText();
+    // The first lines of the text on its way: a waiting document on show shows them
+    // (NoteDocument::showHead()); nothing else takes them. The note stays unloaded.
+    void showHead(const NoteText &head);
+    // The first lines shown are no longer known to begin the file: the document waits empty.
+    void dropHead();
     // Gives the note a document made elsewhere; always notifies.
     void setDocument(std::unique_ptr<NoteDocument> document);
     // Takes a file's new text (another program changed it): in the document when one is built

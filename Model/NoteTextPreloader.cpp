@@ -80,13 +80,40 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
     auto run = std::make_shared<Run>();
     run->asked = askedAt.has_value();
     run->thread = QThread::create([this, run, store, urls, askedAt, makeSnippet = m_makeSnippet] {
+        // Whether the run goes on.
+        const auto queue = [this, &run](PreloadedText loaded) {
+            const qsizetype bytes = bytesOf(loaded);
+            QMutexLocker lock(&run->mutex);
+            // One text larger than the whole queue still goes through, alone.
+            while (!run->stopped && run->readyBytes > 0 && run->readyBytes + bytes > queueLimitBytes)
+                run->roomInQueue.wait(&run->mutex);
+            if (run->stopped)
+                return false;
+            run->ready.push_back(std::move(loaded));
+            run->readyBytes += bytes;
+            if (!run->handOverPosted) {
+                run->handOverPosted = true;
+                QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
+            }
+            return true;
+        };
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
+            // Someone waits for this one: its first lines go ahead of the rest of the read.
+            NoteFileStore::HeadReader onHead;
+            if (askedAt) {
+                onHead = [&](const QString &headText, const NoteFileStamp &stamp) {
+                    PreloadedText head{url, NoteText::fromFileText(headText), {}, {stamp, {}, std::nullopt},
+                                       askedAt, std::nullopt};
+                    head.isHead = true;
+                    queue(std::move(head));
+                };
+            }
             // The stamp comes from the opened file itself: a text is attached only while the note
             // still knows that version, so a file changed meanwhile is read again later, never
             // shown older than it is.
-            const Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url);
+            const Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url, onHead);
             PreloadedText loaded;
             if (contents) {
                 loaded = PreloadedText{url, NoteText::fromFileText(contents->text), makeSnippet(contents->text),
@@ -96,20 +123,8 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             } else {
                 continue;
             }
-            const qsizetype bytes = bytesOf(loaded);
-
-            QMutexLocker lock(&run->mutex);
-            // One text larger than the whole queue still goes through, alone.
-            while (!run->stopped && run->readyBytes > 0 && run->readyBytes + bytes > queueLimitBytes)
-                run->roomInQueue.wait(&run->mutex);
-            if (run->stopped)
+            if (!queue(std::move(loaded)))
                 return;
-            run->ready.push_back(std::move(loaded));
-            run->readyBytes += bytes;
-            if (!run->handOverPosted) {
-                run->handOverPosted = true;
-                QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
-            }
         }
     });
     run->thread->setObjectName(QStringLiteral("NoteTextPreloader"));

@@ -37,6 +37,9 @@ struct PreloadedText
     // Why an asked read failed (the text is then empty). A run leaves out the files it cannot
     // read: they are read again when needed.
     std::optional<NoteStoreFailure> failure;
+    // For a long file read by readFirst(): the text of its first lines only, with no snippet,
+    // handed over before the whole text from the same read (same version) follows.
+    bool isHead = false;
 };
 
 class NoteTextPreloader final : public QObject
@@ -58,6 +61,7 @@ public:
     void start(const NoteFileStore &store, const QStringList &urls);
     // Reads one text now, beside any run and at the priority of the caller's thread, for a note
     // someone waits for that knows its file as known; its failure to read is handed over too.
+    // A long file's first lines are handed over first (PreloadedText::isHead).
     void readFirst(const NoteFileStore &store, const QString &url, const NoteFileStamp &known);
     // Whether some run is still reading or handing over.
     bool isBusy() const { return !m_runs.isEmpty(); }

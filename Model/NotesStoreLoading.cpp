@@ -160,21 +160,31 @@ void NotesStore::attachPreloaded(const PreloadedText &loaded)
     // one. It is then asked for again.
     const bool awaited = loaded.askedAt && note->isAwaitingText();
     const bool stillCurrent = awaited && *loaded.askedAt == note->fileVersion().stamp;
+    // A text read from another version of the file than the one last listed would be shown,
+    // and later saved, over the newer one: drop it and read again when the note is needed.
+    const bool attachable = stillCurrent || loaded.version.stamp == note->fileVersion().stamp;
+    // The first lines are shown only as the text of the same read would be attached now; when
+    // that text is dropped, they go with it.
+    if (loaded.isHead) {
+        if (awaited && attachable)
+            note->showHead(loaded.text);
+        return;
+    }
     if (loaded.failure) {
         if (stillCurrent) {
             note->stopAwaitingText();
             note->setLoadError(loaded.failure->description());
         } else if (awaited) {
+            note->dropHead();
             askForText(note);
         }
         return;
     }
-    // A text read from another version of the file than the one last listed would be shown,
-    // and later saved, over the newer one: drop it and read again when the note is needed.
-    if (stillCurrent || loaded.version.stamp == note->fileVersion().stamp) {
+    if (attachable) {
         note->setFileVersion(loaded.version);
         attachText(note, loaded.text, loaded.snippet);
     } else if (awaited) {
+        note->dropHead();
         askForText(note);
     }
 }

@@ -402,6 +402,8 @@ void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
         note->setKnownModificationDate(info.modified);
         note->setDates(info);
         note->setFileVersion({info.stamp, {}, std::nullopt});
+        // First lines shown from the version before may no longer begin the file.
+        note->dropHead();
         return;
     }
     // The dates are adopted only with the text they belong to, so a failed read is tried again

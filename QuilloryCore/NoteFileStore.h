@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class NoteFileStore final
@@ -60,6 +61,14 @@ public:
     // The whole text of a note with the version of the file it came from; fileTooLarge above
     // maxReadableBytes. Safe off the main thread.
     Expected<NoteFileContents, NoteStoreFailure> readContents(const QString &url) const;
+    // Called on the reading thread with the text of a long file's first lines and the stamp of
+    // the file they come from, which the whole text read after them shares.
+    using HeadReader = std::function<void(const QString &headText, const NoteFileStamp &stamp)>;
+    // The same, and a file longer than headReadBytes hands the text of its first lines
+    // (NoteTextDecoder::decodeHead()) to onHead before the rest is read.
+    Expected<NoteFileContents, NoteStoreFailure> readContents(const QString &url, const HeadReader &onHead) const;
+    // How much of a long file is read and decoded first for onHead: more than a screenful.
+    static constexpr qsizetype headReadBytes = 64 * 1024;
     // The text alone.
     Expected<QString, NoteStoreFailure> read(const QString &url) const;
     // Saves the whole text in the given encoding (UTF-8 where that cannot hold it), atomically,

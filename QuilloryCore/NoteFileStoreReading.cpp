@@ -7,7 +7,21 @@
 
 Expected<NoteFileContents, NoteStoreFailure> NoteFileStore::readContents(const QString &url) const
 {
-    Expected<NoteFileSystem::ReadResult, FileSystemError> file = NoteFileSystem::readRegularFile(url, maxReadableBytes);
+    return readContents(url, {});
+}
+
+Expected<NoteFileContents, NoteStoreFailure> NoteFileStore::readContents(const QString &url,
+                                                                         const HeadReader &onHead) const
+{
+    NoteFileSystem::FirstBytes onFirstBytes;
+    if (onHead) {
+        onFirstBytes = [&onHead](QByteArrayView bytes, const NoteFileStamp &stamp) {
+            if (const std::optional<QString> head = NoteTextDecoder::decodeHead(bytes))
+                onHead(*head, stamp);
+        };
+    }
+    Expected<NoteFileSystem::ReadResult, FileSystemError> file =
+        NoteFileSystem::readRegularFile(url, maxReadableBytes, headReadBytes, onFirstBytes);
     if (!file)
         return Unexpected{NoteStoreFailure(file.error())};
     if (file->size > maxReadableBytes)

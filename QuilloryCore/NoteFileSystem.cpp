@@ -167,6 +167,14 @@ bool NoteFileSystem::exists(const QString &path)
 Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegularFile(const QString &path,
                                                                                        qint64 limit)
 {
+    return readRegularFile(path, limit, 0, {});
+}
+
+Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegularFile(const QString &path,
+                                                                                       qint64 limit,
+                                                                                       qsizetype headBytes,
+                                                                                       const FirstBytes &onFirstBytes)
+{
     // O_NONBLOCK so that a named pipe put where a note was expected cannot hang the open; it is
     // refused below like every other entry that is not a regular file.
     FileDescriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -187,10 +195,12 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
     QByteArray bytes;
     bytes.resize(qsizetype(info.st_size) + 1);
     qsizetype total = 0;
+    bool headPending = onFirstBytes && headBytes > 0 && info.st_size > headBytes;
     while (total <= limit) {
         if (total == bytes.size())
             bytes.resize(qsizetype(std::min<qint64>(limit + 1, qint64(bytes.size()) * 2)));
-        const ssize_t count = ::read(fd.get(), bytes.data() + total, size_t(bytes.size() - total));
+        const qsizetype wanted = headPending ? headBytes - total : bytes.size() - total;
+        const ssize_t count = ::read(fd.get(), bytes.data() + total, size_t(wanted));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -199,6 +209,10 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
         if (count == 0)
             break;
         total += count;
+        if (headPending && total == headBytes) {
+            headPending = false;
+            onFirstBytes(QByteArrayView(bytes).first(total), stamp);
+        }
     }
     if (total > limit)
         return ReadResult{{}, total, stamp};

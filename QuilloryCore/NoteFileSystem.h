@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -60,6 +61,12 @@ struct NoteFileSystem final
     // reads it whole when it holds at most limit bytes. A larger file gives its size and no
     // bytes. Anything but a regular file is FileSystemError::notReadable.
     static Expected<ReadResult, FileSystemError> readRegularFile(const QString &path, qint64 limit);
+    // Called on the reading thread with a file's first bytes and its stamp, before the rest.
+    using FirstBytes = std::function<void(QByteArrayView bytes, const NoteFileStamp &stamp)>;
+    // The same, and a file longer than headBytes (and read) hands its first headBytes bytes to
+    // onFirstBytes first, so that they can be shown while the rest is read.
+    static Expected<ReadResult, FileSystemError> readRegularFile(const QString &path, qint64 limit,
+                                                                 qsizetype headBytes, const FirstBytes &onFirstBytes);
 
     // Writes bytes to a new temporary file beside path, flushes it, gives it the creation date
     // (when present) and path's current permissions, then renames it over path. On failure path

@@ -14,6 +14,11 @@ constexpr std::array<char16_t, 32> windows1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
 
+bool startsWithUtf16Mark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 } // namespace
 
 NoteTextDecoder::Result NoteTextDecoder::decodeFile(QByteArrayView bytes)
@@ -35,6 +40,43 @@ NoteTextDecoder::Result NoteTextDecoder::decodeFile(QByteArrayView bytes)
         return {*std::move(text), {Kind::utf8WithStrayBytes, bytes.toByteArray()}};
     }
     return {decodeWindows1252(bytes), {Kind::windows1252, {}}};
+}
+
+qsizetype NoteTextDecoder::headEnd(QByteArrayView firstBytes)
+{
+    const auto *in = reinterpret_cast<const quint8 *>(firstBytes.data());
+    const qsizetype size = firstBytes.size();
+    if (startsWithUtf16Mark(firstBytes)) {
+        const bool littleEndian = in[0] == 0xFF;
+        const auto unitAt = [&](qsizetype i) {
+            return littleEndian ? char16_t(in[i] | (in[i + 1] << 8)) : char16_t((in[i] << 8) | in[i + 1]);
+        };
+        // Whole units after the mark; the last one is only there to tell a lone CR.
+        for (qsizetype i = 2 + (size - 2) / 2 * 2 - 4; i >= 2; i -= 2) {
+            const char16_t unit = unitAt(i);
+            if (unit == u'\n' || (unit == u'\r' && unitAt(i + 2) != u'\n'))
+                return i + 2;
+        }
+        return 0;
+    }
+    for (qsizetype i = size - 2; i >= 0; --i) {
+        if (in[i] == '\n' || (in[i] == '\r' && in[i + 1] != '\n'))
+            return i + 1;
+    }
+    return 0;
+}
+
+std::optional<QString> NoteTextDecoder::decodeHead(QByteArrayView firstBytes)
+{
+    const qsizetype end = headEnd(firstBytes);
+    if (end == 0)
+        return std::nullopt;
+    const QByteArrayView head = firstBytes.first(end);
+    // A head after a UTF-16 mark that is no UTF-16 is shown as nothing rather than as the
+    // guess a whole file would fall back to.
+    if (startsWithUtf16Mark(head))
+        return decodeUtf16WithMark(head);
+    return decodeFile(head).text;
 }
 
 char16_t NoteTextDecoder::windows1252Character(quint8 byte)

@@ -26,6 +26,16 @@ struct NoteTextDecoder final
     static Result decodeFile(QByteArrayView bytes);
     static QString decode(QByteArrayView bytes) { return decodeFile(bytes).text; }
 
+    // The first lines of a file of which these are the first bytes, decoded as decodeFile()
+    // decodes them within the whole file, so that they can be shown while the rest is read:
+    // the bytes up to the last line end among them (a LF, or a CR whose next byte is there and
+    // is no LF), which is never inside a UTF-8 sequence, a UTF-16 unit or a CRLF pair. None
+    // when no line end is there, or the bytes after a UTF-16 byte-order mark are no UTF-16.
+    // Only a UTF-16 file that turns out malformed further on decodes otherwise as a whole.
+    static std::optional<QString> decodeHead(QByteArrayView firstBytes);
+    // Where the lines of decodeHead() end in the bytes; 0 for none.
+    static qsizetype headEnd(QByteArrayView firstBytes);
+
     // The single steps, for callers and tests that need one encoding.
     // Bytes after a UTF-16 byte-order mark (FF FE or FE FF); none without a mark, for an odd
     // byte count or an unpaired surrogate.

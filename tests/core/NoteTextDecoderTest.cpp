@@ -1,6 +1,7 @@
 #include "NoteTextDecoder.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(NoteTextDecoder, PicksTheFirstEncodingThatFits)
 {
@@ -47,4 +48,30 @@ TEST(NoteTextDecoder, Windows1252CoversEveryByteAndAgreesWithLatin1OutsideTheHig
         else
             EXPECT_NE(text.at(i).unicode(), 0xFFFD) << i;
     }
+}
+
+TEST(NoteTextDecoder, AHeadEndsAtALineEndThatNoReadFurtherCanChange)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray firstBytes;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"cut after the last LF", QByteArray("uno\ndue\ntr"), QStringLiteral("uno\ndue\n")},
+        {"no line end: nothing to show", QByteArray("una riga sola"), std::nullopt},
+        {"CR last: its LF may follow", QByteArray("uno\r\ndue\r"), QStringLiteral("uno\r\n")},
+        {"CRLF kept whole", QByteArray("uno\r\ndue\r\ntre"), QStringLiteral("uno\r\ndue\r\n")},
+        {"lone CR with a byte after it", QByteArray("uno\rdue\rt"), QStringLiteral("uno\rdue\r")},
+        {"UTF-8 sequence cut off after the line end", QByteArray("caff\xC3\xA8\ncaff\xC3"), QStringLiteral("caffè\n")},
+        {"UTF-8 mark dropped", QByteArray("\xEF\xBB\xBFuno\ndue"), QStringLiteral("uno\n")},
+        {"Windows-1252", QByteArray("caff\xE8\ndue"), QStringLiteral("caffè\n")},
+        {"UTF-16 LE: the unit, not the byte", QByteArray("\xFF\xFE" "a\0\n\0\x0A\x26" "b\0", 10),
+         QStringLiteral("a\n")},
+        {"UTF-16 BE with a pair cut off", QByteArray("\xFE\xFF\0a\0\n\xD8\x3D", 8), QStringLiteral("a\n")},
+        {"UTF-16 CR last", QByteArray("\xFF\xFE" "a\0\r\0", 6), std::nullopt},
+        {"UTF-16 unpaired surrogate", QByteArray("\xFF\xFE\x00\xD8\n\0a\0", 8), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoteTextDecoder::decodeHead(c.firstBytes), c.expected) << c.label;
 }

@@ -26,12 +26,23 @@ public:
         store.attachPreloaded(url, contents);
     }
     static bool isReadingTexts(const NotesStore &store) { return store.m_preloader->isBusy(); }
+    // Stops the reading of every unread text in the background; reads asked for go on.
+    static void stopBackgroundReading(NotesStore &store) { store.m_preloader->start(store.m_fileStore, {}); }
     // The same for a read asked for when the note knew its file as askedAt.
     static void attachAsked(NotesStore &store, const QString &url, const NoteFileContents &contents,
                             const NoteFileStamp &askedAt)
     {
         store.attachPreloaded(PreloadedText{url, NoteText::fromFileText(contents.text), QString(), contents.version,
                                             askedAt, std::nullopt});
+    }
+    // The first lines of such a read, from the file as stamp says.
+    static void attachAskedHead(NotesStore &store, const QString &url, const QString &headText,
+                                const NoteFileStamp &stamp, const NoteFileStamp &askedAt)
+    {
+        PreloadedText head{url, NoteText::fromFileText(headText), QString(), {stamp, {}, std::nullopt}, askedAt,
+                           std::nullopt};
+        head.isHead = true;
+        store.attachPreloaded(head);
     }
 };
 

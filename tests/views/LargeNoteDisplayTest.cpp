@@ -287,3 +287,93 @@ TEST_F(UnreadLargeNoteDisplayTest, ACommandOnTheWholeTextReadsItAtOnce)
     ASSERT_TRUE(waitUntilComplete(grande()));
     EXPECT_EQ(textView()->toPlainText().toUtf8(), "K" + longNote("riga"));
 }
+
+TEST_F(UnreadLargeNoteDisplayTest, ItsFirstLinesShowBeforeTheWholeTextWhichGoesOnAfterThem)
+{
+    // The text comes from the read asked for by showing the note, not from the reading of
+    // every text that may be ahead of it.
+    NotesStoreTestAccess::stopBackgroundReading(*store);
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    NoteDocument *document = grande()->builtDocument();
+    ASSERT_NE(document, nullptr);
+    int charsRemoved = 0;
+    QObject::connect(document->textDocument(), &QTextDocument::contentsChange,
+                     [&charsRemoved](int, int removed, int) { charsRemoved += removed; });
+    // What the first lines look like while they are all there is: the read hands them over
+    // before the whole text, in another turn.
+    struct Seen
+    {
+        QString text;
+        bool loaded, readOnly, holdingKeys, statusShown, dirty;
+        qsizetype length;
+    };
+    std::optional<Seen> head;
+    QObject::connect(document, &NoteDocument::awaitedTextArrived, text, [&] {
+        if (head)
+            return;
+        head = Seen{text->toPlainText(), grande()->isLoaded(), text->isReadOnly(), text->isHoldingKeys(),
+                    isShown(QStringLiteral("statusBar")), grande()->isDirty(), document->length()};
+        // Typed where the user clicked in them: the keys go in where they always did, at the
+        // start of the whole text.
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("K"));
+    });
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    ASSERT_TRUE(head.has_value());
+    const QByteArray whole = longNote("riga");
+    EXPECT_GT(head->text.size(), 1000);
+    EXPECT_LT(head->text.size(), whole.size() / 4);
+    EXPECT_TRUE(head->text.endsWith(u'\n'));
+    EXPECT_TRUE(whole.startsWith(head->text.toUtf8()));
+    EXPECT_FALSE(head->loaded);
+    EXPECT_TRUE(head->readOnly);
+    EXPECT_TRUE(head->holdingKeys);
+    EXPECT_FALSE(head->statusShown);
+    EXPECT_FALSE(head->dirty);
+    EXPECT_EQ(head->length, 0);
+    // The whole text went on after the first lines: nothing was taken out of the document.
+    EXPECT_EQ(charsRemoved, 0);
+    EXPECT_EQ(text->toPlainText().toUtf8(), "K" + whole);
+    EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "K" + whole);
+    while (text->document()->isUndoAvailable())
+        text->undo();
+    EXPECT_EQ(text->toPlainText().toUtf8(), whole);
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNeverStay)
+{
+    // The first lines of the read's older version arrive before or after the refresh that
+    // found the outside change.
+    for (const bool olderHeadFirst : {true, false}) {
+        SCOPED_TRACE(olderHeadFirst ? "older first lines first" : "refresh first");
+        select(QStringLiteral("Piccola"));
+        view.reset();
+        store.reset();
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        load();
+        show();
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("Z"));
+        const NoteFileStamp older = grande()->fileVersion().stamp;
+        const QString olderHead = QStringLiteral("riga 0 di un appunto lungo\nriga 1 di un appunto lungo\n");
+
+        writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
+        if (olderHeadFirst) {
+            NotesStoreTestAccess::attachAskedHead(*store, grande()->url(), olderHead, older, older);
+            EXPECT_EQ(textView()->toPlainText(), olderHead);
+        }
+        store->refreshFromDisk();
+        if (!olderHeadFirst)
+            NotesStoreTestAccess::attachAskedHead(*store, grande()->url(), olderHead, older, older);
+        EXPECT_TRUE(textView()->toPlainText().isEmpty());
+
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("nuova"));
+        platform.advance(500ms);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("nuova"));
+    }
+}
