@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppActions.h"
+#include "BackingStorePrefault.h"
 #include <QPlainTextEdit>
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
@@ -140,6 +141,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     mainWindow()->show();
+    BackingStorePrefault::start(mainWindow());
     keyboard()->start();
     if (!m_menuBarExtra) {
         m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings());

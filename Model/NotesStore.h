@@ -14,6 +14,7 @@
 #include "FolderColor.h"
 #include "NoteFileStore.h"
 #include "NoteFolderSnapshot.h"
+#include "NoteListingChanges.h"
 #include "NoteItem.h"
 #include "NoteItemObserver.h"
 #include "NoteTextPreloader.h"
@@ -371,9 +372,14 @@ private:
     // came, went or changed its dates; then the first visible note is selected when the selected
     // one went, and the texts not read yet are queued for reading.
     void applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed);
-    // Merges a listing of the whole notes folder. checkAgain: the listing may be older than the
-    // model, so every note it reports new, changed or gone is looked at on disk once more.
-    void mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain);
+    // Merges a listing of the whole notes folder, taken just now.
+    void mergeListing(const QList<NoteFileInfo> &infos);
+    // Merges what a listing taken on another thread found changed since the model asked for it.
+    void mergeListingChanges(const NoteListingChanges &changes);
+    // A note whose file a full listing did not name stays when its folder could not be listed
+    // (listedFolders holds those with a listed note; the answers are kept in folderUnreadable).
+    bool isInUnlistableFolder(const NoteItem *note, const QSet<QString> &listedFolders,
+                              QHash<QString, bool> &folderUnreadable) const;
     void finishBackgroundRefresh();
     // A watched directory reported changes to these entries (none: to anything in it). Schedules
     // the refresh of that folder, of everything for the notes folder, or nothing when every
@@ -450,7 +456,7 @@ private:
     QSet<QString> m_refreshFolders;
     // The listing of a refresh running on another thread, and whether another was asked for
     // meanwhile.
-    std::future<Expected<QList<NoteFileInfo>, NoteStoreFailure>> m_backgroundListing;
+    std::future<Expected<NoteListingChanges, NoteStoreFailure>> m_backgroundListing;
     QString m_backgroundListingDirectory;
     bool m_listAgain = false;
     std::unique_ptr<NoteTextPreloader> m_preloader;

@@ -167,7 +167,7 @@ void NotesStore::refreshFromDisk()
     // list: taking the folders as gone would lose their places and collapsed state.
     if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
         syncFolders(*names);
-    mergeListing(*infos, false);
+    mergeListing(*infos);
 }
 
 void NotesStore::refreshFromDiskInBackground()
@@ -180,15 +180,23 @@ void NotesStore::refreshFromDiskInBackground()
         m_listAgain = true;
         return;
     }
+    // What the model knows now: the listing is compared with it on its own thread.
+    QList<NoteListingChanges::Known> known;
+    known.reserve(m_notes.size());
+    for (const NoteItem *note : std::as_const(m_notes))
+        known.append({note->url(), note->fileVersion().stamp, note->created(), note->sortDate(false).nanoseconds});
     const NoteFileStore store = m_fileStore;
     m_backgroundListingDirectory = store.directory();
     const QDateTime staleBefore = m_platform->currentDate().addSecs(-staleSaveFileAge.count());
-    m_backgroundListing = std::async(std::launch::async, [this, store, staleBefore] {
+    m_backgroundListing = std::async(std::launch::async, [this, store, staleBefore, known = std::move(known)] {
         store.removeStaleSaveFiles(staleBefore);
-        Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = store.listNotes();
+        const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = store.listNotes();
+        Expected<NoteListingChanges, NoteStoreFailure> changes = infos
+            ? Expected<NoteListingChanges, NoteStoreFailure>(NoteListingChanges::between(known, *infos))
+            : Expected<NoteListingChanges, NoteStoreFailure>(Unexpected{infos.error()});
         // Posted, so it runs on the main thread; the destructor waits for this thread first.
         QMetaObject::invokeMethod(this, &NotesStore::finishBackgroundRefresh, Qt::QueuedConnection);
-        return infos;
+        return changes;
     });
 }
 
@@ -202,19 +210,19 @@ void NotesStore::finishBackgroundRefresh()
 {
     if (!m_backgroundListing.valid())
         return;
-    const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_backgroundListing.get();
+    const Expected<NoteListingChanges, NoteStoreFailure> changes = m_backgroundListing.get();
     // Listed before the notes folder changed: says nothing of the new one.
-    if (infos && m_backgroundListingDirectory == m_fileStore.directory()) {
+    if (changes && m_backgroundListingDirectory == m_fileStore.directory()) {
         if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
             syncFolders(*names);
-        mergeListing(*infos, true);
+        mergeListingChanges(*changes);
     }
     if (std::exchange(m_listAgain, false))
         refreshFromDiskInBackground();
     Q_EMIT backgroundRefreshFinished();
 }
 
-void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
+void NotesStore::mergeListing(const QList<NoteFileInfo> &infos)
 {
     // The notes the listing names, found through the path index the store keeps anyway: a
     // second index of ten thousand paths was half of this merge.
@@ -225,37 +233,21 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
     merged.reserve(infos.size());
     QSet<QString> listedFolders;
     bool changed = false;
-    for (const NoteFileInfo &listed : infos) {
-        if (listed.folder)
-            listedFolders.insert(*listed.folder);
-        NoteItem *note = noteAt(listed.url);
+    for (const NoteFileInfo &info : infos) {
+        if (info.folder)
+            listedFolders.insert(*info.folder);
+        NoteItem *note = noteAt(info.url);
         if (note && listedNotes.contains(note))
             note = nullptr;
-        if (note)
-            listedNotes.insert(note);
-        const NoteFileInfo *info = &listed;
-        std::optional<NoteFileInfo> now;
-        if (checkAgain && (!note || isNewerVersion(note, listed))) {
-            // Perhaps our own doing since the listing: a note saved, renamed or moved away.
-            Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(listed.url);
-            if (!fresh) {
-                // Gone since. A note the model still has keeps its place until the folder's
-                // next event says more.
-                if (note)
-                    merged.append(note);
-                continue;
-            }
-            now = *std::move(fresh);
-            info = &*now;
-        }
         if (note) {
+            listedNotes.insert(note);
             const QDateTime created = note->created();
             const QDateTime modified = note->modified();
-            reloadIfChangedOnDisk(note, *info);
+            reloadIfChangedOnDisk(note, info);
             changed = changed || note->created() != created || note->modified() != modified;
             merged.append(note);
         } else {
-            merged.append(new NoteItem(*info));
+            merged.append(new NoteItem(info));
             changed = true;
         }
     }
@@ -266,22 +258,9 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
     for (NoteItem *note : std::as_const(m_notes)) {
         if (listedNotes.contains(note) || noteAt(note->url()) != note)
             continue;
-        if (checkAgain) {
-            // Made, or moved or renamed to here, since the listing.
-            if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(note->url())) {
-                reloadIfChangedOnDisk(note, *fresh);
-                merged.append(note);
-                continue;
-            }
-        }
-        if (const std::optional<QString> folder = note->folder(); folder && !listedFolders.contains(*folder)) {
-            if (!folderUnreadable.contains(*folder))
-                folderUnreadable.insert(*folder, QDir(m_fileStore.directory()).exists(*folder)
-                                                     && !m_fileStore.listNotes(folder));
-            if (folderUnreadable.value(*folder)) {
-                merged.append(note);
-                continue;
-            }
+        if (isInUnlistableFolder(note, listedFolders, folderUnreadable)) {
+            merged.append(note);
+            continue;
         }
         changed = true;
         if (note->isDirty() && note->isLoaded()) {
@@ -292,6 +271,76 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, bool checkAgain)
 
     // Most refreshes on activation find nothing new: the sidebar is then not rebuilt.
     applyRefreshedNotes(merged, changed);
+}
+
+void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
+{
+    // Whatever the model did since it asked stands: only what changed on disk is merged.
+    QList<NoteItem *> merged = m_notes;
+    bool changed = false;
+    // The listing may be older than the model, which may have saved, renamed or moved notes
+    // since: each note it reports is looked at on disk once more.
+    for (const NoteFileInfo &listed : changes.listedChanged) {
+        NoteItem *note = noteAt(listed.url);
+        const NoteFileInfo *info = &listed;
+        std::optional<NoteFileInfo> now;
+        if (!note || isNewerVersion(note, listed)) {
+            Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(listed.url);
+            // Gone since. A note the model still has keeps its place until the folder's next
+            // event says more.
+            if (!fresh)
+                continue;
+            now = *std::move(fresh);
+            info = &*now;
+        }
+        if (note) {
+            const QDateTime created = note->created();
+            const QDateTime modified = note->modified();
+            reloadIfChangedOnDisk(note, *info);
+            changed = changed || note->created() != created || note->modified() != modified;
+        } else {
+            merged.append(new NoteItem(*info));
+            changed = true;
+        }
+    }
+
+    QSet<const NoteItem *> dropped;
+    QHash<QString, bool> folderUnreadable;
+    for (const QString &url : changes.unlisted) {
+        NoteItem *note = noteAt(url);
+        if (!note)
+            continue;
+        // Made, or moved or renamed to here, since the listing.
+        if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(url)) {
+            const QDateTime created = note->created();
+            const QDateTime modified = note->modified();
+            reloadIfChangedOnDisk(note, *fresh);
+            changed = changed || note->created() != created || note->modified() != modified;
+            continue;
+        }
+        if (isInUnlistableFolder(note, changes.foldersWithNotes, folderUnreadable))
+            continue;
+        changed = true;
+        if (note->isDirty() && note->isLoaded())
+            rescueVanishedNote(note);
+        else
+            dropped.insert(note);
+    }
+    if (!dropped.isEmpty())
+        merged.removeIf([&dropped](const NoteItem *note) { return dropped.contains(note); });
+    applyRefreshedNotes(merged, changed);
+}
+
+bool NotesStore::isInUnlistableFolder(const NoteItem *note, const QSet<QString> &listedFolders,
+                                      QHash<QString, bool> &folderUnreadable) const
+{
+    const std::optional<QString> folder = note->folder();
+    if (!folder || listedFolders.contains(*folder))
+        return false;
+    if (!folderUnreadable.contains(*folder))
+        folderUnreadable.insert(*folder,
+                                QDir(m_fileStore.directory()).exists(*folder) && !m_fileStore.listNotes(folder));
+    return folderUnreadable.value(*folder);
 }
 
 void NotesStore::applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed)

@@ -217,3 +217,41 @@ TEST_F(NotesStoreRefreshTest, ARefreshListedBeforeTheModelsOwnChangesDoesNotUndo
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_NE(note(QStringLiteral("Fuori")), nullptr);
 }
+
+// On activation the folder is listed and compared on another thread; the main thread merges only
+// what differs, and must end where a refresh on the main thread would.
+TEST_F(NotesStoreRefreshTest, ABackgroundRefreshMergesExactlyWhatAnotherProgramChanged)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno", 10);
+    writeNote(QStringLiteral("Due.md"), "due", 20);
+    writeNote(QStringLiteral("Tre.md"), "tre", 30);
+    writeNote(QStringLiteral("Quattro.md"), "quattro", 40);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    QSignalSpy finished(&model, &NotesStore::backgroundRefreshFinished);
+    QSignalSpy sectionsChanged(&model, &NotesStore::sidebarSectionsChanged);
+
+    model.refreshFromDiskInBackground();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(sectionsChanged.count(), 0);
+
+    // Another program rewrites Uno (now the newest), deletes Due, adds Cinque; Quattro, with
+    // unsaved edits here, loses its file too.
+    NoteItem *quattro = note(QStringLiteral("Quattro"));
+    type(quattro, QStringLiteral(" e mezzo"));
+    writeNote(QStringLiteral("Uno.md"), "uno riscritta", 100);
+    writeNote(QStringLiteral("Cinque.md"), "cinque", 50);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Due.md"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Quattro.md"))));
+
+    model.refreshFromDiskInBackground();
+    ASSERT_TRUE(finished.wait(5000));
+    // Quattro, written back just now, is the newest.
+    EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Quattro"), QStringLiteral("Uno"),
+                                                  QStringLiteral("Cinque"), QStringLiteral("Tre")}));
+    EXPECT_EQ(note(QStringLiteral("Uno"))->document()->text(), QStringLiteral("uno riscritta"));
+    EXPECT_EQ(note(QStringLiteral("Due")), nullptr);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Quattro.md"))));
+    EXPECT_EQ(quattro->document()->text(), QStringLiteral("quattro e mezzo"));
+}
