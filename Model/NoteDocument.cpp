@@ -23,6 +23,23 @@ bool isBlockSeparator(QChar c)
             || c == beginningOfFrame || c == endOfFrame;
 }
 
+// Writes fileText with every block separator (a CRLF pair counting as one) as "\n" to out,
+// which may be where fileText is; returns the end of what it wrote.
+char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
+{
+    for (qsizetype i = 0; i < fileText.size(); ++i) {
+        const QChar c = fileText[i];
+        if (!isBlockSeparator(c)) {
+            *out++ = c.unicode();
+            continue;
+        }
+        if (c == u'\r' && i + 1 < fileText.size() && fileText[i + 1] == u'\n')
+            ++i;
+        *out++ = u'\n';
+    }
+    return out;
+}
+
 // What one insertion puts in while building by slices: small enough to check the slice's budget
 // often (about 1.5 ms at Qt's rate of one block per 60-character line).
 constexpr qsizetype chunkLength = 16 * 1024;
@@ -330,16 +347,14 @@ QString NoteDocument::documentForm(QStringView fileText)
 {
     QString result(fileText.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (qsizetype i = 0; i < fileText.size(); ++i) {
-        const QChar c = fileText[i];
-        if (!isBlockSeparator(c)) {
-            *out++ = c.unicode();
-            continue;
-        }
-        if (c == u'\r' && i + 1 < fileText.size() && fileText[i + 1] == u'\n')
-            ++i;
-        *out++ = u'\n';
-    }
-    result.truncate(out - reinterpret_cast<const char16_t *>(result.constData()));
+    result.truncate(writeDocumentForm(fileText, out) - out);
     return result;
+}
+
+QString NoteDocument::documentForm(QString &&fileText)
+{
+    // Reads each unit before writing at or before it, so it may write over its input.
+    char16_t *out = reinterpret_cast<char16_t *>(fileText.data());
+    fileText.truncate(writeDocumentForm(fileText, out) - out);
+    return std::move(fileText);
 }

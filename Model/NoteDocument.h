@@ -135,6 +135,8 @@ public:
     static LineEnding detectLineEnding(QStringView text);
     // A text as the document holds it: every CRLF, CR and other block separator becomes "\n".
     static QString documentForm(QStringView fileText);
+    // The same in the text's own room when no one shares it (a line end only ever shrinks).
+    static QString documentForm(QString &&fileText);
     // Lines at least this long keep their layout after being drawn (see keepLongLayouts()).
     static constexpr int keptLayoutLength = 10'000;
 

@@ -10,17 +10,46 @@ NoteText NoteText::fromFileText(QStringView fileText)
     return fromDocumentText(NoteDocument::documentForm(fileText), NoteDocument::detectLineEnding(fileText));
 }
 
+NoteText NoteText::fromFileText(QString &&fileText)
+{
+    const LineEnding lineEnding = NoteDocument::detectLineEnding(fileText);
+    return fromDocumentText(NoteDocument::documentForm(std::move(fileText)), lineEnding);
+}
+
+namespace {
+
+bool isLatin1(QStringView text)
+{
+    return std::all_of(text.utf16(), text.utf16() + text.size(), [](char16_t c) { return c <= 0xFF; });
+}
+
+} // namespace
+
 NoteText NoteText::fromDocumentText(const QString &text, LineEnding lineEnding)
 {
     NoteText result;
     result.m_lineEnding = lineEnding;
-    const char16_t *begin = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *end = begin + text.size();
-    result.m_isLatin1 = std::all_of(begin, end, [](char16_t c) { return c <= 0xFF; });
+    result.m_isLatin1 = isLatin1(text);
     if (result.m_isLatin1)
         result.m_latin1 = text.toLatin1();
     else
         result.m_utf16 = text;
+    return result;
+}
+
+NoteText NoteText::fromDocumentText(QString &&text, LineEnding lineEnding)
+{
+    NoteText result;
+    result.m_lineEnding = lineEnding;
+    result.m_isLatin1 = isLatin1(text);
+    if (result.m_isLatin1) {
+        // Qt narrows an unshared string where it is; the half it no longer needs goes back.
+        result.m_latin1 = std::move(text).toLatin1();
+        result.m_latin1.squeeze();
+    } else {
+        result.m_utf16 = std::move(text);
+        result.m_utf16.squeeze();
+    }
     return result;
 }
 

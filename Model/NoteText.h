@@ -23,8 +23,12 @@ public:
     NoteText() = default;
     // A file's text as decoded, with its own line ends.
     static NoteText fromFileText(QStringView fileText);
+    // The same made in the text's own room when no one shares it: a whole note read in the
+    // background becomes its kept text without a second copy of 32 or 64 MiB to fault in.
+    static NoteText fromFileText(QString &&fileText);
     // A text that already has "\n" line ends, with the style to write it back in.
     static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
+    static NoteText fromDocumentText(QString &&text, LineEnding lineEnding);
 
     // The text with "\n" line ends.
     QString toString() const;

@@ -113,10 +113,11 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             // The stamp comes from the opened file itself: a text is attached only while the note
             // still knows that version, so a file changed meanwhile is read again later, never
             // shown older than it is.
-            const Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url, onHead);
+            Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url, onHead);
             PreloadedText loaded;
             if (contents) {
-                loaded = PreloadedText{url, NoteText::fromFileText(contents->text), makeSnippet(contents->text),
+                QString snippet = makeSnippet(contents->text);
+                loaded = PreloadedText{url, NoteText::fromFileText(std::move(contents->text)), std::move(snippet),
                                        contents->version, askedAt, std::nullopt};
             } else if (askedAt) {
                 loaded = PreloadedText{url, {}, {}, {}, askedAt, contents.error()};

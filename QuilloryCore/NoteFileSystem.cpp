@@ -1,5 +1,7 @@
 #include "NoteFileSystem.h"
 
+#include "HugePages.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -194,6 +196,7 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
     // without reading all of it.
     QByteArray bytes;
     bytes.resize(qsizetype(info.st_size) + 1);
+    HugePages::advise(bytes.data(), bytes.size());
     qsizetype total = 0;
     bool headPending = onFirstBytes && headBytes > 0 && info.st_size > headBytes;
     while (total <= limit) {

@@ -1,5 +1,7 @@
 #include "NoteTextDecoder.h"
 
+#include "HugePages.h"
+
 #include <QStringDecoder>
 #include <array>
 
@@ -13,6 +15,14 @@ constexpr std::array<char16_t, 32> windows1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
+
+// Room for a decoded text of size units, filled at once by the caller.
+QString uninitializedText(qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    HugePages::advise(text.data(), size * qsizetype(sizeof(char16_t)));
+    return text;
+}
 
 bool startsWithUtf16Mark(QByteArrayView bytes)
 {
@@ -124,6 +134,7 @@ std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView 
 {
     QString text;
     text.reserve(bytes.size());
+    HugePages::advise(text.data(), text.capacity() * qsizetype(sizeof(char16_t)));
     bool sawMultiByte = false;
     qsizetype i = 0;
     while (i < bytes.size()) {
@@ -167,7 +178,7 @@ std::optional<QString> NoteTextDecoder::decodeUtf16WithMark(QByteArrayView bytes
         return std::nullopt;
 
     const qsizetype units = (bytes.size() - 2) / 2;
-    QString text(units, Qt::Uninitialized);
+    QString text = uninitializedText(units);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + 2;
     for (qsizetype i = 0; i < units; ++i) {
@@ -194,15 +205,18 @@ std::optional<QString> NoteTextDecoder::decodeStrictUtf8(QByteArrayView bytes)
     // Stateless: a sequence cut off at the end is an error, not something to wait for.
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    // As decode() does, into room that can take huge pages.
+    QString text = uninitializedText(decoder.requiredSpace(bytes.size()));
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
     if (decoder.hasError())
         return std::nullopt;
+    text.truncate(end - text.constData());
     return text;
 }
 
 QString NoteTextDecoder::decodeWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    QString text = uninitializedText(bytes.size());
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {

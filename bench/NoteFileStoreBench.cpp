@@ -3,8 +3,14 @@
 // The generated folders stay in QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes) so
 // that the same files can be timed with find and cat.
 #include "NoteFileStore.h"
+#if __has_include("NotesStore.h")
+#include "NoteSnippet.h"
+#include "NoteText.h"
+#include "NotesStore.h"
+#endif
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -114,6 +120,36 @@ void BM_ReadLargestNote(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * NoteFileStore::maxReadableBytes);
 }
 BENCHMARK(BM_ReadLargestNote)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if __has_include("NotesStore.h")
+// What the reading thread does for a note of the largest size shown before it was read: its
+// first lines as soon as read, then the whole text read, decoded and made the note's kept text
+// with its snippet. Counter: head_ms, until the first lines are ready.
+void BM_ReadLargestNoteForDisplay(benchmark::State &state)
+{
+    const NoteFileStore store(QFileInfo(largeNote()).path());
+    double head = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto contents = store.readContents(largeNote(), [&](const QString &headText, const NoteFileStamp &) {
+            benchmark::DoNotOptimize(NoteText::fromFileText(headText));
+            head += clock.nsecsElapsed() / 1e6;
+        });
+        if (!contents) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        const QString snippet = NoteSnippet::make(contents->text, NotesStore::snippetLimit);
+        const NoteText text = NoteText::fromFileText(std::move(contents->text));
+        benchmark::DoNotOptimize(snippet);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["head_ms"] = head / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * NoteFileStore::maxReadableBytes);
+}
+BENCHMARK(BM_ReadLargestNoteForDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 void BM_WriteLargestNote(benchmark::State &state)
 {

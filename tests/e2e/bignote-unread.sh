@@ -23,7 +23,9 @@ e2e_wait_for_window
 on_fail() { head -c 300 "$notes/Grande.txt"; echo; }
 
 typed() { head -c 100 "$notes/Grande.txt" | grep -q "$1"; }
-click_text() { xdotool mousemove $((X + 300)) $((Y + 82)) sleep 0.1 click 1; }
+# Into the editor, before the first character of its first line: the note's first lines may be
+# shown already, or its whole text, and the keys belong at its start either way.
+click_text() { xdotool mousemove $((X + 276)) $((Y + 82)) sleep 0.1 click 1; }
 # Reading, decoding and putting in 24 MB takes a few seconds; a loaded machine takes longer.
 patiently() {
     local _

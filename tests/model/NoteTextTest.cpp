@@ -1,6 +1,7 @@
 #include "NoteText.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 // The kept text searches exactly as QString does, whichever way it is stored.
 TEST(NoteTextTest, SearchesAsQStringDoesInEitherStorage)
@@ -53,5 +54,24 @@ TEST(NoteTextTest, KeepsDocumentFormAndWritesTheFilesLineEnds)
         if (!test.file.contains(QChar(0x2029))) {
             EXPECT_EQ(kept.textForSave(), test.file);
         }
+    }
+}
+
+// A whole text handed over is made the kept text in its own room; one shared with another
+// string is copied first and that string keeps its text.
+TEST(NoteTextTest, ATextHandedOverIsKeptAsTheSameText)
+{
+    const QString files[] = {
+        QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\rb\r\n\r"), QStringLiteral("x\uFDD0y\u2029z"),
+        QStringLiteral("é\r\n€\n"),   QStringLiteral("ÿ\n"),        QString(),
+    };
+    for (const QString &file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        const NoteText expected = NoteText::fromFileText(QStringView(file));
+        QString own(file.constData(), file.size());
+        EXPECT_EQ(NoteText::fromFileText(std::move(own)), expected);
+        QString shared = file;
+        EXPECT_EQ(NoteText::fromFileText(std::move(shared)), expected);
+        EXPECT_EQ(file, QString(file.constData(), file.size()));
     }
 }
