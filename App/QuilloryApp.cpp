@@ -3,7 +3,6 @@
 #include "AppActions.h"
 #include "AppDelegate.h"
 #include "AppSettings.h"
-#include "HeapTuning.h"
 #include "NoteFileStore.h"
 #include "NoteFolderSnapshot.h"
 #include "InterfaceLocale.h"
@@ -52,17 +51,7 @@ std::future<NoteFolderSnapshot> startReadingNotesFolder(int argc, char **argv)
     const NoteFileStore store(QDir::cleanPath(settings->notesDirectory()));
     // The shared pool belongs to the main thread, as it will once the application exists.
     QThreadPool::globalInstance();
-    return std::async(std::launch::async, [store] {
-        // Meanwhile the main thread builds the application, then the model of every note: the
-        // heap pages they will write are made ready here first, a few megabytes for any
-        // window and about a kilobyte a note.
-        constexpr unsigned long heapOfTheWindow = 3 * 1024 * 1024;
-        constexpr unsigned long heapPerNote = 1024;
-        HeapTuning::prefaultHeap(heapOfTheWindow);
-        NoteFolderSnapshot snapshot = NoteFolderSnapshot::take(store);
-        HeapTuning::prefaultHeap(heapOfTheWindow + heapPerNote * (unsigned long)snapshot.notes.size());
-        return snapshot;
-    });
+    return std::async(std::launch::async, [store] { return NoteFolderSnapshot::take(store); });
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 int main(int argc, char **argv)
 {
     HeapTuning::keepFreedMemory();
-    HeapTuning::growHeapInLargeSteps();
+    HeapTuning::growHeapInHugePages();
     if (!DisplayConnection::waitForDisplay()) {
         std::fputs("Quillory: impossibile collegarsi al display X indicato da DISPLAY.\n", stderr);
         return 1;

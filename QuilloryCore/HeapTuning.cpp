@@ -1,26 +1,14 @@
 #include "HeapTuning.h"
 
-#include <algorithm>
-#include <atomic>
+#include "HugePages.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
-
-namespace {
-
-// Where the heap's unused part began, and where the program break then was.
-std::atomic<std::uintptr_t> heapFrontier{0};
-std::atomic<std::uintptr_t> heapEnd{0};
-
-// Each step of growth reserves this much address space; only written pages take memory.
-constexpr int heapGrowthStep = 64 * 1024 * 1024;
-
-} // namespace
 
 namespace HeapTuning {
 
@@ -32,34 +20,22 @@ void keepFreedMemory()
 #endif
 }
 
-void growHeapInLargeSteps()
+void growHeapInHugePages()
 {
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    mallopt(M_TOP_PAD, heapGrowthStep);
-    // A large block (below the size glibc maps on its own) makes the heap grow by a whole step
-    // now; freed, it joins the top again and marks where the unused part begins.
-    void *block = std::malloc(heapGrowthStep / 4);
+#if defined(__GLIBC__)
+    // Each step reserves address space only; pages are taken when written.
+    constexpr int growthStep = 64 * 1024 * 1024;
+    mallopt(M_TOP_PAD, growthStep);
+    // A large block (below the size glibc maps on its own) makes the heap take its first step
+    // now; freed, it joins the unused top again, which starts where the block did.
+    void *block = std::malloc(growthStep / 4);
     if (!block)
         return;
-    const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    heapFrontier = std::uintptr_t(block) & ~(pageSize - 1);
+    const auto unusedFrom = reinterpret_cast<std::uintptr_t>(block);
     std::free(block);
-    heapEnd = std::uintptr_t(sbrk(0));
-#endif
-}
-
-void prefaultHeap(unsigned long bytes)
-{
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    const std::uintptr_t begin = heapFrontier;
-    const std::uintptr_t end = heapEnd;
-    if (begin == 0 || end <= begin)
-        return;
-    const std::uintptr_t length = std::min<std::uintptr_t>(bytes, end - begin) & ~std::uintptr_t(sysconf(_SC_PAGESIZE) - 1);
-    // Fails harmlessly on kernels before 5.14: the faults then happen where they always did.
-    ::madvise(reinterpret_cast<void *>(begin), length, MADV_POPULATE_WRITE);
-#else
-    (void)bytes;
+    const auto heapEnd = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (heapEnd > unusedFrom)
+        HugePages::advise(reinterpret_cast<void *>(unusedFrom), qsizetype(heapEnd - unusedFrom));
 #endif
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// How the process's allocator keeps and prepares its memory. Called at start-up by the
-// application and the benchmarks (which must measure what it does).
+// How the process's allocator keeps and takes its memory. Called once at start-up, before any
+// thread is started, by the application and the benchmarks (which must measure what it does).
 namespace HeapTuning {
 
 // glibc hands the free top of its heap back to the system as soon as it exceeds a small
@@ -10,21 +10,14 @@ namespace HeapTuning {
 // layout memory went back to the system and was taken again: a TLB flush on every core each
 // time, 5-20 ms a keystroke on a virtual machine against about 2 ms. Keeping up to 64 MiB of
 // freed heap, and blocks up to 32 MiB in the heap, makes that cost the same whatever was freed
-// before. Call before any thread is started.
+// before.
 void keepFreedMemory();
 
-// The main thread's heap grows in large steps from here on, and the first of them is taken at
-// once; prefaultHeap() then fills in its pages. Call on the main thread, before any other
-// thread is started and before the heap is much used.
-void growHeapInLargeSteps();
-
-// Fills in the page tables of the main thread's heap for the next `bytes` it will use (counted
-// from the moment growHeapInLargeSteps() was called), from any thread. Each first write to a
-// page of fresh memory is a page fault, and on a virtual machine a fault costs ten microseconds
-// or more: building the window and the model of a large notes folder writes thousands of fresh
-// pages. Done on another thread beforehand, in one system call, the main thread finds them
-// ready. The memory's contents are untouched, so it is safe while the heap is in use; pages the
-// heap never uses stay resident, which is why the caller sizes `bytes` to what it expects.
-void prefaultHeap(unsigned long bytes);
+// The main thread's heap grows from here on in large steps backed by huge pages. Building the
+// window and the model of a large notes folder writes about 3,000 fresh 4 KiB pages of heap,
+// and every first write to one is a page fault: on a virtual machine ten microseconds or more
+// each, a third of building the model of 10,000 notes. In 2 MiB pages they are a handful.
+// Memory is taken as before, when first written, rounded up to 2 MiB.
+void growHeapInHugePages();
 
 } // namespace HeapTuning

@@ -11,6 +11,7 @@
 int main(int argc, char **argv)
 {
     HeapTuning::keepFreedMemory();
+    HeapTuning::growHeapInHugePages();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Whatever a benchmark moves to the Trash or writes as settings stays in a folder of its
