@@ -1,13 +1,10 @@
 #include "DisplayConnection.h"
-#include "HeapTuning.h"
 #include "QuilloryApp.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    HeapTuning::keepFreedMemory();
-    HeapTuning::growHeapInHugePages();
     if (!DisplayConnection::waitForDisplay()) {
         std::fputs("Quillory: impossibile collegarsi al display X indicato da DISPLAY.\n", stderr);
         return 1;

@@ -1,6 +1,5 @@
 // The benchmark binary's main: a QApplication (offscreen unless told otherwise) so that text
 // documents, fonts and layouts work as they do in the application, in the Italian locale.
-#include "HeapTuning.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,8 +9,6 @@
 
 int main(int argc, char **argv)
 {
-    HeapTuning::keepFreedMemory();
-    HeapTuning::growHeapInHugePages();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Whatever a benchmark moves to the Trash or writes as settings stays in a folder of its
