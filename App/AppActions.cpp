@@ -30,30 +30,15 @@ void AppActions::showMainWindow()
         const QWindow *handle = mainWindow->windowHandle();
         if (mainWindow->isVisible() && !mainWindow->isMinimized() && handle && !handle->isExposed())
             mainWindow->hide();
-        activateShownMainWindow();
-        return;
-    }
-    if (openMainWindow) {
-        // A copy: showing the window installs a new callback, replacing the running one.
-        const std::function<void()> open = openMainWindow;
-        open();
-    }
-    focusTheEditor();
-}
-
-void AppActions::activateShownMainWindow()
-{
-    if (mainWindow) {
         mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         mainWindow->show();
         mainWindow->raise();
         mainWindow->activateWindow();
+    } else if (openMainWindow) {
+        // A copy: showing the window installs a new callback, replacing the running one.
+        const std::function<void()> open = openMainWindow;
+        open();
     }
-    focusTheEditor();
-}
-
-void AppActions::focusTheEditor()
-{
     if (focusEditor) {
         const std::function<void()> focus = focusEditor;
         focus();

@@ -39,14 +39,7 @@ public:
     // Brings the main window forward (restoring it when minimised, reopening it when closed),
     // then asks the editor for the keyboard focus.
     void showMainWindow();
-    // The same for a main window shown a moment ago: at launch it is not mapped yet, which
-    // showMainWindow() would take for a window withdrawn behind Qt's back, and unmap and map
-    // again.
-    void activateShownMainWindow();
 
     QTextDocument *shownDocument() const override;
     TextRange selectedRange() const override;
-
-private:
-    void focusTheEditor();
 };

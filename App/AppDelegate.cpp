@@ -148,7 +148,7 @@ void AppDelegate::applicationDidFinishLaunching()
         connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, this, &AppDelegate::requestQuit);
         connect(m_menuBarExtra.get(), &MenuBarExtra::settingsRequested, this, &AppDelegate::showSettings);
     }
-    AppActions::shared().activateShownMainWindow();
+    AppActions::shared().showMainWindow();
 }
 
 void AppDelegate::showSettings()
