@@ -164,7 +164,7 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
     m_state = state;
     if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive) {
         // Off the main thread: the window must answer at once when the user comes back.
-        store()->refreshFromDiskInBackground();
+        store()->refreshFromDiskInBackgroundShortly();
         // A volume may have come back, or space been freed, while the user was elsewhere.
         store()->retryFailedSaves();
     }

@@ -171,7 +171,14 @@ public:
     // says differently from the model is checked against the disk again first, since the model
     // may have written, renamed or removed files meanwhile. backgroundRefreshFinished() follows.
     void refreshFromDiskInBackground();
-    bool isRefreshingInBackground() const { return m_backgroundListing.valid(); }
+    // The same, started a moment later: on activation the window repaints first. A listing
+    // started on eight threads right then made that turn of the event loop twice as long.
+    void refreshFromDiskInBackgroundShortly();
+    // From the request until the listing is merged.
+    bool isRefreshingInBackground() const
+    {
+        return m_backgroundListing.valid() || m_backgroundRefreshTask.isPending();
+    }
     // Blocks until that listing is taken; it is merged when the event loop next runs.
     void waitForBackgroundListing() const;
     // Merges the listings of some note folders only: what changed inside existing folders.
@@ -303,9 +310,11 @@ public:
     static constexpr qint64 backgroundReadSize = NoteDocument::sliceBuildLength;
     // How much of a note's first meaningful line the sidebar shows.
     static constexpr qsizetype snippetLimit = 100;
-    // The delays of the autosave and of the refresh after a folder event.
+    // The delays of the autosave, of the refresh after a folder event and of the one on
+    // activation.
     static constexpr std::chrono::milliseconds saveDelay{500};
     static constexpr std::chrono::milliseconds refreshDelay{250};
+    static constexpr std::chrono::milliseconds backgroundRefreshDelay{60};
     // How often a dirty note whose save failed tries again (a full disk, a volume that comes
     // back): the edits must not wait in memory for the next keystroke.
     static constexpr std::chrono::milliseconds saveRetryDelay{5000};
@@ -451,6 +460,7 @@ private:
 
     DirectoryWatcher *m_watcher = nullptr;
     ScheduledTask m_refreshTask;
+    ScheduledTask m_backgroundRefreshTask;
     // What the pending refresh covers: everything, or the folders named.
     bool m_refreshAll = false;
     QSet<QString> m_refreshFolders;

@@ -174,6 +174,7 @@ void NotesStore::refreshFromDiskInBackground()
 {
     // The listing starts after every event so far, so it covers the refreshes they asked for.
     m_refreshTask.cancel();
+    m_backgroundRefreshTask.cancel();
     m_refreshAll = false;
     m_refreshFolders.clear();
     if (m_backgroundListing.valid()) {
@@ -198,6 +199,12 @@ void NotesStore::refreshFromDiskInBackground()
         QMetaObject::invokeMethod(this, &NotesStore::finishBackgroundRefresh, Qt::QueuedConnection);
         return changes;
     });
+}
+
+void NotesStore::refreshFromDiskInBackgroundShortly()
+{
+    if (!m_backgroundRefreshTask.isPending())
+        m_backgroundRefreshTask.schedule(*m_platform, backgroundRefreshDelay, this, [this] { refreshFromDiskInBackground(); });
 }
 
 void NotesStore::waitForBackgroundListing() const

@@ -70,10 +70,12 @@ protected:
         ASSERT_TRUE(QDir().mkdir(path));
     }
 
-    // Lets the refresh that activation started on another thread be merged.
+    // Lets the refresh that activation asked for start (a moment later, on the fake clock) on
+    // another thread, and be merged.
     void waitForRefresh()
     {
         NotesStore *store = delegate->store();
+        platform.advance(NotesStore::backgroundRefreshDelay);
         while (store->isRefreshingInBackground()) {
             QSignalSpy finished(store, &NotesStore::backgroundRefreshFinished);
             ASSERT_TRUE(finished.wait(5000));
