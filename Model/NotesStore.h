@@ -396,7 +396,10 @@ private:
     void directoryEntriesChanged(const QString &directory, const QStringList &names);
     bool changesNothing(const QString &directory, const QString &name) const;
     void refreshPending();
-    void reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
+    // Takes the listed version's dates, and its text when it is newer than the note's and the
+    // note has no unsaved edits; true when the note's dates changed (its place may move).
+    bool reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
+    void adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info);
     // Before a save: when another program changed the note's file since we last read or wrote
     // it, keeps its version as a note beside it and tells the user. The failure when that
     // version could not be kept (the save must not write over it).

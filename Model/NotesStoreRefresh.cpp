@@ -125,10 +125,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
                 changed = true;
                 continue;
             }
-            const QDateTime created = note->created();
-            const QDateTime modified = note->modified();
-            reloadIfChangedOnDisk(note, info);
-            changed = changed || note->created() != created || note->modified() != modified;
+            changed = reloadIfChangedOnDisk(note, info) || changed;
             merged.append(note);
         }
     }
@@ -248,10 +245,7 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos)
             note = nullptr;
         if (note) {
             listedNotes.insert(note);
-            const QDateTime created = note->created();
-            const QDateTime modified = note->modified();
-            reloadIfChangedOnDisk(note, info);
-            changed = changed || note->created() != created || note->modified() != modified;
+            changed = reloadIfChangedOnDisk(note, info) || changed;
             merged.append(note);
         } else {
             merged.append(new NoteItem(info));
@@ -301,10 +295,7 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
             info = &*now;
         }
         if (note) {
-            const QDateTime created = note->created();
-            const QDateTime modified = note->modified();
-            reloadIfChangedOnDisk(note, *info);
-            changed = changed || note->created() != created || note->modified() != modified;
+            changed = reloadIfChangedOnDisk(note, *info) || changed;
         } else {
             merged.append(new NoteItem(*info));
             changed = true;
@@ -319,10 +310,7 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
             continue;
         // Made, or moved or renamed to here, since the listing.
         if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(url)) {
-            const QDateTime created = note->created();
-            const QDateTime modified = note->modified();
-            reloadIfChangedOnDisk(note, *fresh);
-            changed = changed || note->created() != created || note->modified() != modified;
+            changed = reloadIfChangedOnDisk(note, *fresh) || changed;
             continue;
         }
         if (isInUnlistableFolder(note, changes.foldersWithNotes, folderUnreadable))
@@ -394,7 +382,15 @@ void NotesStore::syncFolders(const QStringList &names)
     rebuildWatchers();
 }
 
-void NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
+bool NotesStore::reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info)
+{
+    const QDateTime created = note->created();
+    const QDateTime modified = note->modified();
+    adoptVersionOnDisk(note, info);
+    return note->created() != created || note->modified() != modified;
+}
+
+void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
 {
     note->setCreated(info.created, info.createdNanoseconds
                                        ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds)

@@ -32,6 +32,20 @@ protected:
 
     NoteItem *grande() const { return note(QStringLiteral("Grande")); }
 
+    // Starts again from a model that has read nothing, shows the long note and types "Z" into
+    // its waiting editor.
+    void showUnreadGrandeHoldingAKey()
+    {
+        select(QStringLiteral("Piccola"));
+        view.reset();
+        store.reset();
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        load();
+        show();
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("Z"));
+    }
+
     bool waitUntilComplete(NoteItem *item)
     {
         return QTest::qWaitFor([item] { return item->builtDocument() && item->builtDocument()->isComplete(); },
@@ -181,14 +195,7 @@ TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsWhatArrives)
     // outside change.
     for (const bool olderTextFirst : {true, false}) {
         SCOPED_TRACE(olderTextFirst ? "older text first" : "refresh first");
-        select(QStringLiteral("Piccola"));
-        view.reset();
-        store.reset();
-        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
-        load();
-        show();
-        select(QStringLiteral("Grande"));
-        QTest::keyClicks(textView(), QStringLiteral("Z"));
+        showUnreadGrandeHoldingAKey();
         const NoteFileContents olderRead{QString::fromUtf8(longNote("riga")), grande()->fileVersion()};
 
         writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
@@ -350,14 +357,7 @@ TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNe
     // found the outside change.
     for (const bool olderHeadFirst : {true, false}) {
         SCOPED_TRACE(olderHeadFirst ? "older first lines first" : "refresh first");
-        select(QStringLiteral("Piccola"));
-        view.reset();
-        store.reset();
-        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
-        load();
-        show();
-        select(QStringLiteral("Grande"));
-        QTest::keyClicks(textView(), QStringLiteral("Z"));
+        showUnreadGrandeHoldingAKey();
         const NoteFileStamp older = grande()->fileVersion().stamp;
         const QString olderHead = QStringLiteral("riga 0 di un appunto lungo\nriga 1 di un appunto lungo\n");
 
