@@ -54,10 +54,10 @@ NotesStore *AppDelegate::store()
 {
     if (!m_store) {
         AppSettings *madeSettings = settings();
-        std::optional<NoteFolderSnapshot> snapshot;
+        std::optional<PreparedNotes> prepared;
         if (m_firstSnapshot.valid())
-            snapshot = m_firstSnapshot.get();
-        m_store = std::make_unique<NotesStore>(madeSettings, platform(), std::move(snapshot));
+            prepared = m_firstSnapshot.get();
+        m_store = std::make_unique<NotesStore>(madeSettings, platform(), std::move(prepared));
         m_store->setEditorAccess(&AppActions::shared());
     }
     return m_store.get();

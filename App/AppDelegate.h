@@ -7,7 +7,7 @@
 // session's request to save, and quitting, which saves every edited note first and does not
 // let edits that could not be written go without a word.
 
-#include "NoteFolderSnapshot.h"
+#include "PreparedNotes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,9 +54,10 @@ public:
     SettingsView *settingsWindow() const { return m_settingsWindow.get(); }
     // Opens the settings window, or brings it forward.
     void showSettings();
-    // The notes folder as read while the application was starting; the model starts from it
-    // when it is of the settings' notes folder. Must be given before the model is made.
-    void setFirstSnapshot(std::future<NoteFolderSnapshot> snapshot) { m_firstSnapshot = std::move(snapshot); }
+    // The notes folder as read while the application was starting, with its notes made; the
+    // model starts from it when it is of the settings' notes folder. Must be given before the
+    // model is made.
+    void setFirstSnapshot(std::future<PreparedNotes> snapshot) { m_firstSnapshot = std::move(snapshot); }
 
     // Launching finished: applies the appearance, installs the editor-focus hook, starts the
     // keyboard controller (key monitor and system-wide key), then opens and activates the main
@@ -82,7 +83,7 @@ private:
     Platform *m_platform = nullptr;
     std::unique_ptr<Platform> m_ownedPlatform;
     QString m_settingsPath;
-    std::future<NoteFolderSnapshot> m_firstSnapshot;
+    std::future<PreparedNotes> m_firstSnapshot;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppearanceController> m_appearance;
     std::unique_ptr<NotesStore> m_store;

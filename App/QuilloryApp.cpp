@@ -4,8 +4,8 @@
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "NoteFileStore.h"
-#include "NoteFolderSnapshot.h"
 #include "InterfaceLocale.h"
+#include "PreparedNotes.h"
 #include "SingleInstance.h"
 #include "StallProbe.h"
 #include "UnixSignalWatcher.h"
@@ -17,6 +17,7 @@
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
 #include <QTranslator>
 #include <future>
@@ -31,10 +32,11 @@ QCommandLineOption settingsOption()
                               QStringLiteral("PATH"));
 }
 
-// Lists the notes folder the settings name on another thread. Ten thousand notes take about as
-// long to list as Qt takes to reach the display and load its plugins, so the two go at once.
-// Reads the settings here, on the main thread, before any thread of Qt's exists.
-std::future<NoteFolderSnapshot> startReadingNotesFolder(int argc, char **argv)
+// Lists the notes folder the settings name, and makes its notes, on another thread. Ten thousand
+// notes take about as long to list and make as Qt takes to reach the display and load its
+// plugins, so the two go at once. Reads the settings here, on the main thread, before any thread
+// of Qt's exists.
+std::future<PreparedNotes> startReadingNotesFolder(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -51,7 +53,8 @@ std::future<NoteFolderSnapshot> startReadingNotesFolder(int argc, char **argv)
     const NoteFileStore store(QDir::cleanPath(settings->notesDirectory()));
     // The shared pool belongs to the main thread, as it will once the application exists.
     QThreadPool::globalInstance();
-    return std::async(std::launch::async, [store] { return NoteFolderSnapshot::take(store); });
+    QThread *mainThread = QThread::currentThread();
+    return std::async(std::launch::async, [store, mainThread] { return PreparedNotes::take(store, mainThread); });
 }
 
 } // namespace
@@ -61,7 +64,7 @@ int QuilloryApp::run(int argc, char **argv)
     // Before the application object: the settings file is found by these names.
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
-    std::future<NoteFolderSnapshot> firstSnapshot = startReadingNotesFolder(argc, argv);
+    std::future<PreparedNotes> firstSnapshot = startReadingNotesFolder(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));

@@ -17,7 +17,7 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, QObject *paren
 {
 }
 
-NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<NoteFolderSnapshot> snapshot,
+NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<PreparedNotes> prepared,
                        QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -30,8 +30,8 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<
 {
     connect(m_watcher, &DirectoryWatcher::entriesChanged, this, &NotesStore::directoryEntriesChanged);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);
-    if (snapshot && snapshot->directory == m_fileStore.directory())
-        load(*snapshot);
+    if (prepared && prepared->snapshot.directory == m_fileStore.directory())
+        load(prepared->snapshot, std::move(prepared->items));
     else
         loadAll();
 }

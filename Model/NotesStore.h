@@ -14,6 +14,7 @@
 #include "FolderColor.h"
 #include "NoteFileStore.h"
 #include "NoteFolderSnapshot.h"
+#include "PreparedNotes.h"
 #include "NoteListingChanges.h"
 #include "NoteItem.h"
 #include "NoteItemObserver.h"
@@ -49,10 +50,10 @@ class NotesStore final : public QObject, private NoteItemObserver
 public:
     // Loads the settings' notes folder at once.
     NotesStore(AppSettings *settings, Platform *platform, QObject *parent = nullptr);
-    // Starts from a snapshot taken a moment before (while the application was starting), when it
-    // is of the settings' notes folder; else reads the folder at once. Changes made since reach
-    // the model through the refresh on activation.
-    NotesStore(AppSettings *settings, Platform *platform, std::optional<NoteFolderSnapshot> snapshot,
+    // Starts from a snapshot taken a moment before (while the application was starting), and
+    // the notes made from it, when it is of the settings' notes folder; else reads the folder at
+    // once. Changes made since reach the model through the refresh on activation.
+    NotesStore(AppSettings *settings, Platform *platform, std::optional<PreparedNotes> prepared,
                QObject *parent = nullptr);
     ~NotesStore() override;
 
@@ -124,8 +125,9 @@ public:
     // --- Loading (NotesStoreLoading.cpp) ---
 
     void loadAll();
-    // Replaces every note and folder with the snapshot's.
-    void load(const NoteFolderSnapshot &snapshot);
+    // Replaces every note and folder with the snapshot's. `made` holds a note for each of the
+    // snapshot's files, in its order, or nothing: the notes are then made here.
+    void load(const NoteFolderSnapshot &snapshot, std::vector<std::unique_ptr<NoteItem>> made = {});
     void changeDirectory(const QString &directory);
     void ensureLoaded(NoteItem *note);
     // Gives a note that is to be shown its text: read now when its file is short; a longer one

@@ -16,7 +16,7 @@ void NotesStore::loadAll()
     load(NoteFolderSnapshot::take(m_fileStore));
 }
 
-void NotesStore::load(const NoteFolderSnapshot &snapshot)
+void NotesStore::load(const NoteFolderSnapshot &snapshot, std::vector<std::unique_ptr<NoteItem>> made)
 {
     m_watcher->setDirectories({});
     setMultiSelection({});
@@ -42,8 +42,14 @@ void NotesStore::load(const NoteFolderSnapshot &snapshot)
         setFolderColors(colors);
         m_noteOrder = layout.noteOrder;
         items.reserve(snapshot.notes.size());
-        for (const NoteFileInfo &info : snapshot.notes)
-            items.append(new NoteItem(info));
+        if (made.size() == size_t(snapshot.notes.size())) {
+            for (std::unique_ptr<NoteItem> &item : made)
+                items.append(item.release());
+        }
+        else {
+            for (const NoteFileInfo &info : snapshot.notes)
+                items.append(new NoteItem(info));
+        }
     }
 
     if (failure) {

@@ -2,7 +2,8 @@
 # Measures the real application on a large notes folder, by hand (never run by CI):
 #   - `find -maxdepth 2 -printf`, `cat` of every note and `grep -rFic` over the folder, the
 #     yardsticks the figures are compared with (warm cache, best of five);
-#   - start-up until the main window is mapped;
+#   - start-up until the X server maps the main window (reported by the server itself: a loop of
+#     window searches beside the starting application would slow it down by a third);
 #   - the time until the background reading is over (the process has used no CPU for a second),
 #     with the CPU used meanwhile;
 #   - resident memory at its peak (VmHWM) and now (VmRSS), against the folder's size;
@@ -31,6 +32,21 @@ if [[ ! -d "$notes" ]]; then
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+launcher="$build/bench/quillory_launch_until_mapped"
+[[ -x "$launcher" ]] || { echo "needs $launcher (a build with -DQUILLORY_BUILD_BENCH=ON)"; exit 1; }
+# Starts the application (its output into $1) and waits, reading a pipe, until its window is
+# mapped: sets start, app_pid, launcher_pid, mapped_ms (from the start) and window.
+launch_app() {
+    local report="$work/mapped"
+    rm -f "$report"
+    mkfifo "$report"
+    start=$(now_ms)
+    "$launcher" "$report" "$binary" --settings "$work/settings.ini" >"$1" 2>&1 &
+    launcher_pid=$!
+    read -r app_pid mapped_ms <"$report"
+    [[ -n "$app_pid" ]] || { echo "no window"; cat "$1"; exit 1; }
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+}
 # Best of five wall-clock runs of a command, in milliseconds.
 best_of_five() {
     local best= t0 t1
@@ -56,15 +72,8 @@ grep_common_ms=$(best_of_five "grep -rFic riga '$notes'")
 start_display
 printf '[General]\nnotesDirectory=%s\nsortOrder=modified\n' "$notes" > "$work/settings.ini"
 
-start=$(now_ms)
-"$binary" --settings "$work/settings.ini" >"$work/quillory.log" 2>&1 &
-app_pid=$!
-window=
-while [[ -z "$window" ]]; do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    (( $(now_ms) - start > 30000 )) && { echo "no window"; exit 1; }
-done
-window_ms=$(( $(now_ms) - start ))
+launch_app "$work/quillory.log"
+window_ms=$mapped_ms
 
 # Busy until the CPU time has not moved (by more than $1 ms, default 10) for a second.
 wait_until_idle() {
@@ -112,21 +121,16 @@ xdotool key BackSpace
 sleep 1
 sed -i '$d' "$outside"
 kill "$app_pid" 2>/dev/null
-wait "$app_pid" 2>/dev/null
+wait "$launcher_pid" 2>/dev/null
 app_pid=
 
 # The second start, with the stall probe.
 probe="$work/stalls.txt"
-start=$(now_ms)
-QUILLORY_STALL_PROBE="$probe" "$binary" --settings "$work/settings.ini" >"$work/quillory2.log" 2>&1 &
-app_pid=$!
-window=
-while [[ -z "$window" ]]; do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    (( $(now_ms) - start > 30000 )) && { echo "no window"; exit 1; }
-done
-mapped_at=$(now_ms)
-window2_ms=$(( mapped_at - start ))
+export QUILLORY_STALL_PROBE="$probe"
+launch_app "$work/quillory2.log"
+unset QUILLORY_STALL_PROBE
+mapped_at=$(( start + mapped_ms ))
+window2_ms=$mapped_ms
 # The probe's own timer costs a few tens of milliseconds of CPU a second.
 wait_until_idle 100
 read_over_at=$last_change

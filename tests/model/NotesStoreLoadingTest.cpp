@@ -1,6 +1,11 @@
 #include "NotesStoreFixture.h"
 
 #include "DirectoryWatcher.h"
+#include "PreparedNotes.h"
+
+#include <QPointer>
+#include <QThread>
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -132,4 +137,44 @@ TEST_F(NotesStoreLoadingTest, UnreadableNoteSetsLoadErrorWithoutAlert)
     ASSERT_TRUE(item->loadError().has_value());
     EXPECT_TRUE(item->loadError()->contains(QStringLiteral("troppo grande")));
     EXPECT_FALSE(model.errorMessage().has_value());
+}
+
+// The application lists the folder and makes its notes on another thread while Qt starts; the
+// model must take them over exactly as if it had made them, and drop them when the settings
+// have moved to another folder meanwhile.
+TEST_F(NotesStoreLoadingTest, NotesMadeOnTheListingThreadAreTheModelsOwnAndOfTheRightFolder)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Alfa"));
+    writeNote(QStringLiteral("Vecchia.md"), "vecchia", 0);
+    writeNote(QStringLiteral("Alfa/Nuova.md"), "nuova", 60);
+    const NoteFileStore fileStore(QDir::cleanPath(notesPath()));
+    QThread *mainThread = QThread::currentThread();
+    const auto prepare = [&] {
+        return std::async(std::launch::async, [&] { return PreparedNotes::take(fileStore, mainThread); }).get();
+    };
+
+    PreparedNotes prepared = prepare();
+    ASSERT_EQ(prepared.items.size(), 2u);
+    const NoteItem *made = prepared.items.front().get();
+    store = std::make_unique<NotesStore>(settings.get(), &platform, std::move(prepared));
+    NotesStore &model = *store;
+    ASSERT_EQ(model.notes().size(), 2);
+    EXPECT_TRUE(model.notes().contains(made));
+    EXPECT_EQ(model.folders(), QStringList{QStringLiteral("Alfa")});
+    for (NoteItem *item : model.notes()) {
+        EXPECT_EQ(item->thread(), mainThread);
+        EXPECT_EQ(item->parent(), &model);
+    }
+    EXPECT_EQ(model.notes().first()->title(), QStringLiteral("Nuova"));
+    // Their signals reach the model: a text read in the background shows as a snippet.
+    EXPECT_TRUE(waitForAllTexts());
+    EXPECT_EQ(note(QStringLiteral("Vecchia"))->snippet(), QStringLiteral("vecchia"));
+
+    // Prepared for a folder the settings no longer name: read afresh, the prepared notes go.
+    PreparedNotes other = prepare();
+    QPointer<NoteItem> stale = other.items.front().get();
+    settings->setNotesDirectory(home.path() + QStringLiteral("/Altrove"));
+    store = std::make_unique<NotesStore>(settings.get(), &platform, std::move(other));
+    EXPECT_TRUE(store->notes().isEmpty());
+    EXPECT_TRUE(stale.isNull());
 }
