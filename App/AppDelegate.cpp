@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "BackingStorePrefault.h"
+#include "FirstPaintWarmup.h"
 #include <QPlainTextEdit>
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
@@ -140,6 +141,7 @@ void AppDelegate::applicationDidFinishLaunching()
             delegate->store()->requestEditorFocus();
     };
 
+    FirstPaintWarmup::run(mainWindow());
     mainWindow()->show();
     BackingStorePrefault::start(mainWindow());
     keyboard()->start();

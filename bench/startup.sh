@@ -43,7 +43,13 @@ launch_app() {
     start=$(now_ms)
     "$launcher" "$report" "$binary" --settings "$work/settings.ini" >"$1" 2>&1 &
     launcher_pid=$!
-    read -r app_pid mapped_ms <"$report"
+    # Opened for reading and writing, the pipe never blocks its opening; the tool writes an empty
+    # line when the application shows no window.
+    local fd
+    exec {fd}<>"$report"
+    app_pid=
+    read -t 60 -r app_pid mapped_ms <&"$fd"
+    exec {fd}<&-
     [[ -n "$app_pid" ]] || { echo "no window"; cat "$1"; exit 1; }
     window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
 }

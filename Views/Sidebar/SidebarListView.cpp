@@ -94,6 +94,18 @@ void SidebarListView::setDropTarget(const SidebarDropTarget &target)
         viewport()->update(visualRect(m_model->index(target.row)));
 }
 
+bool SidebarListView::event(QEvent *event)
+{
+    // Item views repaint every visible row when their window is activated or deactivated, for
+    // styles that draw selections apart in an inactive window. The rows draw from the palette
+    // alone: when its active and inactive colours are the same, they would come out unchanged,
+    // and the repaint would only lengthen the window's first turn and every return to it.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        && palette().isEqual(QPalette::Active, QPalette::Inactive))
+        return QAbstractScrollArea::event(event);
+    return QListView::event(event);
+}
+
 void SidebarListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                   const QList<int> &roles)
 {

@@ -41,6 +41,7 @@ Q_SIGNALS:
     void contextMenuRequested(int row, const QPoint &globalPos);
 
 protected:
+    bool event(QEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

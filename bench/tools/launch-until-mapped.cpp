@@ -48,7 +48,7 @@ long windowProcess(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t
     return pid;
 }
 
-// Writes the report: a caller reading a pipe learns of a failure too, as an empty report.
+// Writes the report: a caller reading a pipe learns of a failure too, as an empty line.
 void report(const char *path, const char *line)
 {
     if (FILE *file = std::fopen(path, "w")) {
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fputs("cannot connect to the X server\n", stderr);
-        report(argv[1], "");
+        report(argv[1], "\n");
         return 1;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     if (error) {
         std::free(error);
         std::fputs("cannot watch the root window\n", stderr);
-        report(argv[1], "");
+        report(argv[1], "\n");
         return 1;
     }
     const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     const pid_t child = fork();
     if (child < 0) {
         std::perror("fork");
-        report(argv[1], "");
+        report(argv[1], "\n");
         return 1;
     }
     if (child == 0) {
@@ -126,23 +126,23 @@ int main(int argc, char **argv)
         }
         if (xcb_connection_has_error(connection)) {
             std::fputs("lost the X server\n", stderr);
-            report(argv[1], "");
+            report(argv[1], "\n");
             return 1;
         }
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
             std::fputs("the program ended before it showed a window\n", stderr);
-            report(argv[1], "");
+            report(argv[1], "\n");
             return 1;
         }
         pollfd watched{xcb_get_file_descriptor(connection), POLLIN, 0};
         if (poll(&watched, 1, 100) < 0 && errno != EINTR) {
-            report(argv[1], "");
+            report(argv[1], "\n");
             return 1;
         }
     }
     std::fputs("no window within 30 s\n", stderr);
     kill(child, SIGKILL);
-    report(argv[1], "");
+    report(argv[1], "\n");
     return 1;
 }
