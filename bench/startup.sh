@@ -35,7 +35,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
 launcher="$build/bench/quillory_launch_until_mapped"
 [[ -x "$launcher" ]] || { echo "needs $launcher (a build with -DQUILLORY_BUILD_BENCH=ON)"; exit 1; }
 # Starts the application (its output into $1) and waits, reading a pipe, until its window is
-# mapped: sets start, app_pid, launcher_pid, mapped_ms (from the start) and window.
+# mapped: sets start, app_pid, launcher_pid and mapped_ms (from the start).
 launch_app() {
     local report="$work/mapped"
     rm -f "$report"
@@ -51,6 +51,10 @@ launch_app() {
     read -t 60 -r app_pid mapped_ms <&"$fd"
     exec {fd}<&-
     [[ -n "$app_pid" ]] || { echo "no window"; cat "$1"; exit 1; }
+}
+# The window's id, asked only once the reading is over: a client querying the X server while the
+# window paints its first frames would hold that paint up.
+find_window() {
     window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
 }
 # Best of five wall-clock runs of a command, in milliseconds.
@@ -97,6 +101,7 @@ wait_until_idle() {
     done
 }
 wait_until_idle
+find_window
 loaded_ms=$(( last_change - start ))
 loaded_cpu=$last_cpu
 hwm_kb=$(awk '/VmHWM/{print $2}' "/proc/$app_pid/status")
@@ -139,6 +144,7 @@ mapped_at=$(( start + mapped_ms ))
 window2_ms=$mapped_ms
 # The probe's own timer costs a few tens of milliseconds of CPU a second.
 wait_until_idle 100
+find_window
 read_over_at=$last_change
 # The longest gap between two turns of the event loop that ended in [from, to], and the
 # largest main-thread CPU within one gap, in milliseconds.
