@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AfterFirstFrame.h"
 #include "AppActions.h"
 #include "BackingStorePrefault.h"
 #include "FirstPaintWarmup.h"
@@ -141,16 +142,24 @@ void AppDelegate::applicationDidFinishLaunching()
             delegate->store()->requestEditorFocus();
     };
 
-    FirstPaintWarmup::run(mainWindow());
     mainWindow()->show();
     BackingStorePrefault::start(mainWindow());
+    FirstPaintWarmup::run(mainWindow());
     keyboard()->start();
     if (!m_menuBarExtra) {
         m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings());
         connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, this, &AppDelegate::requestQuit);
         connect(m_menuBarExtra.get(), &MenuBarExtra::settingsRequested, this, &AppDelegate::showSettings);
     }
-    AppActions::shared().showMainWindow();
+    // The editor takes the focus within the window at once; the window comes forward once its
+    // first frame is on screen (AfterFirstFrame).
+    AppActions::shared().focusEditor();
+    AfterFirstFrame::call(mainWindow(), [window = QPointer<QWidget>(mainWindow())] {
+        if (window && window->isVisible() && !window->isMinimized()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
 }
 
 void AppDelegate::showSettings()

@@ -59,9 +59,9 @@ public:
     // model is made.
     void setFirstSnapshot(std::future<PreparedNotes> snapshot) { m_firstSnapshot = std::move(snapshot); }
 
-    // Launching finished: applies the appearance, installs the editor-focus hook, starts the
-    // keyboard controller (key monitor and system-wide key), then opens and activates the main
-    // window.
+    // Launching finished: applies the appearance, installs the editor-focus hook, opens the main
+    // window, starts the keyboard controller (key monitor and system-wide key), gives the editor
+    // the focus, and activates the window once its first frame is on screen.
     void applicationDidFinishLaunching();
     void applicationStateChanged(Qt::ApplicationState state);
     // Saves every note with unsaved edits, in display order; a failure is reported by the
