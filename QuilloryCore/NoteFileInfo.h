@@ -28,7 +28,7 @@ struct NoteFileInfo
     std::optional<qint64> createdNanoseconds;
 
     // The earliest date used for "no date": sorts before every real date.
-    static QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()); }
+    static QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 
     friend bool operator==(const NoteFileInfo &, const NoteFileInfo &) = default;
 };

@@ -28,13 +28,15 @@ struct NoteFileStamp
     static constexpr qint64 nanosecondsPerMillisecond = 1'000'000;
 
     // QDateTime stops at milliseconds: the floor of the time (a date before the epoch does not
-    // round towards it).
+    // round towards it). In UTC by its time spec, which the date keeps within itself: by a
+    // QTimeZone, every date is made on the heap with a zone of its own, fifty times the cost,
+    // ten thousand notes and two dates each at every listing.
     static QDateTime dateFromNanoseconds(qint64 nanoseconds)
     {
         qint64 milliseconds = nanoseconds / nanosecondsPerMillisecond;
         if (nanoseconds % nanosecondsPerMillisecond < 0)
             --milliseconds;
-        return QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc());
+        return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
     }
     // What dateFromNanoseconds() leaves out: the nanoseconds within the millisecond (0-999,999).
     static qint32 nanosecondsBeyondMillisecond(qint64 nanoseconds)

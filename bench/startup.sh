@@ -17,6 +17,11 @@
 #   - the model's search over the same texts (bench/quillory_bench, when built): a new query
 #     and a narrowing keystroke, beside `grep -rFic`;
 #   - the load average, since the machine may be shared: compare the ratios within one run.
+# The X server is kept alive between the starts by a client of its own, and one start that is
+# not measured comes first, as on a desktop whose X server has long been drawing: a fresh Xvfb,
+# or one that reset when its last client left, first touches the memory of its own screen while
+# the application paints its first frames, and each such frame waits on it for 10-20 ms.
+# QUILLORY_BENCH_FRESH_X=1 measures on such a fresh X server instead.
 # Usage: bench/startup.sh BUILD_DIR [NOTES_FOLDER]
 # The folder is generated (quillory_make_notes, 10,000 notes in 50 folders) when it is missing.
 set -u
@@ -24,7 +29,7 @@ set -u
 build=${1:?usage: startup.sh BUILD_DIR [NOTES_FOLDER]}
 binary="$build/App/quillory"
 notes=${2:-/tmp/quillory-bench-notes}
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
 done
 if [[ ! -d "$notes" ]]; then
@@ -81,6 +86,14 @@ grep_common_ms=$(best_of_five "grep -rFic riga '$notes'")
 
 start_display
 printf '[General]\nnotesDirectory=%s\nsortOrder=modified\n' "$notes" > "$work/settings.ini"
+if [[ -z "${QUILLORY_BENCH_FRESH_X:-}" ]]; then
+    xprop -root -spy >/dev/null 2>&1 &
+    launch_app "$work/warmup.log"
+    sleep 2
+    kill "$app_pid" 2>/dev/null
+    wait "$launcher_pid" 2>/dev/null
+    app_pid=
+fi
 
 launch_app "$work/quillory.log"
 window_ms=$mapped_ms
