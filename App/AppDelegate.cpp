@@ -143,7 +143,8 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     mainWindow()->show();
-    BackingStorePrefault::start(mainWindow());
+    // Writes to the window's image on a pool thread until the end of the launch.
+    const BackingStorePrefault prefault(mainWindow());
     FirstPaintWarmup::run(mainWindow());
     keyboard()->start();
     if (!m_menuBarExtra) {

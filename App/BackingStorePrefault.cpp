@@ -2,15 +2,15 @@
 
 #include <QBackingStore>
 #include <QImage>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QWidget>
 
-#include <sys/mman.h>
+#include <atomic>
 #include <unistd.h>
 
-void BackingStorePrefault::start(QWidget *window)
+BackingStorePrefault::BackingStorePrefault(QWidget *window)
 {
-#ifdef MADV_POPULATE_WRITE
     QBackingStore *store = window->backingStore();
     if (!store)
         return;
@@ -21,15 +21,21 @@ void BackingStorePrefault::start(QWidget *window)
         return;
     const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
     const auto first = uintptr_t(image->constBits());
-    const uintptr_t begin = first & ~(pageSize - 1);
     const uintptr_t end = first + uintptr_t(image->sizeInBytes());
-    // Populating never changes what the memory holds, so a paint already under way is
-    // unharmed; on an older kernel, or for an image replaced meanwhile, the faults are simply
-    // left to the paint.
-    QThreadPool::globalInstance()->start([begin, end] {
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    m_done = std::make_shared<QSemaphore>();
+    // A write to one word of each page, of the value it holds: an atomic "or" with zero never
+    // changes the memory. Asking the kernel to populate the pages (MADV_POPULATE_WRITE) was not
+    // enough on virtual machines: the first paint's background fill still spent about 5 ms on
+    // the first write to each page.
+    QThreadPool::globalInstance()->start([done = m_done, first, end, pageSize] {
+        for (uintptr_t address = first; address < end; address = (address & ~(pageSize - 1)) + pageSize)
+            std::atomic_ref<unsigned>(*reinterpret_cast<unsigned *>(address)).fetch_or(0u, std::memory_order_relaxed);
+        done->release();
     });
-#else
-    Q_UNUSED(window);
-#endif
+}
+
+BackingStorePrefault::~BackingStorePrefault()
+{
+    if (m_done)
+        m_done->acquire();
 }
