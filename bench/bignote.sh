@@ -5,9 +5,12 @@
 #   - "late": the note is the oldest of 3,000, so the background reading reaches it last; it is
 #     picked through the search (Ctrl+K, its title, Return) as soon as the window is mapped:
 #     the time from Return until its first lines are painted;
-#   and for each, with the stall probe (QUILLORY_STALL_PROBE), the longest the main thread kept
-#   its event loop waiting (and its own CPU in that wait) until its whole text is in, and the
-#   five longest waits. "Painted" is polled with screenshots (about every 60 ms).
+#   and for each, in a second start with the stall probe (QUILLORY_STALL_PROBE), the longest the
+#   main thread kept its event loop waiting (and its own CPU in that wait) until its whole text
+#   is in, and the five longest waits. "Painted" is polled with screenshots (about every 60 ms);
+#   each screenshot holds the X server, and with it the application's paints, so the waits are
+#   measured in a start without them. The X server reports the window's mapping
+#   (quillory_launch_until_mapped, beside the binary's build in bench/).
 # Usage: bench/bignote.sh PATH_TO_QUILLORY [start|late]...
 set -u
 
@@ -15,12 +18,17 @@ binary=${1:?usage: bignote.sh PATH_TO_QUILLORY [start|late]...}
 shift
 scenarios=("${@:-start}")
 [[ $# -eq 0 ]] && scenarios=(start late)
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool xprop import convert; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
 done
 
+launcher="$(dirname "$binary")/../bench/quillory_launch_until_mapped"
+[[ -x "$launcher" ]] || { echo "needs $launcher (a build with -DQUILLORY_BUILD_BENCH=ON)"; exit 1; }
+
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
 start_display
+# A client that stays: without one the X server resets whenever the application quits.
+xprop -root -spy >/dev/null 2>&1 &
 
 # 32 MiB less a little, in lines of about 70 characters.
 big="$work/Grande.txt"
@@ -64,6 +72,37 @@ worst_stalls() {
         | sort -k2 -n -r | head -n5 | tr '\n' ';'
 }
 
+# Starts the application, waits for its window's mapping without polling, and for the late
+# scenario picks the note through the search: sets start, mapped_at, asked_at and window.
+launch() {
+    local report="$work/mapped" fd ms
+    rm -f "$report"
+    mkfifo "$report"
+    start=$(now_ms)
+    "$launcher" "$report" "$binary" --settings "$work/settings-$scenario.ini" >"$work/quillory-$scenario.log" 2>&1 &
+    launcher_pid=$!
+    exec {fd}<>"$report"
+    app_pid=
+    read -t 60 -r app_pid ms <&"$fd"
+    exec {fd}<&-
+    [[ -n "$app_pid" ]] || { echo "no window"; cat "$work/quillory-$scenario.log"; exit 1; }
+    mapped_at=$(( start + ms ))
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    if [[ "$scenario" == late ]]; then
+        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+        xdotool key ctrl+k
+        xdotool type --delay 20 Grande
+        xdotool key Return
+    fi
+    asked_at=$(now_ms)
+}
+quit() {
+    kill "$app_pid" 2>/dev/null
+    wait "$launcher_pid" 2>/dev/null
+    app_pid=
+}
+
 printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for scenario in "${scenarios[@]}"; do
     notes="$work/notes-$scenario"
@@ -79,31 +118,20 @@ for scenario in "${scenarios[@]}"; do
     probe="$work/stalls-$scenario.txt"
     rm -f "$probe"
 
-    start=$(now_ms)
-    QUILLORY_STALL_PROBE="$probe" "$binary" --settings "$work/settings-$scenario.ini" >"$work/quillory-$scenario.log" 2>&1 &
-    app_pid=$!
-    window=
-    while [[ -z "$window" ]]; do
-        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-        (( $(now_ms) - start > 60000 )) && { echo "no window"; exit 1; }
-    done
-    mapped_at=$(now_ms)
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    if [[ "$scenario" == late ]]; then
-        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-        xdotool key ctrl+k
-        xdotool type --delay 20 Grande
-        xdotool key Return
-    fi
-    asked_at=$(now_ms)
-    text_ms=$(wait_for_text "$asked_at")
+    launch
+    # From the mapping at start-up, from Return when the note is picked late.
+    text_ms=$(wait_for_text "$([[ $scenario == late ]] && echo "$asked_at" || echo "$mapped_at")")
     wait_until_idle
     import -window root "$work/../quillory-bignote-$scenario.png" 2>/dev/null
     printf '%s: window mapped %d ms after launch; first lines painted %d ms after %s\n' "$scenario" \
         $(( mapped_at - start )) "$text_ms" "$([[ $scenario == late ]] && echo Return || echo mapping)"
+    quit
+
+    export QUILLORY_STALL_PROBE="$probe"
+    launch
+    unset QUILLORY_STALL_PROBE
+    wait_until_idle
     printf '  longest main-thread wait until the text is in: %s\n' "$(stalls_between "$mapped_at" "$idle_at")"
     printf '  the five longest (ms after mapping, wait, main-thread CPU): %s\n' "$(worst_stalls "$mapped_at" "$idle_at")"
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-    app_pid=
+    quit
 done
