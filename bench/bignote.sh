@@ -22,10 +22,8 @@ for tool in Xvfb xdotool xprop import convert; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
 done
 
-launcher="$(dirname "$binary")/../bench/quillory_launch_until_mapped"
-[[ -x "$launcher" ]] || { echo "needs $launcher (a build with -DQUILLORY_BUILD_BENCH=ON)"; exit 1; }
-
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+find_launcher "$(dirname "$binary")/../bench"
 start_display
 # A client that stays: without one the X server resets whenever the application quits.
 xprop -root -spy >/dev/null 2>&1 &
@@ -75,18 +73,8 @@ worst_stalls() {
 # Starts the application, waits for its window's mapping without polling, and for the late
 # scenario picks the note through the search: sets start, mapped_at, asked_at and window.
 launch() {
-    local report="$work/mapped" fd ms
-    rm -f "$report"
-    mkfifo "$report"
-    start=$(now_ms)
-    "$launcher" "$report" "$binary" --settings "$work/settings-$scenario.ini" >"$work/quillory-$scenario.log" 2>&1 &
-    launcher_pid=$!
-    exec {fd}<>"$report"
-    app_pid=
-    read -t 60 -r app_pid ms <&"$fd"
-    exec {fd}<&-
-    [[ -n "$app_pid" ]] || { echo "no window"; cat "$work/quillory-$scenario.log"; exit 1; }
-    mapped_at=$(( start + ms ))
+    launch_until_mapped "$work/settings-$scenario.ini" "$work/quillory-$scenario.log"
+    mapped_at=$(( start + mapped_ms ))
     window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
     if [[ "$scenario" == late ]]; then
@@ -96,11 +84,6 @@ launch() {
         xdotool key Return
     fi
     asked_at=$(now_ms)
-}
-quit() {
-    kill "$app_pid" 2>/dev/null
-    wait "$launcher_pid" 2>/dev/null
-    app_pid=
 }
 
 printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -125,7 +108,7 @@ for scenario in "${scenarios[@]}"; do
     import -window root "$work/../quillory-bignote-$scenario.png" 2>/dev/null
     printf '%s: window mapped %d ms after launch; first lines painted %d ms after %s\n' "$scenario" \
         $(( mapped_at - start )) "$text_ms" "$([[ $scenario == late ]] && echo Return || echo mapping)"
-    quit
+    quit_app
 
     export QUILLORY_STALL_PROBE="$probe"
     launch
@@ -133,5 +116,5 @@ for scenario in "${scenarios[@]}"; do
     wait_until_idle
     printf '  longest main-thread wait until the text is in: %s\n' "$(stalls_between "$mapped_at" "$idle_at")"
     printf '  the five longest (ms after mapping, wait, main-thread CPU): %s\n' "$(worst_stalls "$mapped_at" "$idle_at")"
-    quit
+    quit_app
 done

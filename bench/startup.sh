@@ -37,26 +37,7 @@ if [[ ! -d "$notes" ]]; then
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
-launcher="$build/bench/quillory_launch_until_mapped"
-[[ -x "$launcher" ]] || { echo "needs $launcher (a build with -DQUILLORY_BUILD_BENCH=ON)"; exit 1; }
-# Starts the application (its output into $1) and waits, reading a pipe, until its window is
-# mapped: sets start, app_pid, launcher_pid and mapped_ms (from the start).
-launch_app() {
-    local report="$work/mapped"
-    rm -f "$report"
-    mkfifo "$report"
-    start=$(now_ms)
-    "$launcher" "$report" "$binary" --settings "$work/settings.ini" >"$1" 2>&1 &
-    launcher_pid=$!
-    # Opened for reading and writing, the pipe never blocks its opening; the tool writes an empty
-    # line when the application shows no window.
-    local fd
-    exec {fd}<>"$report"
-    app_pid=
-    read -t 60 -r app_pid mapped_ms <&"$fd"
-    exec {fd}<&-
-    [[ -n "$app_pid" ]] || { echo "no window"; cat "$1"; exit 1; }
-}
+find_launcher "$build/bench"
 # The window's id, asked only once the reading is over: a client querying the X server while the
 # window paints its first frames would hold that paint up.
 find_window() {
@@ -88,14 +69,12 @@ start_display
 printf '[General]\nnotesDirectory=%s\nsortOrder=modified\n' "$notes" > "$work/settings.ini"
 if [[ -z "${QUILLORY_BENCH_FRESH_X:-}" ]]; then
     xprop -root -spy >/dev/null 2>&1 &
-    launch_app "$work/warmup.log"
+    launch_until_mapped "$work/settings.ini" "$work/warmup.log"
     sleep 2
-    kill "$app_pid" 2>/dev/null
-    wait "$launcher_pid" 2>/dev/null
-    app_pid=
+    quit_app
 fi
 
-launch_app "$work/quillory.log"
+launch_until_mapped "$work/settings.ini" "$work/quillory.log"
 window_ms=$mapped_ms
 
 # Busy until the CPU time has not moved (by more than $1 ms, default 10) for a second.
@@ -144,14 +123,12 @@ import -window root "$work/../quillory-startup.png" 2>/dev/null && shot="$work/.
 xdotool key BackSpace
 sleep 1
 sed -i '$d' "$outside"
-kill "$app_pid" 2>/dev/null
-wait "$launcher_pid" 2>/dev/null
-app_pid=
+quit_app
 
 # The second start, with the stall probe.
 probe="$work/stalls.txt"
 export QUILLORY_STALL_PROBE="$probe"
-launch_app "$work/quillory2.log"
+launch_until_mapped "$work/settings.ini" "$work/quillory2.log"
 unset QUILLORY_STALL_PROBE
 mapped_at=$(( start + mapped_ms ))
 window2_ms=$mapped_ms

@@ -1,6 +1,7 @@
 # What the hand-run measurements of the real binary share, sourced by bench/*.sh: a temporary
 # folder ($work) removed on exit with the application ($app_pid, set by the caller) and the
-# private X server, the clocks, and start_display for a home of its own and that X server.
+# private X server, the clocks, start_display for a home of its own and that X server, and
+# launch_until_mapped to start the application and learn when its window is mapped.
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -34,4 +35,37 @@ start_display() {
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# The tool that starts the application and reports its window's mapping, built beside it with
+# -DQUILLORY_BUILD_BENCH=ON; $1 is the build's bench/ folder. Sets launcher.
+find_launcher() {
+    launcher="$1/quillory_launch_until_mapped"
+    [[ -x "$launcher" ]] || { echo "needs $launcher (a build with -DQUILLORY_BUILD_BENCH=ON)"; exit 1; }
+}
+
+# Starts $binary with the settings file $1, its output into $2, and waits, reading a pipe, until
+# the X server maps its window; nothing polls for it meanwhile. Sets start, app_pid,
+# launcher_pid and mapped_ms (from the start).
+launch_until_mapped() {
+    local report="$work/mapped" fd
+    rm -f "$report"
+    mkfifo "$report"
+    start=$(now_ms)
+    "$launcher" "$report" "$binary" --settings "$1" >"$2" 2>&1 &
+    launcher_pid=$!
+    # Opened for reading and writing, the pipe never blocks its opening; the tool writes an empty
+    # line when the application shows no window.
+    exec {fd}<>"$report"
+    app_pid=
+    read -t 60 -r app_pid mapped_ms <&"$fd"
+    exec {fd}<&-
+    [[ -n "$app_pid" ]] || { echo "no window"; cat "$2"; exit 1; }
+}
+
+# Ends the application that launch_until_mapped started, and waits for it.
+quit_app() {
+    kill "$app_pid" 2>/dev/null
+    wait "$launcher_pid" 2>/dev/null
+    app_pid=
 }
