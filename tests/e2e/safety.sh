@@ -52,8 +52,10 @@ wait_for "$notes/Uno.md" nostro || fail "dirty: our edits were not saved: $(cat 
 wait_for "$(copy_of "$notes")" loro || fail "dirty: the other program's version was not kept: $(ls "$notes")"
 [[ "$(cat "$(copy_of "$notes")")" == $'uno\nloro' ]] || fail "dirty: the kept version differs: $(cat "$(copy_of "$notes")")"
 grep -q loro "$notes/Uno.md" && fail "dirty: the other program's line appeared in our note"
-sleep 0.5
-[[ $(xdotool search --onlyvisible --pid "$app_pid" | wc -l) -ge 2 ]] || fail "dirty: no alert told of the kept version"
+# The alert waits for a pause of 1.2 s in the typing, counted from the last key: the save above
+# may come as soon as 0.5 s after it.
+eventually '[[ $(xdotool search --onlyvisible --pid "$app_pid" | wc -l) -ge 2 ]]' \
+    || fail "dirty: no alert told of the kept version"
 command -v import >/dev/null 2>&1 && import -display "$DISPLAY" -window root /tmp/quillory-safety-shot.png 2>/dev/null
 stop
 
