@@ -243,6 +243,10 @@ TEST_F(UnreadLargeNoteDisplayTest, RenamedDeletedOrUnreadableBeforeItsTextComes)
         SCOPED_TRACE("unreadable");
         writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
         store->refreshFromDisk();
+        // The refresh starts a background pass over the unread notes, which could read the file
+        // before it is replaced; stopped here, before it hands anything over, only the read asked
+        // for by showing the note reaches the file.
+        NotesStoreTestAccess::stopBackgroundReading(*store);
         // Listed as a long file, no longer a file at all when read.
         ASSERT_TRUE(QFile::remove(path(QStringLiteral("Grande.txt"))));
         ASSERT_TRUE(QDir(notesPath()).mkdir(QStringLiteral("Grande.txt")));
