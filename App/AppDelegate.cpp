@@ -57,8 +57,10 @@ NotesStore *AppDelegate::store()
     if (!m_store) {
         AppSettings *madeSettings = settings();
         std::optional<PreparedNotes> prepared;
-        if (m_firstSnapshot.valid())
-            prepared = m_firstSnapshot.get();
+        if (m_firstSnapshot) {
+            prepared = m_firstSnapshot->take();
+            m_firstSnapshot.reset();
+        }
         m_store = std::make_unique<NotesStore>(madeSettings, platform(), std::move(prepared));
         m_store->setEditorAccess(&AppActions::shared());
     }

@@ -7,11 +7,10 @@
 // session's request to save, and quitting, which saves every edited note first and does not
 // let edits that could not be written go without a word.
 
-#include "PreparedNotes.h"
+#include "PreparedNotesTask.h"
 
 #include <QObject>
 #include <QPointer>
-#include <future>
 #include <memory>
 
 class AppSettings;
@@ -54,10 +53,10 @@ public:
     SettingsView *settingsWindow() const { return m_settingsWindow.get(); }
     // Opens the settings window, or brings it forward.
     void showSettings();
-    // The notes folder as read while the application was starting, with its notes made; the
-    // model starts from it when it is of the settings' notes folder. Must be given before the
-    // model is made.
-    void setFirstSnapshot(std::future<PreparedNotes> snapshot) { m_firstSnapshot = std::move(snapshot); }
+    // The notes folder being read since the application started, with its notes; the model
+    // starts from it when it is of the settings' notes folder. Must be given before the model is
+    // made.
+    void setFirstSnapshot(std::unique_ptr<PreparedNotesTask> snapshot) { m_firstSnapshot = std::move(snapshot); }
 
     // Launching finished: applies the appearance, installs the editor-focus hook, opens the main
     // window, starts the keyboard controller (key monitor and system-wide key), gives the editor
@@ -83,7 +82,7 @@ private:
     Platform *m_platform = nullptr;
     std::unique_ptr<Platform> m_ownedPlatform;
     QString m_settingsPath;
-    std::future<PreparedNotes> m_firstSnapshot;
+    std::unique_ptr<PreparedNotesTask> m_firstSnapshot;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppearanceController> m_appearance;
     std::unique_ptr<NotesStore> m_store;

@@ -5,7 +5,7 @@
 #include "AppSettings.h"
 #include "NoteFileStore.h"
 #include "InterfaceLocale.h"
-#include "PreparedNotes.h"
+#include "PreparedNotesTask.h"
 #include "SingleInstance.h"
 #include "StallProbe.h"
 #include "UnixSignalWatcher.h"
@@ -20,7 +20,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTranslator>
-#include <future>
 #include <memory>
 
 namespace {
@@ -32,11 +31,10 @@ QCommandLineOption settingsOption()
                               QStringLiteral("PATH"));
 }
 
-// Lists the notes folder the settings name, and makes its notes, on another thread. Ten thousand
-// notes take about as long to list and make as Qt takes to reach the display and load its
-// plugins, so the two go at once. Reads the settings here, on the main thread, before any thread
-// of Qt's exists.
-std::future<PreparedNotes> startReadingNotesFolder(int argc, char **argv)
+// Lists the notes folder the settings name, and makes its notes, on another thread while Qt
+// reaches the display and loads its plugins. Reads the settings here, on the main thread, before
+// any thread of Qt's exists.
+std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -53,8 +51,7 @@ std::future<PreparedNotes> startReadingNotesFolder(int argc, char **argv)
     const NoteFileStore store(QDir::cleanPath(settings->notesDirectory()));
     // The shared pool belongs to the main thread, as it will once the application exists.
     QThreadPool::globalInstance();
-    QThread *mainThread = QThread::currentThread();
-    return std::async(std::launch::async, [store, mainThread] { return PreparedNotes::take(store, mainThread); });
+    return std::make_unique<PreparedNotesTask>(store, QThread::currentThread());
 }
 
 } // namespace
@@ -64,7 +61,7 @@ int QuilloryApp::run(int argc, char **argv)
     // Before the application object: the settings file is found by these names.
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
-    std::future<PreparedNotes> firstSnapshot = startReadingNotesFolder(argc, argv);
+    std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));

@@ -140,6 +140,7 @@ void NotesStore::attachText(NoteItem *note, const NoteText &text, const QString 
 void NotesStore::preloadDocuments()
 {
     QStringList urls;
+    urls.reserve(m_notes.size());
     for (const NoteItem *note : std::as_const(m_notes)) {
         // A note waiting to be shown has its own read on the way (the one shown at start-up is
         // first in this list too: two reads of a long file would share the same cores).

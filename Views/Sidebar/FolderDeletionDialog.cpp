@@ -10,7 +10,6 @@ FolderDeletionDialog::FolderDeletionDialog(NotesStore *store, QWidget *parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("folderDeletionDialog"));
-    setIcon(QMessageBox::Warning);
     setWindowModality(Qt::WindowModal);
     // Folder names come from disk.
     setTextFormat(Qt::PlainText);
@@ -63,6 +62,10 @@ void FolderDeletionDialog::pendingChanged()
     MessageBoxText::setPlainInformativeText(this, message(notes, others));
     m_keepButton->setVisible(notes > 0);
     m_trashButton->setText(notes > 0 ? tr("Sposta tutto nel Cestino") : tr("Sposta nel Cestino"));
+    // The style's warning icon is read from disk; the dialog is made with the main window, whose
+    // first frame should not wait for it.
+    if (icon() == QMessageBox::NoIcon)
+        setIcon(QMessageBox::Warning);
     if (!isVisible())
         open();
 }

@@ -1,11 +1,11 @@
 #include "NotesStoreFixture.h"
 
 #include "DirectoryWatcher.h"
-#include "PreparedNotes.h"
+#include "PreparedNotesTask.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QThread>
-#include <future>
 
 using namespace std::chrono_literals;
 
@@ -139,39 +139,47 @@ TEST_F(NotesStoreLoadingTest, UnreadableNoteSetsLoadErrorWithoutAlert)
     EXPECT_FALSE(model.errorMessage().has_value());
 }
 
-// The application lists the folder and makes its notes on another thread while Qt starts; the
-// model must take them over exactly as if it had made them, and drop them when the settings
-// have moved to another folder meanwhile.
-TEST_F(NotesStoreLoadingTest, NotesMadeOnTheListingThreadAreTheModelsOwnAndOfTheRightFolder)
+// The application lists the folder and makes its notes on another thread while Qt starts, and
+// the main thread makes those not yet started when it needs them; the model must take them over
+// exactly as if it had made them, and drop them when the settings have moved to another folder
+// meanwhile.
+TEST_F(NotesStoreLoadingTest, NotesMadeWhileTheApplicationStartsAreTheModelsOwnAndOfTheRightFolder)
 {
     QDir(notesPath()).mkpath(QStringLiteral("Alfa"));
     writeNote(QStringLiteral("Vecchia.md"), "vecchia", 0);
     writeNote(QStringLiteral("Alfa/Nuova.md"), "nuova", 60);
+    // Enough notes for several slices, so both threads can take some.
+    const qsizetype count = 2 + 5 * PreparedNotesTask::sliceSize;
+    for (qsizetype i = 2; i < count; ++i)
+        writeNote(QStringLiteral("Alfa/N%1.txt").arg(i), "n", 100 + int(i));
     const NoteFileStore fileStore(QDir::cleanPath(notesPath()));
     QThread *mainThread = QThread::currentThread();
-    const auto prepare = [&] {
-        return std::async(std::launch::async, [&] { return PreparedNotes::take(fileStore, mainThread); }).get();
-    };
 
-    PreparedNotes prepared = prepare();
-    ASSERT_EQ(prepared.items.size(), 2u);
+    PreparedNotes prepared = PreparedNotesTask(fileStore, mainThread).take();
+    ASSERT_EQ(prepared.items.size(), size_t(count));
+    QSet<QString> urls;
+    for (const std::unique_ptr<NoteItem> &item : prepared.items) {
+        ASSERT_NE(item, nullptr);
+        urls.insert(item->url());
+    }
+    EXPECT_EQ(urls.size(), count);
     const NoteItem *made = prepared.items.front().get();
     store = std::make_unique<NotesStore>(settings.get(), &platform, std::move(prepared));
     NotesStore &model = *store;
-    ASSERT_EQ(model.notes().size(), 2);
+    ASSERT_EQ(model.notes().size(), count);
     EXPECT_TRUE(model.notes().contains(made));
     EXPECT_EQ(model.folders(), QStringList{QStringLiteral("Alfa")});
     for (NoteItem *item : model.notes()) {
         EXPECT_EQ(item->thread(), mainThread);
         EXPECT_EQ(item->parent(), &model);
     }
-    EXPECT_EQ(model.notes().first()->title(), QStringLiteral("Nuova"));
+    EXPECT_NE(note(QStringLiteral("Nuova")), nullptr);
     // Their signals reach the model: a text read in the background shows as a snippet.
     EXPECT_TRUE(waitForAllTexts());
     EXPECT_EQ(note(QStringLiteral("Vecchia"))->snippet(), QStringLiteral("vecchia"));
 
     // Prepared for a folder the settings no longer name: read afresh, the prepared notes go.
-    PreparedNotes other = prepare();
+    PreparedNotes other = PreparedNotesTask(fileStore, mainThread).take();
     QPointer<NoteItem> stale = other.items.front().get();
     settings->setNotesDirectory(home.path() + QStringLiteral("/Altrove"));
     store = std::make_unique<NotesStore>(settings.get(), &platform, std::move(other));

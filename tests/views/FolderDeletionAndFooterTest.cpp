@@ -57,6 +57,7 @@ TEST_F(FolderDeletionAndFooterTest, DialogOffersWhatTheFolderHolds)
 {
     store->setPendingFolderDeletion(QStringLiteral("Vuota"));
     ASSERT_TRUE(dialog().isVisible());
+    EXPECT_EQ(dialog().icon(), QMessageBox::Warning);
     EXPECT_EQ(dialog().text(), QStringLiteral("Eliminare la cartella «Vuota»?"));
     EXPECT_TRUE(dialog().informativeText().contains(QStringLiteral("1 elemento che non è una nota")));
     EXPECT_FALSE(dialog().keepNotesButton()->isVisible());
