@@ -1,9 +1,12 @@
 #include "PreparedNotesTask.h"
 
+#include "ParallelLoop.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QMutexLocker>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 
 PreparedNotesTask::PreparedNotesTask(const NoteFileStore &store, QThread *owner)
@@ -68,7 +71,9 @@ PreparedNotes PreparedNotesTask::take()
         while (!m_listed)
             m_progress.wait(&m_mutex);
     }
-    makeNotes();
+    // Qt has started by now, so the shared pool's threads, idle since the listing, can help too.
+    ParallelLoop::run(QThreadPool::globalInstance()->maxThreadCount(), 1,
+                      [this](qsizetype, qsizetype) { makeNotes(); });
     {
         QMutexLocker lock(&m_mutex);
         while (m_made < qsizetype(m_prepared.items.size()))

@@ -85,11 +85,13 @@ Expected<QList<NoteFileInfo>, NoteStoreFailure> NoteFileStore::notesIn(const QSt
     if (!entries)
         return Unexpected{NoteStoreFailure(entries.error())};
     QList<NoteFileInfo> notes;
+    // One folder, and one string of its name, for every note of the directory.
+    const std::optional<QString> folder = folderOfDirectory(standardized(path));
     for (const NoteFileSystem::Entry &entry : *entries) {
         if (!entry.isRegularFile || isHidden(entry.name) || !hasNoteExtension(entry.name))
             continue;
         // A file that vanished or changed type since the listing is simply not a note.
-        if (Expected<NoteFileInfo, NoteStoreFailure> note = info(NoteFileName::childPath(path, entry.name)))
+        if (Expected<NoteFileInfo, NoteStoreFailure> note = info(NoteFileName::childPath(path, entry.name), folder))
             notes.append(*std::move(note));
     }
     return notes;
@@ -124,6 +126,12 @@ Expected<QString, NoteStoreFailure> NoteFileStore::targetDirectory(const std::op
 
 Expected<NoteFileInfo, NoteStoreFailure> NoteFileStore::info(const QString &url) const
 {
+    return info(url, folder(url));
+}
+
+Expected<NoteFileInfo, NoteStoreFailure> NoteFileStore::info(const QString &url,
+                                                            const std::optional<QString> &folder) const
+{
     const Expected<NoteFileSystem::Status, FileSystemError> status = NoteFileSystem::status(url);
     if (!status)
         return Unexpected{NoteStoreFailure(status.error())};
@@ -133,14 +141,18 @@ Expected<NoteFileInfo, NoteStoreFailure> NoteFileStore::info(const QString &url)
         return nanoseconds ? NoteFileSystem::dateFromNanoseconds(*nanoseconds) : NoteFileInfo::distantPast();
     };
     return NoteFileInfo{url,           date(status->createdNanoseconds), date(status->modifiedNanoseconds),
-                        status->size,  folder(url),                      status->stamp(),
+                        status->size,  folder,                           status->stamp(),
                         status->createdNanoseconds};
 }
 
 std::optional<QString> NoteFileStore::folder(const QString &url) const
 {
-    const QString parent = QFileInfo(standardized(url)).path();
-    if (parent == m_directory)
+    return folderOfDirectory(QFileInfo(standardized(url)).path());
+}
+
+std::optional<QString> NoteFileStore::folderOfDirectory(const QString &directory) const
+{
+    if (directory == m_directory)
         return std::nullopt;
-    return NoteFileName::lastComponent(parent);
+    return NoteFileName::lastComponent(directory);
 }

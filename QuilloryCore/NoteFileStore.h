@@ -135,6 +135,10 @@ public:
 private:
     // The notes of one directory, in listing order.
     Expected<QList<NoteFileInfo>, NoteStoreFailure> notesIn(const QString &path) const;
+    // info() for a file of a note folder already known.
+    Expected<NoteFileInfo, NoteStoreFailure> info(const QString &url, const std::optional<QString> &folder) const;
+    // The note folder a standardized directory is, or none for the notes folder itself.
+    std::optional<QString> folderOfDirectory(const QString &directory) const;
     // The directory for a folder (none: the notes folder itself).
     Expected<QString, NoteStoreFailure> targetDirectory(const std::optional<QString> &folder) const;
     // Moves url under the first free "base.ext", "base 2.ext", ... in targetDirectory. With
