@@ -10,9 +10,10 @@ namespace {
 
 using Kind = NoteTextEncoding::Kind;
 
-// The text with every lone surrogate replaced by U+FFFD; the text itself when it has none.
-// Qt's own UTF-8 and UTF-16 conversions would write "?" or the lone unit itself.
-QString withoutLoneSurrogates(QStringView text)
+// The text with every lone surrogate replaced by U+FFFD, or none when it has none: the text then
+// converts as it is, without a copy (a 32 MiB note is saved every half second of a pause in the
+// typing). Qt's own UTF-8 and UTF-16 conversions would write "?" or the lone unit itself.
+std::optional<QString> withoutLoneSurrogates(QStringView text)
 {
     QString result;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -36,7 +37,15 @@ QString withoutLoneSurrogates(QStringView text)
         if (!result.isNull())
             result.append(lone ? QChar(QChar::ReplacementCharacter) : QChar(unit));
     }
-    return result.isNull() ? text.toString() : result;
+    if (result.isNull())
+        return std::nullopt;
+    return result;
+}
+
+QByteArray utf8Of(QStringView text)
+{
+    const std::optional<QString> replaced = withoutLoneSurrogates(text);
+    return replaced ? replaced->toUtf8() : text.toUtf8();
 }
 
 QByteArray utf16(QStringView text, bool littleEndian)
@@ -111,7 +120,7 @@ QByteArray withStrayBytesKept(QStringView text, const QByteArray &original)
         if (kept != bytesOfLine.cend())
             bytes.append(*kept);
         else
-            bytes.append(withoutLoneSurrogates(line).toUtf8());
+            bytes.append(utf8Of(line));
     }
     return bytes;
 }
@@ -146,10 +155,12 @@ NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteText
     case Kind::utf8:
         break;
     case Kind::utf8WithByteOrderMark:
-        return {utf8Mark.toByteArray() + withoutLoneSurrogates(text).toUtf8(), encoding};
+        return {utf8Mark.toByteArray() + utf8Of(text), encoding};
     case Kind::utf16LittleEndian:
-    case Kind::utf16BigEndian:
-        return {utf16(withoutLoneSurrogates(text), encoding.kind == Kind::utf16LittleEndian), encoding};
+    case Kind::utf16BigEndian: {
+        const std::optional<QString> replaced = withoutLoneSurrogates(text);
+        return {utf16(replaced ? QStringView(*replaced) : text, encoding.kind == Kind::utf16LittleEndian), encoding};
+    }
     case Kind::windows1252:
         if (std::optional<QByteArray> bytes = windows1252(text))
             return {*std::move(bytes), encoding};
@@ -163,5 +174,5 @@ NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteText
         return {std::move(bytes), {Kind::utf8, {}}};
     }
     }
-    return {withoutLoneSurrogates(text).toUtf8(), {Kind::utf8, {}}};
+    return {utf8Of(text), {Kind::utf8, {}}};
 }
