@@ -131,6 +131,14 @@ static void BM_EditorKeystroke32MiB(benchmark::State &state)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(text, &press);
         editor.paint();
+        // The letter goes again, unmeasured: typed over and over into one line, the line would
+        // grow with the iterations and wrap onto more and more rows, each shaped again on every
+        // paint, so the figure would depend on how many iterations the library chose.
+        state.PauseTiming();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(text, &erase);
+        editor.paint();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EditorKeystroke32MiB)->Unit(benchmark::kMicrosecond);
