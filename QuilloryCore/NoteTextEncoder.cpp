@@ -1,9 +1,12 @@
 #include "NoteTextEncoder.h"
 
 #include "NoteTextDecoder.h"
+#include "ParallelLoop.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringEncoder>
 #include <optional>
 
 namespace {
@@ -42,10 +45,55 @@ std::optional<QString> withoutLoneSurrogates(QStringView text)
     return result;
 }
 
+// The length in UTF-8 of a text with no lone surrogate: each half of a pair counts two bytes.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        bytes += unit < 0x80 ? 1 : (unit < 0x800 || QChar::isSurrogate(unit)) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// A text with no lone surrogate in UTF-8. A long one is converted on the shared pool, a slice
+// per thread, straight into its place in the result: a 32 MiB note's conversion alone held the
+// main thread for about a hundred milliseconds on every autosave, most of it first writes to
+// the result's fresh pages.
+QByteArray wellFormedUtf8(QStringView text)
+{
+    if (text.size() < NoteTextEncoder::parallelLength)
+        return text.toUtf8();
+    QList<qsizetype> starts;
+    for (qsizetype start = 0; start < text.size(); start += NoteTextEncoder::sliceLength) {
+        // Never between the halves of a pair: without lone surrogates, a low one ends a pair.
+        starts.append(start > 0 && QChar::isLowSurrogate(text[start].unicode()) ? start + 1 : start);
+    }
+    starts.append(text.size());
+    const qsizetype slices = starts.size() - 1;
+    const auto slice = [&](qsizetype i) { return text.sliced(starts[i], starts[i + 1] - starts[i]); };
+    QList<qsizetype> offsets(slices + 1, 0);
+    ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            offsets[i + 1] = utf8Length(slice(i));
+    });
+    for (qsizetype i = 0; i < slices; ++i)
+        offsets[i + 1] += offsets[i];
+    QByteArray bytes(offsets.back(), Qt::Uninitialized);
+    char *const out = bytes.data();
+    ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            QStringEncoder encoder(QStringEncoder::Utf8);
+            encoder.appendToBuffer(out + offsets[i], slice(i));
+        }
+    });
+    return bytes;
+}
+
 QByteArray utf8Of(QStringView text)
 {
     const std::optional<QString> replaced = withoutLoneSurrogates(text);
-    return replaced ? replaced->toUtf8() : text.toUtf8();
+    return replaced ? replaced->toUtf8() : wellFormedUtf8(text);
 }
 
 QByteArray utf16(QStringView text, bool littleEndian)

@@ -5,7 +5,8 @@
 // every character fits, UTF-16 keeps its byte-order mark and byte order, a UTF-8 byte-order
 // mark stays, and a UTF-8 file with stray bytes keeps the exact bytes of every line the user
 // left alone. A text Windows-1252 cannot hold is written as UTF-8. A lone surrogate, which no
-// encoding can hold, becomes U+FFFD. Pure and linear in the input.
+// encoding can hold, becomes U+FFFD. Pure and linear in the input; a long text is converted to
+// UTF-8 on the shared pool.
 
 #include "NoteTextEncoding.h"
 
@@ -25,4 +26,8 @@ struct NoteTextEncoder final
 
     // The Windows-1252 byte of a character, or none when the code page has no byte for it.
     static std::optional<quint8> windows1252Byte(char16_t character);
+
+    // From this many characters on, UTF-8 is made on the shared pool, in slices of sliceLength.
+    static constexpr qsizetype parallelLength = 1024 * 1024;
+    static constexpr qsizetype sliceLength = 256 * 1024;
 };

@@ -119,6 +119,38 @@ TEST(NoteTextEncoding, TextsAnEncodingCannotHoldAreSavedSoundly)
     }
 }
 
+// A long text is converted in slices on several threads: the bytes must be those of one
+// conversion, with a pair split by no slice, whichever way the pairs and slices fall.
+TEST(NoteTextEncoding, ALongTextConvertedInSlicesGivesTheBytesOfOneConversion)
+{
+    const QString pattern = QStringLiteral("riga è “€” 😀\n");
+    QString text;
+    while (text.size() < NoteTextEncoder::parallelLength + 3 * NoteTextEncoder::sliceLength)
+        text += pattern;
+    // A pair across every slice boundary, whatever the pattern puts there.
+    for (qsizetype boundary = NoteTextEncoder::sliceLength; boundary < text.size();
+         boundary += NoteTextEncoder::sliceLength) {
+        text[boundary - 1] = QChar(0xD83D);
+        text[boundary] = QChar(0xDE00);
+        if (boundary + 1 < text.size() && QChar::isLowSurrogate(text[boundary + 1].unicode()))
+            text[boundary + 1] = u'x';
+        if (boundary >= 2 && QChar::isHighSurrogate(text[boundary - 2].unicode()))
+            text[boundary - 2] = u'x';
+    }
+    for (const Kind kind : {Kind::utf8, Kind::utf8WithByteOrderMark}) {
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(text, {kind, {}});
+        const QByteArray mark = kind == Kind::utf8 ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+        EXPECT_TRUE(written.bytes == mark + text.toUtf8()) << int(kind);
+    }
+    // A lone surrogate in a long text is still replaced.
+    text[text.size() / 2] = QChar(0xDE00);
+    if (QChar::isHighSurrogate(text[text.size() / 2 - 1].unicode()))
+        text[text.size() / 2 - 1] = u'x';
+    const QByteArray written = NoteTextEncoder::encode(text, {Kind::utf8, {}}).bytes;
+    EXPECT_TRUE(written.contains("\xEF\xBF\xBD"));
+    EXPECT_TRUE(QString::fromUtf8(written).size() == text.size());
+}
+
 TEST(NoteTextEncoding, TheStoreWritesANoteBackInTheEncodingItWasReadIn)
 {
     TestSupport::TemporaryHome home;
