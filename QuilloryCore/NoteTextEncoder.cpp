@@ -71,20 +71,24 @@ QByteArray wellFormedUtf8(QStringView text)
     }
     starts.append(text.size());
     const qsizetype slices = starts.size() - 1;
-    const auto slice = [&](qsizetype i) { return text.sliced(starts[i], starts[i + 1] - starts[i]); };
+    // The threads share plain arrays, not the containers: a non-const access to a list checks
+    // whether it must detach.
+    const qsizetype *const start = starts.constData();
+    const auto slice = [&](qsizetype i) { return text.sliced(start[i], start[i + 1] - start[i]); };
     QList<qsizetype> offsets(slices + 1, 0);
+    qsizetype *const offset = offsets.data();
     ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
-            offsets[i + 1] = utf8Length(slice(i));
+            offset[i + 1] = utf8Length(slice(i));
     });
     for (qsizetype i = 0; i < slices; ++i)
-        offsets[i + 1] += offsets[i];
-    QByteArray bytes(offsets.back(), Qt::Uninitialized);
+        offset[i + 1] += offset[i];
+    QByteArray bytes(offset[slices], Qt::Uninitialized);
     char *const out = bytes.data();
     ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             QStringEncoder encoder(QStringEncoder::Utf8);
-            encoder.appendToBuffer(out + offsets[i], slice(i));
+            encoder.appendToBuffer(out + offset[i], slice(i));
         }
     });
     return bytes;
