@@ -1,6 +1,7 @@
 #include "NoteDocument.h"
 
 #include "NoteText.h"
+#include "NoteTextPatch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -72,11 +73,16 @@ NoteDocument::NoteDocument(const QString &documentText, LineEnding lineEnding,
     // The layout must be in place before any view asks for one: otherwise the document makes
     // its rich-text layout, which the plain-text editor refuses.
     if (makeLayout) {
-        if (QAbstractTextDocumentLayout *layout = makeLayout(m_document))
+        if (QAbstractTextDocumentLayout *layout = makeLayout(m_document)) {
             m_document->setDocumentLayout(layout);
+            m_reportsChanges = true;
+        }
     }
     connect(m_document, &QTextDocument::contentsChange, this,
-            [this](int position, int, int charsAdded) { keepLongLayouts(position, charsAdded); });
+            [this](int position, int charsRemoved, int charsAdded) {
+                keepLongLayouts(position, charsAdded);
+                trackChange(position, charsRemoved, charsAdded);
+            });
     setWholeText(documentText);
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
@@ -177,12 +183,14 @@ void NoteDocument::setTextAtOnce(const QString &text)
     m_document->setPlainText(text);
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
+    forgetSavedText();
 }
 
 void NoteDocument::buildFrom(const NoteText &text)
 {
     if (m_sliceTimer)
         m_sliceTimer->stop();
+    forgetSavedText();
     const bool wasAwaiting = std::exchange(m_awaitingText, false);
     // Made before its text was read: the file decides how lines end.
     if (wasAwaiting)
@@ -226,6 +234,7 @@ void NoteDocument::showHead(const NoteText &head)
             m_document->clear();
         QTextCursor(m_document).insertText(head.toString());
     }
+    forgetSavedText();
     m_head = std::make_unique<NoteText>(head);
     // The view's cursor went along with the text put in at its place.
     Q_EMIT awaitedTextArrived();
@@ -249,6 +258,7 @@ void NoteDocument::awaitText()
     }
     m_document->setUndoRedoEnabled(false);
     m_awaitingText = true;
+    forgetSavedText();
     m_pending = std::make_unique<NoteText>();
     m_pendingOffset = 0;
     m_head.reset();
@@ -313,6 +323,9 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
 void NoteDocument::finishBuilding()
 {
     m_heldInput = false;
+    // The document holds the text it was built from: saves start from it.
+    if (m_pending)
+        startTrackingFrom(*m_pending);
     m_pending.reset();
     m_pendingOffset = 0;
     m_document->setUndoRedoEnabled(true);
@@ -330,6 +343,91 @@ void NoteDocument::keepLongLayouts(int position, int charsAdded)
         if (block == last)
             break;
     }
+}
+
+NoteTextPatch NoteDocument::takeSaveSnapshot()
+{
+    Q_ASSERT(!m_pending && !m_awaitingText);
+    const qsizetype total = length();
+    const bool tracked = m_savedText && !m_awaitedSnapshot && m_trackedRevision == m_document->revision()
+            && (m_hasEdits ? m_savedText->length() - (m_savedEditEnd - m_editStart) + (m_editEnd - m_editStart)
+                           : m_savedText->length())
+                    == total;
+    NoteTextPatch patch;
+    if (!tracked) {
+        patch = NoteTextPatch(text(), m_lineEnding);
+    } else if (!m_hasEdits) {
+        patch = NoteTextPatch(*m_savedText, 0, 0, QString(), m_lineEnding);
+    } else {
+        QTextCursor cursor(m_document);
+        cursor.setPosition(int(m_editStart));
+        cursor.setPosition(int(m_editEnd), QTextCursor::KeepAnchor);
+        QString edited = cursor.selectedText();
+        edited.replace(QChar::ParagraphSeparator, u'\n');
+        patch = NoteTextPatch(*m_savedText, m_editStart, m_savedEditEnd, std::move(edited), m_lineEnding);
+    }
+    m_savedText.reset();
+    m_hasEdits = false;
+    if (m_reportsChanges) {
+        m_awaitedSnapshot = m_changeCount;
+        m_trackedRevision = m_document->revision();
+    }
+    return patch;
+}
+
+void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)
+{
+    if (m_awaitedSnapshot != changeCount)
+        return;
+    m_awaitedSnapshot.reset();
+    m_savedText = std::make_unique<NoteText>(text);
+}
+
+void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
+{
+    ++m_changeCount;
+    if (m_pending || m_awaitingText || (!m_savedText && !m_awaitedSnapshot))
+        return;
+    const qsizetype after = length();
+    qsizetype removed = charsRemoved;
+    qsizetype added = charsAdded;
+    const qsizetype before = after - added + removed;
+    // Qt counts the separator that ends the last block in some changes; the text has none.
+    const qsizetype beyond = std::max<qsizetype>(0, position + removed - before);
+    removed -= beyond;
+    added -= beyond;
+    if (position < 0 || removed < 0 || added < 0) {
+        forgetSavedText();
+        return;
+    }
+    if (!m_hasEdits) {
+        m_hasEdits = true;
+        m_editStart = m_editEnd = m_savedEditEnd = position;
+    }
+    // Past the stretch the text is the saved one, shifted: a change reaching beyond the stretch
+    // takes the saved text it covers into it.
+    const qsizetype end = std::max(m_editEnd, position + removed);
+    m_savedEditEnd += end - m_editEnd;
+    m_editStart = std::min(m_editStart, qsizetype(position));
+    m_editEnd = end - removed + added;
+    m_trackedRevision = m_document->revision();
+}
+
+void NoteDocument::forgetSavedText()
+{
+    ++m_changeCount;
+    m_savedText.reset();
+    m_awaitedSnapshot.reset();
+    m_hasEdits = false;
+}
+
+void NoteDocument::startTrackingFrom(const NoteText &text)
+{
+    forgetSavedText();
+    if (!m_reportsChanges || text.length() != m_document->characterCount() - 1)
+        return;
+    m_savedText = std::make_unique<NoteText>(text);
+    m_trackedRevision = m_document->revision();
 }
 
 NoteDocument::LineEnding NoteDocument::detectLineEnding(QStringView text)

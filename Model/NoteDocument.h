@@ -26,6 +26,7 @@
 #include <optional>
 
 class NoteText;
+class NoteTextPatch;
 class QAbstractTextDocumentLayout;
 class QTextDocument;
 class QTimer;
@@ -96,6 +97,21 @@ public:
     // The whole text with the file's line-ending style, as it is written to disk.
     QString textForSave() const;
     LineEnding lineEnding() const { return m_lineEnding; }
+
+    // What a save writes, taken without reading the whole text out of the text document (which
+    // for a note of 32 MiB held the window for a quarter of a second on every save): the text the
+    // last such save wrote and the one stretch edited since, the document keeping track of the
+    // stretch as it changes. Where it cannot tell (no layout reports changes, the program
+    // replaced the text, no save has put a text together yet) the patch holds the whole text.
+    // The save puts the whole text together and hands it back with adoptSavedText(); edits
+    // meanwhile are kept track of from it. Only for a complete document.
+    NoteTextPatch takeSaveSnapshot();
+    // Counts every change of the text, the program's included: its value right after
+    // takeSaveSnapshot() names that snapshot.
+    quint64 changeCount() const { return m_changeCount; }
+    // The whole text of the snapshot named changeCount, put together: the next snapshot starts
+    // from it. Ignored when the program replaced the text since.
+    void adoptSavedText(const NoteText &text, quint64 changeCount);
 
     // Whether a file's text says nothing new: the same text (canonically equivalent forms count
     // as equal) with the same line-ending style.
@@ -169,6 +185,12 @@ private:
     // caret's every blink asks that layout for the caret's place: a very long line (minified
     // JSON) was itemized, measured and shaped again twice a second. Such lines keep theirs.
     void keepLongLayouts(int position, int charsAdded);
+    // Widens the stretch edited since the saved text to cover a change Qt reports.
+    void trackChange(int position, int charsRemoved, int charsAdded);
+    // The saved text no longer tells what the document holds (the program put another text in).
+    void forgetSavedText();
+    // Starts keeping track of edits from text, which the document holds exactly.
+    void startTrackingFrom(const NoteText &text);
 
     QTextDocument *m_document = nullptr;
     // The text being put in by slices and how much of it the document holds.
@@ -184,4 +206,20 @@ private:
     QPointF m_scrollOrigin;
     std::optional<EditorStyle> m_appliedStyle;
     QPointer<QObject> m_editorView;
+
+    // The text the last save put together (see takeSaveSnapshot()) and the one stretch edited
+    // since: [m_editStart, m_editEnd) of the document's text stands where the saved text had
+    // [m_editStart, m_savedEditEnd); before and after it the two are the same.
+    std::unique_ptr<NoteText> m_savedText;
+    // The snapshot whose text a save is putting together; edits are tracked from it meanwhile.
+    std::optional<quint64> m_awaitedSnapshot;
+    bool m_hasEdits = false;
+    qsizetype m_editStart = 0;
+    qsizetype m_editEnd = 0;
+    qsizetype m_savedEditEnd = 0;
+    // Every change moves the revision; one that moved it without a report is not tracked.
+    int m_trackedRevision = 0;
+    quint64 m_changeCount = 0;
+    // Without a layout Qt reports no changes at all.
+    bool m_reportsChanges = false;
 };

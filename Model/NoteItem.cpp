@@ -257,6 +257,15 @@ QString NoteItem::textForSave() const
     return m_document ? m_document->textForSave() : m_text.textForSave();
 }
 
+void NoteItem::keepSavedText(const NoteText &text)
+{
+    if (!m_document || !m_document->isComplete())
+        return;
+    m_text = text;
+    m_textStale = false;
+    m_keptRevision = m_document->textDocument()->revision();
+}
+
 qsizetype NoteItem::textLength() const
 {
     return m_document ? m_document->length() : m_text.length();

@@ -97,6 +97,9 @@ public:
     // the document when there is one.
     QString plainText() const;
     QString textForSave() const;
+    // The text a save just wrote, which the document holds unchanged: kept as the note's text
+    // without reading it back out of the document.
+    void keepSavedText(const NoteText &text);
     // Length of the text in UTF-16 code units.
     qsizetype textLength() const;
     // Whether a file's text says nothing new (as NoteDocument::matchesFileText).

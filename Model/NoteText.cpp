@@ -72,6 +72,14 @@ QString NoteText::mid(qsizetype position, qsizetype count) const
     return QString::fromLatin1(QByteArrayView(m_latin1).sliced(position, std::min(count, m_latin1.size() - position)));
 }
 
+void NoteText::appendTo(QString &out, qsizetype position, qsizetype count) const
+{
+    if (m_isLatin1)
+        out.append(QLatin1StringView(QByteArrayView(m_latin1).sliced(position, count)));
+    else
+        out.append(QStringView(m_utf16).sliced(position, count));
+}
+
 QString NoteText::textForSave() const
 {
     return NoteDocument::withLineEnding(toString(), m_lineEnding);

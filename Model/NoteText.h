@@ -36,6 +36,8 @@ public:
     QString left(qsizetype count) const;
     // count UTF-16 code units from position (fewer at the end), without copying more.
     QString mid(qsizetype position, qsizetype count) const;
+    // Appends count UTF-16 code units from position (which must all be inside the text) to out.
+    void appendTo(QString &out, qsizetype position, qsizetype count) const;
     // The UTF-16 code unit at position (which must be inside the text).
     char16_t at(qsizetype position) const
     {

@@ -40,6 +40,8 @@ NotesStore::~NotesStore()
 {
     // The listing thread posts its result to this object: it must be done before the object goes.
     waitForBackgroundListing();
+    // Saves still writing post their outcome here too; waiting lets each finish its file.
+    m_savesInFlight.clear();
     // The notes are children, deleted after this object stopped being a store.
     for (QObject *child : children()) {
         if (auto *note = qobject_cast<NoteItem *>(child))
@@ -435,7 +437,7 @@ SidebarLayout NotesStore::currentLayout() const
 
 void NotesStore::persistLayout()
 {
-    const Expected<void, NoteStoreFailure> saved = m_fileStore.saveLayout(currentLayout());
+    const Expected<void, NoteStoreFailure> saved = files().saveLayout(currentLayout());
     if (!saved)
         reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), saved.error().description());
 }
@@ -457,7 +459,7 @@ void NotesStore::selectionDidChange(const std::optional<QUuid> &previous)
         QPointer<NoteItem> note = left;
         m_platform->schedule(std::chrono::milliseconds(0), this, [this, note] {
             if (note)
-                save(note);
+                autosave(note);
         });
     }
 }

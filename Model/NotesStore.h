@@ -11,6 +11,7 @@
 // NotesStoreLoading.cpp, NotesStoreSections.cpp, NotesStoreAutosave.cpp, NotesStoreRefresh.cpp,
 // NotesStoreCommands.cpp, and the files of the other operations as grouped below.
 
+#include "BackgroundSave.h"
 #include "FolderColor.h"
 #include "NoteFileStore.h"
 #include "NoteFolderSnapshot.h"
@@ -36,6 +37,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppSettings;
 class DirectoryWatcher;
@@ -152,6 +154,7 @@ public:
 
     void textDidChange(NoteItem *note, NoteDocument *document, bool detectFormat);
     void scheduleSave(NoteItem *note);
+    // Writes the note's unsaved edits now; the file holds them when it returns true.
     bool save(NoteItem *note);
     void replaceText(NoteItem *note, const QString &text);
     // Saves every note with unsaved edits, one after another (deactivation, quitting). False
@@ -162,6 +165,8 @@ public:
     // Lets the next failure of each note show its alert again, even when it repeats the last
     // one (quitting is refused only with the reason on screen).
     void forgetSaveFailures();
+    // Waits for the saves writing on threads of their own and takes their outcomes.
+    void finishSavesInFlight();
 
     // --- Refresh from disk (NotesStoreRefresh.cpp) ---
 
@@ -320,6 +325,9 @@ public:
     // How often a dirty note whose save failed tries again (a full disk, a volume that comes
     // back): the edits must not wait in memory for the next keystroke.
     static constexpr std::chrono::milliseconds saveRetryDelay{5000};
+    // The autosave of a note at least this long writes on a thread of its own: putting together,
+    // encoding and writing 32 MiB held the window for half a second.
+    static constexpr qsizetype backgroundSaveLength = 1'000'000;
     // A temporary save file untouched for this long was left by an interrupted save.
     static constexpr std::chrono::seconds staleSaveFileAge{60};
 
@@ -409,6 +417,17 @@ private:
     void removeStaleSaveFiles();
     // Records a file version the program has just written: its stamp and dates.
     void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);
+    // The delayed save: on a thread of its own for a long note whose document tracks its edits,
+    // else at once; after the save of the note still writing when one is.
+    void autosave(NoteItem *note);
+    bool startBackgroundSave(NoteItem *note);
+    void finishBackgroundSave(quint64 id);
+    void finishSaveInFlight(NoteItem *note);
+    // Tells the failure of a note's save and tries again later; always false.
+    bool saveFailed(NoteItem *note, const NoteStoreFailure &failure);
+    // The folder's files once no save is writing on another thread: no file operation may run
+    // beside a save, nor take our own write for another program's before it is adopted.
+    const NoteFileStore &files();
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);
     void renameInOrder(NoteItem *note, const QString &oldFileName);
@@ -475,6 +494,11 @@ private:
     QString m_backgroundListingDirectory;
     bool m_listAgain = false;
     std::unique_ptr<NoteTextPreloader> m_preloader;
+    // Saves writing on threads of their own, oldest first, at most one per note; the folder
+    // events that came meanwhile wait for them (directoryEntriesChanged()).
+    std::vector<std::unique_ptr<BackgroundSave>> m_savesInFlight;
+    quint64 m_lastSaveID = 0;
+    QList<std::pair<QString, QStringList>> m_eventsDuringSaves;
 
     // The sections are rebuilt only after one of their inputs changed (or the day did).
     mutable std::optional<QList<SidebarSection>> m_sectionsCache;

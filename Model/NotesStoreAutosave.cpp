@@ -12,6 +12,7 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace {
 // Longer pastes are not examined for their format: detection reads the whole text.
@@ -42,40 +43,149 @@ void NotesStore::scheduleSave(NoteItem *note)
     // The note owns the task, so a dropped note's save never runs; the store is the context.
     note->saveTask().schedule(*m_platform, saveDelay, this, [this, weakNote] {
         if (weakNote)
-            save(weakNote);
+            autosave(weakNote);
     });
+}
+
+void NotesStore::autosave(NoteItem *note)
+{
+    note->saveTask().cancel();
+    const auto inFlight = std::find_if(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
+                                       [note](const auto &save) { return save->note() == note; });
+    // One save of a note at a time, in the order of its edits: the next starts from this one's.
+    if (inFlight != m_savesInFlight.cend()) {
+        (*inFlight)->setSavesAgain();
+        return;
+    }
+    if (!startBackgroundSave(note))
+        save(note);
+}
+
+bool NotesStore::startBackgroundSave(NoteItem *note)
+{
+    NoteDocument *document = note->builtDocument();
+    if (!note->isDirty() || !note->isLoaded() || !contains(note) || !document || !document->isComplete()
+        || document->isAwaitingText() || document->length() < backgroundSaveLength)
+        return false;
+    // Two writes of one file from two threads could land in either order.
+    Q_ASSERT(std::none_of(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
+                          [note](const auto &save) { return save->note() == note; }));
+    if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note)) {
+        saveFailed(note, *failure);
+        return true;
+    }
+    const quint64 id = ++m_lastSaveID;
+    // Posted, so that it runs on the main thread; a wait meanwhile may have taken the outcome.
+    auto done = [this, id] {
+        QMetaObject::invokeMethod(this, [this, id] { finishBackgroundSave(id); }, Qt::QueuedConnection);
+    };
+    m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore,
+                                                               document->takeSaveSnapshot(), snippetLimit,
+                                                               std::move(done)));
+    return true;
+}
+
+void NotesStore::finishBackgroundSave(quint64 id)
+{
+    const auto found = std::find_if(m_savesInFlight.begin(), m_savesInFlight.end(),
+                                    [id](const auto &save) { return save->id() == id; });
+    if (found == m_savesInFlight.end())
+        return;
+    const std::unique_ptr<BackgroundSave> save = std::move(*found);
+    m_savesInFlight.erase(found);
+    BackgroundSave::Outcome outcome = save->takeOutcome();
+    NoteItem *note = save->note();
+    NoteDocument *document = save->document();
+    if (document)
+        document->adoptSavedText(outcome.text, save->changeCount());
+    if (note && contains(note)) {
+        if (!outcome.written) {
+            saveFailed(note, outcome.written.error());
+        } else {
+            adoptWrittenVersion(note, *outcome.written);
+            note->setSaveFailure(std::nullopt);
+            // Edits made while it was writing are still to be saved.
+            if (document && note->builtDocument() == document && document->changeCount() == save->changeCount()) {
+                note->setDirty(false);
+                note->keepSavedText(outcome.text);
+            }
+            note->setSnippet(outcome.snippet);
+            if (m_settings->sortOrder() == NoteSortOrder::modified)
+                resort();
+            if (note->isDirty() && (save->savesAgain() || !note->saveTask().isPending()))
+                autosave(note);
+        }
+    }
+    // The folder events that came while saves were writing: ours are known now.
+    if (m_savesInFlight.empty()) {
+        const auto events = std::exchange(m_eventsDuringSaves, {});
+        for (const auto &[directory, names] : events)
+            directoryEntriesChanged(directory, names);
+    }
+}
+
+void NotesStore::finishSaveInFlight(NoteItem *note)
+{
+    while (true) {
+        const auto found = std::find_if(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
+                                        [note](const auto &save) { return save->note() == note; });
+        if (found == m_savesInFlight.cend())
+            return;
+        finishBackgroundSave((*found)->id());
+    }
+}
+
+void NotesStore::finishSavesInFlight()
+{
+    while (!m_savesInFlight.empty())
+        finishBackgroundSave(m_savesInFlight.front()->id());
+}
+
+const NoteFileStore &NotesStore::files()
+{
+    finishSavesInFlight();
+    return m_fileStore;
+}
+
+bool NotesStore::saveFailed(NoteItem *note, const NoteStoreFailure &failure)
+{
+    const QString message = tr("Impossibile salvare «%1»").arg(note->title()) + QStringLiteral(".\n")
+        + failure.description();
+    // One alert per run of failures: a retry that fails the same way says nothing new.
+    if (note->saveFailure() != message)
+        setErrorMessage(message);
+    note->setSaveFailure(message);
+    QPointer<NoteItem> weakNote = note;
+    note->saveTask().schedule(*m_platform, saveRetryDelay, this, [this, weakNote] {
+        if (weakNote)
+            autosave(weakNote);
+    });
+    return false;
 }
 
 bool NotesStore::save(NoteItem *note)
 {
+    finishSaveInFlight(note);
     note->saveTask().cancel();
     if (!note->isDirty() || !note->isLoaded())
         return true;
     // A note dropped from the model is never written back.
     if (!contains(note))
         return true;
+    // A long note's text is put together from its last save's on the save's thread, which is
+    // quicker than reading it all out of the document even when the caller waits.
+    if (startBackgroundSave(note)) {
+        finishSaveInFlight(note);
+        return !note->isDirty();
+    }
 
     const QString text = note->textForSave();
-    const auto failed = [this, note](const NoteStoreFailure &failure) {
-        const QString message = tr("Impossibile salvare «%1»").arg(note->title()) + QStringLiteral(".\n")
-            + failure.description();
-        // One alert per run of failures: a retry that fails the same way says nothing new.
-        if (note->saveFailure() != message)
-            setErrorMessage(message);
-        note->setSaveFailure(message);
-        QPointer<NoteItem> weakNote = note;
-        note->saveTask().schedule(*m_platform, saveRetryDelay, this, [this, weakNote] {
-            if (weakNote)
-                save(weakNote);
-        });
-        return false;
-    };
     if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note))
-        return failed(*failure);
+        return saveFailed(note, *failure);
     const Expected<NoteFileVersion, NoteStoreFailure> written =
-        m_fileStore.write(text, note->url(), note->fileVersion().encoding);
+        files().write(text, note->url(), note->fileVersion().encoding);
     if (!written)
-        return failed(written.error());
+        return saveFailed(note, written.error());
     // Before anything else: the folder event of this very write must find the file known.
     adoptWrittenVersion(note, *written);
     note->setSaveFailure(std::nullopt);
@@ -143,6 +253,7 @@ void NotesStore::retryFailedSaves()
 
 bool NotesStore::saveAll()
 {
+    finishSavesInFlight();
     bool savedAll = true;
     const QList<NoteItem *> notes = m_notes;
     // Keys typed into a note whose text is still arriving are played when it is all in, and

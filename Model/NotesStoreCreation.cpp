@@ -42,11 +42,11 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         reportFailure(tr("Impossibile creare la nota"), failure.description());
         return nullptr;
     };
-    const Expected<QString, NoteStoreFailure> url = m_fileStore.createNote(name, noteFormat, contents, folder);
+    const Expected<QString, NoteStoreFailure> url = files().createNote(name, noteFormat, contents, folder);
     if (!url)
         return failed(url.error());
     // A file made before its facts could be read reaches the model with the next refresh.
-    const Expected<NoteFileInfo, NoteStoreFailure> info = m_fileStore.info(*url);
+    const Expected<NoteFileInfo, NoteStoreFailure> info = files().info(*url);
     if (!info)
         return failed(info.error());
 
@@ -92,7 +92,7 @@ void NotesStore::importFiles()
     // and reported like any other failure; the others are still imported.
     std::optional<QString> lastImport;
     for (const QString &path : chosen) {
-        const Expected<QString, NoteStoreFailure> imported = m_fileStore.importFile(path);
+        const Expected<QString, NoteStoreFailure> imported = files().importFile(path);
         if (!imported) {
             reportFailure(tr("Impossibile importare «%1»").arg(QFileInfo(path).fileName()),
                           imported.error().description());
@@ -122,7 +122,7 @@ void NotesStore::saveSelectedAs()
         return;
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
     const Expected<NoteFileVersion, NoteStoreFailure> written =
-        m_fileStore.write(note->textForSave(), *path, note->fileVersion().encoding);
+        files().write(note->textForSave(), *path, note->fileVersion().encoding);
     if (!written)
         reportFailure(tr("Impossibile salvare «%1»").arg(QFileInfo(*path).fileName()), written.error().description());
 }

@@ -13,7 +13,7 @@
 
 std::optional<QString> NotesStore::createFolder(const QList<NoteItem *> &moving)
 {
-    const Expected<QString, NoteStoreFailure> name = m_fileStore.createFolder(NoteFileStore::defaultFolderName());
+    const Expected<QString, NoteStoreFailure> name = files().createFolder(NoteFileStore::defaultFolderName());
     if (!name) {
         reportFailure(tr("Impossibile creare la cartella"), name.error().description());
         return std::nullopt;
@@ -55,7 +55,7 @@ void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QStrin
         save(note);
         const std::optional<QString> oldFolder = note->folder();
         const QString fileName = QFileInfo(note->url()).fileName();
-        const Expected<QString, NoteStoreFailure> url = m_fileStore.moveNote(note->url(), toFolder);
+        const Expected<QString, NoteStoreFailure> url = files().moveNote(note->url(), toFolder);
         if (!url) {
             reportFailure(tr("Impossibile spostare «%1»").arg(note->title()), url.error().description());
             continue;
@@ -102,13 +102,13 @@ void NotesStore::renameFolder(const QString &folder, const QString &newName)
     const QList<NoteItem *> inFolder = notesInFolder(folder);
     for (NoteItem *note : inFolder)
         save(note);
-    const Expected<QString, NoteStoreFailure> renamed = m_fileStore.renameFolder(folder, wanted);
+    const Expected<QString, NoteStoreFailure> renamed = files().renameFolder(folder, wanted);
     if (!renamed) {
         reportFailure(tr("Impossibile rinominare la cartella «%1»").arg(folder), renamed.error().description());
         return;
     }
     const QString &finalName = *renamed;
-    const QString directory = *m_fileStore.folderURL(finalName);
+    const QString directory = *files().folderURL(finalName);
     for (NoteItem *note : inFolder) {
         note->setUrl(directory + u'/' + QFileInfo(note->url()).fileName());
         note->setFolder(finalName);
@@ -168,7 +168,7 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
 
     // Keeping the notes, the file store also moves out any note that reached the folder since
     // the last refresh, and keeps the folder when one of them cannot leave it.
-    const Expected<void, NoteStoreFailure> deleted = m_fileStore.deleteFolder(folder, keepingNotes);
+    const Expected<void, NoteStoreFailure> deleted = files().deleteFolder(folder, keepingNotes);
     if (!deleted) {
         reportFailure(tr("Impossibile eliminare la cartella «%1»").arg(folder), deleted.error().description());
         refreshFromDisk();

@@ -87,7 +87,7 @@ void NotesStore::ensureLoaded(NoteItem *note)
 {
     if (!note || note->isLoaded())
         return;
-    const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
+    const Expected<NoteFileContents, NoteStoreFailure> contents = files().readContents(note->url());
     if (!contents) {
         note->stopAwaitingText();
         note->setLoadError(contents.error().description());

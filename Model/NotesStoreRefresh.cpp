@@ -39,7 +39,7 @@ void NotesStore::rebuildWatchers()
 {
     QStringList paths{m_fileStore.directory()};
     for (const QString &folder : std::as_const(m_folders)) {
-        if (const Expected<QString, NoteStoreFailure> path = m_fileStore.folderURL(folder))
+        if (const Expected<QString, NoteStoreFailure> path = files().folderURL(folder))
             paths.append(*path);
     }
     m_watcher->setDirectories(paths);
@@ -53,6 +53,12 @@ void NotesStore::scheduleRefresh()
 
 void NotesStore::directoryEntriesChanged(const QString &directory, const QStringList &names)
 {
+    // A save writing on another thread has not told its file's new version yet: its own event
+    // would look like another program's. The events wait for the saves rather than the window.
+    if (!m_savesInFlight.empty()) {
+        m_eventsDuringSaves.append({directory, names});
+        return;
+    }
     if (!names.isEmpty() && std::all_of(names.cbegin(), names.cend(), [this, &directory](const QString &name) {
             return changesNothing(directory, name);
         }))
@@ -111,7 +117,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
     bool changed = false;
     QSet<QString> unreadable;
     for (const QString &folder : folders) {
-        const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_fileStore.listNotes(folder);
+        const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = files().listNotes(folder);
         // A folder that cannot be listed says nothing of its notes: they stay. (A folder that is
         // gone was also reported from the notes folder, whose refresh is a full one.)
         if (!infos) {
@@ -148,7 +154,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
 
 void NotesStore::removeStaleSaveFiles()
 {
-    m_fileStore.removeStaleSaveFiles(m_platform->currentDate().addSecs(-staleSaveFileAge.count()));
+    files().removeStaleSaveFiles(m_platform->currentDate().addSecs(-staleSaveFileAge.count()));
 }
 
 void NotesStore::refreshFromDisk()
@@ -157,12 +163,12 @@ void NotesStore::refreshFromDisk()
     removeStaleSaveFiles();
     m_refreshAll = false;
     m_refreshFolders.clear();
-    const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = m_fileStore.listNotes();
+    const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = files().listNotes();
     if (!infos)
         return;
     // When the folders cannot be listed although the notes could a moment ago, keep the folder
     // list: taking the folders as gone would lose their places and collapsed state.
-    if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
+    if (const Expected<QStringList, NoteStoreFailure> names = files().listFolders())
         syncFolders(*names);
     mergeListing(*infos);
 }
@@ -217,7 +223,7 @@ void NotesStore::finishBackgroundRefresh()
     const Expected<NoteListingChanges, NoteStoreFailure> changes = m_backgroundListing.get();
     // Listed before the notes folder changed: says nothing of the new one.
     if (changes && m_backgroundListingDirectory == m_fileStore.directory()) {
-        if (const Expected<QStringList, NoteStoreFailure> names = m_fileStore.listFolders())
+        if (const Expected<QStringList, NoteStoreFailure> names = files().listFolders())
             syncFolders(*names);
         mergeListingChanges(*changes);
     }
@@ -286,7 +292,7 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
         const NoteFileInfo *info = &listed;
         std::optional<NoteFileInfo> now;
         if (!note || isNewerVersion(note, listed)) {
-            Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(listed.url);
+            Expected<NoteFileInfo, NoteStoreFailure> fresh = files().info(listed.url);
             // Gone since. A note the model still has keeps its place until the folder's next
             // event says more.
             if (!fresh)
@@ -309,7 +315,7 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
         if (!note)
             continue;
         // Made, or moved or renamed to here, since the listing.
-        if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = m_fileStore.info(url)) {
+        if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = files().info(url)) {
             changed = reloadIfChangedOnDisk(note, *fresh) || changed;
             continue;
         }
@@ -411,7 +417,7 @@ void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
     }
     // The dates are adopted only with the text they belong to, so a failed read is tried again
     // at the next refresh instead of being taken as done.
-    const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(note->url());
+    const Expected<NoteFileContents, NoteStoreFailure> contents = files().readContents(note->url());
     if (!contents)
         return;
     const QString &text = contents->text;
@@ -434,18 +440,18 @@ void NotesStore::rescueVanishedNote(NoteItem *note)
     std::optional<NoteFileVersion> written;
     if (folderExists) {
         if (Expected<NoteFileVersion, NoteStoreFailure> version =
-                m_fileStore.write(text, note->url(), note->fileVersion().encoding))
+                files().write(text, note->url(), note->fileVersion().encoding))
             written = *std::move(version);
     }
     if (!written) {
         // Its folder is gone too: the note comes back in the notes folder, under a free name.
         const Expected<QString, NoteStoreFailure> created =
-            m_fileStore.createNote(note->title(), note->format(), text, std::nullopt);
+            files().createNote(note->title(), note->format(), text, std::nullopt);
         if (!created) {
             reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), created.error().description());
             return;
         }
-        const Expected<NoteFileContents, NoteStoreFailure> contents = m_fileStore.readContents(*created);
+        const Expected<NoteFileContents, NoteStoreFailure> contents = files().readContents(*created);
         note->setUrl(*created);
         note->setFolder(std::nullopt);
         written = contents ? contents->version : NoteFileVersion{};

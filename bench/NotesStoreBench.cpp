@@ -131,6 +131,9 @@ struct LargeNote
             file.write(line);
         file.close();
         model = std::make_unique<Model>(notes.path() + QStringLiteral("/Notes"));
+        // Its text is read in the background and put in its document by slices.
+        model->waitForAllTexts();
+        model->store->selectedItem()->document()->complete();
     }
     QTemporaryDir notes;
     std::unique_ptr<Model> model;
@@ -147,19 +150,27 @@ void BM_Keystroke32MiB(benchmark::State &state)
 }
 BENCHMARK(BM_Keystroke32MiB)->Unit(benchmark::kMicrosecond);
 
+// A keystroke and the autosave it brings: 0, what the window spends (the save writes on a
+// thread of its own); 1, until the file is written.
 void BM_KeystrokeAndSave32MiB(benchmark::State &state)
 {
     LargeNote large;
     NoteItem *note = large.model->store->selectedItem();
     QTextCursor cursor(note->document()->textDocument());
     cursor.setPosition(note->document()->length() / 2);
+    const bool untilWritten = state.range(0) == 1;
     for (auto _ : state) {
         cursor.insertText(QStringLiteral("x"));
         large.model->platform.advance(500ms);
+        if (!untilWritten)
+            state.PauseTiming();
+        large.model->store->finishSavesInFlight();
+        if (!untilWritten)
+            state.ResumeTiming();
         if (note->isDirty())
             state.SkipWithError("not saved");
     }
 }
-BENCHMARK(BM_KeystrokeAndSave32MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KeystrokeAndSave32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

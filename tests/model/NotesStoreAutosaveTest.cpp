@@ -1,6 +1,7 @@
 #include "NotesStoreFixture.h"
 
 #include "EditorAccess.h"
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 
@@ -155,4 +156,87 @@ TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
     platform.advance(500ms);
     EXPECT_EQ(TestSupport::readFile(item->url()),
               QStringLiteral("Perché “no”?\r\nSeconda riga\r\ncaffè ✓").toUtf8());
+}
+
+// A note long enough to be written on a thread of its own, in CRLF with a letter beyond
+// Latin-1, shown with its whole text in its document.
+class LongNoteAutosaveTest : public NotesStoreFixture
+{
+protected:
+    NoteItem *openLongNote()
+    {
+        const QByteArray line = "una riga di un appunto molto lungo, “città”\r\n";
+        for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength;
+             length += QString::fromUtf8(line).size() - 1)
+            text += line;
+        writeNote(QStringLiteral("Lunga.txt"), text);
+        NotesStore &model = load();
+        if (!waitForAllTexts() || !model.selectedItem()->document())
+            return nullptr;
+        model.selectedItem()->document()->complete();
+        return model.selectedItem();
+    }
+    QByteArray text;
+};
+
+TEST_F(LongNoteAutosaveTest, ItIsWrittenBesideTheWindowAndEditsMeanwhileFollow)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    type(item, QStringLiteral("uno"));
+    platform.advance(500ms);
+    // The timer returned with the file still being written: the window goes on.
+    EXPECT_TRUE(item->isDirty());
+    type(item, QStringLiteral(" due"));
+    store->finishSavesInFlight();
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "uno");
+    EXPECT_TRUE(item->isDirty());
+
+    // The next save starts from the one before and waits for it; quitting waits for both.
+    platform.advance(500ms);
+    type(item, QStringLiteral(" tre"));
+    platform.advance(500ms);
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "uno due tre");
+    EXPECT_EQ(item->snippet(), QStringLiteral("una riga di un appunto molto lungo, “città”"));
+    EXPECT_FALSE(store->errorMessage().has_value());
+}
+
+TEST_F(LongNoteAutosaveTest, TheFolderEventOfItsWriteIsKnownAsOurOwn)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    type(item, QStringLiteral("!"));
+    platform.advance(500ms);
+    // The event can come before the save has told the version it wrote.
+    NotesStoreTestAccess::folderReported(*store, notesPath(), {QStringLiteral("Lunga.txt")});
+    QSignalSpy sections(store.get(), &NotesStore::sidebarSectionsChanged);
+    QTest::qWait(150);
+    store->finishSavesInFlight();
+    platform.advance(250ms);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(sections.count(), 0);
+    EXPECT_EQ(item->revision(), 0);
+    EXPECT_EQ(QDir(notesPath()).entryList(QDir::Files), QStringList{QStringLiteral("Lunga.txt")});
+    EXPECT_FALSE(store->errorMessage().has_value());
+}
+
+TEST_F(LongNoteAutosaveTest, AFailedWriteIsToldAndTriedAgain)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    QFile::remove(item->url());
+    QDir().mkdir(item->url());
+    type(item, QStringLiteral("!"));
+    platform.advance(500ms);
+    store->finishSavesInFlight();
+    EXPECT_TRUE(item->isDirty());
+    ASSERT_TRUE(store->errorMessage().has_value());
+    EXPECT_TRUE(store->errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Lunga».\n")));
+    QDir().rmdir(item->url());
+    platform.advance(NotesStore::saveRetryDelay);
+    store->finishSavesInFlight();
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "!");
 }

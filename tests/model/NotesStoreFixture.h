@@ -21,6 +21,11 @@
 class NotesStoreTestAccess
 {
 public:
+    // A folder event as the watcher reports it.
+    static void folderReported(NotesStore &store, const QString &directory, const QStringList &names)
+    {
+        store.directoryEntriesChanged(directory, names);
+    }
     static void attachPreloaded(NotesStore &store, const QString &url, const NoteFileContents &contents)
     {
         store.attachPreloaded(url, contents);

@@ -1,0 +1,61 @@
+#pragma once
+
+// One save of a long note running on a thread of its own, so that neither putting its text
+// together, encoding it, nor writing and syncing the file holds the window. The thread reads
+// only values of its own (the text's patch, a copy of the file store, the path, the encoding);
+// the notes model takes the outcome on the main thread, where the note and its document are.
+
+#include "Expected.h"
+#include "NoteFileStore.h"
+#include "NoteText.h"
+#include "NoteTextPatch.h"
+
+#include <QPointer>
+#include <QString>
+#include <future>
+
+class NoteDocument;
+class NoteItem;
+
+class BackgroundSave final
+{
+public:
+    struct Outcome
+    {
+        // The whole text written, for the document's next save to start from.
+        NoteText text;
+        QString snippet;
+        Expected<NoteFileVersion, NoteStoreFailure> written;
+    };
+
+    // Starts writing patch's text to the note's file; done() is called on the thread once the
+    // outcome is ready to be taken.
+    BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
+                   NoteTextPatch patch, qsizetype snippetLimit, std::function<void()> done);
+    ~BackgroundSave();
+    Q_DISABLE_COPY_MOVE(BackgroundSave)
+
+    quint64 id() const { return m_id; }
+    // Null once the note or its document is gone.
+    NoteItem *note() const { return m_note; }
+    NoteDocument *document() const { return m_document; }
+    // The document's change count when its text was taken.
+    quint64 changeCount() const { return m_changeCount; }
+    // Waits for the thread and takes the outcome; only once.
+    Outcome takeOutcome();
+    // Asked to save the note again once this save is done (the note was edited meanwhile).
+    bool savesAgain() const { return m_savesAgain; }
+    void setSavesAgain() { m_savesAgain = true; }
+
+    // The work of the thread, a pure function of its values.
+    static Outcome run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
+                       const NoteTextEncoding &encoding, qsizetype snippetLimit);
+
+private:
+    const quint64 m_id;
+    QPointer<NoteItem> m_note;
+    QPointer<NoteDocument> m_document;
+    quint64 m_changeCount = 0;
+    bool m_savesAgain = false;
+    std::future<Outcome> m_outcome;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// A note's whole text told as the text it had at its last save and the one stretch edited since:
+// the text before the stretch and after it are taken from the saved text, which is an immutable
+// NoteText, so telling it costs the main thread only the edited stretch. The whole text is put
+// together where that costs nothing to the window (the thread that writes the file), from a
+// value that any thread may read.
+
+#include "NoteText.h"
+
+#include <QString>
+
+class NoteTextPatch final
+{
+public:
+    using LineEnding = NoteDocument::LineEnding;
+
+    NoteTextPatch() = default;
+    // The whole text with "\n" line ends, nothing taken from a saved text.
+    NoteTextPatch(QString documentText, LineEnding lineEnding);
+    // base with its units [start, baseEnd) replaced by edited ("\n" line ends).
+    NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, QString edited, LineEnding lineEnding);
+
+    // The whole text with "\n" line ends.
+    QString documentText() const;
+    qsizetype length() const { return m_base.length() - (m_baseEnd - m_start) + m_edited.size(); }
+    LineEnding lineEnding() const { return m_lineEnding; }
+
+private:
+    NoteText m_base;
+    qsizetype m_start = 0;
+    qsizetype m_baseEnd = 0;
+    QString m_edited;
+    LineEnding m_lineEnding = LineEnding::lf;
+};

@@ -1,0 +1,204 @@
+#include "FakePlatform.h"
+#include "NoteDocument.h"
+#include "NoteText.h"
+#include "NoteTextPatch.h"
+
+#include <QRandomGenerator>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <functional>
+#include <gtest/gtest.h>
+
+// A save takes the text as the last save's text and the stretch edited since; whatever the
+// edits, the text it puts together is exactly the document's.
+
+namespace {
+
+struct Saves
+{
+    NoteDocument &document;
+
+    // What a save writes: taken, put together on "the save's thread" and handed back.
+    QString save()
+    {
+        const NoteTextPatch patch = document.takeSaveSnapshot();
+        const quint64 snapshot = document.changeCount();
+        const QString text = patch.documentText();
+        document.adoptSavedText(NoteText::fromDocumentText(text, patch.lineEnding()), snapshot);
+        return text;
+    }
+};
+
+void insertAt(NoteDocument &document, int position, const QString &text)
+{
+    QTextCursor cursor(document.textDocument());
+    cursor.setPosition(position);
+    cursor.insertText(text);
+}
+
+void removeRange(NoteDocument &document, int from, int to)
+{
+    QTextCursor cursor(document.textDocument());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+QString lines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("riga %1 con “città” e 😀\n").arg(i);
+    return text;
+}
+
+struct EditCase
+{
+    const char *name;
+    std::function<void(NoteDocument &)> edit;
+};
+
+} // namespace
+
+class NoteDocumentSaveSnapshotTest : public ::testing::TestWithParam<EditCase>
+{
+protected:
+    FakePlatform platform;
+    NoteDocument::LayoutFactory layout = [this](QTextDocument *d) { return platform.makePlainTextLayout(d); };
+};
+
+TEST_P(NoteDocumentSaveSnapshotTest, TheSavedTextIsTheDocumentsAfterEachEdit)
+{
+    NoteDocument document(lines(40), NoteDocument::LineEnding::crlf, layout);
+    Saves saves{document};
+    EXPECT_EQ(saves.save(), document.text());
+    for (int round = 0; round < 3; ++round) {
+        GetParam().edit(document);
+        EXPECT_EQ(saves.save(), document.text()) << GetParam().name << ", round " << round;
+    }
+    EXPECT_EQ(saves.save(), document.text()) << "no edit since";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, NoteDocumentSaveSnapshotTest,
+    ::testing::Values(
+        EditCase{"a key in the middle", [](NoteDocument &d) { insertAt(d, 300, QStringLiteral("x")); }},
+        EditCase{"a key at the start", [](NoteDocument &d) { insertAt(d, 0, QStringLiteral("x")); }},
+        EditCase{"a key at the end", [](NoteDocument &d) { insertAt(d, int(d.length()), QStringLiteral("x")); }},
+        EditCase{"a line end at the end", [](NoteDocument &d) { insertAt(d, int(d.length()), QStringLiteral("\n")); }},
+        EditCase{"the last character removed",
+                 [](NoteDocument &d) { removeRange(d, int(d.length()) - 1, int(d.length())); }},
+        EditCase{"lines joined", [](NoteDocument &d) { removeRange(d, 100, 260); }},
+        EditCase{"separators pasted",
+                 [](NoteDocument &d) {
+                     insertAt(d, 50, QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator)
+                                  + QChar(0xFDD0) + QChar(QChar::LineSeparator) + QChar(0xA0) + QStringLiteral("😀"));
+                 }},
+        EditCase{"two stretches far apart",
+                 [](NoteDocument &d) {
+                     insertAt(d, 10, QStringLiteral("primo"));
+                     removeRange(d, int(d.length()) - 20, int(d.length()) - 5);
+                 }},
+        EditCase{"one edit block in two places",
+                 [](NoteDocument &d) {
+                     QTextCursor cursor(d.textDocument());
+                     cursor.beginEditBlock();
+                     cursor.setPosition(int(d.length()) - 3);
+                     cursor.insertText(QStringLiteral("fine\n"));
+                     cursor.setPosition(2);
+                     cursor.insertText(QStringLiteral("inizio"));
+                     cursor.endEditBlock();
+                 }},
+        EditCase{"everything replaced",
+                 [](NoteDocument &d) {
+                     QTextCursor cursor(d.textDocument());
+                     cursor.select(QTextCursor::Document);
+                     cursor.insertText(QStringLiteral("nuovo\ntesto"));
+                 }},
+        EditCase{"everything removed",
+                 [](NoteDocument &d) {
+                     QTextCursor cursor(d.textDocument());
+                     cursor.select(QTextCursor::Document);
+                     cursor.removeSelectedText();
+                 }},
+        EditCase{"typed, undone and redone",
+                 [](NoteDocument &d) {
+                     insertAt(d, 120, QStringLiteral("abc\ndef"));
+                     removeRange(d, 5, 40);
+                     d.textDocument()->undo();
+                     d.textDocument()->undo();
+                     d.textDocument()->redo();
+                 }},
+        EditCase{"replaced by the program", [](NoteDocument &d) { d.replaceText(QStringLiteral("dal programma\n")); }},
+        EditCase{"reloaded from the file", [](NoteDocument &d) { d.replaceAll(lines(3)); }}),
+    [](const ::testing::TestParamInfo<EditCase> &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST_F(NoteDocumentSaveSnapshotTest, EditsWhileASaveIsWritingAreTheNextSavesOwn)
+{
+    NoteDocument document(lines(40), NoteDocument::LineEnding::lf, layout);
+    Saves saves{document};
+    saves.save();
+    insertAt(document, 200, QStringLiteral("prima"));
+    const NoteTextPatch writing = document.takeSaveSnapshot();
+    const quint64 snapshot = document.changeCount();
+    const QString written = document.text();
+    insertAt(document, 10, QStringLiteral("durante\n"));
+    removeRange(document, 400, 420);
+    EXPECT_EQ(writing.documentText(), written);
+    document.adoptSavedText(NoteText::fromDocumentText(writing.documentText(), writing.lineEnding()), snapshot);
+    EXPECT_EQ(saves.save(), document.text());
+
+    // A save whose text never comes back leaves the next one to take the whole text.
+    insertAt(document, 5, QStringLiteral("perso"));
+    const NoteTextPatch lost = document.takeSaveSnapshot();
+    insertAt(document, 7, QStringLiteral("dopo"));
+    EXPECT_EQ(saves.save(), document.text());
+}
+
+TEST_F(NoteDocumentSaveSnapshotTest, RandomEditsUndoAndRedoBetweenSaves)
+{
+    NoteDocument document(lines(60), NoteDocument::LineEnding::lf, layout);
+    Saves saves{document};
+    QRandomGenerator random(20261215);
+    const QStringList pieces{QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("ciao\nmondo"),
+                             QStringLiteral("😀"), QStringLiteral("\r\n"), QString(QChar(QChar::ParagraphSeparator))};
+    for (int step = 0; step < 400; ++step) {
+        const int length = int(document.length());
+        switch (random.bounded(5)) {
+        case 0:
+        case 1:
+            insertAt(document, int(random.bounded(length + 1)), pieces.at(random.bounded(int(pieces.size()))));
+            break;
+        case 2: {
+            const int from = int(random.bounded(length + 1));
+            removeRange(document, from, std::min(length, from + int(random.bounded(30))));
+            break;
+        }
+        case 3:
+            document.textDocument()->undo();
+            break;
+        default:
+            document.textDocument()->redo();
+            break;
+        }
+        if (random.bounded(4) == 0)
+            ASSERT_EQ(saves.save(), document.text()) << "step " << step;
+    }
+}
+
+TEST_F(NoteDocumentSaveSnapshotTest, ALongTextBuiltBySlicesIsTheFirstSavesBase)
+{
+    const QString text = lines(int(NoteDocument::sliceBuildLength / 20));
+    NoteDocument document(QString(), NoteDocument::LineEnding::lf, layout);
+    document.buildFrom(NoteText::fromDocumentText(text, NoteDocument::LineEnding::lf));
+    document.complete();
+    ASSERT_TRUE(document.isComplete());
+    insertAt(document, 1000, QStringLiteral("nuovo"));
+    Saves saves{document};
+    EXPECT_EQ(saves.save(), document.text());
+}
