@@ -43,6 +43,8 @@ public:
     quint64 changeCount() const { return m_changeCount; }
     // Waits for the thread and takes the outcome; only once.
     Outcome takeOutcome();
+    // Waits for the thread, leaving the outcome to be taken.
+    void waitUntilWritten() const { m_outcome.wait(); }
     // Asked to save the note again once this save is done (the note was edited meanwhile).
     bool savesAgain() const { return m_savesAgain; }
     void setSavesAgain() { m_savesAgain = true; }

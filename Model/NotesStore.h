@@ -426,7 +426,7 @@ private:
     // Tells the failure of a note's save and tries again later; always false.
     bool saveFailed(NoteItem *note, const NoteStoreFailure &failure);
     // The folder's files once no save is writing on another thread: no file operation may run
-    // beside a save, nor take our own write for another program's before it is adopted.
+    // beside a save.
     const NoteFileStore &files();
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);

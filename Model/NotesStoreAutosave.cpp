@@ -143,7 +143,11 @@ void NotesStore::finishSavesInFlight()
 
 const NoteFileStore &NotesStore::files()
 {
-    finishSavesInFlight();
+    // Only the threads: their outcomes are taken when they post them, never in the middle of
+    // the operation that asked (re-sorting the notes under a loop over them, say). Until then
+    // each such note is still dirty, and a refresh leaves a dirty note's text alone.
+    for (const std::unique_ptr<BackgroundSave> &save : m_savesInFlight)
+        save->waitUntilWritten();
     return m_fileStore;
 }
 

@@ -69,7 +69,9 @@ void NotesStore::load(const NoteFolderSnapshot &snapshot, std::vector<std::uniqu
 void NotesStore::changeDirectory(const QString &directory)
 {
     bool savedAll = true;
-    for (NoteItem *note : std::as_const(m_notes)) {
+    // A copy: a save may re-sort the notes.
+    const QList<NoteItem *> notes = m_notes;
+    for (NoteItem *note : notes) {
         if (note->isDirty() && !save(note))
             savedAll = false;
     }

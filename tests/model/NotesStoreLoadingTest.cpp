@@ -103,6 +103,27 @@ TEST_F(NotesStoreLoadingTest, ChangingFolderStaysWhenAnUnsavedNoteCannotBeWritte
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
 }
 
+TEST_F(NotesStoreLoadingTest, ChangingFolderWritesEveryEditedNoteAlthoughEachSaveMovesItUp)
+{
+    writeNote(QStringLiteral("A.md"), "a", 300);
+    writeNote(QStringLiteral("B.md"), "b", 200);
+    writeNote(QStringLiteral("C.md"), "c", 100);
+    writeNote(QStringLiteral("D.md"), "d", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    for (const QString &title : {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+        model.setSelectedID(note(title)->id());
+        type(note(title), QStringLiteral("!"));
+    }
+    const QString other = home.path() + QStringLiteral("/Altro");
+    QDir().mkpath(other);
+    model.changeDirectory(other);
+    EXPECT_EQ(model.fileStore().directory(), other);
+    for (const char *name : {"B.md", "C.md", "D.md"})
+        EXPECT_TRUE(TestSupport::readFile(path(QString::fromLatin1(name))).endsWith("!")) << name;
+}
+
 TEST_F(NotesStoreLoadingTest, BackgroundTextReadBeforeAChangeIsDropped)
 {
     writeNote(QStringLiteral("A.md"), "a", 100);
