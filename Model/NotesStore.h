@@ -422,6 +422,7 @@ private:
     void autosave(NoteItem *note);
     bool startBackgroundSave(NoteItem *note);
     void finishBackgroundSave(quint64 id);
+    BackgroundSave *saveInFlight(const NoteItem *note) const;
     void finishSaveInFlight(NoteItem *note);
     // Tells the failure of a note's save and tries again later; always false.
     bool saveFailed(NoteItem *note, const NoteStoreFailure &failure);

@@ -50,11 +50,9 @@ void NotesStore::scheduleSave(NoteItem *note)
 void NotesStore::autosave(NoteItem *note)
 {
     note->saveTask().cancel();
-    const auto inFlight = std::find_if(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
-                                       [note](const auto &save) { return save->note() == note; });
     // One save of a note at a time, in the order of its edits: the next starts from this one's.
-    if (inFlight != m_savesInFlight.cend()) {
-        (*inFlight)->setSavesAgain();
+    if (BackgroundSave *inFlight = saveInFlight(note)) {
+        inFlight->setSavesAgain();
         return;
     }
     if (!startBackgroundSave(note))
@@ -68,8 +66,7 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
         || document->isAwaitingText() || document->length() < backgroundSaveLength)
         return false;
     // Two writes of one file from two threads could land in either order.
-    Q_ASSERT(std::none_of(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
-                          [note](const auto &save) { return save->note() == note; }));
+    Q_ASSERT(!saveInFlight(note));
     if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note)) {
         saveFailed(note, *failure);
         return true;
@@ -124,15 +121,18 @@ void NotesStore::finishBackgroundSave(quint64 id)
     }
 }
 
+BackgroundSave *NotesStore::saveInFlight(const NoteItem *note) const
+{
+    const auto found = std::find_if(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
+                                    [note](const auto &save) { return save->note() == note; });
+    return found != m_savesInFlight.cend() ? found->get() : nullptr;
+}
+
 void NotesStore::finishSaveInFlight(NoteItem *note)
 {
-    while (true) {
-        const auto found = std::find_if(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
-                                        [note](const auto &save) { return save->note() == note; });
-        if (found == m_savesInFlight.cend())
-            return;
-        finishBackgroundSave((*found)->id());
-    }
+    // Taking one outcome may start the note's next save (edits made meanwhile): that one too.
+    while (BackgroundSave *save = saveInFlight(note))
+        finishBackgroundSave(save->id());
 }
 
 void NotesStore::finishSavesInFlight()
@@ -186,8 +186,10 @@ bool NotesStore::save(NoteItem *note)
     const QString text = note->textForSave();
     if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note))
         return saveFailed(note, *failure);
+    // Only this note's file, whose own save in flight is finished above: a short note's save
+    // does not wait for a long one writing another file.
     const Expected<NoteFileVersion, NoteStoreFailure> written =
-        files().write(text, note->url(), note->fileVersion().encoding);
+        m_fileStore.write(text, note->url(), note->fileVersion().encoding);
     if (!written)
         return saveFailed(note, written.error());
     // Before anything else: the folder event of this very write must find the file known.

@@ -80,6 +80,8 @@ void NotesStore::changeDirectory(const QString &directory)
     if (!savedAll)
         return;
     m_settings->setNotesDirectory(directory);
+    // Folder events held for saves in the folder being left say nothing of the new one.
+    m_eventsDuringSaves.clear();
     m_fileStore = NoteFileStore(QDir::cleanPath(directory));
     setSearchQuery(QString());
     loadAll();
