@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
 #include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -54,6 +57,20 @@ std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(int argc, char **argv
     return std::make_unique<PreparedNotesTask>(store, QThread::currentThread());
 }
 
+// A launch that could not reach the running instance ends with a word, never silently: on the
+// terminal, and in a box where there is a screen to show it on.
+void sayRunningInstanceDoesNotAnswer()
+{
+    const QString message = QCoreApplication::translate("QuilloryApp", "Quillory è già aperto ma non risponde.");
+    std::fputs(qPrintable(message + u'\n'), stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal")
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillory"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 int QuilloryApp::run(int argc, char **argv)
@@ -64,6 +81,10 @@ int QuilloryApp::run(int argc, char **argv)
     std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(argc, argv);
 
     QApplication app(argc, argv);
+    // The reading thread uses the shared thread pool, which the application takes down with it:
+    // a launch that ends early (handing over to the running instance) waits for the thread
+    // first.
+    const auto finishReading = qScopeGuard([&firstSnapshot] { firstSnapshot.reset(); });
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
     // Icons by freedesktop name also outside a desktop session.
@@ -90,8 +111,15 @@ int QuilloryApp::run(int argc, char **argv)
     parser.process(app);
 
     SingleInstance instance;
-    if (instance.handOffToRunningInstance())
+    switch (instance.handOffToRunningInstance()) {
+    case SingleInstance::HandOff::handedOff:
         return 0;
+    case SingleInstance::HandOff::notAnswering:
+        sayRunningInstanceDoesNotAnswer();
+        return 1;
+    case SingleInstance::HandOff::runAlone:
+        break;
+    }
 
     const QLocale locale = InterfaceLocale::make();
     QLocale::setDefault(locale);
