@@ -105,10 +105,10 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
 
     delegate.applicationDidFinishLaunching();
     // Every window and dialog takes the icon from the application. Looking it up in the icon
-    // theme, decoding it and sending it to the X server held the way to the first frame for
-    // 10-20 ms, so it waits for that frame, and for a turn of the event loop after the one that
-    // brings the window forward; or two seconds, should the window not be exposed (mapped on
-    // another workspace).
+    // theme, decoding its sizes and sending them to the X server takes the main thread 6-20 ms,
+    // which the first frame need not wait for: it waits for that frame, and for a turn of the
+    // event loop after the one that brings the window forward; or two seconds, should the window
+    // not be exposed (mapped on another workspace).
     AfterFirstFrame::call(delegate.mainWindow(), [] { QTimer::singleShot(1, qApp, &setWindowIconOnce); });
     QTimer::singleShot(std::chrono::seconds(2), qApp, &setWindowIconOnce);
     // Off unless the start-up benchmark asks for it.
