@@ -75,12 +75,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         const qsizetype equals = body.indexOf(u'=');
         const QStringView name = equals < 0 ? body : body.first(equals);
         const bool hasInlineValue = equals >= 0;
+        // As written, without its value.
+        const QString option = argument.left(argument.size() - body.size() + name.size());
 
         const bool isHelp = isLong ? name == u"help" : name == u"h";
         const bool isVersion = isLong ? name == u"version" : name == u"v";
         if (isHelp || isVersion) {
             if (hasInlineValue)
-                return usageError(tr("l'opzione «%1» non accetta un valore").arg(argument.left(argument.indexOf(u'='))));
+                return usageError(tr("l'opzione «%1» non accetta un valore").arg(option));
             (isHelp ? help : version) = true;
         } else if (isLong && name == u"settings") {
             QString path;
@@ -96,7 +98,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             if (qtOption->takesValue && !hasInlineValue)
                 ++i;
         } else {
-            return usageError(tr("opzione sconosciuta «%1»").arg(argument));
+            return usageError(tr("opzione sconosciuta «%1»").arg(option));
         }
     }
     if (help)
