@@ -97,6 +97,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             // Qt reads the value itself; here it must only not be taken for an argument of ours.
             if (qtOption->takesValue && !hasInlineValue)
                 ++i;
+            if (name == u"platform" || name == u"display")
+                result.choosesDisplay = true;
         } else {
             return usageError(tr("opzione sconosciuta «%1»").arg(option));
         }

@@ -19,6 +19,8 @@ struct CommandLine final
     QString settingsPath;
     // For usageError: what is wrong, in Italian, without the program's name.
     QString error;
+    // Qt's -platform or -display was given: the display is Qt's choice, not DISPLAY's.
+    bool choosesDisplay = false;
 
     // arguments: the whole command line, the program first.
     static CommandLine parse(const QStringList &arguments);

@@ -3,8 +3,9 @@
 # BUILD --prefix PREFIX) and checks what the desktop and a terminal meet: every file in its
 # place, the desktop entry and the AppStream metadata accepted by their validators and naming
 # the installed program, the icon's renderings at the sizes their folders say, the installed
-# program answering --version, --help and a wrong option with no display at all, and
-# scripts/uninstall.sh leaving no installed file behind.
+# program answering --version, --help and a wrong option with no display at all (and a plain
+# start there ending with a message, not an abort), and scripts/uninstall.sh leaving no
+# installed file behind.
 # Usage: install.sh BUILD_DIR SOURCE_DIR
 set -u
 
@@ -86,6 +87,12 @@ status=$?
 [[ $status == 2 ]] || fail "a wrong option ended with status $status"
 grep -qF "opzione sconosciuta «--colore»" "$work/err" || fail "a wrong option printed: $(cat "$work/err")"
 [[ ! -s "$work/out" ]] || fail "a wrong option wrote to standard output"
+
+# Started with no display at all: a message and status 1, not Qt's abort.
+run
+status=$?
+[[ $status == 1 ]] || fail "started with no display, the program ended with status $status: $(cat "$work/err")"
+grep -qF "nessun display grafico" "$work/err" || fail "started with no display, the program printed: $(cat "$work/err")"
 
 # Removing it takes away every installed file.
 HOME="$work/home" bash "$source_dir/scripts/uninstall.sh" "$prefix" >"$work/uninstall.log" 2>&1 \

@@ -22,6 +22,7 @@ TEST(CommandLine, RequestsAndTheSettingsPath)
         std::initializer_list<const char *> arguments;
         R request;
         const char *settingsPath;
+        bool choosesDisplay = false;
     } cases[] = {
         {{}, R::run, ""},
         {{"--settings", "/tmp/a.ini"}, R::run, "/tmp/a.ini"},
@@ -35,8 +36,8 @@ TEST(CommandLine, RequestsAndTheSettingsPath)
         {{"--settings", "/tmp/a.ini", "--version"}, R::showVersion, "/tmp/a.ini"},
         {{"--"}, R::run, ""},
         // Qt's own options reach the application object with their values, in either spelling.
-        {{"-platform", "offscreen", "--settings", "/tmp/a.ini"}, R::run, "/tmp/a.ini"},
-        {{"--display", ":3", "-style=Fusion", "-reverse"}, R::run, ""},
+        {{"-platform", "offscreen", "--settings", "/tmp/a.ini"}, R::run, "/tmp/a.ini", true},
+        {{"--display", ":3", "-style=Fusion", "-reverse"}, R::run, "", true},
         {{"-session", "1234_5678"}, R::run, ""},
         {{"-name", "--help"}, R::run, ""},
     };
@@ -45,6 +46,7 @@ TEST(CommandLine, RequestsAndTheSettingsPath)
         const QString shown = QStringList(c.arguments.begin(), c.arguments.end()).join(u' ');
         EXPECT_EQ(result.request, c.request) << shown.toStdString();
         EXPECT_EQ(result.settingsPath, QString::fromUtf8(c.settingsPath)) << shown.toStdString();
+        EXPECT_EQ(result.choosesDisplay, c.choosesDisplay) << shown.toStdString();
         EXPECT_TRUE(result.error.isEmpty()) << shown.toStdString();
     }
 }
