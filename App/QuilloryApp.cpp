@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QThread>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -50,6 +53,20 @@ void setWindowIconOnce()
         QApplication::setWindowIcon(ApplicationIdentity::windowIcon());
 }
 
+// A launch that could not reach the running instance ends with a word, never silently: on the
+// terminal, and in a box where there is a screen to show it on.
+void sayRunningInstanceDoesNotAnswer()
+{
+    const QString message = QCoreApplication::translate("QuilloryApp", "Quillory è già aperto ma non risponde.");
+    std::fputs(qPrintable(message + u'\n'), stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal")
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillory"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
@@ -60,6 +77,10 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(settingsPath);
 
     QApplication app(argc, argv);
+    // The reading thread uses the shared thread pool, which the application takes down with it:
+    // a launch that ends early (handing over to the running instance) waits for the thread
+    // first.
+    const auto finishReading = qScopeGuard([&firstSnapshot] { firstSnapshot.reset(); });
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
     QApplication::setDesktopFileName(ApplicationIdentity::id());
@@ -81,8 +102,15 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     SingleInstance instance;
-    if (instance.handOffToRunningInstance())
+    switch (instance.handOffToRunningInstance()) {
+    case SingleInstance::HandOff::handedOff:
         return 0;
+    case SingleInstance::HandOff::notAnswering:
+        sayRunningInstanceDoesNotAnswer();
+        return 1;
+    case SingleInstance::HandOff::runAlone:
+        break;
+    }
 
     const QLocale locale = InterfaceLocale::make();
     QLocale::setDefault(locale);
