@@ -34,12 +34,13 @@ patiently() {
     done
     return 1
 }
-begins_with() { [[ "$(head -c ${#1} "$notes/Grande.txt")" == "$1" ]]; }
+# Where the click put the cursor on the first line does not matter.
+first_line_has() { head -n1 "$notes/Grande.txt" | grep -q -- "$1"; }
 
 # A first edit, saved: the whole text is in and the next save starts from it.
 click_text
 xdotool type --delay 20 'PRIMA '
-patiently begins_with 'PRIMA Riga 000000' || fail "the first edit was not saved"
+patiently first_line_has 'PRIMA ' || fail "the first edit was not saved"
 patiently '[[ $(stat -c %s "$notes/Grande.txt") == $((original_size + 6)) ]]' || fail "the first save lost text"
 
 # The save starts 0.5 s after the last key; the other program writes 0.1 s into it.
@@ -49,7 +50,7 @@ printf '%s\n' "$theirs" > "$notes/.altro.tmp" && mv "$notes/.altro.tmp" "$notes/
 
 patiently '[[ -f "$copy" ]]' || fail "the other program's version was not kept beside the note"
 [[ "$(cat "$copy")" == "$theirs" ]] || fail "the kept version differs: $(head -c 200 "$copy")"
-patiently begins_with 'PRIMA NOSTRORiga 000000' || fail "our text was not saved over the other version"
+patiently first_line_has 'PRIMA NOSTRO' || fail "our text was not saved over the other version"
 patiently '[[ $(stat -c %s "$notes/Grande.txt") == $((original_size + 12)) ]]' || fail "the saved note lost text"
 compgen -G "$notes/.quillory-save-*" >/dev/null && fail "a temporary save file was left behind"
 # The alert telling of the kept version is a second window of the application.
@@ -58,5 +59,5 @@ patiently '[[ $(xdotool search --onlyvisible --pid "$app_pid" | wc -l) -ge 2 ]]'
 
 e2e_stop_app || fail "the application did not end cleanly"
 [[ "$(cat "$copy")" == "$theirs" ]] || fail "the kept version changed on quitting"
-begins_with 'PRIMA NOSTRORiga 000000' || fail "quitting changed the note"
+first_line_has 'PRIMA NOSTRO' || fail "quitting changed the note"
 echo "PASS"
