@@ -34,10 +34,15 @@ protected:
 
     // Starts again from a model that has read nothing, shows the long note and types "Z" into
     // its waiting editor.
-    void showUnreadGrandeHoldingAKey()
+    void showUnreadGrande()
     {
         startAgain();
         select(QStringLiteral("Grande"));
+    }
+
+    void showUnreadGrandeHoldingAKey()
+    {
+        showUnreadGrande();
         QTest::keyClicks(textView(), QStringLiteral("Z"));
     }
 
@@ -381,10 +386,10 @@ TEST_F(UnreadLargeNoteDisplayTest, ItsFirstLinesShowBeforeTheWholeTextWhichGoesO
 TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNeverStay)
 {
     // The first lines of the read's older version arrive before or after the refresh that
-    // found the outside change.
+    // found the outside change. No key is held: keys typed into those lines keep them.
     for (const bool olderHeadFirst : {true, false}) {
         SCOPED_TRACE(olderHeadFirst ? "older first lines first" : "refresh first");
-        showUnreadGrandeHoldingAKey();
+        showUnreadGrande();
         const NoteFileStamp older = grande()->fileVersion().stamp;
         const QString olderHead = QStringLiteral("riga 0 di un appunto lungo\nriga 1 di un appunto lungo\n");
 
@@ -399,8 +404,7 @@ TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNe
         EXPECT_TRUE(textView()->toPlainText().isEmpty());
 
         ASSERT_TRUE(waitUntilComplete(grande()));
-        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("nuova"));
-        platform.advance(500ms);
-        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("nuova"));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), longNote("nuova"));
+        EXPECT_FALSE(grande()->isDirty());
     }
 }
