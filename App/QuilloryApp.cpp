@@ -9,6 +9,7 @@
 #include "SingleInstance.h"
 #include "StallProbe.h"
 #include "UnixSignalWatcher.h"
+#include "Views/QtWordingTranslator.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,6 +100,8 @@ int QuilloryApp::run(int argc, char **argv)
     if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
+    QtWordingTranslator wording;
+    QCoreApplication::installTranslator(&wording);
 
     AppDelegate delegate(parser.value(option));
     delegate.setFirstSnapshot(std::move(firstSnapshot));

@@ -1,4 +1,5 @@
 #include "DetailToolbar.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -12,6 +13,7 @@
 #include "Tarq/TarqButton.h"
 #include "Views/Theme.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -46,7 +48,7 @@ DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *
     m_formatButton->setAutoRaise(true);
     m_formatButton->setPopupMode(QToolButton::InstantPopup);
     m_formatButton->setFont(Theme::monospacedFont(10.5, QFont::Medium));
-    m_formatButton->setToolTip(tr("Formato della nota"));
+    AccessibleHelp::set(m_formatButton, tr("Formato della nota"));
     // The badge alone: no arrow beside it.
     m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_formatMenu = new QMenu(m_formatButton);
@@ -130,16 +132,21 @@ void DetailToolbar::updatePreviewButton()
     m_previewButton->setEnabled(item && item->canPreview());
     const bool tooLarge = item && item->format().supportsPreview()
                           && item->characterCount() > NoteItem::previewCharacterLimit;
-    m_previewButton->setToolTip(tooLarge ? tr("Anteprima disattivata per le note oltre 1 MB")
+    AccessibleHelp::set(m_previewButton, tooLarge ? tr("Anteprima disattivata per le note oltre 1 MB")
                                          : previewHelp(item, *m_settings));
 }
 
 void DetailToolbar::rebuildFormatMenu()
 {
     m_formatMenu->clear();
+    qDeleteAll(m_formatMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
     const NoteFormat current = m_item ? m_item->format() : NoteFormat();
+    // A one-of choice: a mark on the current format only, not a box on every entry.
+    auto *choices = new QActionGroup(m_formatMenu);
+    choices->setExclusive(true);
     for (const NoteFormat format : NoteFormat::allCases()) {
         QAction *action = m_formatMenu->addAction(format.displayName());
+        choices->addAction(action);
         action->setObjectName(QStringLiteral("format-") + format.rawValue());
         action->setCheckable(true);
         action->setChecked(m_item && format == current);

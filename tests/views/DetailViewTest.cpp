@@ -5,6 +5,7 @@
 #include "Views/Detail/EditorZoom.h"
 #include "Views/Detail/PlaceholderView.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -181,8 +182,14 @@ TEST_F(DetailViewTest, FormatMenuChangesTheNoteFormat)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Testo"), QStringLiteral("Markdown"), QStringLiteral("JSON"),
                                   QStringLiteral("CSV"), QStringLiteral("HTML"), QStringLiteral("CSS"),
                                   QStringLiteral("JavaScript"), QStringLiteral("PHP")}));
-    EXPECT_TRUE(menu->actions().at(0)->isChecked());
-    EXPECT_FALSE(menu->actions().at(1)->isChecked());
+    // One mark, on the current format: the entries are one exclusive choice, which the style
+    // draws without a box on the others.
+    for (const QAction *action : menu->actions()) {
+        ASSERT_NE(action->actionGroup(), nullptr) << action->text().toStdString();
+        EXPECT_TRUE(action->actionGroup()->isExclusive());
+        EXPECT_EQ(action->actionGroup(), menu->actions().at(0)->actionGroup());
+        EXPECT_EQ(action->isChecked(), action == menu->actions().at(0)) << action->text().toStdString();
+    }
 
     menu->actions().at(5)->trigger();
     EXPECT_TRUE(note(QStringLiteral("Nota"))->url().endsWith(QStringLiteral("Nota.css")));
