@@ -18,7 +18,32 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
+
+namespace {
+
+// The format badge: a button that opens its menu, drawn without the arrow a menu button has. A
+// style sheet hiding the arrow would also freeze the badge's text colour at the appearance in
+// force when it was applied.
+class BadgeButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+} // namespace
 
 DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *parent)
     : QWidget(parent)
@@ -43,14 +68,12 @@ DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *
     row->addWidget(m_selectionTitle);
     row->addStretch(1);
 
-    m_formatButton = new QToolButton(this);
+    m_formatButton = new BadgeButton(this);
     m_formatButton->setObjectName(QStringLiteral("formatMenu"));
     m_formatButton->setAutoRaise(true);
     m_formatButton->setPopupMode(QToolButton::InstantPopup);
     m_formatButton->setFont(Theme::monospacedFont(10.5, QFont::Medium));
     AccessibleHelp::set(m_formatButton, tr("Formato della nota"));
-    // The badge alone: no arrow beside it.
-    m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_formatMenu = new QMenu(m_formatButton);
     m_formatButton->setMenu(m_formatMenu);
     connect(m_formatMenu, &QMenu::aboutToShow, this, &DetailToolbar::rebuildFormatMenu);

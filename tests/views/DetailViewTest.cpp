@@ -1,9 +1,11 @@
 #include "DetailViewFixture.h"
+#include "DrawnColours.h"
 
 #include "Views/Detail/CopyContentButton.h"
 #include "Views/Detail/DetailToolbar.h"
 #include "Views/Detail/EditorZoom.h"
 #include "Views/Detail/PlaceholderView.h"
+#include "Views/Theme.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -190,6 +192,18 @@ TEST_F(DetailViewTest, FormatMenuChangesTheNoteFormat)
         EXPECT_EQ(action->actionGroup(), menu->actions().at(0)->actionGroup());
         EXPECT_EQ(action->isChecked(), action == menu->actions().at(0)) << action->text().toStdString();
     }
+
+    // The badge keeps reading after the appearance is switched either way.
+    const QPalette saved = QApplication::palette();
+    for (const QPalette &palette : {Theme::darkPalette(), Theme::lightPalette()}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor background = format->palette().color(format->backgroundRole());
+        const QColor ink = DrawnColours::strongestInk(DrawnColours::grab(format), background);
+        EXPECT_GE(DrawnColours::contrast(ink, background), 4.5) << ink.name().toStdString() << " on "
+                                                                << background.name().toStdString();
+    }
+    QApplication::setPalette(saved);
 
     menu->actions().at(5)->trigger();
     EXPECT_TRUE(note(QStringLiteral("Nota"))->url().endsWith(QStringLiteral("Nota.css")));
