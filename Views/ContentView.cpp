@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QWindow>
 
 namespace {
 // The sidebar's share of the window when it first shows.
@@ -129,6 +130,18 @@ void ContentView::splitterMoved()
         return;
     m_sidebarShown = shown;
     Q_EMIT sidebarShownChanged(shown);
+}
+
+void ContentView::presentErrorAlert()
+{
+    if (!m_store->errorMessage())
+        return;
+    m_errorAlert->show();
+    // Its own window stays above the main window, whichever of the two the desktop raised last.
+    if (QWindow *alert = m_errorAlert->windowHandle())
+        alert->setTransientParent(windowHandle());
+    m_errorAlert->raise();
+    m_errorAlert->activateWindow();
 }
 
 void ContentView::showEvent(QShowEvent *event)
