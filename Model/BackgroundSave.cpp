@@ -38,7 +38,7 @@ BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const No
     QString text = patch.documentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
     Expected<NoteFileVersion, NoteStoreFailure> written =
-        store.write(NoteDocument::withLineEnding(text, patch.lineEnding()), url, encoding);
+        store.write(NoteDocument::withLineEnding(text, patch.lineEnding()), url, encoding, patch.untouchedLines());
     return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
                    std::move(written)};
 }

@@ -13,6 +13,7 @@
 #include "NoteFileInfo.h"
 #include "NoteFormat.h"
 #include "NoteStoreFailure.h"
+#include "NoteTextEncoder.h"
 #include "SidebarLayout.h"
 
 #include <QCoreApplication>
@@ -72,9 +73,11 @@ public:
     // The text alone.
     Expected<QString, NoteStoreFailure> read(const QString &url) const;
     // Saves the whole text in the given encoding (UTF-8 where that cannot hold it), atomically,
-    // keeping the file's creation date; returns the version now on disk.
-    Expected<NoteFileVersion, NoteStoreFailure> write(const QString &text, const QString &url,
-                                                      const NoteTextEncoding &encoding = {}) const;
+    // keeping the file's creation date; returns the version now on disk. untouched tells which
+    // lines an edit left alone (NoteTextEncoder).
+    Expected<NoteFileVersion, NoteStoreFailure>
+    write(const QString &text, const QString &url, const NoteTextEncoding &encoding = {},
+          const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
     // The stamp of the file at url now (a symbolic link is not followed).
     Expected<NoteFileStamp, NoteStoreFailure> stamp(const QString &url) const;
 

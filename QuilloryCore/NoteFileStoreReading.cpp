@@ -39,15 +39,16 @@ Expected<QString, NoteStoreFailure> NoteFileStore::read(const QString &url) cons
     return std::move(contents->text);
 }
 
-Expected<NoteFileVersion, NoteStoreFailure> NoteFileStore::write(const QString &text, const QString &url,
-                                                                 const NoteTextEncoding &encoding) const
+Expected<NoteFileVersion, NoteStoreFailure>
+NoteFileStore::write(const QString &text, const QString &url, const NoteTextEncoding &encoding,
+                     const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
     // The save makes a new inode, so the creation date the old file had is carried over; a
     // new file has none and takes its birth time.
     std::optional<qint64> created;
     if (const auto old = NoteFileSystem::status(url); old && old->isRegularFile)
         created = old->createdNanoseconds;
-    NoteTextEncoder::Result encoded = NoteTextEncoder::encode(text, encoding);
+    NoteTextEncoder::Result encoded = NoteTextEncoder::encode(text, encoding, untouched);
     const Expected<NoteFileSystem::Status, FileSystemError> written =
         NoteFileSystem::writeAtomically(url, encoded.bytes, created);
     if (!written)

@@ -92,6 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSource() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
 private:
