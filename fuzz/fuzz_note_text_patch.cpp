@@ -202,7 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const NoteTextEncoder::Result written = NoteTextEncoder::encode(saved, encoding, patch.untouchedLines());
         const NoteTextDecoder::Result again = NoteTextDecoder::decodeFile(written.bytes);
         check(again.text == saved);
-        check(NoteText::fromFileText(again.text) == NoteText::fromDocumentText(plain, lineEnding));
+        // A text without a line end has no style of its own to come back with.
+        const NoteText reread = NoteText::fromFileText(again.text);
+        check(reread.toString() == plain && (!plain.contains(u'\n') || reread.lineEnding() == lineEnding));
 
         if (encoding.kind == NoteTextEncoding::Kind::utf8WithStrayBytes && !fileBytes.startsWith("\xFF\xFE")
             && !fileBytes.startsWith("\xFE\xFF")) {
