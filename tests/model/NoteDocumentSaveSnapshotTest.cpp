@@ -1,6 +1,8 @@
 #include "FakePlatform.h"
 #include "NoteDocument.h"
 #include "NoteText.h"
+#include "NoteTextDecoder.h"
+#include "NoteTextEncoder.h"
 #include "NoteTextPatch.h"
 
 #include <QRandomGenerator>
@@ -48,7 +50,8 @@ QString lines(int count)
 {
     QString text;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("riga %1 con “città” e 😀\n").arg(i);
+        // With the characters the text document would take for block and frame breaks.
+        text += QStringLiteral("riga %1 con “città”\u2029e 😀\uFDD0\uFDD1\n").arg(i);
     return text;
 }
 
@@ -200,5 +203,34 @@ TEST_F(NoteDocumentSaveSnapshotTest, ALongTextBuiltBySlicesIsTheFirstSavesBase)
     ASSERT_TRUE(document.isComplete());
     insertAt(document, 1000, QStringLiteral("nuovo"));
     Saves saves{document};
-    EXPECT_EQ(saves.save(), document.text());
+    EXPECT_EQ(saves.save(), QString(text).insert(1000, QStringLiteral("nuovo")));
+}
+
+// In a file of UTF-8 with stray Windows-1252 bytes, two lines may read the same in different
+// bytes: the lines a save tells as untouched keep their own, where matching by text would give
+// one the bytes of the other.
+TEST_F(NoteDocumentSaveSnapshotTest, TheLinesAroundTheEditedStretchKeepTheirBytes)
+{
+    const QByteArray file = "caff\xC3\xA8\ncaff\xE8\nfine\n";
+    const struct
+    {
+        const char *label;
+        std::function<void(NoteDocument &)> edit;
+        QByteArray expected;
+    } cases[] = {
+        {"the first of the two lines deleted", [](NoteDocument &d) { removeRange(d, 0, 6); }, "caff\xE8\nfine\n"},
+        {"a third line typed between them", [](NoteDocument &d) { insertAt(d, 6, QStringLiteral("caffè\n")); },
+         "caff\xC3\xA8\ncaff\xC3\xA8\ncaff\xE8\nfine\n"},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(file);
+        ASSERT_EQ(read.encoding.kind, NoteTextEncoding::Kind::utf8WithStrayBytes);
+        NoteDocument document(read.text, NoteDocument::LineEnding::lf, layout);
+        Saves{document}.save();
+        c.edit(document);
+        const NoteTextPatch patch = document.takeSaveSnapshot();
+        const NoteTextEncoder::Result written =
+            NoteTextEncoder::encode(patch.documentText(), read.encoding, patch.untouchedLines());
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+    }
 }
