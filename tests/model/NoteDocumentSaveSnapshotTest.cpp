@@ -31,18 +31,29 @@ struct Saves
     }
 };
 
+// The editor's commands never cut a character in two: an edit here moves off the middle of a
+// surrogate pair as they do. (A lone surrogate is no text a file or a key can bring.)
+int wholeCharacter(const NoteDocument &document, int position)
+{
+    const QString text = document.textDocument()->toRawText();
+    if (position > 0 && position < text.size() && text.at(position).isLowSurrogate()
+        && text.at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
+}
+
 void insertAt(NoteDocument &document, int position, const QString &text)
 {
     QTextCursor cursor(document.textDocument());
-    cursor.setPosition(position);
+    cursor.setPosition(wholeCharacter(document, position));
     cursor.insertText(text);
 }
 
 void removeRange(NoteDocument &document, int from, int to)
 {
     QTextCursor cursor(document.textDocument());
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.setPosition(wholeCharacter(document, from));
+    cursor.setPosition(wholeCharacter(document, to), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 
