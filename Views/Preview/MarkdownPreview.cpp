@@ -434,6 +434,10 @@ void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
             painter.setFont(font);
             painter.setPen(Theme::tertiaryText().resolved(colours));
             const double width = metrics.horizontalAdvance(box.language);
+            // Over the code, on the block's own fill so that a long first line does not run
+            // through it.
+            painter.fillRect(QRectF(box.rect.right() - 9 - width, box.rect.top() + 3, width + 6, metrics.height() + 6),
+                             Theme::subtleFill().resolved(colours));
             painter.drawText(QPointF(box.rect.right() - 6 - width, box.rect.top() + 6 + metrics.ascent()), box.language);
         }
     }
@@ -444,8 +448,12 @@ void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
     const QColor secondary = Theme::secondaryText().resolved(colours);
     const QColor accent = Theme::accentDot().resolved(colours);
     const QFontMetricsF metrics(Theme::font(m_baseSize));
+    // The bottom of the unit above: a quote's bar runs on from there through the space between
+    // its lines.
+    std::optional<double> above;
     for (const Unit &unit : visibleUnits(*this)) {
         const MarkdownPageItem &item = m_plan->items.at(unit.item);
+        const std::optional<double> previousBottom = std::exchange(above, unit.rect.bottom());
         if (item.levels.isEmpty())
             continue;
         const MarkdownDocument::Geometry geometry = MarkdownDocument::Geometry::of(item.levels, m_baseSize, metrics);
@@ -461,7 +469,8 @@ void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
             if (!item.levels.at(level).isQuote)
                 continue;
             const bool starts = item.quoteStarts & (1u << level);
-            const double from = unit.rect.top() - padTop - (starts ? 0 : gap);
+            const double from = starts ? unit.rect.top() - padTop
+                                : std::min(unit.rect.top() - padTop - gap, previousBottom.value_or(unit.rect.top() - padTop - gap - m_baseSize));
             const double x = columnLeft + geometry.starts.at(level);
             painter.fillRect(QRectF(x, from - top, MarkdownDocument::quoteBarWidth, unitBottom - from), bar);
         }
