@@ -67,6 +67,9 @@ void BM_MarkdownPreviewFirstScreen(benchmark::State &state)
         preview->setText(text);
         preview->viewport()->repaint();
         state.PauseTiming();
+        // The whole text's plan, made off the main thread, is no part of the first screen.
+        while (preview->isPlanning())
+            QCoreApplication::processEvents();
         paints += preview->isVisible() ? 1 : 0;
         preview.reset();
         state.ResumeTiming();
@@ -80,6 +83,8 @@ void BM_MarkdownPreviewScrollFrame(benchmark::State &state)
 {
     auto preview = shownPreview<MarkdownPreview>();
     preview->setText(markdownNote());
+    while (preview->isPlanning())
+        QCoreApplication::processEvents();
     preview->completePage();
     QScrollBar *bar = preview->verticalScrollBar();
     for (auto _ : state) {

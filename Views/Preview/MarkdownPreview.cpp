@@ -115,9 +115,20 @@ void MarkdownPreview::startPlan()
         m_job.reset();
     }
     if (m_text.size() <= immediatePlanLimit) {
+        m_isPartialPlan = false;
         m_plan = MarkdownPagePlan::make(m_text);
         rebuild();
         return;
+    }
+    // Until the whole text's plan is ready, a first page shows the text's beginning, cut at a
+    // blank line, when there is no page to keep showing.
+    if (!m_plan) {
+        qsizetype cut = m_text.lastIndexOf(QStringLiteral("\n\n"), immediatePlanLimit);
+        if (cut <= 0)
+            cut = immediatePlanLimit;
+        m_plan = MarkdownPagePlan::make(m_text.first(cut));
+        m_isPartialPlan = true;
+        rebuild();
     }
     const auto job = std::make_shared<Job>();
     m_job = job;
@@ -140,7 +151,13 @@ void MarkdownPreview::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<c
         return;
     m_job.reset();
     m_plan = std::move(plan);
+    // The whole page takes the place of its beginning where the reader is.
+    const int scrolled = m_isPartialPlan ? verticalScrollBar()->value() : 0;
+    m_isPartialPlan = false;
     rebuild();
+    while (scrolled > verticalScrollBar()->maximum() && writeStep()) {
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void MarkdownPreview::rebuild()

@@ -7,7 +7,8 @@
 //
 // The window never waits for a page, whatever the note holds. A long text is parsed and made
 // into the page's plan off the main thread (the page on show stays until the new one is ready;
-// a newer text or the preview's end drops the work); the plan is then written into the page a
+// a newer text or the preview's end drops the work; meanwhile a first page shows the text's
+// beginning); the plan is then written into the page a
 // piece of bounded work per turn of the event loop, the first screen first. What the document
 // does not hold (quote bars, list markers, code blocks' frames and labels) is painted beside
 // the text, for the visible lines only. A code block is as wide as the column: a longer line
@@ -50,7 +51,8 @@ public:
     void setBaseSize(double baseSize);
     double baseSize() const { return m_baseSize; }
 
-    // The plan of the page on show; null until the first one is ready.
+    // The plan of the page on show (of the text's beginning while a long text's own plan is
+    // made, when there was no page to keep showing); null for no text.
     const MarkdownPagePlan *plan() const { return m_plan.get(); }
     // Whether a text's plan is being made off the main thread.
     bool isPlanning() const { return m_job != nullptr; }
@@ -122,4 +124,6 @@ private:
     double m_baseSize = 13;
     int m_parseCount = 0;
     bool m_rebuilding = false;
+    // The page shows the plan of the text's beginning while the whole text's is made.
+    bool m_isPartialPlan = false;
 };
