@@ -3,6 +3,10 @@
 // before the text is all in (another note shown, the file changed, quitting).
 #include "DetailViewFixture.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -98,6 +102,51 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     while (text->document()->isUndoAvailable())
         text->undo();
     EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+TEST_F(LargeNoteDisplayTest, ShortcutsActAtOnceWhileTheTypingWaitsForTheText)
+{
+    // Entries of the window's menus, as "Esci da Quillory" and "Incolla" are.
+    QAction quit;
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction paste;
+    paste.setShortcut(QKeySequence::Paste);
+    view->addActions({&quit, &paste});
+    QSignalSpy quitting(&quit, &QAction::triggered);
+    QSignalSpy pasting(&paste, &QAction::triggered);
+    QGuiApplication::clipboard()->setText(QStringLiteral("incollato"));
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    text->setFocus();
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+
+    // As X11 reports them: with Ctrl a letter types a control character; AltGr is Qt's group
+    // switch, and some keyboards send it as Ctrl+Alt.
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const Key keys[] = {
+        {Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11")}, // before any key is held
+        {Qt::Key_At, Qt::GroupSwitchModifier, QStringLiteral("@")},
+        {Qt::Key_NumberSign, Qt::GroupSwitchModifier, QStringLiteral("#")},
+        {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")}, // the editor's own, in order
+        {Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11")}, // among held keys
+        {Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("[")},
+        {Qt::Key_BracketRight, Qt::GroupSwitchModifier, QStringLiteral("]")},
+    };
+    for (const Key &key : keys)
+        QTest::sendKeyEvent(QTest::Click, text, key.key, key.text, key.modifiers);
+    EXPECT_EQ(quitting.count(), 2);
+    EXPECT_EQ(pasting.count(), 0);
+    EXPECT_FALSE(grande()->isDirty());
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_EQ(text->toPlainText().toUtf8(), "@#incollato[]" + longNote("riga"));
 }
 
 TEST_F(LargeNoteDisplayTest, KeysStayWithTheirNoteWhenAnotherIsShownMeanwhile)
