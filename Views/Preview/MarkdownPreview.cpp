@@ -317,8 +317,20 @@ QList<Unit> visibleUnits(const MarkdownPreview &preview)
 {
     const double top = preview.verticalScrollBar()->value();
     const double bottom = top + preview.viewport()->height();
-    const QTextBlock first = preview.cursorForPosition(QPoint(0, 0)).block();
-    QList<Unit> units = unitsIn(preview.document(), first, top, bottom);
+    // The last block that begins above the viewport's top, by bisection: the layout's own hit
+    // test walks the page's tables from the start.
+    QTextDocument *document = preview.document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    int low = 0;
+    int high = document->blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout->blockBoundingRect(document->findBlockByNumber(middle)).top() <= top)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    QList<Unit> units = unitsIn(document, document->findBlockByNumber(low), top, bottom);
     units.removeIf([&preview](const Unit &unit) { return unit.item >= preview.plan()->items.size(); });
     return units;
 }
