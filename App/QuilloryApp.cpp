@@ -1,17 +1,20 @@
 #include "QuilloryApp.h"
 
+#include "AfterFirstFrame.h"
 #include "AppActions.h"
 #include "AppDelegate.h"
+#include "ApplicationIdentity.h"
 #include "AppSettings.h"
+#include "Views/ContentView.h"
 #include "NoteFileStore.h"
 #include "InterfaceLocale.h"
 #include "PreparedNotesTask.h"
 #include "SingleInstance.h"
 #include "StallProbe.h"
 #include "UnixSignalWatcher.h"
+#include "Views/QtWordingTranslator.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -21,33 +24,20 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
-
-QCommandLineOption settingsOption()
-{
-    return QCommandLineOption(QStringLiteral("settings"),
-                              QCoreApplication::translate("QuilloryApp", "Usa il file di impostazioni indicato."),
-                              QStringLiteral("PATH"));
-}
 
 // Lists the notes folder the settings name, and makes its notes, on another thread while Qt
 // reaches the display and loads its plugins. Reads the settings here, on the main thread, before
 // any thread of Qt's exists.
-std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(int argc, char **argv)
+std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(const QString &settingsPath)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCommandLineParser parser;
-    const QCommandLineOption option = settingsOption();
-    parser.addOption(option);
-    // Unknown options are the real parser's business, later; the settings path is read anyway.
-    (void)parser.parse(arguments);
-    const QString settingsPath = parser.value(option);
     const std::unique_ptr<AppSettings> settings = settingsPath.isEmpty()
         ? std::make_unique<AppSettings>(AppSettings::standardStore())
         : std::make_unique<AppSettings>(settingsPath);
@@ -55,6 +45,13 @@ std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(int argc, char **argv
     // The shared pool belongs to the main thread, as it will once the application exists.
     QThreadPool::globalInstance();
     return std::make_unique<PreparedNotesTask>(store, QThread::currentThread());
+}
+
+void setWindowIconOnce()
+{
+    static bool set = false;
+    if (!std::exchange(set, true))
+        QApplication::setWindowIcon(ApplicationIdentity::windowIcon());
 }
 
 // A launch that could not reach the running instance ends with a word, never silently: on the
@@ -73,12 +70,12 @@ void sayRunningInstanceDoesNotAnswer()
 
 } // namespace
 
-int QuilloryApp::run(int argc, char **argv)
+int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
 {
     // Before the application object: the settings file is found by these names.
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
-    std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(argc, argv);
+    std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(settingsPath);
 
     QApplication app(argc, argv);
     // The reading thread uses the shared thread pool, which the application takes down with it:
@@ -86,7 +83,8 @@ int QuilloryApp::run(int argc, char **argv)
     // first.
     const auto finishReading = qScopeGuard([&firstSnapshot] { firstSnapshot.reset(); });
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
-    QApplication::setDesktopFileName(QStringLiteral("quillory"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setDesktopFileName(ApplicationIdentity::id());
     // Icons by freedesktop name also outside a desktop session.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     if (QIcon::themeName().isEmpty()) {
@@ -103,12 +101,6 @@ int QuilloryApp::run(int argc, char **argv)
     // Outside a desktop session there is no icon theme: icons by freedesktop name still show.
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-
-    QCommandLineParser parser;
-    const QCommandLineOption option = settingsOption();
-    parser.addOption(option);
-    parser.addHelpOption();
-    parser.process(app);
 
     SingleInstance instance;
     switch (instance.handOffToRunningInstance()) {
@@ -127,8 +119,10 @@ int QuilloryApp::run(int argc, char **argv)
     if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
+    QtWordingTranslator wording;
+    QCoreApplication::installTranslator(&wording);
 
-    AppDelegate delegate(parser.value(option));
+    AppDelegate delegate(settingsPath);
     delegate.setFirstSnapshot(std::move(firstSnapshot));
     UnixSignalWatcher unixSignals;
     QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit);
@@ -141,6 +135,13 @@ int QuilloryApp::run(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::saveAllNotes);
 
     delegate.applicationDidFinishLaunching();
+    // Every window and dialog takes the icon from the application. Looking it up in the icon
+    // theme, decoding its sizes and sending them to the X server takes the main thread 6-20 ms,
+    // which the first frame need not wait for: it waits for that frame, and for a turn of the
+    // event loop after the one that brings the window forward; or two seconds, should the window
+    // not be exposed (mapped on another workspace).
+    AfterFirstFrame::call(delegate.mainWindow(), [] { QTimer::singleShot(1, qApp, &setWindowIconOnce); });
+    QTimer::singleShot(std::chrono::seconds(2), qApp, &setWindowIconOnce);
     // Off unless the start-up benchmark asks for it.
     StallProbe::startFromEnvironment(&app);
     return QApplication::exec();

@@ -1,5 +1,7 @@
 #include "ContinuationBlocks.h"
 
+#include "NoteDocument.h"
+
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -127,10 +129,9 @@ QString ContinuationBlocks::text()
 {
     refresh();
     QString raw = m_document->toRawText();
-    if (m_separators.empty()) {
-        raw.replace(QChar::ParagraphSeparator, u'\n');
-        return raw;
-    }
+    // The note's own U+2029 and frame marks are kept as stand-ins in the document.
+    if (m_separators.empty())
+        return NoteDocument::fromStoredForm(std::move(raw));
     // One pass, in place: each unit is read before anything is written at or after it.
     QChar *out = raw.data();
     const QChar *in = raw.constData();
@@ -142,10 +143,10 @@ QString ContinuationBlocks::text()
             continue;
         }
         const QChar c = in[i];
-        *out++ = c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+        *out++ = c;
     }
     raw.truncate(out - raw.constData());
-    return raw;
+    return NoteDocument::fromStoredForm(std::move(raw));
 }
 
 QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
@@ -165,8 +166,7 @@ QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
         copied = *next - from + 1;
     }
     result.append(QStringView(selected).sliced(copied));
-    result.replace(QChar::ParagraphSeparator, u'\n');
-    return result;
+    return NoteDocument::fromStoredForm(std::move(result));
 }
 
 qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)

@@ -12,26 +12,29 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <array>
 
 namespace {
 
-// QTextCursor::insertText starts a new block at each of these, besides "\n" and "\r".
+// QTextCursor::insertText starts a new block at each of these, besides "\n" and "\r". A text
+// from a file keeps them as characters: in the document each stands as a lone low surrogate,
+// which no file's text can hold (every decoding either pairs surrogates or refuses them) and
+// which the document stores as an ordinary character.
 constexpr char16_t beginningOfFrame = 0xFDD0;
 constexpr char16_t endOfFrame = 0xFDD1;
+constexpr std::array<std::pair<char16_t, char16_t>, 3> standIns = {{
+    {QChar::ParagraphSeparator, 0xDC29},
+    {beginningOfFrame, 0xDCD0},
+    {endOfFrame, 0xDCD1},
+}};
 
-bool isBlockSeparator(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator
-            || c == beginningOfFrame || c == endOfFrame;
-}
-
-// Writes fileText with every block separator (a CRLF pair counting as one) as "\n" to out,
-// which may be where fileText is; returns the end of what it wrote.
+// Writes fileText with every line end (a CRLF pair counting as one) as "\n" to out, which may be
+// where fileText is; returns the end of what it wrote.
 char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
 {
     for (qsizetype i = 0; i < fileText.size(); ++i) {
         const QChar c = fileText[i];
-        if (!isBlockSeparator(c)) {
+        if (c != u'\n' && c != u'\r') {
             *out++ = c.unicode();
             continue;
         }
@@ -51,7 +54,7 @@ bool hasLongLine(QStringView text)
 {
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isBlockSeparator(text[i]))
+        if (text[i] == u'\n')
             lineStart = i + 1;
         else if (i - lineStart >= ContinuationBlocks::chunkLength)
             return true;
@@ -119,6 +122,42 @@ QString NoteDocument::text() const
     if (m_pending)
         return m_pending->toString();
     return ContinuationBlocks::of(m_document).text();
+}
+
+QString NoteDocument::storedForm(QString documentText)
+{
+    for (qsizetype i = 0; i < documentText.size(); ++i) {
+        const char16_t c = documentText.at(i).unicode();
+        // Nothing below the first of them needs a look (and no copy is made for a plain text).
+        if (c < QChar::ParagraphSeparator)
+            continue;
+        for (const auto &[character, standIn] : standIns) {
+            if (c == character)
+                documentText[i] = QChar(standIn);
+        }
+    }
+    return documentText;
+}
+
+QString NoteDocument::fromStoredForm(QString stored)
+{
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const char16_t c = stored.at(i).unicode();
+        if (c < QChar::ParagraphSeparator)
+            continue;
+        if (c == QChar::ParagraphSeparator) {
+            stored[i] = u'\n';
+            continue;
+        }
+        // A stand-in is a lone surrogate; a low one that ends a pair is the pair's.
+        if (i > 0 && QChar::isHighSurrogate(stored.at(i - 1).unicode()))
+            continue;
+        for (const auto &[character, standIn] : standIns) {
+            if (c == standIn)
+                stored[i] = QChar(character);
+        }
+    }
+    return stored;
 }
 
 QString NoteDocument::textForSave() const
@@ -196,10 +235,10 @@ void NoteDocument::setTextAtOnce(const QString &text)
         m_document->setUndoRedoEnabled(false);
         m_document->clear();
         QTextCursor cursor(m_document);
-        ContinuationBlocks::insertText(cursor, text);
+        ContinuationBlocks::insertText(cursor, storedForm(text));
         m_document->setUndoRedoEnabled(undoable);
     } else {
-        m_document->setPlainText(text);
+        m_document->setPlainText(storedForm(text));
     }
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
@@ -253,7 +292,7 @@ void NoteDocument::showHead(const NoteText &head)
         if (!m_document->isEmpty())
             m_document->clear();
         QTextCursor cursor(m_document);
-        ContinuationBlocks::insertText(cursor, head.toString());
+        ContinuationBlocks::insertText(cursor, storedForm(head.toString()));
     }
     forgetSavedText();
     m_head = std::make_unique<NoteText>(head);
@@ -311,11 +350,11 @@ void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::
                 // A stretch of a long line, continued in a block of its own.
                 const QString piece = m_pending->mid(m_pendingOffset, ContinuationBlocks::chunkLength + 64);
                 const qsizetype cut = m_pendingOffset + ContinuationBlocks::cutPosition(piece, 0);
-                ContinuationBlocks::insertText(cursor, piece.first(cut - m_pendingOffset));
+                ContinuationBlocks::insertText(cursor, storedForm(piece.first(cut - m_pendingOffset)));
                 ContinuationBlocks::continueLine(cursor);
                 m_pendingOffset = cut;
             } else {
-                ContinuationBlocks::insertText(cursor, m_pending->mid(m_pendingOffset, end - m_pendingOffset));
+                ContinuationBlocks::insertText(cursor, storedForm(m_pending->mid(m_pendingOffset, end - m_pendingOffset)));
                 m_pendingOffset = end;
             }
         } while (m_pendingOffset < stop && !(budget && clock.elapsed() >= budget->count()));

@@ -1,6 +1,7 @@
 #include "ZoomableTextView.h"
 
 #include "ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
 #include "NoteDocumentLayout.h"
 #include "Views/Theme.h"
 

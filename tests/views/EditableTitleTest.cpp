@@ -5,6 +5,7 @@
 #include "Views/Shared/InlineTextField.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -57,6 +58,24 @@ TEST_F(EditableTitleTest, ShowsTheFileNameAndOffersToRename)
     EXPECT_FALSE(title()->isEditing());
 }
 
+// The title takes the room the toolbar has and is cut in the middle only when it must be.
+TEST_F(EditableTitleTest, ALongTitleIsCutOnlyWhenTheToolbarIsShortOfRoom)
+{
+    const QString name = QStringLiteral("Appunti della riunione di martedì con tutto il gruppo di lavoro");
+    writeNote(name + QStringLiteral(".txt"), "x", 20);
+    store->refreshFromDisk();
+    select(name);
+    auto *button = static_cast<QAbstractButton *>(title()->button());
+    ASSERT_EQ(button->text(), name);
+    for (const auto &[width, whole] : {std::pair{1100, true}, std::pair{420, false}}) {
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        const QString shown = title()->shownText();
+        EXPECT_EQ(shown == name, whole) << width << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.isEmpty());
+    }
+}
+
 TEST_F(EditableTitleTest, ReturnRenamesTheFileAndGivesTheFocusBack)
 {
     InlineTextField *field = edit();
@@ -99,6 +118,21 @@ TEST_F(EditableTitleTest, TheRenameRequestStartsEditingAndLeavingCommits)
     QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !title()->isEditing(); }, 1000));
     EXPECT_TRUE(files().contains(QStringLiteral("Pane.md"))) << files().join(u',').toStdString();
+}
+
+TEST_F(EditableTitleTest, KeysTypedRightAfterTheRenameRequestGoToTheFieldNotTheNote)
+{
+    // Keys already queued behind the command are delivered before any later event-loop turn.
+    textView()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return textView()->hasFocus(); }, 1000));
+    store->requestTitleRename();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, QStringLiteral("Pane"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return files().contains(QStringLiteral("Pane.md")); }, 1000))
+        << files().join(u',').toStdString();
+    EXPECT_EQ(TestSupport::readFile(notesPath() + QStringLiteral("/Pane.md")), QByteArray("- pane\n"));
 }
 
 TEST_F(EditableTitleTest, OpeningAnotherNoteWhileEditingRenamesNothing)

@@ -3,6 +3,7 @@
 #include "ContinuationBlocks.h"
 
 #include "LineBreak.h"
+#include "Model/NoteDocument.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
