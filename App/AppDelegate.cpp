@@ -204,6 +204,9 @@ bool AppDelegate::requestQuit()
         // quits.
         m_quitRefused = true;
         AppActions::shared().showMainWindow();
+        // The user is waiting for the quit: the reason goes on top at once, with the keyboard.
+        if (m_mainWindow)
+            m_mainWindow->presentErrorAlert();
         return false;
     }
     QCoreApplication::quit();

@@ -10,12 +10,22 @@ namespace {
 // About five seconds in all: long enough for a server that is resetting, short enough for a user.
 constexpr int connectionAttempts = 25;
 constexpr std::chrono::milliseconds retryDelay{200};
+
+bool usesX()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    return platform.isEmpty() || platform.startsWith("xcb");
+}
 } // namespace
+
+bool DisplayConnection::isMissing()
+{
+    return usesX() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 bool DisplayConnection::waitForDisplay()
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+    if (!usesX())
         return true;
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return true;

@@ -9,6 +9,9 @@
 
 struct DisplayConnection final
 {
+    // True when no display can be reached at all: X is the platform, DISPLAY names no server
+    // and no Wayland display stands in for it (over ssh, on a text console). Qt would abort.
+    static bool isMissing();
     // True when the display answered or when the application will not use X (another Qt
     // platform was asked for, or no display is named).
     static bool waitForDisplay();

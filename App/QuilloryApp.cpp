@@ -1,8 +1,11 @@
 #include "QuilloryApp.h"
 
+#include "AfterFirstFrame.h"
 #include "AppActions.h"
 #include "AppDelegate.h"
+#include "ApplicationIdentity.h"
 #include "AppSettings.h"
+#include "Views/ContentView.h"
 #include "NoteFileStore.h"
 #include "InterfaceLocale.h"
 #include "PreparedNotesTask.h"
@@ -11,40 +14,29 @@
 #include "UnixSignalWatcher.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
-
-QCommandLineOption settingsOption()
-{
-    return QCommandLineOption(QStringLiteral("settings"),
-                              QCoreApplication::translate("QuilloryApp", "Usa il file di impostazioni indicato."),
-                              QStringLiteral("PATH"));
-}
 
 // Lists the notes folder the settings name, and makes its notes, on another thread while Qt
 // reaches the display and loads its plugins. Reads the settings here, on the main thread, before
 // any thread of Qt's exists.
-std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(int argc, char **argv)
+std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(const QString &settingsPath)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCommandLineParser parser;
-    const QCommandLineOption option = settingsOption();
-    parser.addOption(option);
-    // Unknown options are the real parser's business, later; the settings path is read anyway.
-    (void)parser.parse(arguments);
-    const QString settingsPath = parser.value(option);
     const std::unique_ptr<AppSettings> settings = settingsPath.isEmpty()
         ? std::make_unique<AppSettings>(AppSettings::standardStore())
         : std::make_unique<AppSettings>(settingsPath);
@@ -54,18 +46,44 @@ std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(int argc, char **argv
     return std::make_unique<PreparedNotesTask>(store, QThread::currentThread());
 }
 
+void setWindowIconOnce()
+{
+    static bool set = false;
+    if (!std::exchange(set, true))
+        QApplication::setWindowIcon(ApplicationIdentity::windowIcon());
+}
+
+// A launch that could not reach the running instance ends with a word, never silently: on the
+// terminal, and in a box where there is a screen to show it on.
+void sayRunningInstanceDoesNotAnswer()
+{
+    const QString message = QCoreApplication::translate("QuilloryApp", "Quillory è già aperto ma non risponde.");
+    std::fputs(qPrintable(message + u'\n'), stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal")
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillory"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
-int QuilloryApp::run(int argc, char **argv)
+int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
 {
     // Before the application object: the settings file is found by these names.
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));
-    std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(argc, argv);
+    std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(settingsPath);
 
     QApplication app(argc, argv);
+    // The reading thread uses the shared thread pool, which the application takes down with it:
+    // a launch that ends early (handing over to the running instance) waits for the thread
+    // first.
+    const auto finishReading = qScopeGuard([&firstSnapshot] { firstSnapshot.reset(); });
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
-    QApplication::setDesktopFileName(QStringLiteral("quillory"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setDesktopFileName(ApplicationIdentity::id());
     // Icons by freedesktop name also outside a desktop session.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     if (QIcon::themeName().isEmpty()) {
@@ -83,15 +101,16 @@ int QuilloryApp::run(int argc, char **argv)
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
-    QCommandLineParser parser;
-    const QCommandLineOption option = settingsOption();
-    parser.addOption(option);
-    parser.addHelpOption();
-    parser.process(app);
-
     SingleInstance instance;
-    if (instance.handOffToRunningInstance())
+    switch (instance.handOffToRunningInstance()) {
+    case SingleInstance::HandOff::handedOff:
         return 0;
+    case SingleInstance::HandOff::notAnswering:
+        sayRunningInstanceDoesNotAnswer();
+        return 1;
+    case SingleInstance::HandOff::runAlone:
+        break;
+    }
 
     const QLocale locale = InterfaceLocale::make();
     QLocale::setDefault(locale);
@@ -100,7 +119,7 @@ int QuilloryApp::run(int argc, char **argv)
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
 
-    AppDelegate delegate(parser.value(option));
+    AppDelegate delegate(settingsPath);
     delegate.setFirstSnapshot(std::move(firstSnapshot));
     UnixSignalWatcher unixSignals;
     QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit);
@@ -113,6 +132,13 @@ int QuilloryApp::run(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::saveAllNotes);
 
     delegate.applicationDidFinishLaunching();
+    // Every window and dialog takes the icon from the application. Looking it up in the icon
+    // theme, decoding its sizes and sending them to the X server takes the main thread 6-20 ms,
+    // which the first frame need not wait for: it waits for that frame, and for a turn of the
+    // event loop after the one that brings the window forward; or two seconds, should the window
+    // not be exposed (mapped on another workspace).
+    AfterFirstFrame::call(delegate.mainWindow(), [] { QTimer::singleShot(1, qApp, &setWindowIconOnce); });
+    QTimer::singleShot(std::chrono::seconds(2), qApp, &setWindowIconOnce);
     // Off unless the start-up benchmark asks for it.
     StallProbe::startFromEnvironment(&app);
     return QApplication::exec();

@@ -5,9 +5,12 @@
 // the desktop's events to it — activation, quitting by menu or signal, the session's logout —
 // then runs the event loop.
 
+#include <QString>
+
 class QuilloryApp final
 {
 public:
-    // Command line: --settings PATH uses that settings file instead of the user's.
-    static int run(int argc, char **argv);
+    // argc and argv go to the application object, which takes Qt's own options out of them.
+    // settingsPath empty: the user's settings file.
+    static int run(int argc, char **argv, const QString &settingsPath);
 };

@@ -1,12 +1,16 @@
 #include "SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,8 +19,12 @@
 namespace {
 
 const QByteArray showRequest = QByteArrayLiteral("show\n");
+// The running instance's answer once it has taken the request.
+const QByteArray showReply = QByteArrayLiteral("ok\n");
 // Anything longer is not ours.
 constexpr qsizetype requestLimit = 64;
+// Between two tries to connect while the instance's queue of connections is full.
+constexpr int connectRetryMilliseconds = 20;
 
 // The address for path; false when the path does not fit a socket address.
 bool makeAddress(const QString &path, sockaddr_un &address)
@@ -30,11 +38,64 @@ bool makeAddress(const QString &path, sockaddr_un &address)
     return true;
 }
 
+// Closes a descriptor on every way out.
+struct Descriptor
+{
+    explicit Descriptor(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Q_DISABLE_COPY_MOVE(Descriptor)
+    const int fd;
+};
+
+int remainingMilliseconds(const QDeadlineTimer &deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
+enum class Reply { taken, silent, closed };
+
+// Sends the request on a connected socket and waits for the reply until the deadline.
+Reply converse(int fd, const QDeadlineTimer &deadline)
+{
+    // Into an empty socket buffer: a short request is sent whole at once or not at all.
+    const ssize_t sent = ::send(fd, showRequest.constData(), size_t(showRequest.size()), MSG_NOSIGNAL);
+    if (sent < 0 && errno != EAGAIN)
+        return Reply::closed;
+    if (sent != showRequest.size())
+        return Reply::silent;
+    QByteArray reply;
+    for (;;) {
+        pollfd readable = {fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, remainingMilliseconds(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return Reply::silent;
+        char chunk[requestLimit];
+        const ssize_t received = ::recv(fd, chunk, sizeof chunk, 0);
+        if (received < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (received <= 0)
+            return Reply::closed;
+        reply.append(chunk, received);
+        if (reply.contains('\n') || reply.size() > requestLimit)
+            return reply == showReply ? Reply::taken : Reply::silent;
+    }
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(const QString &socketPath, QObject *parent)
+SingleInstance::SingleInstance(const QString &socketPath, std::chrono::milliseconds replyTimeout, QObject *parent)
     : QObject(parent)
     , m_socketPath(socketPath.isEmpty() ? standardSocketPath() : socketPath)
+    , m_replyTimeout(replyTimeout)
 {
 }
 
@@ -58,11 +119,14 @@ QString SingleInstance::standardSocketPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/quillory.socket");
 }
 
-bool SingleInstance::handOffToRunningInstance()
+SingleInstance::HandOff SingleInstance::handOffToRunningInstance()
 {
-    Contact contact = contactRunningInstance();
+    const QDeadlineTimer deadline(m_replyTimeout);
+    Contact contact = contactRunningInstance(deadline);
     if (contact == Contact::handedOff)
-        return true;
+        return HandOff::handedOff;
+    if (contact == Contact::notAnswering)
+        return HandOff::notAnswering;
     if (contact == Contact::leftover) {
         // Only a socket is removed; anything else under that name is not ours to delete.
         struct stat info = {};
@@ -70,29 +134,56 @@ bool SingleInstance::handOffToRunningInstance()
             ::unlink(QFile::encodeName(m_socketPath).constData());
     }
     if (listen())
-        return false;
+        return HandOff::runAlone;
     // Another launch may have started listening just now.
-    return contactRunningInstance() == Contact::handedOff;
+    switch (contactRunningInstance(deadline)) {
+    case Contact::handedOff:
+        return HandOff::handedOff;
+    case Contact::notAnswering:
+        return HandOff::notAnswering;
+    case Contact::nobody:
+    case Contact::leftover:
+        break;
+    }
+    return HandOff::runAlone;
 }
 
-SingleInstance::Contact SingleInstance::contactRunningInstance() const
+SingleInstance::Contact SingleInstance::contactRunningInstance(const QDeadlineTimer &deadline) const
 {
     sockaddr_un address;
     if (!makeAddress(m_socketPath, address))
         return Contact::nobody;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return Contact::nobody;
-    Contact contact = Contact::nobody;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-        const bool sent = ::send(fd, showRequest.constData(), size_t(showRequest.size()), MSG_NOSIGNAL)
-                == showRequest.size();
-        contact = sent ? Contact::handedOff : Contact::nobody;
-    } else if (errno == ECONNREFUSED) {
-        contact = Contact::leftover;
+    // An instance that ends while it is asked closes the connection without a reply and leaves
+    // the name free: one more try finds out.
+    bool closedBefore = false;
+    for (;;) {
+        // Not blocking: a full queue of connections (an instance that has stopped taking them)
+        // must not hold this launch.
+        const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (socket.fd < 0)
+            return Contact::nobody;
+        if (::connect(socket.fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            if (errno == ECONNREFUSED)
+                return Contact::leftover;
+            if (errno != EAGAIN && errno != EINTR)
+                return Contact::nobody;
+            if (deadline.hasExpired())
+                return Contact::notAnswering;
+            ::poll(nullptr, 0, std::min(connectRetryMilliseconds, remainingMilliseconds(deadline)));
+            continue;
+        }
+        switch (converse(socket.fd, deadline)) {
+        case Reply::taken:
+            return Contact::handedOff;
+        case Reply::silent:
+            return Contact::notAnswering;
+        case Reply::closed:
+            if (closedBefore)
+                return Contact::notAnswering;
+            closedBefore = true;
+            break;
+        }
     }
-    ::close(fd);
-    return contact;
 }
 
 bool SingleInstance::listen()
@@ -155,7 +246,11 @@ void SingleInstance::readRequest(int fd, QSocketNotifier *notifier, QByteArray &
         return;
     notifier->setEnabled(false);
     notifier->deleteLater();
+    const bool shown = buffer == showRequest;
+    // The launch waits for this before it ends: the reply tells it that the request was taken.
+    if (shown)
+        ::send(fd, showReply.constData(), size_t(showReply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
-    if (buffer == showRequest)
+    if (shown)
         Q_EMIT showRequested();
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 // Keeps the application to one instance per user. The first instance listens on a Unix socket
-// in the user's runtime folder (private to the user) and accepts only connections of its own
-// user; a later launch connects, asks it to show its window and exits. A socket left behind by
-// an instance that ended badly is replaced.
+// in the user's runtime folder (private to the user), accepts only connections of its own user,
+// and answers a later launch's request to show its window with a short reply. A later launch
+// waits a bounded time for that reply: an instance that is stopped or too busy to answer is
+// told apart from one that took the request, and the launch never blocks. A socket left behind
+// by an instance that ended badly is replaced.
 //
 // Plain POSIX sockets under a socket notifier: the application links no network module.
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 
 #include <sys/types.h>
 
+class QDeadlineTimer;
 class QSocketNotifier;
 
 class SingleInstance final : public QObject
@@ -20,15 +24,28 @@ class SingleInstance final : public QObject
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
+    // How long a launch waits for the running instance's reply.
+    static constexpr std::chrono::milliseconds defaultReplyTimeout{2000};
+
+    // What a launch found.
+    enum class HandOff {
+        // Nobody holds the socket: this instance listens now (or, where it cannot, runs alone).
+        runAlone,
+        // The running instance took the request to show its window: this process exits.
+        handedOff,
+        // An instance holds the socket but did not reply in time (stopped, or busy).
+        notAnswering,
+    };
+
     // socketPath empty: the standard path for this user.
-    explicit SingleInstance(const QString &socketPath = {}, QObject *parent = nullptr);
+    explicit SingleInstance(const QString &socketPath = {},
+                            std::chrono::milliseconds replyTimeout = defaultReplyTimeout, QObject *parent = nullptr);
     // Stops listening and removes the socket.
     ~SingleInstance() override;
 
-    // When another instance answers on the socket, asks it to show its window and returns
-    // true: this process should exit. Otherwise starts listening and returns false (also when
-    // listening is impossible: the application then simply runs alone).
-    bool handOffToRunningInstance();
+    // Asks an instance already running to show its window, waiting at most the reply timeout
+    // in all; when nobody holds the socket, starts listening.
+    HandOff handOffToRunningInstance();
     QString socketPath() const { return m_socketPath; }
     bool isListening() const { return m_listenFd >= 0; }
 
@@ -40,13 +57,14 @@ Q_SIGNALS:
     void showRequested();
 
 private:
-    enum class Contact { handedOff, nobody, leftover };
-    Contact contactRunningInstance() const;
+    enum class Contact { handedOff, nobody, leftover, notAnswering };
+    Contact contactRunningInstance(const QDeadlineTimer &deadline) const;
     bool listen();
     void acceptConnections();
     void readRequest(int fd, QSocketNotifier *notifier, QByteArray &buffer);
 
     QString m_socketPath;
+    std::chrono::milliseconds m_replyTimeout;
     int m_listenFd = -1;
     // The socket file this instance made: on the way out it removes that file only, never a
     // newer instance's socket that took the name while this one was shutting down.

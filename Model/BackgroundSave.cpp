@@ -5,16 +5,17 @@
 #include "NoteSnippet.h"
 
 BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
-                               NoteTextPatch patch, qsizetype snippetLimit, std::function<void()> done)
+                               NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
+                               std::function<void()> done)
     : m_id(id)
     , m_note(note)
     , m_document(document)
     , m_changeCount(document ? document->changeCount() : 0)
 {
     m_outcome = std::async(std::launch::async,
-                           [store, patch = std::move(patch), url = note->url(),
-                            encoding = note->fileVersion().encoding, snippetLimit, done = std::move(done)] {
-                               Outcome outcome = run(store, patch, url, encoding, snippetLimit);
+                           [store, patch = std::move(patch), url = note->url(), replacing = std::move(replacing),
+                            snippetLimit, done = std::move(done)] {
+                               Outcome outcome = run(store, patch, url, replacing, snippetLimit);
                                done();
                                return outcome;
                            });
@@ -33,12 +34,11 @@ BackgroundSave::Outcome BackgroundSave::takeOutcome()
 }
 
 BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
-                                            const NoteTextEncoding &encoding, qsizetype snippetLimit)
+                                            const NoteFileStore::Replacing &replacing, qsizetype snippetLimit)
 {
     QString text = patch.documentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
-    Expected<NoteFileVersion, NoteStoreFailure> written =
-        store.write(NoteDocument::withLineEnding(text, patch.lineEnding()), url, encoding);
+    NoteFileStore::Saved saved = store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing);
     return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
-                   std::move(written)};
+                   std::move(saved)};
 }

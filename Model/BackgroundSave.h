@@ -25,13 +25,14 @@ public:
         // The whole text written, for the document's next save to start from.
         NoteText text;
         QString snippet;
-        Expected<NoteFileVersion, NoteStoreFailure> written;
+        NoteFileStore::Saved saved;
     };
 
-    // Starts writing patch's text to the note's file; done() is called on the thread once the
-    // outcome is ready to be taken.
+    // Starts writing patch's text to the note's file over the version replacing names; done()
+    // is called on the thread once the outcome is ready to be taken.
     BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
-                   NoteTextPatch patch, qsizetype snippetLimit, std::function<void()> done);
+                   NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
+                   std::function<void()> done);
     ~BackgroundSave();
     Q_DISABLE_COPY_MOVE(BackgroundSave)
 
@@ -51,7 +52,7 @@ public:
 
     // The work of the thread, a pure function of its values.
     static Outcome run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
-                       const NoteTextEncoding &encoding, qsizetype snippetLimit);
+                       const NoteFileStore::Replacing &replacing, qsizetype snippetLimit);
 
 private:
     const quint64 m_id;

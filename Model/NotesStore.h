@@ -410,10 +410,12 @@ private:
     // note has no unsaved edits; true when the note's dates changed (its place may move).
     bool reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
     void adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info);
-    // Before a save: when another program changed the note's file since we last read or wrote
-    // it, keeps its version as a note beside it and tells the user. The failure when that
-    // version could not be kept (the save must not write over it).
-    std::optional<NoteStoreFailure> keepOutsideVersion(NoteItem *note);
+    // What a save of the note replaces: the version last read or written, and the title its
+    // file store keeps another program's version under, found there just before the rename.
+    NoteFileStore::Replacing replacing(const NoteItem *note) const;
+    // After a save: another program's version kept beside the note is the one the note has
+    // seen (a retry copies it no more); the user is told and the copy joins the notes.
+    void adoptOutsideVersion(NoteItem *note, const NoteFileStore::Saved &saved);
     void removeStaleSaveFiles();
     // Records a file version the program has just written: its stamp and dates.
     void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);

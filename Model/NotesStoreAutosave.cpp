@@ -67,18 +67,14 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
         return false;
     // Two writes of one file from two threads could land in either order.
     Q_ASSERT(!saveInFlight(note));
-    if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note)) {
-        saveFailed(note, *failure);
-        return true;
-    }
     const quint64 id = ++m_lastSaveID;
     // Posted, so that it runs on the main thread; a wait meanwhile may have taken the outcome.
     auto done = [this, id] {
         QMetaObject::invokeMethod(this, [this, id] { finishBackgroundSave(id); }, Qt::QueuedConnection);
     };
     m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore,
-                                                               document->takeSaveSnapshot(), snippetLimit,
-                                                               std::move(done)));
+                                                               document->takeSaveSnapshot(), replacing(note),
+                                                               snippetLimit, std::move(done)));
     return true;
 }
 
@@ -95,11 +91,13 @@ void NotesStore::finishBackgroundSave(quint64 id)
     NoteDocument *document = save->document();
     if (document)
         document->adoptSavedText(outcome.text, save->changeCount());
+    const Expected<NoteFileVersion, NoteStoreFailure> &written = outcome.saved.written;
     if (note && contains(note)) {
-        if (!outcome.written) {
-            saveFailed(note, outcome.written.error());
+        adoptOutsideVersion(note, outcome.saved);
+        if (!written) {
+            saveFailed(note, written.error());
         } else {
-            adoptWrittenVersion(note, *outcome.written);
+            adoptWrittenVersion(note, *written);
             note->setSaveFailure(std::nullopt);
             // Edits made while it was writing are still to be saved.
             if (document && note->builtDocument() == document && document->changeCount() == save->changeCount()) {
@@ -112,6 +110,8 @@ void NotesStore::finishBackgroundSave(quint64 id)
             if (note->isDirty() && (save->savesAgain() || !note->saveTask().isPending()))
                 autosave(note);
         }
+    } else if (outcome.saved.outsideCopy) {
+        scheduleRefresh();
     }
     // The folder events that came while saves were writing: ours are known now.
     if (m_savesInFlight.empty()) {
@@ -184,12 +184,11 @@ bool NotesStore::save(NoteItem *note)
     }
 
     const QString text = note->textForSave();
-    if (const std::optional<NoteStoreFailure> failure = keepOutsideVersion(note))
-        return saveFailed(note, *failure);
     // Only this note's file, whose own save in flight is finished above: a short note's save
     // does not wait for a long one writing another file.
-    const Expected<NoteFileVersion, NoteStoreFailure> written =
-        m_fileStore.write(text, note->url(), note->fileVersion().encoding);
+    const NoteFileStore::Saved saved = m_fileStore.save(text, note->url(), replacing(note));
+    adoptOutsideVersion(note, saved);
+    const Expected<NoteFileVersion, NoteStoreFailure> &written = saved.written;
     if (!written)
         return saveFailed(note, written.error());
     // Before anything else: the folder event of this very write must find the file known.
@@ -202,33 +201,20 @@ bool NotesStore::save(NoteItem *note)
     return true;
 }
 
-std::optional<NoteStoreFailure> NotesStore::keepOutsideVersion(NoteItem *note)
+NoteFileStore::Replacing NotesStore::replacing(const NoteItem *note) const
 {
-    const NoteFileVersion &known = note->fileVersion();
-    const Expected<NoteFileStamp, NoteStoreFailure> current = m_fileStore.stamp(note->url());
-    // A file that is gone, or the very version we know, holds nothing of another program's.
-    if (!known.stamp.isValid() || !current || *current == known.stamp)
-        return std::nullopt;
-    const Expected<NoteFileContents, NoteStoreFailure> theirs = m_fileStore.readContents(note->url());
-    if (theirs && known.digest && theirs->version.digest == known.digest) {
-        // Touched, or written with the same bytes: nothing to keep.
-        note->setFileVersion({theirs->version.stamp, known.encoding, known.digest});
-        return std::nullopt;
-    }
-    const QString copyTitle = tr("%1 (versione esterna)").arg(note->title());
-    const Expected<QString, NoteStoreFailure> copy = m_fileStore.copyBeside(note->url(), copyTitle);
-    if (!copy)
-        return copy.error();
-    // This version is handled: a save that fails now and is retried must not copy it again.
-    if (theirs)
-        note->setFileVersion({theirs->version.stamp, known.encoding, theirs->version.digest});
-    else
-        note->setFileVersion({*current, known.encoding, std::nullopt});
+    return {note->fileVersion(), tr("%1 (versione esterna)").arg(note->title())};
+}
+
+void NotesStore::adoptOutsideVersion(NoteItem *note, const NoteFileStore::Saved &saved)
+{
+    if (saved.outsideVersion)
+        note->setFileVersion(*saved.outsideVersion);
+    if (!saved.outsideCopy)
+        return;
     setErrorMessage(tr("«%1» è stata modificata da un altro programma: la sua versione è in «%2».")
-                        .arg(note->title(), NoteItem::titleOfFile(*copy)));
-    // The copy joins the notes with the refresh its folder event brings.
+                        .arg(note->title(), NoteItem::titleOfFile(*saved.outsideCopy)));
     scheduleRefresh();
-    return std::nullopt;
 }
 
 void NotesStore::adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version)

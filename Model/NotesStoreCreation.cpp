@@ -114,17 +114,29 @@ void NotesStore::importFiles()
 
 void NotesStore::saveSelectedAs()
 {
-    NoteItem *note = selectedItem();
-    if (!readForCommand(note))
+    if (!readForCommand(selectedItem()))
         return;
-    const std::optional<QString> path = m_platform->runSavePanel(QFileInfo(note->url()).fileName());
+    // The panel runs an event loop, where a refresh may drop the note: it is found again after.
+    const QUuid id = selectedItem()->id();
+    const std::optional<QString> path = m_platform->runSavePanel(QFileInfo(selectedItem()->url()).fileName());
     if (!path || path->isEmpty())
         return;
+    const QString failure = tr("Impossibile salvare «%1»").arg(QFileInfo(*path).fileName());
+    NoteItem *note = item(id);
+    if (!note) {
+        reportFailure(failure, tr("La nota non c'è più: non è stato scritto nulla."));
+        return;
+    }
+    // Its text may have been dropped meanwhile too (a file grown past the read limit).
+    if (!readForCommand(note)) {
+        reportFailure(failure, note->loadError().value_or(QString()));
+        return;
+    }
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
     const Expected<NoteFileVersion, NoteStoreFailure> written =
         files().write(note->textForSave(), *path, note->fileVersion().encoding);
     if (!written)
-        reportFailure(tr("Impossibile salvare «%1»").arg(QFileInfo(*path).fileName()), written.error().description());
+        reportFailure(failure, written.error().description());
 }
 
 void NotesStore::commitSearch()

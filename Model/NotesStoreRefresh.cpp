@@ -6,6 +6,7 @@
 
 #include "DirectoryWatcher.h"
 #include "FolderNameHash.h"
+#include "NoteDocument.h"
 #include "NoteSnippet.h"
 #include "Platform.h"
 
@@ -407,6 +408,13 @@ void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
     // its version beside the note.
     if (note->isDirty())
         return;
+    // So do keys held while the text arrives: they were typed into the text on screen and go
+    // in once it is all there, never into another program's text put in meanwhile. When they
+    // change nothing, the file is looked at again then.
+    if (NoteDocument *document = note->builtDocument(); document && document->hasHeldInput()) {
+        connect(document, &NoteDocument::completed, this, &NotesStore::scheduleRefresh, Qt::SingleShotConnection);
+        return;
+    }
     if (!note->isLoaded()) {
         note->setKnownModificationDate(info.modified);
         note->setDates(info);

@@ -79,6 +79,28 @@ public:
     // keeping the file's creation date; returns the version now on disk.
     Expected<NoteFileVersion, NoteStoreFailure> write(const QString &text, const QString &url,
                                                       const NoteTextEncoding &encoding = {}) const;
+    // What a save of a note replaces: the version of its file last read or written, and the
+    // title under which another program's version found in its place is kept.
+    struct Replacing
+    {
+        NoteFileVersion known;
+        QString outsideCopyTitle;
+    };
+    struct Saved
+    {
+        Expected<NoteFileVersion, NoteStoreFailure> written;
+        // Another program's version, found in place of the known one, kept beside the note as
+        // a note of its own at this path.
+        std::optional<QString> outsideCopy;
+        // The version kept, now the one the note has seen whether or not its text was written.
+        std::optional<NoteFileVersion> outsideVersion;
+    };
+    // write() in the known version's encoding, which never replaces another program's version
+    // unseen: immediately before the rename it compares the file with the known version, and
+    // a file another program changed meanwhile (other bytes, not a mere touch) is first copied
+    // beside it under replacing's title. When that copy fails nothing is written. A file that
+    // is gone has nothing to keep. Safe off the main thread.
+    Saved save(const QString &text, const QString &url, const Replacing &replacing) const;
     // The stamp of the file at url now (a symbolic link is not followed).
     Expected<NoteFileStamp, NoteStoreFailure> stamp(const QString &url) const;
 

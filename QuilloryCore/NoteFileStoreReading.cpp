@@ -42,8 +42,15 @@ Expected<QString, NoteStoreFailure> NoteFileStore::read(const QString &url) cons
     return std::move(contents->text);
 }
 
-Expected<NoteFileVersion, NoteStoreFailure> NoteFileStore::write(const QString &text, const QString &url,
-                                                                 const NoteTextEncoding &encoding) const
+namespace {
+
+// A file rewritten again and again while its version is being copied is not copied forever:
+// the save fails, and its retry finds the file at rest.
+constexpr int outsideCopyAttempts = 3;
+
+Expected<NoteFileVersion, NoteStoreFailure> writeNote(const QString &text, const QString &url,
+                                                      const NoteTextEncoding &encoding,
+                                                      const NoteFileSystem::BeforeRename &beforeRename)
 {
     // The save makes a new inode, so the creation date the old file had is carried over; a
     // new file has none and takes its birth time.
@@ -52,10 +59,70 @@ Expected<NoteFileVersion, NoteStoreFailure> NoteFileStore::write(const QString &
         created = old->createdNanoseconds;
     NoteTextEncoder::Result encoded = NoteTextEncoder::encode(text, encoding);
     const Expected<NoteFileSystem::Status, FileSystemError> written =
-        NoteFileSystem::writeAtomically(url, encoded.bytes, created);
+        NoteFileSystem::writeAtomically(url, encoded.bytes, created, beforeRename);
     if (!written)
         return Unexpected{NoteStoreFailure(written.error())};
     return NoteFileVersion{written->stamp(), std::move(encoded.encoding), NoteFileVersion::digestOf(encoded.bytes)};
+}
+
+} // namespace
+
+Expected<NoteFileVersion, NoteStoreFailure> NoteFileStore::write(const QString &text, const QString &url,
+                                                                 const NoteTextEncoding &encoding) const
+{
+    return writeNote(text, url, encoding, {});
+}
+
+NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url, const Replacing &replacing) const
+{
+    // What keepOutsideVersion found, until the write's outcome joins it.
+    struct
+    {
+        std::optional<QString> outsideCopy;
+        std::optional<NoteFileVersion> outsideVersion;
+    } saved;
+    std::optional<NoteStoreFailure> copyFailure;
+    const NoteFileVersion &known = replacing.known;
+    // Runs on the writing thread with our bytes already on disk, so that the only window left
+    // for another program's change to go unseen is between this look and the rename.
+    const auto keepOutsideVersion = [&]() -> bool {
+        if (!known.stamp.isValid())
+            return true;
+        for (int attempt = 0; attempt < outsideCopyAttempts; ++attempt) {
+            const Expected<NoteFileSystem::Status, FileSystemError> current = NoteFileSystem::status(url);
+            // Gone, or not a file the rename could replace: nothing of another program's to keep.
+            if (!current || !current->isRegularFile)
+                return true;
+            NoteFileStamp stamp = current->stamp();
+            if (stamp == known.stamp || (saved.outsideVersion && stamp == saved.outsideVersion->stamp))
+                return true;
+            std::optional<quint64> digest;
+            const Expected<NoteFileSystem::ReadResult, FileSystemError> theirs =
+                NoteFileSystem::readRegularFile(url, maxReadableBytes);
+            if (theirs)
+                stamp = theirs->stamp;
+            if (theirs && theirs->size <= maxReadableBytes) {
+                digest = NoteFileVersion::digestOf(theirs->bytes);
+                // Touched, or written with the same bytes: nothing to keep.
+                if (known.digest && *digest == *known.digest)
+                    return true;
+            }
+            const Expected<QString, NoteStoreFailure> copy = copyBeside(url, replacing.outsideCopyTitle);
+            if (!copy) {
+                copyFailure = copy.error();
+                return false;
+            }
+            saved.outsideCopy = *copy;
+            saved.outsideVersion = NoteFileVersion{stamp, known.encoding, digest};
+            // Looked at again: the file may have changed while it was being copied.
+        }
+        copyFailure = NoteStoreFailure(FileSystemError{EBUSY, url});
+        return false;
+    };
+    Expected<NoteFileVersion, NoteStoreFailure> written = writeNote(text, url, known.encoding, keepOutsideVersion);
+    if (copyFailure)
+        written = Unexpected{*std::move(copyFailure)};
+    return Saved{std::move(written), std::move(saved.outsideCopy), std::move(saved.outsideVersion)};
 }
 
 Expected<NoteFileStamp, NoteStoreFailure> NoteFileStore::stamp(const QString &url) const

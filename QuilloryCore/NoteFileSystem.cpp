@@ -143,6 +143,12 @@ int createNewFile(const QString &path)
 // Bounds the search for a free temporary name; a clash is already a one-in-2^48 event.
 constexpr int temporaryNameAttempts = 16;
 
+std::function<void(const QString &)> &temporaryFileWrittenHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 } // namespace
 
 Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::status(const QString &path)
@@ -223,8 +229,14 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
     return ReadResult{std::move(bytes), total, stamp};
 }
 
+void NoteFileSystem::setTemporaryFileWrittenHook(std::function<void(const QString &path)> hook)
+{
+    temporaryFileWrittenHook() = std::move(hook);
+}
+
 Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomically(
-    const QString &path, QByteArrayView bytes, std::optional<qint64> createdNanoseconds)
+    const QString &path, QByteArrayView bytes, std::optional<qint64> createdNanoseconds,
+    const BeforeRename &beforeRename)
 {
     const QString folder = QFileInfo(path).path();
     // A short fixed-length name, so that it fits beside a target whose name is already 255 bytes;
@@ -256,6 +268,10 @@ Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomicall
     // note in place of the old one.
     if (::fsync(fd.get()) != 0)
         return fail(lastError(path));
+    if (const auto &hook = temporaryFileWrittenHook())
+        hook(path);
+    if (beforeRename && !beforeRename())
+        return fail(FileSystemError{ECANCELED, path});
     if (::rename(nativePath(temporaryPath).constData(), nativePath(path).constData()) != 0)
         return fail(lastError(path));
     return statusOfDescriptor(fd.get(), path);

@@ -68,11 +68,20 @@ struct NoteFileSystem final
     static Expected<ReadResult, FileSystemError> readRegularFile(const QString &path, qint64 limit,
                                                                  qsizetype headBytes, const FirstBytes &onFirstBytes);
 
+    // Called once the new bytes are on disk under their temporary name, immediately before the
+    // rename: the last moment to look at what the rename replaces. False leaves path as it is
+    // and fails the write with ECANCELED.
+    using BeforeRename = std::function<bool()>;
     // Writes bytes to a new temporary file beside path, flushes it, gives it the creation date
     // (when present) and path's current permissions, then renames it over path. On failure path
     // is untouched and the temporary file removed. Returns the written file's status.
     static Expected<Status, FileSystemError> writeAtomically(const QString &path, QByteArrayView bytes,
-                                                             std::optional<qint64> createdNanoseconds);
+                                                             std::optional<qint64> createdNanoseconds,
+                                                             const BeforeRename &beforeRename = {});
+    // Tests only: runs on the writing thread after every atomic write's temporary file is
+    // written and before anything looks at the target, so that a test can play another program
+    // writing the note meanwhile. Set it only while no write runs.
+    static void setTemporaryFileWrittenHook(std::function<void(const QString &path)> hook);
 
     // Creates path with bytes, failing with EEXIST when anything is there. A partly written
     // file is removed again.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QWindow>
 
 namespace {
 // The sidebar's share of the window when it first shows or comes back from collapsing.
@@ -83,6 +84,18 @@ void ContentView::showAllColumns()
         return;
     const int total = sizes.value(0) + sizes.value(1);
     m_splitter->setSizes({sidebarWidth, std::max(total - sidebarWidth, 0)});
+}
+
+void ContentView::presentErrorAlert()
+{
+    if (!m_store->errorMessage())
+        return;
+    m_errorAlert->show();
+    // Its own window stays above the main window, whichever of the two the desktop raised last.
+    if (QWindow *alert = m_errorAlert->windowHandle())
+        alert->setTransientParent(windowHandle());
+    m_errorAlert->raise();
+    m_errorAlert->activateWindow();
 }
 
 void ContentView::showEvent(QShowEvent *event)

@@ -34,6 +34,9 @@ public:
 
     // Brings a collapsed sidebar back.
     void showAllColumns();
+    // Shows the error alert now, above this window, and gives it the keyboard: for a failure
+    // that answers what the user just asked (a refused quit), not one met while typing.
+    void presentErrorAlert();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -20,17 +22,50 @@ namespace {
 // One notch of a common mouse wheel, in eighths of a degree.
 constexpr int wheelNotch = 120;
 
-// Whether a key changes the text of an editable view (or the clipboard's place in it): the keys
-// held while the text arrives. Moving and scrolling keys act at once until one of these came.
+// Whether a key inserts or deletes text: the keys held while the text arrives. A character
+// typed with Ctrl or Meta belongs to a shortcut (Ctrl+Q arrives as "\x11"), unless Alt is held
+// too, which is how some keyboards send AltGr; AltGr's own characters (@ # [ ] on the Italian
+// layout) are text.
 bool editsText(const QKeyEvent *event)
 {
-    if (!event->text().isEmpty())
-        return true;
     for (const QKeySequence::StandardKey key :
          {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete,
           QKeySequence::Backspace, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
           QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine, QKeySequence::InsertParagraphSeparator,
           QKeySequence::InsertLineSeparator}) {
+        if (event->matches(key))
+            return true;
+    }
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+        return false;
+    return text.front() == u'\t' || QChar::category(text.toUcs4().front()) != QChar::Other_Control;
+}
+
+// The keys an editable text view keeps from the menus and shortcuts, as Qt's own do: typing and
+// moving without Ctrl, Alt or Meta, and the chords that edit, select or copy. Any other key with
+// Ctrl, Alt or Meta is a shortcut and must reach its menu entry even while keys are held.
+bool isEditorKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers chord =
+            event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (!chord) {
+        // Characters, and the keys that move or edit; not Escape nor the function keys.
+        static constexpr std::array editing = {Qt::Key_Tab,    Qt::Key_Backtab, Qt::Key_Backspace, Qt::Key_Return,
+                                               Qt::Key_Enter,  Qt::Key_Delete,  Qt::Key_Home,      Qt::Key_End,
+                                               Qt::Key_Left,   Qt::Key_Up,      Qt::Key_Right,     Qt::Key_Down,
+                                               Qt::Key_PageUp, Qt::Key_PageDown};
+        return event->key() < Qt::Key_Escape || std::ranges::find(editing, event->key()) != editing.end();
+    }
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::SelectAll, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+          QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfDocument,
+          QKeySequence::MoveToEndOfDocument, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+          QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument}) {
         if (event->matches(key))
             return true;
     }
@@ -122,11 +157,14 @@ void ZoomableTextView::selectClamped(TextRange range)
 
 bool ZoomableTextView::event(QEvent *event)
 {
-    // An editable view takes its editing shortcuts before the menus do; a held one must too.
-    if (event->type() == QEvent::ShortcutOverride && m_holdingKeys
-        && (!m_heldKeys.empty() || editsText(static_cast<QKeyEvent *>(event)))) {
-        event->accept();
-        return true;
+    // An editable view takes its own keys before the menus do; a view holding keys takes those
+    // it will hold, so that they keep their order. Shortcuts go to the menus at once.
+    if (event->type() == QEvent::ShortcutOverride && m_holdingKeys) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isEditorKey(key) && (!m_heldKeys.empty() || editsText(key))) {
+            event->accept();
+            return true;
+        }
     }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);

@@ -42,14 +42,26 @@ void InlineTextField::abandon()
 void InlineTextField::showEvent(QShowEvent *event)
 {
     QLineEdit::showEvent(event);
+    // Keys typed right after the command that opened the field (a quick Ctrl+R and a name) may
+    // already be queued: take the focus now, or they reach the editor behind the field.
+    if (isVisible() && window()->isVisible()) {
+        takeFocus();
+        return;
+    }
     // The field becomes focusable only once its window has shown it.
     QPointer<InlineTextField> field = this;
     QTimer::singleShot(0, this, [field] {
-        if (!field || field->m_isFinished || !field->isVisible())
-            return;
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
+        if (field)
+            field->takeFocus();
     });
+}
+
+void InlineTextField::takeFocus()
+{
+    if (m_isFinished || !isVisible())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
 }
 
 void InlineTextField::keyPressEvent(QKeyEvent *event)

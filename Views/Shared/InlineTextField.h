@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void takeFocus();
     void finish(bool commit);
     void commitSoon();
     void stopWaiting();

@@ -23,6 +23,8 @@ QStringList FakePlatform::runImportPanel(const QString &buttonText, const QStrin
 std::optional<QString> FakePlatform::runSavePanel(const QString &proposedFileName)
 {
     savePanelProposals.append(proposedFileName);
+    if (whileSavePanelIsUp)
+        whileSavePanelIsUp();
     return savePanelAnswer;
 }
 

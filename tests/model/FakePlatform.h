@@ -53,6 +53,8 @@ public:
     std::optional<QString> savePanelAnswer;
     QStringList importPanelTexts;
     QStringList savePanelProposals;
+    // What happens while the save panel is up (its event loop runs refreshes and timers).
+    std::function<void()> whileSavePanelIsUp;
 
 private:
     struct Call

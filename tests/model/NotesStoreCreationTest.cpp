@@ -214,3 +214,21 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «copia.md».\n")));
 }
+
+TEST_F(NotesStoreCreationTest, SaveAsWritesNothingWhenTheNoteGoesWhileThePanelIsUp)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno");
+    NotesStore &model = load();
+    const QString copy = home.path() + QStringLiteral("/copia.md");
+    platform.savePanelAnswer = copy;
+    platform.whileSavePanelIsUp = [&] {
+        QFile::remove(path(QStringLiteral("Uno.md")));
+        model.refreshFromDisk();
+    };
+
+    model.saveSelectedAs();
+    EXPECT_EQ(note(QStringLiteral("Uno")), nullptr);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("Impossibile salvare «copia.md».\nLa nota non c'è più: non è stato scritto nulla."));
+}

@@ -1,6 +1,10 @@
 #include "NotesStoreFixture.h"
 
+#include "NoteFileSystem.h"
+
 #include <QProcess>
+#include <QSaveFile>
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +89,69 @@ TEST_F(NotesStoreSafetyTest, AnOutsideChangeUnderUnsavedEditsIsKeptBesideTheNote
         model.setErrorMessage(std::nullopt);
         type(item, QStringLiteral("!"));
         platform.advance(500ms);
+        EXPECT_EQ(entries(), QStringList({"Uno (versione esterna).md", "Uno.md"}));
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+    }
+}
+
+TEST_F(NotesStoreSafetyTest, AnOutsideWriteWhileASaveIsWritingIsKeptBesideTheNote)
+{
+    // Long enough to be written on a thread of its own.
+    QByteArray longText;
+    while (longText.size() <= NotesStore::backgroundSaveLength)
+        longText += "una riga di un appunto lungo\n";
+    const struct
+    {
+        const char *label;
+        QByteArray text;
+        bool inPlace;
+    } cases[] = {
+        {"short note, written in place", "uno", true},
+        {"long note, replaced by rename", longText, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString &name : entries())
+            QFile::remove(path(name));
+        writeNote(QStringLiteral("Uno.md"), c.text);
+        NotesStore &model = load();
+        ASSERT_TRUE(waitForAllTexts());
+        NoteItem *item = note(QStringLiteral("Uno"));
+        item->document()->complete();
+        type(item, QStringLiteral(" nostro"));
+        // Another program writes the note once our new text is in its temporary file.
+        const QString url = item->url();
+        std::atomic_bool written = false;
+        NoteFileSystem::setTemporaryFileWrittenHook([&, url](const QString &target) {
+            if (target != url || written.exchange(true))
+                return;
+            if (c.inPlace) {
+                QFile file(url);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write("loro");
+            } else {
+                QSaveFile file(url);
+                if (file.open(QIODevice::WriteOnly) && file.write("loro") == 4)
+                    file.commit();
+            }
+        });
+        platform.advance(500ms);
+        store->finishSavesInFlight();
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+
+        ASSERT_TRUE(written);
+        EXPECT_FALSE(item->isDirty());
+        EXPECT_EQ(TestSupport::readFile(item->url()), c.text + " nostro");
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Uno (versione esterna).md"))), QByteArray("loro"));
+        EXPECT_EQ(model.errorMessage(), keptMessage);
+        // Nothing is left under a temporary name, and the next save copies nothing more.
+        EXPECT_EQ(entries(), QStringList({"Uno (versione esterna).md", "Uno.md"}));
+        settle();
+        model.setErrorMessage(std::nullopt);
+        type(item, QStringLiteral("!"));
+        platform.advance(500ms);
+        store->finishSavesInFlight();
+        EXPECT_EQ(TestSupport::readFile(item->url()), c.text + " nostro!");
         EXPECT_EQ(entries(), QStringList({"Uno (versione esterna).md", "Uno.md"}));
         EXPECT_EQ(model.errorMessage(), std::nullopt);
     }

@@ -15,7 +15,9 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,6 +173,23 @@ TEST_F(AppDelegateTest, QuittingWithAnEditThatCannotBeWrittenShowsTheAlertAndSta
     EXPECT_EQ(window->errorAlert()->button(QMessageBox::Ok)->text(), u"OK"_qs);
     window->errorAlert()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(delegate->requestQuit());
+}
+
+TEST_F(AppDelegateTest, TheReasonForARefusedQuitComesOnTopOfTheWindowWithTheKeyboard)
+{
+    edit(u"Uno"_qs, u"!"_qs);
+    breakFile(u"Uno"_qs);
+    delegate->applicationDidFinishLaunching();
+    ContentView *window = delegate->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // Asked with Ctrl+Q: the key just pressed does not hold the alert back as typing would.
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(note(u"Uno"_qs)->isDirty());
+    QMessageBox *alert = window->errorAlert();
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
 }
 
 TEST_F(AppDelegateTest, AQuitRefusedEarlierWarnsAgainOnceEverythingWasWrittenInBetween)

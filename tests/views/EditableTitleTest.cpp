@@ -5,6 +5,7 @@
 #include "Views/Shared/InlineTextField.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -99,6 +100,21 @@ TEST_F(EditableTitleTest, TheRenameRequestStartsEditingAndLeavingCommits)
     QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !title()->isEditing(); }, 1000));
     EXPECT_TRUE(files().contains(QStringLiteral("Pane.md"))) << files().join(u',').toStdString();
+}
+
+TEST_F(EditableTitleTest, KeysTypedRightAfterTheRenameRequestGoToTheFieldNotTheNote)
+{
+    // Keys already queued behind the command are delivered before any later event-loop turn.
+    textView()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return textView()->hasFocus(); }, 1000));
+    store->requestTitleRename();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, QStringLiteral("Pane"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return files().contains(QStringLiteral("Pane.md")); }, 1000))
+        << files().join(u',').toStdString();
+    EXPECT_EQ(TestSupport::readFile(notesPath() + QStringLiteral("/Pane.md")), QByteArray("- pane\n"));
 }
 
 TEST_F(EditableTitleTest, OpeningAnotherNoteWhileEditingRenamesNothing)

@@ -3,6 +3,10 @@
 // before the text is all in (another note shown, the file changed, quitting).
 #include "DetailViewFixture.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -34,7 +38,20 @@ protected:
 
     // Starts again from a model that has read nothing, shows the long note and types "Z" into
     // its waiting editor.
+    void showUnreadGrande()
+    {
+        startAgain();
+        select(QStringLiteral("Grande"));
+    }
+
     void showUnreadGrandeHoldingAKey()
+    {
+        showUnreadGrande();
+        QTest::keyClicks(textView(), QStringLiteral("Z"));
+    }
+
+    // A model and pane that have read nothing, over the long note as it was at first.
+    void startAgain()
     {
         select(QStringLiteral("Piccola"));
         view.reset();
@@ -42,8 +59,6 @@ protected:
         writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
         load();
         show();
-        select(QStringLiteral("Grande"));
-        QTest::keyClicks(textView(), QStringLiteral("Z"));
     }
 
     bool waitUntilComplete(NoteItem *item)
@@ -100,6 +115,51 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
 }
 
+TEST_F(LargeNoteDisplayTest, ShortcutsActAtOnceWhileTheTypingWaitsForTheText)
+{
+    // Entries of the window's menus, as "Esci da Quillory" and "Incolla" are.
+    QAction quit;
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction paste;
+    paste.setShortcut(QKeySequence::Paste);
+    view->addActions({&quit, &paste});
+    QSignalSpy quitting(&quit, &QAction::triggered);
+    QSignalSpy pasting(&paste, &QAction::triggered);
+    QGuiApplication::clipboard()->setText(QStringLiteral("incollato"));
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    text->setFocus();
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+
+    // As X11 reports them: with Ctrl a letter types a control character; AltGr is Qt's group
+    // switch, and some keyboards send it as Ctrl+Alt.
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const Key keys[] = {
+        {Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11")}, // before any key is held
+        {Qt::Key_At, Qt::GroupSwitchModifier, QStringLiteral("@")},
+        {Qt::Key_NumberSign, Qt::GroupSwitchModifier, QStringLiteral("#")},
+        {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")}, // the editor's own, in order
+        {Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11")}, // among held keys
+        {Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("[")},
+        {Qt::Key_BracketRight, Qt::GroupSwitchModifier, QStringLiteral("]")},
+    };
+    for (const Key &key : keys)
+        QTest::sendKeyEvent(QTest::Click, text, key.key, key.text, key.modifiers);
+    EXPECT_EQ(quitting.count(), 2);
+    EXPECT_EQ(pasting.count(), 0);
+    EXPECT_FALSE(grande()->isDirty());
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_EQ(text->toPlainText().toUtf8(), "@#incollato[]" + longNote("riga"));
+}
+
 TEST_F(LargeNoteDisplayTest, KeysStayWithTheirNoteWhenAnotherIsShownMeanwhile)
 {
     select(QStringLiteral("Grande"));
@@ -126,19 +186,34 @@ TEST_F(LargeNoteDisplayTest, KeysStayWithTheirNoteWhenAnotherIsShownMeanwhile)
     EXPECT_FALSE(big->isReadOnly());
 }
 
-TEST_F(LargeNoteDisplayTest, AFileChangedWhileTheTextArrivesIsWhatArrives)
+TEST_F(LargeNoteDisplayTest, AFileChangedWhileTheTextArrivesIsWhatArrivesUnlessKeysWereTyped)
 {
-    select(QStringLiteral("Grande"));
-    QTest::keyClicks(textView(), QStringLiteral("Z"));
-    writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
-    store->refreshFromDisk();
-    EXPECT_EQ(grande()->textForSave().toUtf8(), longNote("nuova"));
+    // Keys held were typed into the text on screen: they go into it, and the other program's
+    // version is kept beside the note.
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a key held" : "no key held");
+        if (typed) {
+            startAgain();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->isLoaded(); }, 20000));
+        }
+        select(QStringLiteral("Grande"));
+        ASSERT_FALSE(grande()->builtDocument()->isComplete());
+        if (typed)
+            QTest::keyClicks(textView(), QStringLiteral("Z"));
+        writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
+        store->refreshFromDisk();
 
-    ASSERT_TRUE(waitUntilComplete(grande()));
-    // Nothing of the older text arrives; the key typed goes into the text now shown.
-    EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("nuova"));
-    platform.advance(500ms);
-    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("nuova"));
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        platform.advance(500ms);
+        const QByteArray shown = typed ? "Z" + longNote("riga") : longNote("nuova");
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), shown);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), shown);
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("Grande (versione esterna).txt"))), typed);
+    }
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande (versione esterna).txt"))), longNote("nuova"));
+    EXPECT_EQ(store->errorMessage(),
+              QStringLiteral("«Grande» è stata modificata da un altro programma: la sua versione è in «Grande "
+                             "(versione esterna)»."));
 }
 
 TEST_F(LargeNoteDisplayTest, QuittingWhileTheTextArrivesSavesTheKeysTyped)
@@ -189,12 +264,13 @@ TEST_F(UnreadLargeNoteDisplayTest, ItShowsAtOnceAndTakesTheKeysTypedBeforeItsTex
     EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
 }
 
-TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsWhatArrives)
+TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsKeptBesideTheKeysTyped)
 {
     // The read's older text reaches the main thread before or after the refresh that found the
     // outside change.
     for (const bool olderTextFirst : {true, false}) {
         SCOPED_TRACE(olderTextFirst ? "older text first" : "refresh first");
+        QFile::remove(path(QStringLiteral("Grande (versione esterna).txt")));
         showUnreadGrandeHoldingAKey();
         const NoteFileContents olderRead{QString::fromUtf8(longNote("riga")), grande()->fileVersion()};
 
@@ -206,9 +282,10 @@ TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsWhatArrives)
             NotesStoreTestAccess::attachAsked(*store, grande()->url(), olderRead, olderRead.version.stamp);
 
         ASSERT_TRUE(waitUntilComplete(grande()));
-        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("nuova"));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("riga"));
         platform.advance(500ms);
-        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("nuova"));
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("riga"));
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande (versione esterna).txt"))), longNote("nuova"));
     }
 }
 
@@ -358,10 +435,10 @@ TEST_F(UnreadLargeNoteDisplayTest, ItsFirstLinesShowBeforeTheWholeTextWhichGoesO
 TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNeverStay)
 {
     // The first lines of the read's older version arrive before or after the refresh that
-    // found the outside change.
+    // found the outside change. No key is held: keys typed into those lines keep them.
     for (const bool olderHeadFirst : {true, false}) {
         SCOPED_TRACE(olderHeadFirst ? "older first lines first" : "refresh first");
-        showUnreadGrandeHoldingAKey();
+        showUnreadGrande();
         const NoteFileStamp older = grande()->fileVersion().stamp;
         const QString olderHead = QStringLiteral("riga 0 di un appunto lungo\nriga 1 di un appunto lungo\n");
 
@@ -376,8 +453,7 @@ TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNe
         EXPECT_TRUE(textView()->toPlainText().isEmpty());
 
         ASSERT_TRUE(waitUntilComplete(grande()));
-        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("nuova"));
-        platform.advance(500ms);
-        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("nuova"));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), longNote("nuova"));
+        EXPECT_FALSE(grande()->isDirty());
     }
 }

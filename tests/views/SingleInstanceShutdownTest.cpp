@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "LaterLaunch.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -12,16 +12,15 @@ TEST(SingleInstanceShutdown, AnEndingInstanceLeavesTheNextInstancesSocketAlone)
     QTemporaryDir runtime;
     const QString socket = runtime.filePath(u"quillory.socket"_qs);
     auto ending = std::make_unique<SingleInstance>(socket);
-    ASSERT_FALSE(ending->handOffToRunningInstance());
+    ASSERT_EQ(ending->handOffToRunningInstance(), SingleInstance::HandOff::runAlone);
     // The next launch found the name free (the ending instance had stopped answering) and
     // made its own socket under it.
     ASSERT_TRUE(QFile::remove(socket));
     SingleInstance next(socket);
-    ASSERT_FALSE(next.handOffToRunningInstance());
+    ASSERT_EQ(next.handOffToRunningInstance(), SingleInstance::HandOff::runAlone);
     QSignalSpy shown(&next, &SingleInstance::showRequested);
 
     ending.reset();
-    SingleInstance later(socket);
-    EXPECT_TRUE(later.handOffToRunningInstance());
-    EXPECT_TRUE(shown.wait(5000));
+    EXPECT_EQ(launchAgain(socket), SingleInstance::HandOff::handedOff);
+    EXPECT_EQ(shown.count(), 1);
 }
