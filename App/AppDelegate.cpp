@@ -102,6 +102,10 @@ ContentView *AppDelegate::mainWindow()
         m_commands->install(m_mainWindow->menuBar());
         connect(m_commands.get(), &QuilloryCommands::quitRequested, this, &AppDelegate::requestQuit);
         connect(m_commands.get(), &QuilloryCommands::settingsRequested, this, &AppDelegate::showSettings);
+        connect(m_commands.get(), &QuilloryCommands::sidebarToggleRequested, m_mainWindow.get(),
+                &ContentView::toggleSidebar);
+        connect(m_mainWindow.get(), &ContentView::sidebarShownChanged, m_commands.get(),
+                &QuilloryCommands::setSidebarShown);
         // A combination a menu entry owns would never reach that entry again once recorded.
         madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
             return commands->entryUsing(shortcut);
@@ -150,7 +154,7 @@ void AppDelegate::applicationDidFinishLaunching()
     FirstPaintWarmup::run(mainWindow());
     keyboard()->start();
     if (!m_menuBarExtra) {
-        m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings());
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings(), m_appearance->desktop());
         connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, this, &AppDelegate::requestQuit);
         connect(m_menuBarExtra.get(), &MenuBarExtra::settingsRequested, this, &AppDelegate::showSettings);
     }

@@ -12,36 +12,44 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <cmath>
 
-MenuBarExtra::MenuBarExtra(NotesStore *store, AppSettings *settings, QObject *parent)
+MenuBarExtra::MenuBarExtra(NotesStore *store, AppSettings *settings, DesktopColorScheme *desktop, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_settings(settings)
+    , m_desktop(desktop)
     , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarExtra::rebuildMenu);
     connect(m_settings, &AppSettings::showsMenuBarExtraChanged, this, &MenuBarExtra::updatePresence);
-    // The mark follows the palette: a switch to dark redraws it light.
-    qApp->installEventFilter(this);
+    if (desktop) {
+        connect(desktop, &DesktopColorScheme::preferenceChanged, this, [this] {
+            if (m_tray)
+                m_tray->setIcon(currentIcon());
+        });
+    }
     rebuildMenu();
     updatePresence();
 }
 
 MenuBarExtra::~MenuBarExtra()
 {
-    qApp->removeEventFilter(this);
     delete m_tray;
 }
 
-bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
+QColor MenuBarExtra::markColour(DesktopColorScheme::Preference scheme)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && m_tray)
-        m_tray->setIcon(icon(QApplication::palette().color(QPalette::WindowText)));
-    return false;
+    return scheme == DesktopColorScheme::dark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1c, 0x1c, 0x1e);
+}
+
+QIcon MenuBarExtra::currentIcon() const
+{
+    return icon(markColour(m_desktop ? m_desktop->preference() : DesktopColorScheme::noPreference));
 }
 
 void MenuBarExtra::updatePresence()
@@ -54,8 +62,9 @@ void MenuBarExtra::updatePresence()
     }
     if (m_tray)
         return;
-    m_tray = new QSystemTrayIcon(icon(QApplication::palette().color(QPalette::WindowText)));
-    m_tray->setToolTip(QStringLiteral("Quillory"));
+    m_tray = new QSystemTrayIcon(currentIcon());
+    // The tray shows its tooltip as the item's name to screen readers and on hover.
+    m_tray->setToolTip(accessibleName());
     m_tray->setContextMenu(m_menu.get());
     // A plain click on the item brings the window, as a click on a tray icon does elsewhere.
     connect(m_tray, &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason reason) {
@@ -96,8 +105,12 @@ void MenuBarExtra::rebuildMenu()
         MenuText::addEntry(menu, MenuText::plain(recentNoteLabel(note)), "trayRecentNote", [store, target] {
             AppActions::shared().showMainWindow();
             // Gone while the menu was open: nothing to open.
-            if (target && store->contains(target))
+            if (target && store->contains(target)) {
                 store->reveal(target, false);
+                // The editor of the revealed note takes the keys, also from a search field that
+                // had them: the window's own request went to the editor shown before.
+                store->requestEditorFocus();
+            }
         });
     }
     menu->addSeparator();
@@ -137,6 +150,9 @@ QString MenuBarExtra::recentNoteLabel(const NoteItem *note)
 QIcon MenuBarExtra::icon(const QColor &color)
 {
     QIcon result;
+    // Black or white, whichever stands out more from the fill: on a panel of the fill's own
+    // colour the outline carries the shape.
+    const QColor outline = color.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     // The mark is drawn for 16 px and scaled with the tray's other usual heights.
     for (const int height : {16, 22, 24, 32, 48}) {
         const double scale = height / 16.0;
@@ -150,11 +166,13 @@ QIcon MenuBarExtra::icon(const QColor &color)
         QPixmap pixmap(int(std::ceil(textSize.width())) + int(std::lround(2 * scale)), height);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font);
-        painter.setPen(color);
+        painter.setRenderHint(QPainter::Antialiasing);
         const double top = (height - textSize.height()) * 0.5;
-        painter.drawText(QPointF(scale, top + metrics.ascent()), text);
+        QPainterPath shape;
+        shape.addText(QPointF(scale, top + metrics.ascent()), font, text);
+        // Stroked first and twice as wide as it shows: the fill then covers the inner half.
+        painter.strokePath(shape, QPen(outline, 2 * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(shape, color);
         painter.end();
         result.addPixmap(pixmap);
     }

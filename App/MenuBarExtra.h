@@ -1,13 +1,20 @@
 #pragma once
 
 // The application's item in the desktop's system tray, shown while the setting asks for it and
-// the desktop has a tray: a drawn "Q.L." mark in the palette's text colour, and a menu that
+// the desktop has a tray: a drawn "Q.L." mark, and a menu that
 // brings the main window forward, makes a new note (also from the clipboard), opens one of the
 // eight most recently modified notes, opens the settings and quits. Every entry that acts on
 // notes first brings the main window forward, so the result is visible. The menu is filled each
 // time it opens, from the model's state of that moment.
+//
+// The panel's colour is unknown here (a light scheme can come with a dark panel), so the mark
+// carries a thin outline that contrasts with its fill and reads on any panel. The fill follows
+// the desktop's colour scheme, not the application's appearance, and changes with it.
+
+#include "Views/DesktopColorScheme.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QList>
 #include <QObject>
 #include <memory>
@@ -26,7 +33,8 @@ class MenuBarExtra final : public QObject
 public:
     static constexpr int recentCount = 8;
 
-    MenuBarExtra(NotesStore *store, AppSettings *settings, QObject *parent = nullptr);
+    // desktop (not owned, may be null for no preference) gives the colour scheme the mark follows.
+    MenuBarExtra(NotesStore *store, AppSettings *settings, DesktopColorScheme *desktop, QObject *parent = nullptr);
     ~MenuBarExtra() override;
 
     QMenu *menu() const { return m_menu.get(); }
@@ -39,22 +47,26 @@ public:
     static QList<NoteItem *> recentNotes(const QList<NoteItem *> &notes, int limit = recentCount);
     // "Lista  —  Casa" for a note in a folder, "Lista" at the top level.
     static QString recentNoteLabel(const NoteItem *note);
-    // The "Q.L." mark in a colour at the tray's usual sizes.
+    // The "Q.L." mark filled with a colour, outlined in black or white, whichever stands out
+    // from the fill, at the tray's usual sizes.
     static QIcon icon(const QColor &color);
+    // The fill of the mark under a desktop colour scheme: light on a dark scheme, dark otherwise.
+    static QColor markColour(DesktopColorScheme::Preference scheme);
+    // The accessible name of the item.
+    static QString accessibleName() { return QStringLiteral("Quillory"); }
 
 Q_SIGNALS:
     void settingsRequested();
     void quitRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // Puts the item in the tray or takes it out, as the setting and the desktop allow.
     void updatePresence();
+    QIcon currentIcon() const;
 
     NotesStore *const m_store;
     AppSettings *const m_settings;
+    QPointer<DesktopColorScheme> m_desktop;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon *m_tray = nullptr;
 };

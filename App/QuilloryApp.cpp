@@ -12,6 +12,7 @@
 #include "SingleInstance.h"
 #include "StallProbe.h"
 #include "UnixSignalWatcher.h"
+#include "Views/QtWordingTranslator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,6 +119,8 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
+    QtWordingTranslator wording;
+    QCoreApplication::installTranslator(&wording);
 
     AppDelegate delegate(settingsPath);
     delegate.setFirstSnapshot(std::move(firstSnapshot));

@@ -194,6 +194,9 @@ void QuilloryCommands::buildViewMenu(QMenuBar *bar)
     m_menus.insert(view->objectName(), view);
     AppSettings *settings = m_settings;
 
+    addEntry(view, QStringLiteral("toggleSidebar"), tr("Nascondi barra laterale"), keys(Qt::META | Qt::CTRL | Qt::Key_S),
+             [this] { Q_EMIT sidebarToggleRequested(); });
+    view->addSeparator();
     addEntry(view, QStringLiteral("zoomIn"), tr("Ingrandisci testo"), keys(Qt::CTRL | Qt::Key_Plus),
              [this] { stepTextSize(+1); });
     addEntry(view, QStringLiteral("zoomOut"), tr("Riduci testo"), keys(Qt::CTRL | Qt::Key_Minus),
@@ -278,6 +281,12 @@ void QuilloryCommands::buildNoteMenu(QMenuBar *bar)
              });
     addEntry(note, QStringLiteral("copyNoteContent"), tr("Copia contenuto della nota"),
              keys(Qt::CTRL | Qt::ALT | Qt::Key_C), [store] { store->copySelectedContent(); });
+}
+
+void QuilloryCommands::setSidebarShown(bool shown)
+{
+    if (QAction *entry = action(QStringLiteral("toggleSidebar")))
+        entry->setText(shown ? tr("Nascondi barra laterale") : tr("Mostra barra laterale"));
 }
 
 std::optional<QString> QuilloryCommands::commandFolder() const

@@ -2,7 +2,7 @@
 
 // The command set of the main window's menu bar: File (new items, saving, renaming, revealing,
 // the Trash, the settings and quitting), Modifica (the editing commands of the focused field and
-// the "Trova" submenu), Vista (text size and appearance) and Nota (everything that acts on
+// the "Trova" submenu), Vista (the sidebar, text size and appearance) and Nota (everything that acts on
 // notes). Each entry forwards to one operation of the notes model, the settings, the keyboard
 // controller, find and replace or the hand-off to Tarq; the few rules that live in the menu
 // itself (saving on demand, the text-size step, using the selection for find, grouping into a
@@ -68,9 +68,13 @@ public:
     // selected note's.
     std::optional<QString> commandFolder() const;
 
+    // The sidebar entry names what it will do: hide a shown sidebar, show a hidden one.
+    void setSidebarShown(bool shown);
+
 Q_SIGNALS:
     void quitRequested();
     void settingsRequested();
+    void sidebarToggleRequested();
 
 private:
     QAction *addEntry(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key,

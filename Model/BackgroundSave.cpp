@@ -38,7 +38,8 @@ BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const No
 {
     QString text = patch.documentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
-    NoteFileStore::Saved saved = store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing);
+    NoteFileStore::Saved saved = store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing,
+                                            patch.untouchedLines());
     return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
                    std::move(saved)};
 }

@@ -11,26 +11,29 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <array>
 
 namespace {
 
-// QTextCursor::insertText starts a new block at each of these, besides "\n" and "\r".
+// QTextCursor::insertText starts a new block at each of these, besides "\n" and "\r". A text
+// from a file keeps them as characters: in the document each stands as a lone low surrogate,
+// which no file's text can hold (every decoding either pairs surrogates or refuses them) and
+// which the document stores as an ordinary character.
 constexpr char16_t beginningOfFrame = 0xFDD0;
 constexpr char16_t endOfFrame = 0xFDD1;
+constexpr std::array<std::pair<char16_t, char16_t>, 3> standIns = {{
+    {QChar::ParagraphSeparator, 0xDC29},
+    {beginningOfFrame, 0xDCD0},
+    {endOfFrame, 0xDCD1},
+}};
 
-bool isBlockSeparator(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator
-            || c == beginningOfFrame || c == endOfFrame;
-}
-
-// Writes fileText with every block separator (a CRLF pair counting as one) as "\n" to out,
-// which may be where fileText is; returns the end of what it wrote.
+// Writes fileText with every line end (a CRLF pair counting as one) as "\n" to out, which may be
+// where fileText is; returns the end of what it wrote.
 char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
 {
     for (qsizetype i = 0; i < fileText.size(); ++i) {
         const QChar c = fileText[i];
-        if (!isBlockSeparator(c)) {
+        if (c != u'\n' && c != u'\r') {
             *out++ = c.unicode();
             continue;
         }
@@ -105,9 +108,43 @@ QString NoteDocument::text() const
 {
     if (m_pending)
         return m_pending->toString();
-    QString raw = m_document->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    return raw;
+    return fromStoredForm(m_document->toRawText());
+}
+
+QString NoteDocument::storedForm(QString documentText)
+{
+    for (qsizetype i = 0; i < documentText.size(); ++i) {
+        const char16_t c = documentText.at(i).unicode();
+        // Nothing below the first of them needs a look (and no copy is made for a plain text).
+        if (c < QChar::ParagraphSeparator)
+            continue;
+        for (const auto &[character, standIn] : standIns) {
+            if (c == character)
+                documentText[i] = QChar(standIn);
+        }
+    }
+    return documentText;
+}
+
+QString NoteDocument::fromStoredForm(QString stored)
+{
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const char16_t c = stored.at(i).unicode();
+        if (c < QChar::ParagraphSeparator)
+            continue;
+        if (c == QChar::ParagraphSeparator) {
+            stored[i] = u'\n';
+            continue;
+        }
+        // A stand-in is a lone surrogate; a low one that ends a pair is the pair's.
+        if (i > 0 && QChar::isHighSurrogate(stored.at(i - 1).unicode()))
+            continue;
+        for (const auto &[character, standIn] : standIns) {
+            if (c == standIn)
+                stored[i] = QChar(character);
+        }
+    }
+    return stored;
 }
 
 QString NoteDocument::textForSave() const
@@ -180,7 +217,7 @@ void NoteDocument::setTextAtOnce(const QString &text)
     const ProgrammaticChange guard(*this);
     // One edit block with undo off: the old text cannot come back through undo, and the
     // history of the old text is dropped with it.
-    m_document->setPlainText(text);
+    m_document->setPlainText(storedForm(text));
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
     forgetSavedText();
@@ -232,7 +269,7 @@ void NoteDocument::showHead(const NoteText &head)
         m_document->setUndoRedoEnabled(false);
         if (!m_document->isEmpty())
             m_document->clear();
-        QTextCursor(m_document).insertText(head.toString());
+        QTextCursor(m_document).insertText(storedForm(head.toString()));
     }
     forgetSavedText();
     m_head = std::make_unique<NoteText>(head);
@@ -284,7 +321,7 @@ void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::
         cursor.movePosition(QTextCursor::End);
         do {
             const qsizetype end = sliceEnd(std::min(stop, m_pendingOffset + chunkLength));
-            cursor.insertText(m_pending->mid(m_pendingOffset, end - m_pendingOffset));
+            cursor.insertText(storedForm(m_pending->mid(m_pendingOffset, end - m_pendingOffset)));
             m_pendingOffset = end;
         } while (m_pendingOffset < stop && !(budget && clock.elapsed() >= budget->count()));
     }
@@ -362,8 +399,7 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
         QTextCursor cursor(m_document);
         cursor.setPosition(int(m_editStart));
         cursor.setPosition(int(m_editEnd), QTextCursor::KeepAnchor);
-        QString edited = cursor.selectedText();
-        edited.replace(QChar::ParagraphSeparator, u'\n');
+        QString edited = fromStoredForm(cursor.selectedText());
         patch = NoteTextPatch(*m_savedText, m_editStart, m_savedEditEnd, std::move(edited), m_lineEnding);
     }
     m_savedText.reset();

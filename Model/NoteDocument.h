@@ -92,7 +92,7 @@ public:
     // Length in UTF-16 code units, without copying the text.
     qsizetype length() const;
     // The whole text with "\n" line ends. Read from the raw text: the plain-text export would
-    // turn U+00A0 into a space and U+2028 into a line break.
+    // turn U+00A0 into a space and U+2028 into a line break (see fromStoredForm()).
     QString text() const;
     // The whole text with the file's line-ending style, as it is written to disk.
     QString textForSave() const;
@@ -149,12 +149,22 @@ public:
 
     // The style of the first line end of a text (CRLF, CR or LF); LF when it has none.
     static LineEnding detectLineEnding(QStringView text);
-    // A text as the document holds it: every CRLF, CR and other block separator becomes "\n".
+    // A text as the document holds it: every CRLF and CR becomes "\n". U+2029, U+FDD0 and
+    // U+FDD1, which the text document would take for block and frame breaks, stay characters.
     static QString documentForm(QStringView fileText);
     // The same in the text's own room when no one shares it (a line end only ever shrinks).
     static QString documentForm(QString &&fileText);
     // Lines at least this long keep their layout after being drawn (see keepLongLayouts()).
     static constexpr int keptLayoutLength = 10'000;
+
+    // A text with "\n" line ends as the text document stores it, where U+2029, U+FDD0 and
+    // U+FDD1 would break blocks and frames: each is put in as a stand-in character of its own.
+    // Only the program's own insertions of a note's text go through it; a U+2029 that the user
+    // pastes or types still breaks the line, as in any editor.
+    static QString storedForm(QString documentText);
+    // Text read out of the text document (its raw text, a block's text, a selection) with
+    // "\n" for the document's own block separators and the characters the stand-ins hold.
+    static QString fromStoredForm(QString stored);
 
     // A text with "\n" line ends written in a line-ending style.
     static QString withLineEnding(QString text, LineEnding lineEnding);

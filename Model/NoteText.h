@@ -53,6 +53,14 @@ public:
     bool isEmpty() const { return length() == 0; }
     LineEnding lineEnding() const { return m_lineEnding; }
 
+    // The number of "\n" among count UTF-16 code units from position (which must all be inside
+    // the text).
+    qsizetype lineEndCount(qsizetype position, qsizetype count) const
+    {
+        return m_isLatin1 ? QByteArrayView(m_latin1).sliced(position, count).count('\n')
+                          : QStringView(m_utf16).sliced(position, count).count(u'\n');
+    }
+
     // Whether the text holds needle, compared exactly as QString::contains compares.
     bool contains(QStringView needle, Qt::CaseSensitivity cs) const;
 

@@ -31,3 +31,24 @@ QString NoteTextPatch::documentText() const
     m_base.appendTo(text, m_baseEnd, m_base.length() - m_baseEnd);
     return text;
 }
+
+std::optional<NoteTextEncoder::UntouchedLines> NoteTextPatch::untouchedLines() const
+{
+    if (m_base.isEmpty())
+        return std::nullopt;
+    const qsizetype length = m_base.length();
+    // Every line that ends before the stretch.
+    const qsizetype leading = m_base.lineEndCount(0, m_start);
+    // Every line that begins after a line end in the text after the stretch, and the one that
+    // begins the text after it when a line begins there both before and after the edit.
+    qsizetype trailing = m_baseEnd < length ? m_base.lineEndCount(m_baseEnd, length - 1 - m_baseEnd) : 0;
+    const auto endsLine = [](const std::optional<char16_t> before) { return !before || *before == u'\n'; };
+    const std::optional<char16_t> beforeInBase =
+        m_baseEnd > 0 ? std::optional<char16_t>(m_base.at(m_baseEnd - 1)) : std::nullopt;
+    const std::optional<char16_t> beforeInText = !m_edited.isEmpty() ? std::optional<char16_t>(m_edited.back().unicode())
+            : m_start > 0                                             ? std::optional<char16_t>(m_base.at(m_start - 1))
+                                                                      : std::nullopt;
+    if (m_baseEnd < length && endsLine(beforeInBase) && endsLine(beforeInText))
+        ++trailing;
+    return NoteTextEncoder::UntouchedLines{leading, trailing};
+}

@@ -7,6 +7,7 @@
 // value that any thread may read.
 
 #include "NoteText.h"
+#include "NoteTextEncoder.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ public:
     QString documentText() const;
     qsizetype length() const { return m_base.length() - (m_baseEnd - m_start) + m_edited.size(); }
     LineEnding lineEnding() const { return m_lineEnding; }
+    // The lines before and after the edited stretch, which the save writes back with the bytes
+    // they were read from; none for a whole text, whose edits nobody kept track of.
+    std::optional<NoteTextEncoder::UntouchedLines> untouchedLines() const;
 
 private:
     NoteText m_base;

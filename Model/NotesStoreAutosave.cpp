@@ -281,7 +281,7 @@ void NotesStore::replaceText(NoteItem *note, const QString &text)
         QTextCursor cursor(document->textDocument());
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(NoteDocument::documentForm(text));
+        cursor.insertText(NoteDocument::storedForm(NoteDocument::documentForm(text)));
         cursor.endEditBlock();
         textDidChange(note, document, false);
     } else {

@@ -2,6 +2,28 @@
 
 #include <QTextBoundaryFinder>
 
+namespace {
+
+// The segmenter of Qt 6.4 reports a boundary between the two halves of a character beyond the
+// BMP in some contexts (an emoji modifier after marks that began the text, say): a name cut
+// there held a lone surrogate and no longer fitted in 255 bytes once written to disk.
+bool splitsPair(QStringView text, qsizetype position)
+{
+    return position > 0 && position < text.size() && text[position - 1].isHighSurrogate()
+            && text[position].isLowSurrogate();
+}
+
+// The first length units of text, one more when they would end between the halves of a pair:
+// the segmenter must see whole characters, or it finds a boundary before a lone half.
+QStringView wholeCharacters(QStringView text, qsizetype length)
+{
+    if (length >= text.size())
+        return text;
+    return text.first(splitsPair(text, length) ? length + 1 : length);
+}
+
+} // namespace
+
 QString NoteFileName::extension(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -26,13 +48,15 @@ qsizetype NoteFileName::graphemePrefixLength(const QString &text, qsizetype coun
     // the slice geometrically keeps the work linear however long one character is.
     qsizetype sliceLength = std::max<qsizetype>(4 * count, 64);
     for (;;) {
-        const bool wholeText = sliceLength >= text.size();
-        const QStringView slice = QStringView(text).left(wholeText ? text.size() : sliceLength);
+        const QStringView slice = wholeCharacters(text, sliceLength);
+        const bool wholeText = slice.size() == text.size();
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, slice.data(), slice.size());
         qsizetype seen = 0;
         for (qsizetype position = finder.toNextBoundary(); position > 0; position = finder.toNextBoundary()) {
             if (position == slice.size() && !wholeText)
                 break;
+            if (splitsPair(slice, position))
+                continue;
             if (++seen == count)
                 return position < text.size() ? position : -1;
         }
@@ -52,7 +76,7 @@ QString NoteFileName::candidate(const QString &base, int number, const QString &
         return {};
     // One UTF-16 unit is at least one UTF-8 byte, so the base that fits lies within the first
     // budget units (plus one, to see whether a character ends right there).
-    const QStringView slice = QStringView(base).left(budget + 1);
+    const QStringView slice = wholeCharacters(base, budget + 1);
     if (base.isEmpty() || (slice.size() == base.size() && slice.toUtf8().size() <= budget))
         return base + suffix;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, slice.data(), slice.size());
@@ -62,6 +86,8 @@ QString NoteFileName::candidate(const QString &base, int number, const QString &
     for (qsizetype position = finder.toNextBoundary(); position > 0; position = finder.toNextBoundary()) {
         if (position == slice.size() && slice.size() < base.size())
             break;
+        if (splitsPair(slice, position))
+            continue;
         bytes += slice.mid(previous, position - previous).toUtf8().size();
         if (bytes > budget)
             break;

@@ -13,6 +13,7 @@
 #include "NoteFileInfo.h"
 #include "NoteFormat.h"
 #include "NoteStoreFailure.h"
+#include "NoteTextEncoder.h"
 #include "SidebarLayout.h"
 
 #include <QCoreApplication>
@@ -76,9 +77,11 @@ public:
     // The text alone.
     Expected<QString, NoteStoreFailure> read(const QString &url) const;
     // Saves the whole text in the given encoding (UTF-8 where that cannot hold it), atomically,
-    // keeping the file's creation date; returns the version now on disk.
-    Expected<NoteFileVersion, NoteStoreFailure> write(const QString &text, const QString &url,
-                                                      const NoteTextEncoding &encoding = {}) const;
+    // keeping the file's creation date; returns the version now on disk. untouched tells which
+    // lines an edit left alone (NoteTextEncoder).
+    Expected<NoteFileVersion, NoteStoreFailure>
+    write(const QString &text, const QString &url, const NoteTextEncoding &encoding = {},
+          const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
     // What a save of a note replaces: the version of its file last read or written, and the
     // title under which another program's version found in its place is kept.
     struct Replacing
@@ -100,7 +103,8 @@ public:
     // a file another program changed meanwhile (other bytes, not a mere touch) is first copied
     // beside it under replacing's title. When that copy fails nothing is written. A file that
     // is gone has nothing to keep. Safe off the main thread.
-    Saved save(const QString &text, const QString &url, const Replacing &replacing) const;
+    Saved save(const QString &text, const QString &url, const Replacing &replacing,
+               const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
     // The stamp of the file at url now (a symbolic link is not followed).
     Expected<NoteFileStamp, NoteStoreFailure> stamp(const QString &url) const;
 

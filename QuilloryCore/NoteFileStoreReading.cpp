@@ -50,6 +50,7 @@ constexpr int outsideCopyAttempts = 3;
 
 Expected<NoteFileVersion, NoteStoreFailure> writeNote(const QString &text, const QString &url,
                                                       const NoteTextEncoding &encoding,
+                                                      const std::optional<NoteTextEncoder::UntouchedLines> &untouched,
                                                       const NoteFileSystem::BeforeRename &beforeRename)
 {
     // The save makes a new inode, so the creation date the old file had is carried over; a
@@ -57,7 +58,7 @@ Expected<NoteFileVersion, NoteStoreFailure> writeNote(const QString &text, const
     std::optional<qint64> created;
     if (const auto old = NoteFileSystem::status(url); old && old->isRegularFile)
         created = old->createdNanoseconds;
-    NoteTextEncoder::Result encoded = NoteTextEncoder::encode(text, encoding);
+    NoteTextEncoder::Result encoded = NoteTextEncoder::encode(text, encoding, untouched);
     const Expected<NoteFileSystem::Status, FileSystemError> written =
         NoteFileSystem::writeAtomically(url, encoded.bytes, created, beforeRename);
     if (!written)
@@ -67,13 +68,15 @@ Expected<NoteFileVersion, NoteStoreFailure> writeNote(const QString &text, const
 
 } // namespace
 
-Expected<NoteFileVersion, NoteStoreFailure> NoteFileStore::write(const QString &text, const QString &url,
-                                                                 const NoteTextEncoding &encoding) const
+Expected<NoteFileVersion, NoteStoreFailure>
+NoteFileStore::write(const QString &text, const QString &url, const NoteTextEncoding &encoding,
+                     const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
-    return writeNote(text, url, encoding, {});
+    return writeNote(text, url, encoding, untouched, {});
 }
 
-NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url, const Replacing &replacing) const
+NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url, const Replacing &replacing,
+                                         const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
     // What keepOutsideVersion found, until the write's outcome joins it.
     struct
@@ -119,7 +122,7 @@ NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url
         copyFailure = NoteStoreFailure(FileSystemError{EBUSY, url});
         return false;
     };
-    Expected<NoteFileVersion, NoteStoreFailure> written = writeNote(text, url, known.encoding, keepOutsideVersion);
+    Expected<NoteFileVersion, NoteStoreFailure> written = writeNote(text, url, known.encoding, untouched, keepOutsideVersion);
     if (copyFailure)
         written = Unexpected{*std::move(copyFailure)};
     return Saved{std::move(written), std::move(saved.outsideCopy), std::move(saved.outsideVersion)};

@@ -3,10 +3,10 @@
 #include "NoteTextDecoder.h"
 #include "ParallelLoop.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringEncoder>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -149,31 +149,89 @@ QList<Sequence> linesOf(const Sequence &all, Unit lf, Unit cr)
 
 constexpr QByteArrayView utf8Mark("\xEF\xBB\xBF");
 
-// A line the user did not change goes back with the bytes it was read from; any other line as
-// UTF-8. The lines are matched by their text, so moving lines around keeps their bytes too.
-QByteArray withStrayBytesKept(QStringView text, const QByteArray &original)
+bool startsWithUtf16Mark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The text of one line of a file with stray bytes, as the decoder reads it within the file: no
+// UTF-8 sequence and no stray byte reaches across a line end.
+QString decodedLine(QByteArrayView line)
+{
+    const std::optional<QString> decoded = NoteTextDecoder::decodeUtf8WithStrayBytes(line);
+    // A line without any multi-byte letter decodes the same either way.
+    return decoded ? *decoded : NoteTextDecoder::decodeWindows1252(line);
+}
+
+// A line without its line end.
+QByteArrayView withoutLineEnd(QByteArrayView line)
+{
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+QStringView withoutLineEnd(QStringView line)
+{
+    if (line.endsWith(u'\n'))
+        line.chop(1);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+// A line the edit did not touch goes back with the bytes it was read from, and the line end the
+// text's style gives it; any other line as UTF-8. Lines are matched by position, from the start and from the end of the text as far as
+// they read the same: an edit changes one stretch, and the lines before and after it are the
+// file's own, whatever other lines elsewhere hold. Matching by text alone gave a line the bytes
+// of another line that reads the same (a "caffè" in UTF-8 took the place of one in
+// Windows-1252), and lost a line when two did.
+QByteArray withStrayBytesKept(QStringView text, const QByteArray &original,
+                              const std::optional<NoteTextEncoder::UntouchedLines> &untouched,
+                              bool keepingFirstLine = true)
 {
     const bool marked = original.startsWith(utf8Mark);
     const QByteArrayView body = QByteArrayView(original).sliced(marked ? utf8Mark.size() : 0);
-    QHash<QString, QByteArrayView> bytesOfLine;
-    for (const QByteArrayView line : linesOf(body, '\n', '\r')) {
-        const std::optional<QString> decoded = NoteTextDecoder::decodeUtf8WithStrayBytes(line);
-        // A line without any multi-byte letter decodes the same either way.
-        const QString key = decoded ? *decoded : NoteTextDecoder::decodeWindows1252(line);
-        if (!bytesOfLine.contains(key))
-            bytesOfLine.insert(key, line);
-    }
+    const QList<QByteArrayView> before = linesOf(body, '\n', '\r');
+    const QList<QStringView> after = linesOf(text, u'\n', u'\r');
+    // What reads otherwise is never kept, whatever the caller says of the edit.
+    const qsizetype maxLeading = !keepingFirstLine ? 0 : untouched ? untouched->leading : after.size();
+    qsizetype leading = 0;
+    const auto same = [&](qsizetype a, qsizetype b) {
+        return withoutLineEnd(after[a]) == decodedLine(withoutLineEnd(before[b]));
+    };
+    while (leading < std::min({before.size(), after.size(), maxLeading}) && same(leading, leading))
+        ++leading;
+    const qsizetype maxTrailing = untouched ? untouched->trailing : after.size();
+    qsizetype trailing = 0;
+    while (trailing < std::min({before.size() - leading, after.size() - leading, maxTrailing})
+           && same(after.size() - 1 - trailing, before.size() - 1 - trailing))
+        ++trailing;
+    if (!keepingFirstLine && trailing == after.size())
+        --trailing;
+
     QByteArray bytes;
     bytes.reserve(original.size());
-    if (marked)
+    // A text that begins with U+FEFF needs a mark before it, as in plainUtf8().
+    if (marked || text.startsWith(QChar(0xFEFF)))
         bytes.append(utf8Mark);
-    for (const QStringView line : linesOf(text, u'\n', u'\r')) {
-        const auto kept = bytesOfLine.constFind(line.toString());
-        if (kept != bytesOfLine.cend())
-            bytes.append(*kept);
-        else
-            bytes.append(utf8Of(line));
-    }
+    const auto keep = [&](qsizetype a, qsizetype b) {
+        const QByteArrayView content = withoutLineEnd(before[b]);
+        bytes.append(content);
+        bytes.append(after[a].sliced(withoutLineEnd(after[a]).size()).toLatin1());
+    };
+    for (qsizetype i = 0; i < leading; ++i)
+        keep(i, i);
+    for (qsizetype i = leading; i < after.size() - trailing; ++i)
+        bytes.append(utf8Of(after[i]));
+    for (qsizetype i = 0; i < trailing; ++i)
+        keep(after.size() - trailing + i, before.size() - trailing + i);
+    // A file that begins with a UTF-16 mark and has grown to an even length of well-formed
+    // units would be read as UTF-16: its first line goes as UTF-8, which begins with no mark.
+    if (keepingFirstLine && startsWithUtf16Mark(bytes) && NoteTextDecoder::decodeUtf16WithMark(bytes))
+        return withStrayBytesKept(text, original, untouched, false);
     return bytes;
 }
 
@@ -186,6 +244,30 @@ bool isWellFormedUtf8(QByteArrayView bytes)
         i += length;
     }
     return true;
+}
+
+// Whether the decoder reads bytes made from a text in Windows-1252 as Windows-1252 again: not
+// when they are well-formed UTF-16 after a mark, or hold a multi-byte UTF-8 sequence ("Ã¨" is
+// C3 A8, an "è" in UTF-8).
+bool readsAsWindows1252(QByteArrayView bytes)
+{
+    if (startsWithUtf16Mark(bytes) && NoteTextDecoder::decodeUtf16WithMark(bytes))
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (quint8(bytes[i]) >= 0x80
+            && NoteTextDecoder::utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i))) > 1)
+            return false;
+    }
+    return true;
+}
+
+// The text in UTF-8. One that begins with U+FEFF gets a byte-order mark before it: the decoder
+// drops one leading mark, and the character would be lost.
+NoteTextEncoder::Result plainUtf8(QStringView text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        return {utf8Mark.toByteArray() + utf8Of(text), {Kind::utf8WithByteOrderMark, {}}};
+    return {utf8Of(text), {Kind::utf8, {}}};
 }
 
 } // namespace
@@ -201,7 +283,8 @@ std::optional<quint8> NoteTextEncoder::windows1252Byte(char16_t character)
     return std::nullopt;
 }
 
-NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteTextEncoding &encoding)
+NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteTextEncoding &encoding,
+                                                const std::optional<UntouchedLines> &untouched)
 {
     switch (encoding.kind) {
     case Kind::utf8:
@@ -214,11 +297,11 @@ NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteText
         return {utf16(replaced ? QStringView(*replaced) : text, encoding.kind == Kind::utf16LittleEndian), encoding};
     }
     case Kind::windows1252:
-        if (std::optional<QByteArray> bytes = windows1252(text))
+        if (std::optional<QByteArray> bytes = windows1252(text); bytes && readsAsWindows1252(*bytes))
             return {*std::move(bytes), encoding};
         break;
     case Kind::utf8WithStrayBytes: {
-        QByteArray bytes = withStrayBytesKept(text, encoding.originalBytes);
+        QByteArray bytes = withStrayBytesKept(text, encoding.originalBytes, untouched);
         if (!isWellFormedUtf8(bytes))
             return {bytes, {Kind::utf8WithStrayBytes, bytes}};
         if (bytes.startsWith(utf8Mark))
@@ -226,5 +309,5 @@ NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteText
         return {std::move(bytes), {Kind::utf8, {}}};
     }
     }
-    return {utf8Of(text), {Kind::utf8, {}}};
+    return plainUtf8(text);
 }

@@ -20,7 +20,7 @@ QString TarqError::description() const
     case textTooLong:
         return QCoreApplication::translate("TarqError",
                                            "Il testo è troppo lungo per Tarq: una nuova sessione accetta al massimo "
-                                           "131.072 byte.");
+                                           "131.071 byte.");
     case textHasNul:
         return QCoreApplication::translate("TarqError",
                                            "Il testo contiene un carattere nullo (NUL), che Tarq non può ricevere.");

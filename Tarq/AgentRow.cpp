@@ -1,4 +1,5 @@
 #include "AgentRow.h"
+#include "Views/AccessibleHelp.h"
 
 #include "TarqIcons.h"
 #include "Views/Theme.h"
@@ -18,7 +19,7 @@ AgentRow::AgentRow(const TarqAgent &agent, QWidget *parent)
 {
     setObjectName(QStringLiteral("agentRow"));
     setText(agent.name);
-    setToolTip(tr("Incolla in «%1»").arg(agent.name));
+    AccessibleHelp::set(this, tr("Incolla in «%1»").arg(agent.name));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(rowHeight);

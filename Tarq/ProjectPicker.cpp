@@ -192,7 +192,7 @@ void ProjectPicker::setSelection(std::optional<qint64> id)
     m_selection = id;
     m_model->setSelection(id);
     m_search->setPlaceholder(placeholder());
-    scrollToSelection(false);
+    scrollToSelection();
 }
 
 QString ProjectPicker::placeholder() const
@@ -241,15 +241,23 @@ void ProjectPicker::refilter()
     m_empty->setVisible(rows.isEmpty());
     m_empty->setGeometry(m_list->rect());
     m_search->setPlaceholder(placeholder());
-    scrollToSelection(false);
+    scrollToSelection();
 }
 
-void ProjectPicker::scrollToSelection(bool centre)
+void ProjectPicker::scrollToSelection()
 {
     const int row = m_model->rowOf(m_selection);
-    if (row >= 0)
-        m_list->scrollTo(m_model->index(row), centre ? QAbstractItemView::PositionAtCenter
-                                                     : QAbstractItemView::EnsureVisible);
+    if (row < 0)
+        return;
+    if (!m_centrePending) {
+        m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+        return;
+    }
+    // The list lays its rows out later, after it is shown: until then its scroll range is
+    // empty and a centred row would end up wherever the range lets it.
+    m_centrePending = false;
+    m_list->doItemsLayout();
+    m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
 }
 
 void ProjectPicker::paintEvent(QPaintEvent *)
@@ -266,10 +274,9 @@ void ProjectPicker::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_empty->setGeometry(m_list->rect());
-    if (!m_hasShown) {
-        m_hasShown = true;
-        scrollToSelection(true);
-    }
+    // Each opening with a chosen project centres it, now or once the projects arrive.
+    m_centrePending = m_selection.has_value();
+    scrollToSelection();
 }
 
 bool ProjectPicker::eventFilter(QObject *watched, QEvent *event)

@@ -57,7 +57,7 @@ private:
     class Delegate;
 
     void refilter();
-    void scrollToSelection(bool centre);
+    void scrollToSelection();
 
     SearchBox *m_search = nullptr;
     QListView *m_list = nullptr;
@@ -65,5 +65,5 @@ private:
     Model *m_model = nullptr;
     QList<TarqProject> m_projects;
     std::optional<qint64> m_selection;
-    bool m_hasShown = false;
+    bool m_centrePending = false;
 };

@@ -1,4 +1,5 @@
 #include "SearchBox.h"
+#include "Views/AccessibleHelp.h"
 
 #include "TarqIcons.h"
 #include "Views/Theme.h"
@@ -28,6 +29,8 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(placeholder);
+    // The placeholder goes once there is text, and may change; the name stays.
+    m_field->setAccessibleName(placeholder);
     m_field->setFont(Theme::font(12));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     // The box draws the field's background.
@@ -41,7 +44,7 @@ SearchBox::SearchBox(const QString &placeholder, QWidget *parent)
     m_clear->setAutoRaise(true);
     m_clear->setIconSize(QSize(11, 11));
     m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setToolTip(tr("Cancella"));
+    AccessibleHelp::set(m_clear, tr("Cancella"));
     m_clear->hide();
     row->addWidget(m_clear);
 

@@ -1,4 +1,5 @@
 #include "TarqButton.h"
+#include "Views/AccessibleHelp.h"
 
 #include "NoteItem.h"
 #include "NotesStore.h"
@@ -32,7 +33,7 @@ TarqButton::TarqButton(NotesStore *store, TarqController *tarq, QWidget *parent)
 {
     setObjectName(QStringLiteral("tarqButton"));
     setAutoRaise(true);
-    setToolTip(tr("Invia a Tarq (%1)")
+    AccessibleHelp::set(this, tr("Invia a Tarq (%1)")
                    .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText)));
     connect(this, &QToolButton::clicked, tarq, &TarqController::showPanel);
     connect(tarq, &TarqController::confirmationChanged, this, &TarqButton::refreshState);

@@ -1,4 +1,5 @@
 #include "TarqSendPanel.h"
+#include "Views/AccessibleHelp.h"
 
 #include "AgentChip.h"
 #include "AgentRow.h"
@@ -64,6 +65,7 @@ TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const Q
     , m_isSelection(isSelection)
 {
     setObjectName(QStringLiteral("tarqSendPanel"));
+    setAccessibleName(tr("Invia a Tarq"));
     setFixedWidth(panelWidth);
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
@@ -184,7 +186,7 @@ QWidget *TarqSendPanel::buildHeader()
     m_refresh = new QToolButton(header);
     m_refresh->setObjectName(QStringLiteral("tarqRefresh"));
     m_refresh->setAutoRaise(true);
-    m_refresh->setToolTip(tr("Aggiorna"));
+    AccessibleHelp::set(m_refresh, tr("Aggiorna"));
     connect(m_refresh, &QToolButton::clicked, m_tarq, &TarqController::refresh);
     row->addWidget(m_refresh, 0, Qt::AlignTop);
     return header;
@@ -261,6 +263,7 @@ QWidget *TarqSendPanel::buildOpenSession()
 
     m_sessionList = new QScrollArea(m_openSession);
     m_sessionList->setObjectName(QStringLiteral("sessionList"));
+    m_sessionList->setAccessibleName(tr("Sessioni in corso"));
     m_sessionList->setFrameShape(QFrame::NoFrame);
     m_sessionList->setWidgetResizable(true);
     m_sessionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -35,6 +35,8 @@ public:
     AppAppearance appearance() const { return m_appearance; }
     // The palette the application had before the first apply.
     const QPalette &startupPalette() const { return m_startupPalette; }
+    // The desktop's preference it follows; null when none was given.
+    DesktopColorScheme *desktop() const { return m_desktop; }
 
     // The palette an appearance shows under a desktop preference.
     static QPalette paletteFor(AppAppearance appearance, DesktopColorScheme::Preference desktop,

@@ -8,24 +8,31 @@
 #include "NotesStore.h"
 #include "ViewFactory.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QWindow>
 
 namespace {
-// The sidebar's share of the window when it first shows or comes back from collapsing.
+// The sidebar's share of the window when it first shows.
 constexpr int sidebarWidth = 260;
+// Room kept on the screen for the title bar and borders the window manager adds around the
+// window; their size is known only once the window is mapped.
+constexpr QSize frameAllowance{16, 40};
 } // namespace
 
 ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *parent)
     : QMainWindow(parent)
     , m_store(store)
+    , m_sidebarWidth(sidebarWidth)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quillory"));
-    resize(defaultSize);
+    const QScreen *display = screen();
+    resize(display ? initialSize(display->availableGeometry().size()) : defaultSize);
     setMinimumSize(minimumContentSize);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -34,8 +41,9 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
     m_splitter->addWidget(ViewFactory::makeDetail(store, settings, m_splitter));
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({sidebarWidth, defaultSize.width() - sidebarWidth});
+    m_splitter->setSizes({sidebarWidth, width() - sidebarWidth});
     setCentralWidget(m_splitter);
+    connect(m_splitter, &QSplitter::splitterMoved, this, &ContentView::splitterMoved);
 
     m_typingPause = new TypingPause(std::chrono::milliseconds(1200), this);
     m_errorAlert = new QMessageBox(this);
@@ -79,11 +87,49 @@ QWidget *ContentView::detail() const
 
 void ContentView::showAllColumns()
 {
-    QList<int> sizes = m_splitter->sizes();
-    if (sizes.value(0) > 0)
-        return;
+    setSidebarShown(true);
+}
+
+QSize ContentView::initialSize(const QSize &available)
+{
+    if (!available.isValid())
+        return defaultSize;
+    return defaultSize.boundedTo(available - frameAllowance).expandedTo(minimumContentSize);
+}
+
+bool ContentView::isSidebarShown() const
+{
+    return m_splitter->sizes().value(0) > 0;
+}
+
+void ContentView::setSidebarShown(bool shown)
+{
+    const QList<int> sizes = m_splitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    m_splitter->setSizes({sidebarWidth, std::max(total - sidebarWidth, 0)});
+    if (shown == isSidebarShown())
+        return;
+    if (shown) {
+        m_splitter->setSizes({m_sidebarWidth, std::max(total - m_sidebarWidth, 0)});
+    } else {
+        m_sidebarWidth = sizes.value(0);
+        // The keys go on to the editor rather than into a column no longer on screen.
+        const bool hadFocus = sidebar()->isAncestorOf(QApplication::focusWidget());
+        m_splitter->setSizes({0, total});
+        if (hadFocus)
+            m_store->requestEditorFocus();
+    }
+    splitterMoved();
+}
+
+void ContentView::splitterMoved()
+{
+    const bool shown = isSidebarShown();
+    if (shown)
+        m_sidebarWidth = m_splitter->sizes().value(0);
+    if (shown == m_sidebarShown)
+        return;
+    m_sidebarShown = shown;
+    Q_EMIT sidebarShownChanged(shown);
 }
 
 void ContentView::presentErrorAlert()

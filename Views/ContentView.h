@@ -38,11 +38,25 @@ public:
     // that answers what the user just asked (a refused quit), not one met while typing.
     void presentErrorAlert();
 
+    // The sidebar column: shown, or collapsed by the command or by dragging the splitter. Its
+    // width is remembered for the run and comes back with it.
+    bool isSidebarShown() const;
+    void setSidebarShown(bool shown);
+    void toggleSidebar() { setSidebarShown(!isSidebarShown()); }
+
+    // The window's first size on a screen whose free area (without panels) is available: the
+    // default size where it fits, else as much of it as the area holds with the window's frame.
+    static QSize initialSize(const QSize &available);
+
+Q_SIGNALS:
+    void sidebarShownChanged(bool shown);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void errorMessageChanged();
+    void splitterMoved();
 
     NotesStore *const m_store;
     QSplitter *m_splitter = nullptr;
@@ -50,4 +64,6 @@ private:
     // The alert waits for a pause in the typing, so that keys meant for the editor never answer it.
     class TypingPause *m_typingPause = nullptr;
     NoteDeletionDialog *m_deletionDialog = nullptr;
+    int m_sidebarWidth;
+    bool m_sidebarShown = true;
 };

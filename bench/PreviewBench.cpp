@@ -6,8 +6,11 @@
 #include "Views/Preview/CSVPreview.h"
 #include "Views/Preview/JSONPreview.h"
 #include "Views/Preview/MarkdownPreview.h"
+#include "tests/views/MarkdownStressTexts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
@@ -19,18 +22,7 @@ constexpr qsizetype limit = 1'000'000;
 
 QString markdownNote()
 {
-    const QString section = QStringLiteral(
-            "## Capitolo %1\n\n"
-            "Un paragrafo con *corsivo*, **grassetto**, `codice` e un [collegamento](altra.md#parte) "
-            "che continua su una seconda riga\nper vedere come va a capo il testo lungo della pagina.\n\n"
-            "- primo punto con ~~barrato~~\n- secondo punto\n  - annidato\n- [x] fatto\n\n"
-            "> Una citazione di una riga.\n\n"
-            "```js\nfunction f%1(a) {\n  return a * 2; // doppio\n}\n```\n\n"
-            "| Nome | Valore |\n|:--|--:|\n| uno | 1 |\n| due | 2 |\n\n");
-    QString text;
-    for (int i = 0; text.size() < limit - 600; ++i)
-        text += section.arg(i);
-    return text;
+    return MarkdownStressTexts::prose(limit - 600);
 }
 
 QString jsonNote()
@@ -75,6 +67,9 @@ void BM_MarkdownPreviewFirstScreen(benchmark::State &state)
         preview->setText(text);
         preview->viewport()->repaint();
         state.PauseTiming();
+        // The whole text's plan, made off the main thread, is no part of the first screen.
+        while (preview->isPlanning())
+            QCoreApplication::processEvents();
         paints += preview->isVisible() ? 1 : 0;
         preview.reset();
         state.ResumeTiming();
@@ -88,6 +83,8 @@ void BM_MarkdownPreviewScrollFrame(benchmark::State &state)
 {
     auto preview = shownPreview<MarkdownPreview>();
     preview->setText(markdownNote());
+    while (preview->isPlanning())
+        QCoreApplication::processEvents();
     preview->completePage();
     QScrollBar *bar = preview->verticalScrollBar();
     for (auto _ : state) {
@@ -100,6 +97,109 @@ void BM_MarkdownPreviewScrollFrame(benchmark::State &state)
     state.counters["scrollRange"] = bar->maximum();
 }
 BENCHMARK(BM_MarkdownPreviewScrollFrame)->Unit(benchmark::kMillisecond);
+
+// Shows the preview of a text and runs the event loop until its page is complete: the longest
+// single turn of the loop (the window's longest wait), the time to the first painted screen and
+// the whole time, in milliseconds.
+struct PreviewRun
+{
+    double longest = 0;
+    double firstScreen = 0;
+    double total = 0;
+};
+
+PreviewRun runPreview(const QString &text)
+{
+    auto preview = shownPreview<MarkdownPreview>();
+    PreviewRun run;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer turn;
+    turn.start();
+    preview->setText(text);
+    run.longest = turn.nsecsElapsed() / 1e6;
+    bool painted = false;
+    while (!preview->isPageComplete() || !painted) {
+        turn.restart();
+        if (!painted && preview->plan()) {
+            preview->viewport()->repaint();
+            painted = true;
+            run.firstScreen = clock.nsecsElapsed() / 1e6;
+        }
+        QCoreApplication::processEvents();
+        run.longest = std::max(run.longest, turn.nsecsElapsed() / 1e6);
+        if (preview->isPlanning())
+            QThread::usleep(200);
+    }
+    // Qt's own layout of what was written goes on in steps of its own after the last piece.
+    for (int i = 0; i < 50; ++i) {
+        turn.restart();
+        QCoreApplication::processEvents();
+        run.longest = std::max(run.longest, turn.nsecsElapsed() / 1e6);
+    }
+    run.total = clock.nsecsElapsed() / 1e6;
+    return run;
+}
+
+// The longest wait of the window while the preview of each hostile note is shown.
+void BM_MarkdownPreviewLongestHold(benchmark::State &state)
+{
+    QString text;
+    switch (state.range(0)) {
+    case 0:
+        text = MarkdownStressTexts::nestedQuotes();
+        state.SetLabel("50 nested quotes");
+        break;
+    case 1:
+        text = MarkdownStressTexts::nestedList();
+        state.SetLabel("list nested 100 levels");
+        break;
+    case 2:
+        text = MarkdownStressTexts::quotesAndDeepList();
+        state.SetLabel("94 KB of 500 quotes and a 300-level list");
+        break;
+    case 3:
+        text = MarkdownStressTexts::largeTable();
+        state.SetLabel("table of 100,000 rows");
+        break;
+    case 4:
+        text = MarkdownStressTexts::prose(limit);
+        state.SetLabel("1 MB of prose");
+        break;
+    }
+    PreviewRun worst;
+    for (auto _ : state) {
+        const PreviewRun run = runPreview(text);
+        worst.longest = std::max(worst.longest, run.longest);
+        worst.firstScreen = std::max(worst.firstScreen, run.firstScreen);
+        worst.total = std::max(worst.total, run.total);
+        state.SetIterationTime(run.total / 1e3);
+    }
+    state.counters["longest_ms"] = worst.longest;
+    state.counters["first_screen_ms"] = worst.firstScreen;
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_MarkdownPreviewLongestHold)->DenseRange(0, 4)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The whole page of the same kind of Markdown at 10 KB, 100 KB and 1 MB: written and laid out
+// to its end.
+void BM_MarkdownPreviewWholePage(benchmark::State &state)
+{
+    const QString text = MarkdownStressTexts::prose(state.range(0));
+    for (auto _ : state) {
+        auto preview = shownPreview<MarkdownPreview>();
+        preview->setText(text);
+        while (preview->isPlanning())
+            QCoreApplication::processEvents();
+        preview->completePage();
+        benchmark::DoNotOptimize(preview->document()->size());
+        state.PauseTiming();
+        preview.reset();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_MarkdownPreviewWholePage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 {

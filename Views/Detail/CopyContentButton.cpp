@@ -1,4 +1,5 @@
 #include "CopyContentButton.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -14,7 +15,7 @@ CopyContentButton::CopyContentButton(Platform &platform, std::function<void()> a
 {
     setObjectName(QStringLiteral("copyButton"));
     setAutoRaise(true);
-    setToolTip(tr("Copia il contenuto negli appunti (%1)")
+    AccessibleHelp::set(this, tr("Copia il contenuto negli appunti (%1)")
                        .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C).toString(QKeySequence::NativeText)));
     connect(this, &QToolButton::clicked, this, &CopyContentButton::press);
     setDidCopy(false);

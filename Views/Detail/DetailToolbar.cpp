@@ -1,4 +1,5 @@
 #include "DetailToolbar.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -12,11 +13,37 @@
 #include "Tarq/TarqButton.h"
 #include "Views/Theme.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
+
+namespace {
+
+// The format badge: a button that opens its menu, drawn without the arrow a menu button has. A
+// style sheet hiding the arrow would also freeze the badge's text colour at the appearance in
+// force when it was applied.
+class BadgeButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+} // namespace
 
 DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *parent)
     : QWidget(parent)
@@ -41,14 +68,12 @@ DetailToolbar::DetailToolbar(NotesStore *store, AppSettings *settings, QWidget *
     row->addWidget(m_selectionTitle);
     row->addStretch(1);
 
-    m_formatButton = new QToolButton(this);
+    m_formatButton = new BadgeButton(this);
     m_formatButton->setObjectName(QStringLiteral("formatMenu"));
     m_formatButton->setAutoRaise(true);
     m_formatButton->setPopupMode(QToolButton::InstantPopup);
     m_formatButton->setFont(Theme::monospacedFont(10.5, QFont::Medium));
-    m_formatButton->setToolTip(tr("Formato della nota"));
-    // The badge alone: no arrow beside it.
-    m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    AccessibleHelp::set(m_formatButton, tr("Formato della nota"));
     m_formatMenu = new QMenu(m_formatButton);
     m_formatButton->setMenu(m_formatMenu);
     connect(m_formatMenu, &QMenu::aboutToShow, this, &DetailToolbar::rebuildFormatMenu);
@@ -130,16 +155,21 @@ void DetailToolbar::updatePreviewButton()
     m_previewButton->setEnabled(item && item->canPreview());
     const bool tooLarge = item && item->format().supportsPreview()
                           && item->characterCount() > NoteItem::previewCharacterLimit;
-    m_previewButton->setToolTip(tooLarge ? tr("Anteprima disattivata per le note oltre 1 MB")
+    AccessibleHelp::set(m_previewButton, tooLarge ? tr("Anteprima disattivata per le note oltre 1 MB")
                                          : previewHelp(item, *m_settings));
 }
 
 void DetailToolbar::rebuildFormatMenu()
 {
     m_formatMenu->clear();
+    qDeleteAll(m_formatMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
     const NoteFormat current = m_item ? m_item->format() : NoteFormat();
+    // A one-of choice: a mark on the current format only, not a box on every entry.
+    auto *choices = new QActionGroup(m_formatMenu);
+    choices->setExclusive(true);
     for (const NoteFormat format : NoteFormat::allCases()) {
         QAction *action = m_formatMenu->addAction(format.displayName());
+        choices->addAction(action);
         action->setObjectName(QStringLiteral("format-") + format.rawValue());
         action->setCheckable(true);
         action->setChecked(m_item && format == current);

@@ -33,14 +33,17 @@ public:
     {
         setFont(titleFont());
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab (Space then renames), not taken by a click, which starts renaming.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {std::min(metrics.horizontalAdvance(text()) + 2 * horizontalPadding + 2, editorMaximumWidth),
+        // The whole title wherever the toolbar has room for it; only the field that edits it
+        // is kept short.
+        return {metrics.horizontalAdvance(text()) + 2 * horizontalPadding + 2,
                 std::max(metrics.height() + 4, editorMinimumHeight)};
     }
     QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
@@ -55,6 +58,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (hasFocus()) {
+            // The focus shows as the system accent around the title, in either appearance.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        }
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         painter.drawText(rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0),
                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText());
@@ -111,6 +120,11 @@ void EditableTitle::setItem(NoteItem *item)
     if (item)
         connect(item, &NoteItem::urlChanged, this, &EditableTitle::refreshTitle);
     refreshTitle();
+}
+
+QString EditableTitle::shownText() const
+{
+    return static_cast<const TitleButton *>(m_button)->shownText();
 }
 
 QString EditableTitle::titleText() const

@@ -35,6 +35,8 @@ public:
     void startEditing();
 
     QAbstractButton *button() const { return m_button; }
+    // The title as drawn at the present width: cut in the middle when it does not fit.
+    QString shownText() const;
     InlineTextField *field() const { return m_field; }
 
 private:

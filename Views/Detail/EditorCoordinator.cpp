@@ -35,6 +35,7 @@ EditorCoordinator::~EditorCoordinator() = default;
 ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
 {
     auto *view = new ZoomableTextView(document ? document->textDocument() : nullptr, m_host);
+    view->setAccessibleName(tr("Testo della nota"));
     QPointer<AppSettings> settings = m_store ? m_store->settings() : nullptr;
     view->onZoomStep = [settings](int step) {
         if (settings)

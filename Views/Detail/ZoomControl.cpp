@@ -1,4 +1,5 @@
 #include "ZoomControl.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -45,16 +46,16 @@ ZoomControl::ZoomControl(AppSettings *settings, QWidget *parent)
 
     m_zoomOut = makeStepButton(QStringLiteral("zoomOut"), QStringLiteral("list-remove-symbolic"),
                                QStringLiteral("\u2212"), this);
-    m_zoomOut->setToolTip(withShortcut(tr("Riduci testo"), Qt::CTRL | Qt::Key_Minus));
+    AccessibleHelp::set(m_zoomOut, withShortcut(tr("Riduci testo"), Qt::CTRL | Qt::Key_Minus));
     m_reset = new QToolButton(this);
     m_reset->setObjectName(QStringLiteral("zoomReset"));
     m_reset->setAutoRaise(true);
     m_reset->setMinimumWidth(34);
     m_reset->setFont(Theme::caption());
-    m_reset->setToolTip(withShortcut(tr("Dimensione predefinita"), Qt::CTRL | Qt::Key_0));
+    AccessibleHelp::set(m_reset, withShortcut(tr("Dimensione predefinita"), Qt::CTRL | Qt::Key_0));
     m_zoomIn = makeStepButton(QStringLiteral("zoomIn"), QStringLiteral("list-add-symbolic"), QStringLiteral("+"),
                               this);
-    m_zoomIn->setToolTip(tr("Ingrandisci testo (%1)  \u00B7  anche pizzicando il trackpad")
+    AccessibleHelp::set(m_zoomIn, tr("Ingrandisci testo (%1)  \u00B7  anche pizzicando il trackpad")
                                  .arg(QKeySequence(Qt::CTRL | Qt::Key_Plus).toString(QKeySequence::NativeText)));
     layout->addWidget(m_zoomOut);
     layout->addWidget(m_reset);

@@ -1,5 +1,6 @@
 #include "ZoomableTextView.h"
 
+#include "Model/NoteDocument.h"
 #include "NoteDocumentLayout.h"
 #include "Views/Theme.h"
 
@@ -192,9 +193,16 @@ void ZoomableTextView::changeEvent(QEvent *event)
 
 QString ZoomableTextView::text() const
 {
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+    return NoteDocument::fromStoredForm(document()->toRawText());
+}
+
+QMimeData *ZoomableTextView::createMimeDataFromSelection() const
+{
+    // The plain-text export would copy the stand-ins of the note's own U+2029 and frame marks,
+    // lone surrogates that no other program can read, and turn U+00A0 into a space.
+    auto *data = new QMimeData;
+    data->setText(NoteDocument::fromStoredForm(textCursor().selectedText()));
+    return data;
 }
 
 TextRange ZoomableTextView::visibleCharacterRange() const

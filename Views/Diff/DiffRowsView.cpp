@@ -96,6 +96,7 @@ DiffRowsView::DiffRowsView(QWidget *parent)
     , m_metrics(std::make_unique<Metrics>())
 {
     setObjectName(QStringLiteral("diffRows"));
+    setAccessibleName(tr("Righe confrontate"));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

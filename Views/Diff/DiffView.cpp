@@ -1,4 +1,5 @@
 #include "DiffView.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/Shared/ReadableCheckBoxStyle.h"
 #include "Views/Shared/SegmentedButtonStyle.h"
@@ -118,7 +119,7 @@ QWidget *DiffView::buildHeader()
     swap->setObjectName(QStringLiteral("swapSides"));
     swap->setAutoRaise(true);
     swap->setIcon(ThemeIcon::named(QStringLiteral("object-flip-horizontal-symbolic")));
-    swap->setToolTip(tr("Scambia i lati"));
+    AccessibleHelp::set(swap, tr("Scambia i lati"));
     connect(swap, &QToolButton::clicked, m_store, &NotesStore::swapComparison);
     m_newPill = new NotePill(Theme::diffAdded(), header);
     m_newPill->setObjectName(QStringLiteral("newPill"));
@@ -166,7 +167,7 @@ QWidget *DiffView::buildHeader()
     close->setAutoRaise(true);
     close->setIcon(ThemeIcon::named(QStringLiteral("window-close-symbolic")));
     close->setShortcut(QKeySequence(Qt::Key_Escape));
-    close->setToolTip(tr("Chiudi il confronto (%1)")
+    AccessibleHelp::set(close, tr("Chiudi il confronto (%1)")
                           .arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     connect(close, &QToolButton::clicked, m_store, &NotesStore::clearMultiSelection);
     row->addWidget(close);

@@ -1,5 +1,7 @@
 #include "DocumentTextReader.h"
 
+#include "Model/NoteDocument.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -63,13 +65,13 @@ void DocumentTextReader::readSlice()
     while (block.isValid()) {
         const int end = block.position() + block.length() - 1;
         if (m_position == block.position() && end - m_position <= pieceLength) {
-            m_text += block.text();
+            m_text += NoteDocument::fromStoredForm(block.text());
             m_position = end;
         } else {
             QTextCursor cursor(m_document);
             cursor.setPosition(m_position);
             cursor.setPosition(std::min(end, m_position + pieceLength), QTextCursor::KeepAnchor);
-            m_text += cursor.selectedText();
+            m_text += NoteDocument::fromStoredForm(cursor.selectedText());
             m_position = cursor.position();
         }
         if (m_position == end) {

@@ -1,4 +1,5 @@
 #include "NotePill.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/Theme.h"
 
@@ -34,7 +35,7 @@ void NotePill::setTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
-    setToolTip(title);
+    AccessibleHelp::set(this, title);
     updateGeometry();
     update();
 }

@@ -1,4 +1,5 @@
 #include "OverviewRuler.h"
+#include "Views/AccessibleHelp.h"
 
 #include "ComparedTexts.h"
 #include "Views/Theme.h"
@@ -15,7 +16,7 @@ OverviewRuler::OverviewRuler(QWidget *parent)
 {
     setObjectName(QStringLiteral("overviewRuler"));
     setFixedWidth(width);
-    setToolTip(tr("Mappa delle modifiche: fai clic per saltare"));
+    AccessibleHelp::set(this, tr("Mappa delle modifiche: fai clic per saltare"));
     setCursor(Qt::PointingHandCursor);
 }
 

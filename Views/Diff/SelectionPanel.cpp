@@ -1,4 +1,5 @@
 #include "SelectionPanel.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -166,7 +167,7 @@ void SelectionPanel::rebuild()
         swap->setAutoRaise(true);
         swap->setFixedSize(28, 28);
         swap->setIcon(ThemeIcon::named(QStringLiteral("object-flip-horizontal-symbolic")));
-        swap->setToolTip(tr("Scambia A e B"));
+        AccessibleHelp::set(swap, tr("Scambia A e B"));
         connect(swap, &QToolButton::clicked, m_store, &NotesStore::swapComparison);
         auto *second = new NoteCard(notes.at(1), QStringLiteral("B"), Theme::diffAdded(), pair);
         second->setObjectName(QStringLiteral("cardB"));

@@ -19,7 +19,9 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTextCursor>
-#include <QTextTable>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 JSONPreview::JSONPreview(QWidget *parent)
@@ -56,10 +58,30 @@ JSONPreview::JSONPreview(QWidget *parent)
     m_tree->onCopyValue = [this](int row) { copyValue(row); };
     m_tree->onCopyPath = [this](int row) { copyPath(row); };
     m_stack->addWidget(m_tree);
-    m_invalid = new QTextBrowser(m_stack);
+    m_invalid = new QWidget(m_stack);
     m_invalid->setObjectName(QStringLiteral("jsonInvalid"));
-    m_invalid->setFrameShape(QFrame::NoFrame);
-    m_invalid->setOpenLinks(false);
+    auto *invalidRow = new QHBoxLayout(m_invalid);
+    invalidRow->setContentsMargins(0, 0, 0, 0);
+    invalidRow->setSpacing(0);
+    m_invalidNumbers = new QTextBrowser(m_invalid);
+    m_invalidNumbers->setObjectName(QStringLiteral("jsonInvalidNumbers"));
+    m_invalidLines = new QTextBrowser(m_invalid);
+    m_invalidLines->setObjectName(QStringLiteral("jsonInvalidLines"));
+    for (QTextBrowser *part : {m_invalidNumbers, m_invalidLines}) {
+        part->setFrameShape(QFrame::NoFrame);
+        part->setOpenLinks(false);
+        part->setLineWrapMode(QTextEdit::NoWrap);
+        part->setUndoRedoEnabled(false);
+        invalidRow->addWidget(part);
+    }
+    m_invalidNumbers->setFixedWidth(int(numberColumnWidth));
+    m_invalidNumbers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_invalidNumbers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_invalidNumbers->setTextInteractionFlags(Qt::NoTextInteraction);
+    invalidRow->setStretch(1, 1);
+    // The numbers follow the lines up and down.
+    connect(m_invalidLines->verticalScrollBar(), &QScrollBar::valueChanged, m_invalidNumbers->verticalScrollBar(),
+            &QScrollBar::setValue);
     m_stack->addWidget(m_invalid);
     column->addWidget(m_stack, 1);
 
@@ -210,61 +232,52 @@ QList<JSONPreview::ContextLine> JSONPreview::contextLines(const QString &source,
 void JSONPreview::showInvalid()
 {
     const JSONParseError &error = m_parsed.error();
-    QTextDocument *document = m_invalid->document();
-    document->clear();
-    document->setUndoRedoEnabled(false);
-    QTextFrameFormat root = document->rootFrame()->frameFormat();
-    root.setMargin(16);
-    document->rootFrame()->setFrameFormat(root);
-
     const QList<ContextLine> lines = contextLines(m_source, error.line);
-    if (!lines.isEmpty()) {
-        const QPalette colours = palette();
+    const QPalette colours = palette();
+    QTextCharFormat numberFormat;
+    numberFormat.setFont(Theme::monospacedFont(m_baseSize * 0.95), QTextCharFormat::FontPropertiesAll);
+    numberFormat.setForeground(Theme::tertiaryText().resolved(colours));
+    QTextCharFormat textFormat = numberFormat;
+    textFormat.setForeground(colours.color(QPalette::Text));
+    const QColor highlight = Theme::accentDot().withOpacity(0.12).resolved(colours);
+    for (QTextBrowser *part : {m_invalidNumbers, m_invalidLines}) {
+        QTextDocument *document = part->document();
+        document->clear();
+        QTextFrameFormat root = document->rootFrame()->frameFormat();
+        root.setMargin(16);
+        // The numbers' column: 36 px right-aligned, 12 px before the lines.
+        if (part == m_invalidNumbers)
+            root.setRightMargin(12);
+        else
+            root.setLeftMargin(0);
+        document->rootFrame()->setFrameFormat(root);
         QTextCursor cursor(document);
-        QTextTableFormat format;
-        format.setBorder(0);
-        format.setCellSpacing(0);
-        format.setCellPadding(0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        format.setColumnWidthConstraints(
-                {QTextLength(QTextLength::FixedLength, 48), QTextLength(QTextLength::VariableLength, 0)});
-        QTextTable *table = cursor.insertTable(int(lines.size()), 2, format);
-        QTextCharFormat numberFormat;
-        numberFormat.setFont(Theme::monospacedFont(m_baseSize * 0.95), QTextCharFormat::FontPropertiesAll);
-        numberFormat.setForeground(Theme::tertiaryText().resolved(colours));
-        QTextCharFormat textFormat = numberFormat;
-        textFormat.setForeground(colours.color(QPalette::Text));
-        const QColor highlight = Theme::accentDot().withOpacity(0.12).resolved(colours);
-        for (int i = 0; i < lines.size(); ++i) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
             const ContextLine &line = lines.at(i);
-            for (int column = 0; column < 2; ++column) {
-                QTextTableCell cell = table->cellAt(i, column);
-                QTextTableCellFormat cellFormat;
-                cellFormat.setTopPadding(1.5);
-                cellFormat.setBottomPadding(1.5);
-                if (column == 0)
-                    cellFormat.setRightPadding(12);
-                if (line.number == error.line)
-                    cellFormat.setBackground(highlight);
-                cell.setFormat(cellFormat);
-                QTextCursor inCell = cell.firstCursorPosition();
-                QTextBlockFormat block;
-                block.setAlignment(column == 0 ? Qt::AlignRight : Qt::AlignLeft);
-                block.setNonBreakableLines(column == 1);
-                inCell.setBlockFormat(block);
-                if (column == 0) {
-                    inCell.insertText(QString::number(line.number), numberFormat);
-                } else {
-                    // Text of the note, inserted as text: control characters and all.
-                    QString shown = line.text;
-                    if (shown.endsWith(u'\r'))
-                        shown.chop(1);
-                    if (shown.isEmpty())
-                        shown = QStringLiteral(" ");
-                    shown.replace(QChar::ParagraphSeparator, u' ').replace(QChar::LineSeparator, u' ');
-                    inCell.insertText(shown.left(4000), textFormat);
-                }
+            QTextBlockFormat block;
+            block.setTopMargin(1.5);
+            block.setBottomMargin(1.5);
+            block.setNonBreakableLines(true);
+            if (line.number == error.line)
+                block.setBackground(highlight);
+            if (part == m_invalidNumbers)
+                block.setAlignment(Qt::AlignRight);
+            if (i == 0)
+                cursor.setBlockFormat(block);
+            else
+                cursor.insertBlock(block);
+            if (part == m_invalidNumbers) {
+                cursor.insertText(QString::number(line.number), numberFormat);
+                continue;
             }
+            // Text of the note, inserted as text: control characters and all.
+            QString shown = line.text;
+            if (shown.endsWith(u'\r'))
+                shown.chop(1);
+            if (shown.isEmpty())
+                shown = QStringLiteral(" ");
+            shown.replace(QChar::ParagraphSeparator, u' ').replace(QChar::LineSeparator, u' ');
+            cursor.insertText(shown.left(4000), textFormat);
         }
     }
     m_stack->setCurrentWidget(m_invalid);

@@ -38,6 +38,8 @@ public:
     static constexpr int indent = 2;
     // Lines shown above and below the faulty one.
     static constexpr qsizetype contextRadius = 6;
+    // The invalid view's number column: 16 px of padding, 36 px of numbers and 12 px of gap.
+    static constexpr double numberColumnWidth = 64;
 
     struct ContextLine
     {
@@ -99,5 +101,9 @@ private:
     QLabel *m_warning = nullptr;
     QStackedWidget *m_stack = nullptr;
     JSONTreeView *m_tree = nullptr;
-    QTextBrowser *m_invalid = nullptr;
+    // The invalid text's view: its line numbers in a column of their own beside its lines, which
+    // scroll sideways without taking the numbers along.
+    QWidget *m_invalid = nullptr;
+    QTextBrowser *m_invalidNumbers = nullptr;
+    QTextBrowser *m_invalidLines = nullptr;
 };

@@ -1,22 +1,23 @@
 #pragma once
 
-// Builds the Markdown preview's page: one QTextDocument, made with QTextCursor from the parsed
-// blocks (the note's text is never handed to an HTML or Markdown importer). Headings, paragraphs
-// and rules are blocks; code blocks are framed, coloured by the syntax highlighter for the
-// fence's language and never wrapped; quotes, lists and tables are tables (a bar column, a
-// marker column whose numbers and check boxes are written here, a bordered grid). Inline text
-// goes through MarkdownInlineParser; links become anchors whose href is the target as written.
+// Writes the Markdown preview's page into one QTextDocument with QTextCursor, from the page's
+// plan (the note's text is never handed to an HTML or Markdown importer). Lines of text, code
+// and rules are blocks of the root frame, indented by the quotes and lists they sit in; tables
+// are QTextTables, never one inside another. What is not text (quote bars, list markers, the
+// frame and label of a code block) is not in the document: every block and table carries the
+// index of its plan item (itemProperty), and the page paints those beside the text from the
+// item (see Geometry).
 //
-// Colours are taken from the palette given, so the page is rebuilt when the appearance changes.
-// Nesting deeper than maxVisualNesting is laid out flat inside the deepest level: every level
-// costs width and a nested table in the layout. Very long lines are split into blocks of at
-// most maxLineLength characters: the text layout wraps one unbroken line in quadratic time.
+// Colours are taken from the palette given, so the page is written again when the appearance
+// changes.
 
-#include "MarkdownBlock.h"
+#include "MarkdownPagePlan.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPalette>
 #include <QString>
+#include <QTextFormat>
 #include <memory>
 #include <optional>
 
@@ -24,37 +25,59 @@ class QTextDocument;
 
 namespace MarkdownDocument {
 
-inline constexpr int maxVisualNesting = 16;
-inline constexpr qsizetype maxLineLength = 4000;
+// The plan item a block or table shows: an int property of its block or table format.
+inline constexpr int itemProperty = QTextFormat::UserProperty + 1;
+
+// Padding inside a code block's frame.
+inline constexpr double codePaddingX = 14;
+inline constexpr double codePaddingY = 12;
+// A quote's bar and the gap after it; the gap after a list's marker column.
+inline constexpr double quoteBarWidth = 1.5;
+inline constexpr double quoteGap = 12;
+inline constexpr double markerGap = 8;
 
 // What the page needs to scroll to a heading: each top-level heading's anchor slug and the
 // number of the block that shows it.
 using Anchors = QHash<QString, int>;
 
-// Writes the page a piece at a time, so that a long note shows its first screen at once and
-// the rest follows between events: the text document takes seconds for the tens of thousands
-// of frames and tables of the largest notes.
+// Where an item's levels lie across the column, in pixels from its left edge.
+struct Geometry
+{
+    // starts[k]: where level k begins (its bar or marker column); starts[levels]: where the
+    // item's own text begins.
+    QList<double> starts;
+    // The right edge of each level's marker column (list levels only).
+    QList<double> markerRights;
+
+    // metrics: of the base font, which the markers are written in.
+    static Geometry of(const QList<MarkdownPageLevel> &levels, double baseSize, const QFontMetricsF &metrics);
+};
+
+// Writes the page a piece at a time, so that a long note shows its first screen at once and the
+// rest follows between events: each piece holds about as much work as it is given.
 class Writer final
 {
 public:
     // Empties the document; writes nothing yet.
-    Writer(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize, const QPalette &palette);
+    Writer(QTextDocument *document, std::shared_ptr<const MarkdownPagePlan> plan, double baseSize,
+           const QPalette &palette);
     ~Writer();
     Q_DISABLE_COPY_MOVE(Writer)
 
-    // Appends up to count more top-level blocks; true once the page is complete.
-    bool write(qsizetype count);
+    // Appends items worth up to budget (their cost), at least one; true once the page is complete.
+    bool write(qsizetype budget);
     bool isDone() const;
-    // How many top-level blocks are on the page.
+    // How many items are on the page.
     qsizetype written() const;
+    // The cost of the items the last write appended.
+    qsizetype lastCost() const;
     // The anchors of the headings written so far.
     const Anchors &anchors() const;
-    // The top-level block of the heading with this slug, written or not.
-    std::optional<qsizetype> headingIndex(const QString &slug) const;
+    // The item of the heading with this slug, written or not.
+    std::optional<qsizetype> headingItem(const QString &slug) const;
 
 private:
     struct Private;
-    QTextDocument *m_document;
     std::unique_ptr<Private> d;
 };
 

@@ -1,13 +1,62 @@
 #include "MarkdownPreview.h"
 
 #include "MarkdownLinks.h"
-#include "MarkdownParser.h"
 #include "Views/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextTable>
+#include <QThreadPool>
+
+struct MarkdownPreview::Job
+{
+    std::atomic_bool cancelled{false};
+};
+
+// A code block on screen: its frame in viewport coordinates, and how far its widest line seen so
+// far reaches past the frame's right edge.
+struct MarkdownPreview::CodeBox
+{
+    int codeBlock = -1;
+    QRectF rect;
+    bool showsTop = false;
+    bool showsBottom = false;
+    QString language;
+    double overflow = 0;
+};
+
+namespace {
+
+// What the page shows for one plan item on screen: a block of the root frame, or a table.
+struct Unit
+{
+    qsizetype item = -1;
+    // The item's lines (or the table's cells) without the margins, in document coordinates.
+    QRectF rect;
+    QTextBlock block;
+    bool isTable = false;
+};
+
+// A table's rectangle from its first and last cells: the layout's own bounding rectangle of a
+// frame waits for the whole page to be laid out.
+QRectF tableRect(QAbstractTextDocumentLayout *layout, QTextTable *table)
+{
+    const QRectF first = layout->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block());
+    const QTextTableCell lastCell = table->cellAt(table->rows() - 1, table->columns() - 1);
+    const QRectF last = layout->blockBoundingRect(lastCell.lastCursorPosition().block());
+    // Cell padding and the border.
+    return QRectF(first.left(), first.top() - 7, first.width(), last.bottom() + 7 - (first.top() - 7));
+}
+
+} // namespace
 
 MarkdownPreview::MarkdownPreview(QWidget *parent)
     : QTextBrowser(parent)
@@ -19,15 +68,26 @@ MarkdownPreview::MarkdownPreview(QWidget *parent)
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The page never scrolls sideways: a code line longer than the column scrolls inside its
+    // own block. The document still reports the long line's width, so the range is held at 0.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (maximum != 0)
+            horizontalScrollBar()->setRange(0, 0);
+    });
     connect(this, &QTextBrowser::anchorClicked, this, &MarkdownPreview::followLink);
     m_writeTimer = new QTimer(this);
     m_writeTimer->setSingleShot(true);
     m_writeTimer->setInterval(0);
     connect(m_writeTimer, &QTimer::timeout, this, &MarkdownPreview::writeMore);
-    updateMargins();
+    updateMargins(document());
 }
 
-MarkdownPreview::~MarkdownPreview() = default;
+MarkdownPreview::~MarkdownPreview()
+{
+    if (m_job)
+        m_job->cancelled = true;
+}
 
 void MarkdownPreview::setText(const QString &text)
 {
@@ -35,9 +95,8 @@ void MarkdownPreview::setText(const QString &text)
         return;
     m_text = text;
     m_hasText = true;
-    m_blocks = MarkdownParser::parse(text);
     ++m_parseCount;
-    rebuild();
+    startPlan();
 }
 
 void MarkdownPreview::setBaseSize(double baseSize)
@@ -45,49 +104,117 @@ void MarkdownPreview::setBaseSize(double baseSize)
     if (baseSize == m_baseSize)
         return;
     m_baseSize = baseSize;
-    if (m_hasText)
+    if (m_plan)
         rebuild();
+}
+
+void MarkdownPreview::startPlan()
+{
+    if (m_job) {
+        m_job->cancelled = true;
+        m_job.reset();
+    }
+    if (m_text.size() <= immediatePlanLimit) {
+        m_isPartialPlan = false;
+        m_plan = MarkdownPagePlan::make(m_text);
+        rebuild();
+        return;
+    }
+    // Until the whole text's plan is ready, a first page shows the text's beginning, cut at a
+    // blank line, when there is no page to keep showing.
+    if (!m_plan) {
+        qsizetype cut = m_text.lastIndexOf(QStringLiteral("\n\n"), immediatePlanLimit);
+        if (cut <= 0)
+            cut = immediatePlanLimit;
+        m_plan = MarkdownPagePlan::make(m_text.first(cut));
+        m_isPartialPlan = true;
+        rebuild();
+    }
+    const auto job = std::make_shared<Job>();
+    m_job = job;
+    QPointer<MarkdownPreview> self(this);
+    QThreadPool::globalInstance()->start([job, self, text = m_text] {
+        std::shared_ptr<const MarkdownPagePlan> plan = MarkdownPagePlan::make(text, &job->cancelled);
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [job, self, plan = std::move(plan)]() mutable {
+                    if (self)
+                        self->deliver(job, std::move(plan));
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void MarkdownPreview::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const MarkdownPagePlan> plan)
+{
+    if (job != m_job || job->cancelled || !plan)
+        return;
+    m_job.reset();
+    m_plan = std::move(plan);
+    // The whole page takes the place of its beginning where the reader is.
+    const int scrolled = m_isPartialPlan ? verticalScrollBar()->value() : 0;
+    m_isPartialPlan = false;
+    rebuild();
+    while (scrolled > verticalScrollBar()->maximum() && writeStep()) {
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void MarkdownPreview::rebuild()
 {
     m_rebuilding = true;
+    m_writeTimer->stop();
+    m_codeScroll.clear();
     // The text layout draws rulers (the lines under headings and between sections) in the
     // palette's dark colour, which a dark palette makes as dark as the page.
     QPalette colours = palette();
     colours.setColor(QPalette::Dark, Theme::separator().resolved(colours));
     setPalette(colours);
-    // A page is written into a document of its own before it is shown: written into the shown
-    // one, every piece would be laid out as it comes.
+    // A page's first piece is written into a document of its own before it is shown: written
+    // into the shown one, the old page's layout would be redone first.
     auto *page = new QTextDocument(this);
-    m_writer = std::make_unique<MarkdownDocument::Writer>(page, m_blocks, m_baseSize, palette());
-    m_writer->write(firstPiece);
+    updateMargins(page);
+    m_writer = std::make_unique<MarkdownDocument::Writer>(page, m_plan, m_baseSize, palette());
+    m_writer->write(stepBudget);
     // The previous page is this editor's child, so the editor deletes it.
     setDocument(page);
-    updateMargins();
     m_rebuilding = false;
-    if (m_writer->isDone())
-        m_writeTimer->stop();
-    else
+    if (!m_writer->isDone())
         m_writeTimer->start();
+    scrollToPendingAnchor();
+    Q_EMIT pageStarted();
+}
+
+bool MarkdownPreview::writeStep()
+{
+    if (!m_writer || m_writer->isDone())
+        return false;
+    const bool done = m_writer->write(stepBudget);
+    scrollToPendingAnchor();
+    return !done;
 }
 
 void MarkdownPreview::writeMore()
 {
-    if (m_writer && !m_writer->write(laterPiece))
+    if (writeStep())
         m_writeTimer->start();
 }
 
 void MarkdownPreview::completePage()
 {
     m_writeTimer->stop();
-    if (m_writer)
-        m_writer->write(m_blocks.size());
+    while (writeStep()) {
+    }
 }
 
 bool MarkdownPreview::isPageComplete() const
 {
-    return !m_writer || m_writer->isDone();
+    return !m_job && (!m_writer || m_writer->isDone());
+}
+
+qsizetype MarkdownPreview::lastStepCost() const
+{
+    return m_writer ? m_writer->lastCost() : 0;
 }
 
 const MarkdownDocument::Anchors &MarkdownPreview::anchors() const
@@ -100,12 +227,12 @@ void MarkdownPreview::followLink(const QUrl &url)
 {
     const MarkdownLinks::Target target = MarkdownLinks::target(url);
     if (const auto *anchor = std::get_if<MarkdownLinks::Anchor>(&target)) {
-        // A heading further down than the page has been written so far is written first.
-        if (m_writer) {
-            if (const std::optional<qsizetype> index = m_writer->headingIndex(anchor->slug);
-                index && *index >= m_writer->written())
-                m_writer->write(*index + 1 - m_writer->written());
-        }
+        // A heading further down than the page has been written so far is scrolled to once
+        // it is written.
+        if (m_writer && !anchors().contains(anchor->slug) && m_writer->headingItem(anchor->slug))
+            m_pendingAnchor = anchor->slug;
+        else
+            m_pendingAnchor.clear();
         const auto found = anchors().constFind(anchor->slug);
         if (found == anchors().cend())
             return;
@@ -118,26 +245,34 @@ void MarkdownPreview::followLink(const QUrl &url)
         onOpenLink(url);
 }
 
+void MarkdownPreview::scrollToPendingAnchor()
+{
+    if (m_pendingAnchor.isEmpty() || !anchors().contains(m_pendingAnchor))
+        return;
+    const QString slug = std::exchange(m_pendingAnchor, QString());
+    followLink(QUrl(u'#' + slug));
+}
+
 void MarkdownPreview::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    updateMargins();
+    updateMargins(document());
 }
 
 void MarkdownPreview::changeEvent(QEvent *event)
 {
     QTextBrowser::changeEvent(event);
     // Colours are written into the page: a new appearance needs a new page.
-    if (event->type() == QEvent::PaletteChange && m_hasText && !m_rebuilding)
+    if (event->type() == QEvent::PaletteChange && m_plan && !m_rebuilding)
         rebuild();
 }
 
-void MarkdownPreview::updateMargins()
+void MarkdownPreview::updateMargins(QTextDocument *page)
 {
     // The column is at most maxColumnWidth wide and centred in what is left.
     const int width = viewport()->width();
     const double side = std::max<double>(horizontalPadding, (width - maxColumnWidth) / 2.0);
-    QTextFrame *root = document()->rootFrame();
+    QTextFrame *root = page->rootFrame();
     QTextFrameFormat format = root->frameFormat();
     if (format.leftMargin() == side && format.topMargin() == verticalPadding)
         return;
@@ -146,4 +281,302 @@ void MarkdownPreview::updateMargins()
     format.setTopMargin(verticalPadding);
     format.setBottomMargin(verticalPadding);
     root->setFrameFormat(format);
+}
+
+namespace {
+
+// The plan items on screen, top to bottom, from the first block at the top of the viewport.
+QList<Unit> unitsIn(QTextDocument *document, const QTextBlock &first, double top, double bottom)
+{
+    QList<Unit> units;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = first; block.isValid();) {
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            const QRectF rect = tableRect(layout, table);
+            const QVariant item = table->format().property(MarkdownDocument::itemProperty);
+            if (item.isValid() && rect.bottom() >= top)
+                units.append({item.toInt(), rect, block, true});
+            if (rect.top() > bottom)
+                break;
+            block = document->findBlock(table->lastPosition() + 1);
+            continue;
+        }
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.top() > bottom)
+            break;
+        const QVariant item = block.blockFormat().property(MarkdownDocument::itemProperty);
+        if (item.isValid() && rect.bottom() >= top)
+            units.append({item.toInt(), rect, block, false});
+        block = block.next();
+    }
+    return units;
+}
+
+// The plan items on screen in a preview.
+QList<Unit> visibleUnits(const MarkdownPreview &preview)
+{
+    const double top = preview.verticalScrollBar()->value();
+    const double bottom = top + preview.viewport()->height();
+    // The last block that begins above the viewport's top, by bisection: the layout's own hit
+    // test walks the page's tables from the start.
+    QTextDocument *document = preview.document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    int low = 0;
+    int high = document->blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout->blockBoundingRect(document->findBlockByNumber(middle)).top() <= top)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    QList<Unit> units = unitsIn(document, document->findBlockByNumber(low), top, bottom);
+    units.removeIf([&preview](const Unit &unit) { return unit.item >= preview.plan()->items.size(); });
+    return units;
+}
+
+} // namespace
+
+QList<MarkdownPreview::CodeBox> MarkdownPreview::visibleCodeBoxes() const
+{
+    QList<CodeBox> boxes;
+    if (!m_plan)
+        return boxes;
+    const double top = verticalScrollBar()->value();
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    const double columnLeft = root.leftMargin();
+    const double columnRight = document()->textWidth() - root.rightMargin();
+    const QFontMetricsF metrics(Theme::font(m_baseSize));
+    for (const Unit &unit : visibleUnits(*this)) {
+        const MarkdownPageItem &item = m_plan->items.at(unit.item);
+        if (item.kind != MarkdownPageItem::Kind::code)
+            continue;
+        const double indent = MarkdownDocument::Geometry::of(item.levels, m_baseSize, metrics).starts.last();
+        const double lineTop = unit.rect.top() - (item.firstCodeLine ? MarkdownDocument::codePaddingY : 0);
+        const double lineBottom = unit.rect.bottom() + (item.lastCodeLine ? MarkdownDocument::codePaddingY : 0);
+        double widest = 0;
+        if (const QTextLayout *lines = unit.block.layout()) {
+            for (int i = 0; i < lines->lineCount(); ++i)
+                widest = std::max(widest, lines->lineAt(i).naturalTextWidth());
+        }
+        const double overflow = unit.rect.left() + widest + MarkdownDocument::codePaddingX - columnRight;
+        if (boxes.isEmpty() || boxes.last().codeBlock != item.codeBlock) {
+            CodeBox box;
+            box.codeBlock = item.codeBlock;
+            box.rect = QRectF(QPointF(columnLeft + indent, lineTop), QPointF(columnRight, lineBottom));
+            box.showsTop = item.firstCodeLine;
+            box.language = item.language;
+            boxes.append(box);
+        }
+        CodeBox &box = boxes.last();
+        box.rect.setBottom(lineBottom);
+        box.showsBottom = item.lastCodeLine;
+        box.overflow = std::max(box.overflow, overflow);
+    }
+    for (CodeBox &box : boxes)
+        box.rect.translate(0, -top);
+    return boxes;
+}
+
+std::optional<MarkdownPreview::CodeBox> MarkdownPreview::codeBoxAt(const QPointF &point) const
+{
+    for (const CodeBox &box : visibleCodeBoxes()) {
+        if (box.rect.contains(point))
+            return box;
+    }
+    return std::nullopt;
+}
+
+void MarkdownPreview::paintEvent(QPaintEvent *event)
+{
+    if (!m_plan) {
+        QTextBrowser::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    paintDecorations(painter, true);
+
+    const int top = verticalScrollBar()->value();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.cursorPosition = -1;
+    if (textCursor().hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = textCursor();
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+        selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    const QList<CodeBox> boxes = visibleCodeBoxes();
+    // The page outside the code blocks' rows; a code line longer than its block is cut at the
+    // block's edge, and a block scrolled sideways is drawn shifted, each within its own frame.
+    QRegion outside = event->region();
+    for (const CodeBox &box : boxes)
+        outside -= QRect(0, int(std::floor(box.rect.top())), viewport()->width(), int(std::ceil(box.rect.height())) + 1);
+    painter.save();
+    painter.setClipRegion(outside);
+    painter.translate(0, -top);
+    context.clip = QRectF(event->rect()).translated(0, top);
+    document()->documentLayout()->draw(&painter, context);
+    painter.restore();
+    for (const CodeBox &box : boxes) {
+        const double scroll = std::clamp(m_codeScroll.value(box.codeBlock), 0.0, std::max(0.0, box.overflow));
+        painter.save();
+        painter.setClipRect(box.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.translate(-scroll, -top);
+        context.clip = box.rect.translated(scroll, top);
+        document()->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    paintDecorations(painter, false);
+}
+
+void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
+{
+    const QList<CodeBox> boxes = visibleCodeBoxes();
+    const QPalette &colours = palette();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A block cut by the viewport's edge keeps its corners out of sight.
+    const auto frameOf = [](const CodeBox &box) {
+        return box.rect.adjusted(0, box.showsTop ? 0 : -8, 0, box.showsBottom ? 0 : 8);
+    };
+    if (underText) {
+        for (const CodeBox &box : boxes) {
+            QPainterPath path;
+            path.addRoundedRect(frameOf(box), 6, 6);
+            painter.fillPath(path, Theme::subtleFill().resolved(colours));
+        }
+        painter.restore();
+        return;
+    }
+    for (const CodeBox &box : boxes) {
+        QPainterPath path;
+        path.addRoundedRect(frameOf(box).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
+        painter.setPen(QPen(Theme::separator().resolved(colours), 0.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        if (box.showsTop && !box.language.isEmpty()) {
+            const QFont font = Theme::monospacedFont(9.5);
+            const QFontMetricsF metrics(font);
+            painter.setFont(font);
+            painter.setPen(Theme::tertiaryText().resolved(colours));
+            const double width = metrics.horizontalAdvance(box.language);
+            // Over the code, on the block's own fill so that a long first line does not run
+            // through it.
+            painter.fillRect(QRectF(box.rect.right() - 9 - width, box.rect.top() + 3, width + 6, metrics.height() + 6),
+                             Theme::subtleFill().resolved(colours));
+            painter.drawText(QPointF(box.rect.right() - 6 - width, box.rect.top() + 6 + metrics.ascent()), box.language);
+        }
+    }
+
+    const double top = verticalScrollBar()->value();
+    const double columnLeft = document()->rootFrame()->frameFormat().leftMargin();
+    const QColor bar = Theme::secondaryText().withOpacity(0.7).resolved(colours);
+    const QColor secondary = Theme::secondaryText().resolved(colours);
+    const QColor accent = Theme::accentDot().resolved(colours);
+    const QFontMetricsF metrics(Theme::font(m_baseSize));
+    // The bottom of the unit above: a quote's bar runs on from there through the space between
+    // its lines.
+    std::optional<double> above;
+    for (const Unit &unit : visibleUnits(*this)) {
+        const MarkdownPageItem &item = m_plan->items.at(unit.item);
+        const std::optional<double> previousBottom = std::exchange(above, unit.rect.bottom());
+        if (item.levels.isEmpty())
+            continue;
+        const MarkdownDocument::Geometry geometry = MarkdownDocument::Geometry::of(item.levels, m_baseSize, metrics);
+        // The item's own room: its padding inside a code frame, and the gap above it unless it
+        // begins the quote.
+        const double padTop = item.firstCodeLine ? MarkdownDocument::codePaddingY : 0;
+        const double padBottom = item.lastCodeLine ? MarkdownDocument::codePaddingY : 0;
+        const double gap = item.gap * m_baseSize
+                           + (item.kind == MarkdownPageItem::Kind::rule ? 0.4 * m_baseSize : 0);
+        const double unitBottom = unit.rect.bottom() + padBottom
+                                  + (item.kind == MarkdownPageItem::Kind::rule ? 0.4 * m_baseSize : 0);
+        for (qsizetype level = 0; level < item.levels.size(); ++level) {
+            if (!item.levels.at(level).isQuote)
+                continue;
+            const bool starts = item.quoteStarts & (1u << level);
+            const double from = starts ? unit.rect.top() - padTop
+                                : std::min(unit.rect.top() - padTop - gap, previousBottom.value_or(unit.rect.top() - padTop - gap - m_baseSize));
+            const double x = columnLeft + geometry.starts.at(level);
+            painter.fillRect(QRectF(x, from - top, MarkdownDocument::quoteBarWidth, unitBottom - from), bar);
+        }
+        for (const MarkdownPageMarker &marker : item.markers) {
+            if (marker.level >= geometry.markerRights.size())
+                continue;
+            const QFont font = Theme::font(m_baseSize, marker.style == MarkdownPageMarker::Style::plain ? QFont::Normal
+                                                                                                       : QFont::Light);
+            const QFontMetricsF markerMetrics(font);
+            double baseline = unit.rect.top() + markerMetrics.ascent() + (unit.isTable ? 6 : 0);
+            if (!unit.isTable && unit.block.layout() && unit.block.layout()->lineCount() > 0) {
+                const QTextLine line = unit.block.layout()->lineAt(0);
+                baseline = unit.rect.top() + line.y() + line.ascent();
+            }
+            painter.setFont(font);
+            painter.setPen(marker.style == MarkdownPageMarker::Style::doneTask ? accent : secondary);
+            const double right = columnLeft + geometry.markerRights.at(marker.level);
+            painter.drawText(QPointF(right - markerMetrics.horizontalAdvance(marker.text), baseline - top), marker.text);
+        }
+    }
+    painter.restore();
+}
+
+void MarkdownPreview::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    const int sideways = delta.x() != 0 ? delta.x() : (event->modifiers() & Qt::ShiftModifier) ? delta.y() : 0;
+    if (sideways != 0) {
+        if (const std::optional<CodeBox> box = codeBoxAt(event->position()); box && box->overflow > 0) {
+            double &scroll = m_codeScroll[box->codeBlock];
+            scroll = std::clamp(scroll - sideways / 2.0, 0.0, box->overflow);
+            viewport()->update();
+            event->accept();
+            return;
+        }
+    }
+    QTextBrowser::wheelEvent(event);
+}
+
+std::unique_ptr<QMouseEvent> MarkdownPreview::codeAdjusted(QMouseEvent *event) const
+{
+    const double scroll = m_pressedCodeBlock >= 0 ? m_codeScroll.value(m_pressedCodeBlock) : 0;
+    if (scroll == 0)
+        return nullptr;
+    const QPointF position = event->position() + QPointF(scroll, 0);
+    return std::make_unique<QMouseEvent>(event->type(), position, event->scenePosition(), event->globalPosition(),
+                                         event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+}
+
+void MarkdownPreview::mousePressEvent(QMouseEvent *event)
+{
+    const std::optional<CodeBox> box = codeBoxAt(event->position());
+    m_pressedCodeBlock = box ? box->codeBlock : -1;
+    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    QTextBrowser::mousePressEvent(moved ? moved.get() : event);
+}
+
+void MarkdownPreview::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        const std::optional<CodeBox> box = codeBoxAt(event->position());
+        m_pressedCodeBlock = box ? box->codeBlock : -1;
+    }
+    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    QTextBrowser::mouseMoveEvent(moved ? moved.get() : event);
+}
+
+void MarkdownPreview::mouseReleaseEvent(QMouseEvent *event)
+{
+    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    QTextBrowser::mouseReleaseEvent(moved ? moved.get() : event);
+}
+
+void MarkdownPreview::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const std::optional<CodeBox> box = codeBoxAt(event->position());
+    m_pressedCodeBlock = box ? box->codeBlock : -1;
+    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    QTextBrowser::mouseDoubleClickEvent(moved ? moved.get() : event);
 }

@@ -1,20 +1,32 @@
 #pragma once
 
-// The formatted, read-only page of a Markdown note: the parsed blocks laid out as one
+// The formatted, read-only page of a Markdown note: the note's blocks laid out as one
 // selectable document in a column of at most maxColumnWidth, centred in wider windows. Links
 // stay clickable in the selectable text: an in-page anchor ("#heading") scrolls to its heading,
 // any other link goes to onOpenLink (the host hands it to the notes model).
 //
-// The text is parsed once per setText with a different text; a new base size or appearance
-// rebuilds the page from the parsed blocks without parsing again.
+// The window never waits for a page, whatever the note holds. A long text is parsed and made
+// into the page's plan off the main thread (the page on show stays until the new one is ready;
+// a newer text or the preview's end drops the work; meanwhile a first page shows the text's
+// beginning); the plan is then written into the page a
+// piece of bounded work per turn of the event loop, the first screen first. What the document
+// does not hold (quote bars, list markers, code blocks' frames and labels) is painted beside
+// the text, for the visible lines only. A code block is as wide as the column: a longer line
+// scrolls sideways inside its own block (horizontal wheel, or Shift with the wheel), never the
+// page.
+//
+// The text is planned once per setText with a different text; a new base size or appearance
+// writes the page again from the plan without parsing again.
 
-#include "MarkdownBlock.h"
 #include "MarkdownDocument.h"
+#include "MarkdownPagePlan.h"
 
+#include <QHash>
 #include <QTextBrowser>
 #include <QTimer>
-#include <memory>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class MarkdownPreview final : public QTextBrowser
 {
@@ -25,10 +37,12 @@ public:
     static constexpr int maxColumnWidth = 720;
     static constexpr int horizontalPadding = 32;
     static constexpr int verticalPadding = 26;
-    // Top-level blocks written before the page first shows (more than a screen holds), and
-    // then per turn of the event loop.
-    static constexpr qsizetype firstPiece = 60;
-    static constexpr qsizetype laterPiece = 200;
+    // The work (characters and table cells) written into the page per turn of the event loop:
+    // laid out at once, it stays well within a frame.
+    static constexpr qsizetype stepBudget = 4000;
+    // Texts up to this length are planned at once on the main thread: it takes less than a
+    // millisecond, and the page then never shows empty.
+    static constexpr qsizetype immediatePlanLimit = 20'000;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;
@@ -37,15 +51,25 @@ public:
     void setBaseSize(double baseSize);
     double baseSize() const { return m_baseSize; }
 
-    const QList<MarkdownBlock> &blocks() const { return m_blocks; }
+    // The plan of the page on show (of the text's beginning while a long text's own plan is
+    // made, when there was no page to keep showing); null for no text.
+    const MarkdownPagePlan *plan() const { return m_plan.get(); }
+    // Whether a text's plan is being made off the main thread.
+    bool isPlanning() const { return m_job != nullptr; }
     // The anchors of the headings on the page so far.
     const MarkdownDocument::Anchors &anchors() const;
-    // Writes the rest of the page now (it is otherwise written a piece at a time between
-    // events, after the first screen).
+    // Writes the next piece of the page now, as the next turn of the event loop would; false
+    // when there is nothing to write.
+    bool writeStep();
+    // Writes the rest of the page now.
     void completePage();
     bool isPageComplete() const;
-    // How many times the text was parsed (a repaint or a resize never parses).
+    // The work the last piece written held.
+    qsizetype lastStepCost() const;
+    // How many times a text was planned (a repaint or a resize never plans).
     int parseCount() const { return m_parseCount; }
+    // How far a code block is scrolled sideways, in pixels.
+    double codeScroll(int codeBlock) const { return m_codeScroll.value(codeBlock); }
 
     // Acts on a clicked link: scrolls to an anchor of this page (nothing for an unknown one)
     // or hands any other link to onOpenLink.
@@ -53,21 +77,53 @@ public:
 
     std::function<void(const QUrl &url)> onOpenLink;
 
+Q_SIGNALS:
+    // A new text's page has started (its first piece is on show).
+    void pageStarted();
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    struct Job;
+    struct CodeBox;
+
+    void startPlan();
+    void deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const MarkdownPagePlan> plan);
     void rebuild();
     void writeMore();
-    void updateMargins();
+    void scrollToPendingAnchor();
+    void updateMargins(QTextDocument *page);
+    // Paints what the document does not hold for the visible part of the page: under the text
+    // (code backgrounds) or over it (bars, markers, code frames and labels).
+    void paintDecorations(QPainter &painter, bool underText);
+    // The visible code blocks, in viewport coordinates.
+    QList<CodeBox> visibleCodeBoxes() const;
+    // The code block under a viewport point, if any.
+    std::optional<CodeBox> codeBoxAt(const QPointF &point) const;
+    // A mouse event over a code block scrolled sideways, moved to where its text is laid out.
+    std::unique_ptr<QMouseEvent> codeAdjusted(QMouseEvent *event) const;
 
     QString m_text;
     bool m_hasText = false;
-    QList<MarkdownBlock> m_blocks;
+    std::shared_ptr<const MarkdownPagePlan> m_plan;
+    std::shared_ptr<Job> m_job;
     std::unique_ptr<MarkdownDocument::Writer> m_writer;
     QTimer *m_writeTimer = nullptr;
+    QString m_pendingAnchor;
+    QHash<int, double> m_codeScroll;
+    // The code block a mouse press began in: its drag keeps that block's offset.
+    int m_pressedCodeBlock = -1;
     double m_baseSize = 13;
     int m_parseCount = 0;
     bool m_rebuilding = false;
+    // The page shows the plan of the text's beginning while the whole text's is made.
+    bool m_isPartialPlan = false;
 };

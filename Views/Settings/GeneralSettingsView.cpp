@@ -1,4 +1,5 @@
 #include "GeneralSettingsView.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -65,7 +66,7 @@ GeneralSettingsView::GeneralSettingsView(NotesStore *store, AppSettings *setting
     open->setObjectName(QStringLiteral("openNotesFolder"));
     open->setAutoRaise(true);
     open->setIcon(ThemeIcon::named(QStringLiteral("folder-open")));
-    open->setToolTip(tr("Apri nella cartella"));
+    AccessibleHelp::set(open, tr("Apri nella cartella"));
     connect(open, &QToolButton::clicked, this, [this] {
         m_store->platform().openUrl(QUrl::fromLocalFile(m_store->fileStore().directory()));
     });

@@ -8,6 +8,7 @@
 #include "ShortcutSettingsView.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ SettingsView::SettingsView(NotesStore *store, AppSettings *settings, KeyboardCon
     setWindowTitle(tr("Impostazioni"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setAccessibleName(tr("Impostazioni"));
     m_general = new GeneralSettingsView(store, settings, m_tabs);
     m_tabs->addTab(m_general, ThemeIcon::named(QStringLiteral("preferences-system")), tr("Generale"));
     m_tabs->addTab(new EditorSettingsView(settings, m_tabs),
@@ -38,6 +40,17 @@ void SettingsView::present()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void SettingsView::keyPressEvent(QKeyEvent *event)
+{
+    // Closed from the keyboard like the desktop's other dialogs, by keys no control of the
+    // window took. While a shortcut is being recorded the keyboard controller takes every key.
+    if (event->matches(QKeySequence::Cancel) || event->keyCombination() == (Qt::CTRL | Qt::Key_W)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsView::hideEvent(QHideEvent *event)

@@ -1,4 +1,5 @@
 #include "ShortcutRow.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -34,7 +35,7 @@ ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, Sh
     m_reset->setObjectName(QStringLiteral("reset_") + action.rawValue());
     m_reset->setAutoRaise(true);
     m_reset->setIcon(ThemeIcon::named(QStringLiteral("edit-undo")));
-    m_reset->setToolTip(tr("Ripristina predefinita (%1)").arg(KeyShortcutText::displayString(action.defaultShortcut())));
+    AccessibleHelp::set(m_reset, tr("Ripristina predefinita (%1)").arg(KeyShortcutText::displayString(action.defaultShortcut())));
     QSizePolicy keepSpace = m_reset->sizePolicy();
     keepSpace.setRetainSizeWhenHidden(true);
     m_reset->setSizePolicy(keepSpace);
@@ -65,9 +66,11 @@ void ShortcutRow::refresh()
         m_record->setText(KeyShortcutText::displayString(*shortcut));
     else
         m_record->setText(tr("Nessuna"));
-    QPalette palette = m_record->palette();
-    palette.setColor(QPalette::ButtonText, recording ? palette.color(QPalette::Highlight)
-                                                     : QWidget::palette().color(QPalette::ButtonText));
+    // Outside a recording the button sets no colour of its own, so that it follows the
+    // appearance; a colour copied here would stay after a switch.
+    QPalette palette;
+    if (recording)
+        palette.setColor(QPalette::ButtonText, QWidget::palette().color(QPalette::Highlight));
     m_record->setPalette(palette);
     const bool isDefault = m_settings->isDefault(m_action);
     m_reset->setVisible(!isDefault);

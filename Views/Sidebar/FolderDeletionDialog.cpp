@@ -66,8 +66,13 @@ void FolderDeletionDialog::pendingChanged()
     // first frame should not wait for it.
     if (icon() == QMessageBox::NoIcon)
         setIcon(QMessageBox::Warning);
-    if (!isVisible())
+    if (!isVisible()) {
+        // A button clicked at an earlier opening kept the focus, and with it the default: a
+        // reflexive Return would then trash a whole folder. Every opening starts on "Annulla".
+        setDefaultButton(qobject_cast<QPushButton *>(m_cancelButton));
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
         open();
+    }
 }
 
 void FolderDeletionDialog::answered()

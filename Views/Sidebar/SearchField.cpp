@@ -1,4 +1,5 @@
 #include "SearchField.h"
+#include "Views/AccessibleHelp.h"
 
 #include "AppSettings.h"
 #include "KeyShortcutText.h"
@@ -35,11 +36,17 @@ SearchField::SearchField(NotesStore *store, AppSettings *settings, QWidget *pare
     ThemeIcon::showOn(magnifier, ThemeIcon::named(QStringLiteral("edit-find")), iconSize, QIcon::Disabled);
 
     m_edit->setObjectName(QStringLiteral("searchField"));
+    m_edit->setAccessibleName(tr("Cerca note"));
     m_edit->setFrame(false);
     m_edit->setFont(Theme::font(12));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // The rounded box is this widget's; the line edit draws its text only.
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // The rounded box is this widget's; the line edit draws its text only. A transparent base is
+    // the one role set here: a style sheet would freeze the placeholder's colour at the
+    // appearance in force when it was applied.
+    QPalette transparent;
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_edit->setPalette(transparent);
+    m_edit->setTextMargins(0, 0, 0, 0);
     m_edit->installEventFilter(this);
 
     m_clear->setObjectName(QStringLiteral("searchClearButton"));
@@ -48,7 +55,7 @@ SearchField::SearchField(NotesStore *store, AppSettings *settings, QWidget *pare
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setCursor(Qt::ArrowCursor);
-    m_clear->setToolTip(tr("Cancella la ricerca"));
+    AccessibleHelp::set(m_clear, tr("Cancella la ricerca"));
     m_clear->setVisible(false);
 
     auto *layout = new QHBoxLayout(this);

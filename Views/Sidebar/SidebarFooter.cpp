@@ -1,4 +1,5 @@
 #include "SidebarFooter.h"
+#include "Views/AccessibleHelp.h"
 
 #include "NotesStore.h"
 #include "Platform.h"
@@ -28,18 +29,15 @@ SidebarFooter::SidebarFooter(NotesStore *store, QWidget *parent)
     setObjectName(QStringLiteral("sidebarFooter"));
     setFixedHeight(footerHeight);
     const QFont font = Theme::caption();
-    QPalette muted = palette();
-    muted.setColor(QPalette::ButtonText, tertiary.resolved(palette()));
-    muted.setColor(QPalette::WindowText, tertiary.resolved(palette()));
 
     m_folderButton->setObjectName(QStringLiteral("notesFolderButton"));
     m_folderButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_folderButton->setAutoRaise(true);
-    m_folderButton->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, not taken by a click.
+    m_folderButton->setFocusPolicy(Qt::TabFocus);
     m_folderButton->setIcon(ThemeIcon::named(QStringLiteral("folder")));
     m_folderButton->setIconSize(QSize(iconSize, iconSize));
     m_folderButton->setFont(font);
-    m_folderButton->setPalette(muted);
     connect(m_folderButton, &QToolButton::clicked, this, [this] {
         // Whether the file manager opened it is not ours to report.
         m_store->platform().openUrl(QUrl::fromLocalFile(m_store->fileStore().directory()));
@@ -47,14 +45,13 @@ SidebarFooter::SidebarFooter(NotesStore *store, QWidget *parent)
 
     m_count->setObjectName(QStringLiteral("noteCountLabel"));
     m_count->setFont(font);
-    m_count->setPalette(muted);
 
     m_newFolder->setObjectName(QStringLiteral("newFolderButton"));
     m_newFolder->setAutoRaise(true);
-    m_newFolder->setFocusPolicy(Qt::NoFocus);
+    m_newFolder->setFocusPolicy(Qt::TabFocus);
     m_newFolder->setIcon(ThemeIcon::named(QStringLiteral("folder-new")));
     m_newFolder->setIconSize(QSize(iconSize, iconSize));
-    m_newFolder->setToolTip(tr("Nuova cartella (%1)")
+    AccessibleHelp::set(m_newFolder, tr("Nuova cartella (%1)")
                                 .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N).toString(QKeySequence::NativeText)));
     connect(m_newFolder, &QToolButton::clicked, this, [this] { m_store->createFolder({}); });
 
@@ -71,6 +68,27 @@ SidebarFooter::SidebarFooter(NotesStore *store, QWidget *parent)
     connect(m_store, &NotesStore::notesChanged, this, &SidebarFooter::updateFolder);
     updateFolder();
     updateCount();
+    applyMutedText();
+}
+
+void SidebarFooter::changeEvent(QEvent *event)
+{
+    // The footer's own palette follows the appearance; the quieter text of its children is
+    // derived from it again at each change, or it would keep the old appearance's colour.
+    if (event->type() == QEvent::PaletteChange)
+        applyMutedText();
+    QWidget::changeEvent(event);
+}
+
+void SidebarFooter::applyMutedText()
+{
+    const QColor colour = tertiary.resolved(palette());
+    // Only the two text roles are set: every other role keeps following the application.
+    QPalette muted;
+    muted.setColor(QPalette::ButtonText, colour);
+    muted.setColor(QPalette::WindowText, colour);
+    m_folderButton->setPalette(muted);
+    m_count->setPalette(muted);
 }
 
 QString SidebarFooter::countText(qsizetype count)

@@ -28,9 +28,13 @@ public:
     // Logical pixels.
     static constexpr int footerHeight = 30;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void updateFolder();
     void updateCount();
+    void applyMutedText();
 
     NotesStore *const m_store;
     QToolButton *const m_folderButton;

@@ -70,7 +70,12 @@ QVariant SidebarListModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     const SidebarRow &row = m_rows.at(index.row());
-    return row.kind == SidebarRow::note ? texts(index.row()).title : row.text;
+    if (row.kind == SidebarRow::note)
+        return texts(index.row()).title;
+    // A screen reader announces a folder header as a folder, not as a bare name among notes.
+    if (row.kind == SidebarRow::folderHeader && role == Qt::AccessibleTextRole)
+        return tr("Cartella %1").arg(row.text);
+    return row.text;
 }
 
 const NoteRowTexts &SidebarListModel::texts(int index) const

@@ -1,4 +1,5 @@
 #include "SidebarView.h"
+#include "Views/AccessibleHelp.h"
 
 #include "FolderDeletionDialog.h"
 #include "FolderMenuItems.h"
@@ -17,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +39,7 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     setMaximumWidth(maximumColumnWidth);
 
     m_list->setObjectName(QStringLiteral("sidebarList"));
+    m_list->setAccessibleName(tr("Note"));
     m_list->setFrameShape(QFrame::NoFrame);
     // The highlighted look comes from the notes model's selection, not from the view's own.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -50,8 +54,9 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     m_newNote->setObjectName(QStringLiteral("newNoteButton"));
     m_newNote->setIcon(ThemeIcon::named(QStringLiteral("document-new")));
     m_newNote->setAutoRaise(true);
-    m_newNote->setFocusPolicy(Qt::NoFocus);
-    m_newNote->setToolTip(
+    // Reached with Tab, not taken by a click: a click leaves the keys where they were.
+    m_newNote->setFocusPolicy(Qt::TabFocus);
+    AccessibleHelp::set(m_newNote, 
         tr("Nuova nota (%1)").arg(QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText)));
     connect(m_newNote, &QToolButton::clicked, this, &SidebarView::createNote);
 
@@ -67,7 +72,13 @@ SidebarView::SidebarView(NotesStore *store, AppSettings *settings, QWidget *pare
     layout->addLayout(top);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_footer);
-    applyBackground();
+    // Tab goes through the column as it reads: search, new note, the list, then the footer.
+    setTabOrder(m_search->lineEdit(), m_newNote);
+    setTabOrder(m_newNote, m_list);
+    setTabOrder(m_list, m_footer->folderButton());
+    setTabOrder(m_footer->folderButton(), m_footer->newFolderButton());
+    // The column paints the sidebar's colour under everything in it; the list lets it through.
+    m_list->viewport()->setAutoFillBackground(false);
 
     connect(m_list, &SidebarListView::rowClicked, this, &SidebarView::rowClicked);
     connect(m_list, &SidebarListView::contextMenuRequested, this, [this](int row, const QPoint &globalPos) {
@@ -208,25 +219,12 @@ void SidebarView::placeRenameField()
     m_renameField->show();
 }
 
-void SidebarView::changeEvent(QEvent *event)
+void SidebarView::paintEvent(QPaintEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange)
-        applyBackground();
-    QWidget::changeEvent(event);
-}
-
-void SidebarView::applyBackground()
-{
-    // The whole column, search and footer included, sits on the sidebar's colour, which
-    // follows the appearance of the palette this widget inherits.
-    const QColor background = Theme::sidebarBackground().resolved(palette());
-    QPalette listPalette = m_list->palette();
-    listPalette.setColor(QPalette::Base, background);
-    m_list->setPalette(listPalette);
-    setAutoFillBackground(true);
-    QPalette own = palette();
-    own.setColor(QPalette::Window, background);
-    setPalette(own);
+    // Resolved at each paint against the palette in force: an appearance switch recolours the
+    // column with its next paint, and no colour of the old appearance stays pinned anywhere.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Theme::sidebarBackground().resolved(palette()));
 }
 
 std::unique_ptr<QMenu> SidebarView::contextMenu(int row)

@@ -64,7 +64,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool listKeyPressed(const QKeyEvent *key);
@@ -75,7 +75,6 @@ private:
     void scrollToSelectedNote();
     void scrollToSelectedFolder();
     void scrollIntoView(int row);
-    void applyBackground();
     // Shows, moves or removes the rename field to follow the model's renaming folder.
     void updateRenameField();
     void placeRenameField();

@@ -1,3 +1,4 @@
+#include "NoteFileName.h"
 #include "NoteFileStore.h"
 #include "TestSupport.h"
 
@@ -162,6 +163,18 @@ TEST_F(NoteFileStoreNamingTest, LongNamesAreCutToFitTheFileSystemAtCharacterBoun
         EXPECT_FALSE(base.isEmpty());
         EXPECT_EQ(base, repeated(cluster, int(base.size() / cluster.size())));
         EXPECT_LE(base.toUtf8().size() + 3, 255);
+    }
+
+    // Qt's segmenter finds a boundary inside the pair of an emoji modifier that follows marks at
+    // the start; a cut there left a lone surrogate, and a number made the name 257 bytes long.
+    const QString marks = QString::fromUcs4(U"\U0001F3FD\u0A3E\u0A70\u0A4D");
+    const QString tangut = QString::fromUcs4(U"\u0A2A\u0A4D\U00018018\u0A3C\uFFFD\U0001F600");
+    for (const QString &title : {marks + repeated(tangut, 30), repeated(tangut, 30) + marks}) {
+        for (const int number : {1, 2, 664'039}) {
+            const QString candidate = NoteFileName::candidate(NoteFileStore::sanitizedTitle(title), number, QStringLiteral("md"));
+            EXPECT_LE(candidate.toUtf8().size(), 255) << number;
+            EXPECT_EQ(QString::fromUtf8(candidate.toUtf8()), candidate) << "a lone surrogate in the name";
+        }
     }
 }
 

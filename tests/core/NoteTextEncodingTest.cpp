@@ -77,6 +77,68 @@ TEST(NoteTextEncoding, AnEditedNoteKeepsItsEncodingAndTheOtherLinesTheirBytes)
     }
 }
 
+// In a file of UTF-8 with stray Windows-1252 bytes, lines that read the same may hold different
+// bytes: each line the edit did not touch keeps its own, and none is lost or doubled.
+TEST(NoteTextEncoding, UntouchedLinesKeepTheirOwnBytesWhateverOtherLinesHold)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray file;
+        qsizetype position;
+        qsizetype removed;
+        QString inserted;
+        QByteArray expected;
+    } cases[] = {
+        {"typing at the start of the first line", "prima riga\ncaff\xC3\xA8\ncaff\xE8\nfine\n", 0, 0,
+         QStringLiteral("X"), "Xprima riga\ncaff\xC3\xA8\ncaff\xE8\nfine\n"},
+        {"typing at the end of the last line", "caff\xC3\xA8\ncaff\xE8", 11, 0, QStringLiteral("!"),
+         "caff\xC3\xA8\ncaff\xC3\xA8!"},
+        {"two lines that read the same, unchanged", "\xE2\x82\xAC\n\x80\n", 0, 0, QString(), "\xE2\x82\xAC\n\x80\n"},
+        {"a line added between them", "\xE2\x82\xAC\n\x80\n", 2, 0, QStringLiteral("nuova\n"),
+         "\xE2\x82\xAC\nnuova\n\x80\n"},
+        {"an edited line between two that read the same", "caff\xE8\nuno\ncaff\xC3\xA8\n", 6, 3,
+         QStringLiteral("due"), "caff\xE8\ndue\ncaff\xC3\xA8\n"},
+        {"CRLF line ends", "caff\xC3\xA8\r\nx\r\ncaff\xE8\r\n", 7, 1, QStringLiteral("y"),
+         "caff\xC3\xA8\r\ny\r\ncaff\xE8\r\n"},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
+        ASSERT_EQ(read.encoding.kind, Kind::utf8WithStrayBytes) << c.label;
+        const QString edited = QString(read.text).replace(c.position, c.removed, c.inserted);
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(edited, read.encoding);
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+        EXPECT_EQ(NoteTextDecoder::decode(written.bytes), edited) << c.label;
+    }
+}
+
+// Whatever the encoding, the bytes written read back as the text saved.
+TEST(NoteTextEncoding, TheBytesWrittenReadBackAsTheText)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray file;
+        QString appended;
+    } cases[] = {
+        // C3 A8 is an "è" in UTF-8.
+        {"Windows-1252 letters that spell UTF-8", "caff\xE8\n", QStringLiteral("\u00C3\u00A8")},
+        {"Windows-1252 that begins like UTF-16", "\xFF\xFE\n", QStringLiteral("abc")},
+        // Five bytes are no UTF-16; one more byte would make them well-formed units.
+        {"stray bytes after a UTF-16 mark", "\xFF\xFE\xC3\xA8\n", QStringLiteral("x")},
+        {"a text that begins with U+FEFF", "", QStringLiteral("\uFEFFciao")},
+        {"stray bytes, then U+FEFF at the start", "\xC3\xA8\n\xE8", QStringLiteral("\uFEFF")},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
+        const QString text = c.appended.startsWith(QChar(0xFEFF)) ? c.appended + read.text : read.text + c.appended;
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(text, read.encoding);
+        const NoteTextDecoder::Result again = NoteTextDecoder::decodeFile(written.bytes);
+        EXPECT_EQ(again.text, text) << c.label;
+        EXPECT_EQ(again.encoding.kind, written.encoding.kind) << c.label;
+    }
+}
+
 TEST(NoteTextEncoding, StrayBytesReadAsWindows1252AndNotAsGarbledUtf8)
 {
     const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile("caf\xC3\xA9 \x93" "citt\xE0\x94");

@@ -1,6 +1,8 @@
 #include "FakePlatform.h"
 #include "NoteDocument.h"
 #include "NoteText.h"
+#include "NoteTextDecoder.h"
+#include "NoteTextEncoder.h"
 #include "NoteTextPatch.h"
 
 #include <QRandomGenerator>
@@ -29,18 +31,29 @@ struct Saves
     }
 };
 
+// The editor's commands never cut a character in two: an edit here moves off the middle of a
+// surrogate pair as they do. (A lone surrogate is no text a file or a key can bring.)
+int wholeCharacter(const NoteDocument &document, int position)
+{
+    const QString text = document.textDocument()->toRawText();
+    if (position > 0 && position < text.size() && text.at(position).isLowSurrogate()
+        && text.at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
+}
+
 void insertAt(NoteDocument &document, int position, const QString &text)
 {
     QTextCursor cursor(document.textDocument());
-    cursor.setPosition(position);
+    cursor.setPosition(wholeCharacter(document, position));
     cursor.insertText(text);
 }
 
 void removeRange(NoteDocument &document, int from, int to)
 {
     QTextCursor cursor(document.textDocument());
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.setPosition(wholeCharacter(document, from));
+    cursor.setPosition(wholeCharacter(document, to), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 
@@ -48,7 +61,8 @@ QString lines(int count)
 {
     QString text;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("riga %1 con “città” e 😀\n").arg(i);
+        // With the characters the text document would take for block and frame breaks.
+        text += QStringLiteral("riga %1 con “città”\u2029e 😀\uFDD0\uFDD1\n").arg(i);
     return text;
 }
 
@@ -200,5 +214,34 @@ TEST_F(NoteDocumentSaveSnapshotTest, ALongTextBuiltBySlicesIsTheFirstSavesBase)
     ASSERT_TRUE(document.isComplete());
     insertAt(document, 1000, QStringLiteral("nuovo"));
     Saves saves{document};
-    EXPECT_EQ(saves.save(), document.text());
+    EXPECT_EQ(saves.save(), QString(text).insert(1000, QStringLiteral("nuovo")));
+}
+
+// In a file of UTF-8 with stray Windows-1252 bytes, two lines may read the same in different
+// bytes: the lines a save tells as untouched keep their own, where matching by text would give
+// one the bytes of the other.
+TEST_F(NoteDocumentSaveSnapshotTest, TheLinesAroundTheEditedStretchKeepTheirBytes)
+{
+    const QByteArray file = "caff\xC3\xA8\ncaff\xE8\nfine\n";
+    const struct
+    {
+        const char *label;
+        std::function<void(NoteDocument &)> edit;
+        QByteArray expected;
+    } cases[] = {
+        {"the first of the two lines deleted", [](NoteDocument &d) { removeRange(d, 0, 6); }, "caff\xE8\nfine\n"},
+        {"a third line typed between them", [](NoteDocument &d) { insertAt(d, 6, QStringLiteral("caffè\n")); },
+         "caff\xC3\xA8\ncaff\xC3\xA8\ncaff\xE8\nfine\n"},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(file);
+        ASSERT_EQ(read.encoding.kind, NoteTextEncoding::Kind::utf8WithStrayBytes);
+        NoteDocument document(read.text, NoteDocument::LineEnding::lf, layout);
+        Saves{document}.save();
+        c.edit(document);
+        const NoteTextPatch patch = document.takeSaveSnapshot();
+        const NoteTextEncoder::Result written =
+            NoteTextEncoder::encode(patch.documentText(), read.encoding, patch.untouchedLines());
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+    }
 }

@@ -40,6 +40,9 @@ TEST(NoteDocumentTest, FileTextSurvivesAnEditElsewhereByteForByte)
         {"lf", QStringLiteral("uno\ndue\u2028\n\n")},
         {"no line end", QStringLiteral("solo\u00A0una riga")},
         {"empty", QString()},
+        // Characters the text document would take for its own block and frame breaks, beside
+        // a letter whose low surrogate is the one the paragraph separator stands as.
+        {"separators", QStringLiteral("uno\u2029due\r\ntre\uFDD0\uFDD1\r\n\u2029\U00010429\u2029")},
     };
     FakePlatform platform;
     for (const Case &c : cases) {
@@ -64,12 +67,19 @@ TEST(NoteDocumentTest, HoldsLineFeedsAndTheFirstLineEndDecidesTheStyle)
     EXPECT_EQ(NoteDocument::detectLineEnding(u"x"), NoteDocument::LineEnding::lf);
 }
 
-TEST(NoteDocumentTest, DocumentFormIsWhatTheStorageHolds)
+TEST(NoteDocumentTest, OnlyLineEndsBreakTheFilesTextIntoBlocks)
 {
-    // Every character the text storage turns into a block break.
     const QString fileText = QStringLiteral("a\r\nb\rc\nd\u2029e\uFDD0f\uFDD1g\u2028h\r");
-    const NoteDocument document(fileText);
+    FakePlatform platform;
+    NoteDocument document(fileText, plainLayout(platform));
+    EXPECT_EQ(document.text(), QStringLiteral("a\nb\nc\nd\u2029e\uFDD0f\uFDD1g\u2028h\n"));
     EXPECT_EQ(document.text(), NoteDocument::documentForm(fileText));
+    EXPECT_EQ(document.textDocument()->blockCount(), 5);
+    EXPECT_EQ(document.length(), document.text().size());
+
+    // A paragraph separator typed or pasted breaks the line, as in any editor.
+    typeAt(document, 0, QStringLiteral("x\u2029y"));
+    EXPECT_TRUE(document.text().startsWith(QStringLiteral("x\nya\n")));
 }
 
 TEST(NoteDocumentTest, OnlyUserEditsAreReported)

@@ -44,7 +44,8 @@ TEST(NoteTextTest, KeepsDocumentFormAndWritesTheFilesLineEnds)
         {QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\nb\n"), NoteText::LineEnding::crlf},
         {QStringLiteral("a\rb"), QStringLiteral("a\nb"), NoteText::LineEnding::cr},
         {QStringLiteral("é\n€\n"), QStringLiteral("é\n€\n"), NoteText::LineEnding::lf},
-        {QStringLiteral("a\u2029b"), QStringLiteral("a\nb"), NoteText::LineEnding::lf},
+        // Only line ends are line ends: the characters the text document breaks at stay.
+        {QStringLiteral("a\u2029b\uFDD0\uFDD1\r\n"), QStringLiteral("a\u2029b\uFDD0\uFDD1\n"), NoteText::LineEnding::crlf},
     };
     for (const auto &test : cases) {
         const NoteText kept = NoteText::fromFileText(test.file);
@@ -52,9 +53,7 @@ TEST(NoteTextTest, KeepsDocumentFormAndWritesTheFilesLineEnds)
         EXPECT_EQ(kept.length(), test.document.size());
         EXPECT_EQ(kept.lineEnding(), test.lineEnding);
         EXPECT_EQ(kept.left(1), test.document.left(1));
-        if (!test.file.contains(QChar(0x2029))) {
-            EXPECT_EQ(kept.textForSave(), test.file);
-        }
+        EXPECT_EQ(kept.textForSave(), test.file);
     }
 }
 

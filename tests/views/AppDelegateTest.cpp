@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -104,7 +105,7 @@ TEST_F(AppDelegateTest, MakesEachObjectOnceFromTheSettingsFile)
 
     ContentView *window = delegate->mainWindow();
     EXPECT_EQ(delegate->mainWindow(), window);
-    EXPECT_EQ(window->size(), QSize(940, 620));
+    EXPECT_EQ(window->size(), ContentView::initialSize(window->screen()->availableGeometry().size()));
     EXPECT_EQ(window->splitter()->count(), 2);
 }
 

@@ -1,3 +1,4 @@
+#include "AccessibilityWalk.h"
 #include "AppActions.h"
 #include "AppDelegate.h"
 #include "FakePlatform.h"
@@ -7,15 +8,26 @@
 #include "QuilloryCommands.h"
 #include "TestSupport.h"
 #include "Views/ContentView.h"
+#include "Views/Detail/Find/FindController.h"
 #include "Views/Settings/SettingsView.h"
+#include "Views/Sidebar/SearchField.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "Views/Theme.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSet>
 #include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -111,6 +123,157 @@ TEST_F(AppShellTest, QuittingFromTheTrayWhileASaveFailsStaysOnceThenGoes)
     EXPECT_TRUE(uno->isDirty());
     // A second quit goes: requestQuit answers true only when it quits.
     EXPECT_TRUE(delegate->requestQuit());
+}
+
+// The platform's sidebar command: the entry names what it does, the key works in the window,
+// the width comes back with the sidebar, and asking for the search field brings it back too.
+TEST_F(AppShellTest, TheSidebarCommandHidesAndShowsTheSidebar)
+{
+    ContentView *window = delegate->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QAction *entry = delegate->commands()->action(u"toggleSidebar"_qs);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(delegate->commands()->menu(u"viewMenu"_qs)->actions().value(0), entry);
+    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(entry->text(), u"Nascondi barra laterale"_qs);
+    QSplitter *splitter = window->splitter();
+    splitter->setSizes({300, splitter->width() - 300});
+    const int width = splitter->sizes().at(0);
+
+    QTest::keyClick(window, Qt::Key_S, Qt::MetaModifier | Qt::ControlModifier);
+    EXPECT_EQ(splitter->sizes().at(0), 0);
+    EXPECT_EQ(entry->text(), u"Mostra barra laterale"_qs);
+    QTest::keyClick(window, Qt::Key_S, Qt::MetaModifier | Qt::ControlModifier);
+    EXPECT_EQ(splitter->sizes().at(0), width);
+    EXPECT_EQ(entry->text(), u"Nascondi barra laterale"_qs);
+
+    // Collapsed with the splitter, the entry offers to show it; Ctrl+K brings it back.
+    splitter->setSizes({0, splitter->width()});
+    Q_EMIT splitter->splitterMoved(0, 1);
+    EXPECT_EQ(entry->text(), u"Mostra barra laterale"_qs);
+    delegate->store()->requestSearchFocus();
+    EXPECT_EQ(splitter->sizes().at(0), width);
+    EXPECT_EQ(entry->text(), u"Nascondi barra laterale"_qs);
+}
+
+// A recent note chosen from the tray while the sidebar's search has the keys: the window shows
+// that note and the editor takes the keys.
+TEST_F(AppShellTest, ARecentNoteFromTheTrayPutsTheKeysInTheEditor)
+{
+    ContentView *window = delegate->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *sidebar = static_cast<SidebarView *>(window->sidebar());
+    delegate->store()->requestSearchFocus();
+    QTest::keyClicks(sidebar->searchField()->lineEdit(), u"Uno"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([sidebar] { return sidebar->searchField()->lineEdit()->hasFocus(); }, 1000));
+
+    QMenu *menu = delegate->menuBarExtra()->menu();
+    Q_EMIT menu->aboutToShow();
+    QAction *due = nullptr;
+    for (QAction *action : menu->findChildren<QAction *>(u"trayRecentNote"_qs)) {
+        if (action->text() == u"Due")
+            due = action;
+    }
+    ASSERT_NE(due, nullptr);
+    due->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(delegate->store()->selectedItem(), nullptr);
+    EXPECT_EQ(delegate->store()->selectedItem()->title(), u"Due"_qs);
+    EXPECT_TRUE(delegate->store()->searchQuery().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()); }, 1000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), AppActions::shared().editor);
+}
+
+// The settings window closes from the keyboard, as other windows of the desktop do.
+TEST_F(AppShellTest, TheSettingsWindowClosesWithEscapeAndCtrlW)
+{
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        delegate->commands()->action(u"settings"_qs)->trigger();
+        SettingsView *settings = delegate->settingsWindow();
+        ASSERT_TRUE(settings->isVisible());
+        // Pressed in one of its controls, which has no use for the key.
+        QWidget *control = settings->findChild<QTabWidget *>()->currentWidget()->findChild<QAbstractButton *>();
+        ASSERT_NE(control, nullptr);
+        QTest::keyClick(control, key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(settings->isVisible()) << QKeySequence(key).toString().toStdString();
+    }
+}
+
+// Every control of the main window, in each of its states, of the find bar and of every tab of
+// the settings says what it is to a screen reader.
+TEST_F(AppShellTest, EveryControlHasANameForScreenReaders)
+{
+    using AccessibilityWalk::unnamedControls;
+    ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u"/Tre.md"_qs, "tre"));
+    NotesStore *store = delegate->store();
+    store->refreshFromDisk();
+    ContentView *window = delegate->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedControls(window), QStringList()) << "a note";
+
+    delegate->find()->show(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedControls(window), QStringList()) << "find and replace";
+    delegate->find()->close();
+
+    QList<QUuid> ids;
+    for (const NoteItem *note : store->notes())
+        ids.append(note->id());
+    store->setMultiSelection(ids);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedControls(window), QStringList()) << "selection panel";
+    store->setMultiSelection(ids.mid(0, 2));
+    store->showDiff();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedControls(window), QStringList()) << "comparison";
+
+    delegate->commands()->action(u"settings"_qs)->trigger();
+    SettingsView *settings = delegate->settingsWindow();
+    auto *tabs = settings->findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unnamedControls(settings), QStringList()) << tabs->tabText(tab).toStdString();
+    }
+}
+
+// Tab walks the sidebar and the toolbar as they read, reaching every button, and a control that
+// has the focus looks different from the same control without it, in either palette.
+TEST_F(AppShellTest, TabReachesEveryButtonInReadingOrderAndTheFocusShows)
+{
+    ContentView *window = delegate->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QStringList wanted = {u"searchField"_qs,     u"newNoteButton"_qs, u"sidebarList"_qs,   u"notesFolderButton"_qs,
+                                u"newFolderButton"_qs, u"titleButton"_qs,   u"formatMenu"_qs,    u"previewToggle"_qs,
+                                u"copyButton"_qs};
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        QApplication::setPalette(palette);
+        auto *sidebar = static_cast<SidebarView *>(window->sidebar());
+        sidebar->searchField()->lineEdit()->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        QSet<QWidget *> seen;
+        for (int step = 0; step < 40 && reached.size() < wanted.size(); ++step) {
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            if (wanted.contains(focused->objectName()) && !seen.contains(focused)) {
+                seen.insert(focused);
+                reached.append(focused->objectName());
+                if (focused->objectName() != u"sidebarList" && focused->objectName() != u"searchField") {
+                    const QImage withFocus = focused->grab().toImage();
+                    focused->clearFocus();
+                    QCoreApplication::processEvents();
+                    const QImage without = focused->grab().toImage();
+                    EXPECT_NE(withFocus, without) << focused->objectName().toStdString() << " shows no focus";
+                    focused->setFocus(Qt::TabFocusReason);
+                }
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(reached, wanted);
+    }
 }
 
 } // namespace

@@ -201,4 +201,28 @@ TEST_F(ContentViewTest, AskingForTheSearchFieldBringsACollapsedSidebarBack)
     EXPECT_GT(splitter->sizes().at(0), 0);
 }
 
+// The first size keeps 940 × 620 where the screen's free area holds it with the window's frame,
+// and never leaves the tool bar or the status bar off a smaller screen.
+TEST(ContentViewSizeTest, TheFirstSizeFitsTheScreen)
+{
+    struct Case
+    {
+        QSize available;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{1920, 1050}, {940, 620}},
+        {{1280, 690}, {940, 620}},
+        // 1600 × 1000 pixels at a scale of 2, without panels.
+        {{800, 500}, {784, 460}},
+        // Smaller than the window can go: its minimum size wins.
+        {{500, 300}, {560, 320}},
+        {{}, {940, 620}},
+    };
+    for (const Case &c : cases) {
+        const QSize size = ContentView::initialSize(c.available);
+        EXPECT_EQ(size, c.size) << c.available.width() << "x" << c.available.height();
+    }
+}
+
 } // namespace

@@ -1,10 +1,13 @@
 #include "DetailViewFixture.h"
+#include "DrawnColours.h"
 
 #include "Views/Detail/CopyContentButton.h"
 #include "Views/Detail/DetailToolbar.h"
 #include "Views/Detail/EditorZoom.h"
 #include "Views/Detail/PlaceholderView.h"
+#include "Views/Theme.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -181,8 +184,26 @@ TEST_F(DetailViewTest, FormatMenuChangesTheNoteFormat)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Testo"), QStringLiteral("Markdown"), QStringLiteral("JSON"),
                                   QStringLiteral("CSV"), QStringLiteral("HTML"), QStringLiteral("CSS"),
                                   QStringLiteral("JavaScript"), QStringLiteral("PHP")}));
-    EXPECT_TRUE(menu->actions().at(0)->isChecked());
-    EXPECT_FALSE(menu->actions().at(1)->isChecked());
+    // One mark, on the current format: the entries are one exclusive choice, which the style
+    // draws without a box on the others.
+    for (const QAction *action : menu->actions()) {
+        ASSERT_NE(action->actionGroup(), nullptr) << action->text().toStdString();
+        EXPECT_TRUE(action->actionGroup()->isExclusive());
+        EXPECT_EQ(action->actionGroup(), menu->actions().at(0)->actionGroup());
+        EXPECT_EQ(action->isChecked(), action == menu->actions().at(0)) << action->text().toStdString();
+    }
+
+    // The badge keeps reading after the appearance is switched either way.
+    const QPalette saved = QApplication::palette();
+    for (const QPalette &palette : {Theme::darkPalette(), Theme::lightPalette()}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor background = format->palette().color(format->backgroundRole());
+        const QColor ink = DrawnColours::strongestInk(DrawnColours::grab(format), background);
+        EXPECT_GE(DrawnColours::contrast(ink, background), 4.5) << ink.name().toStdString() << " on "
+                                                                << background.name().toStdString();
+    }
+    QApplication::setPalette(saved);
 
     menu->actions().at(5)->trigger();
     EXPECT_TRUE(note(QStringLiteral("Nota"))->url().endsWith(QStringLiteral("Nota.css")));

@@ -58,6 +58,24 @@ TEST_F(EditableTitleTest, ShowsTheFileNameAndOffersToRename)
     EXPECT_FALSE(title()->isEditing());
 }
 
+// The title takes the room the toolbar has and is cut in the middle only when it must be.
+TEST_F(EditableTitleTest, ALongTitleIsCutOnlyWhenTheToolbarIsShortOfRoom)
+{
+    const QString name = QStringLiteral("Appunti della riunione di martedì con tutto il gruppo di lavoro");
+    writeNote(name + QStringLiteral(".txt"), "x", 20);
+    store->refreshFromDisk();
+    select(name);
+    auto *button = static_cast<QAbstractButton *>(title()->button());
+    ASSERT_EQ(button->text(), name);
+    for (const auto &[width, whole] : {std::pair{1100, true}, std::pair{420, false}}) {
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        const QString shown = title()->shownText();
+        EXPECT_EQ(shown == name, whole) << width << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.isEmpty());
+    }
+}
+
 TEST_F(EditableTitleTest, ReturnRenamesTheFileAndGivesTheFocusBack)
 {
     InlineTextField *field = edit();

@@ -1,3 +1,4 @@
+#include "DrawnColours.h"
 #include "FindFixture.h"
 
 #include "Views/Theme.h"
@@ -6,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+using DrawnColours::distance;
 
 namespace {
 
@@ -46,13 +49,40 @@ TEST_F(FindBarTest, TheCounterAndTheButtonsFollowTheSearch)
     EXPECT_TRUE(find->options().regex);
     find->setQuery(QStringLiteral("[gatto"));
     EXPECT_EQ(status(), QStringLiteral("Espressione regolare non valida"));
-    EXPECT_EQ(control<QLabel>("findStatus")->palette().color(QPalette::WindowText),
-              Theme::accentDot().resolved(bar()->palette()));
 
     EXPECT_TRUE(control("closeButton")->toolTip().startsWith(QStringLiteral("Chiudi (")));
     EXPECT_TRUE(control("previousButton")->toolTip().startsWith(QStringLiteral("Precedente (")));
     EXPECT_EQ(control<QLineEdit>("findField")->placeholderText(), QStringLiteral("Trova"));
     EXPECT_FALSE(control<QToolButton>("closeButton")->icon().isNull());
+}
+
+// The error reads in the accent colour and the counter in the secondary one, as drawn, in either
+// palette and after a switch between them.
+TEST_F(FindBarTest, TheCounterIsDrawnInItsColours)
+{
+    const QPalette saved = QApplication::palette();
+    open(QStringLiteral("Nota.txt"), "gatto gatto");
+    find->show(false);
+    auto *label = control<QLabel>("findStatus");
+    const auto expectInk = [&](const ThemeColor &colour, const char *what) {
+        QCoreApplication::sendPostedEvents();
+        const QColor background = bar()->palette().color(QPalette::Base);
+        const QColor drawn = DrawnColours::strongestInk(DrawnColours::grab(label), background);
+        const QColor wanted = DrawnColours::over(colour.resolved(bar()->palette()), background);
+        EXPECT_LE(distance(drawn, wanted), 24) << what << ": " << drawn.name().toStdString() << " for "
+                                               << wanted.name().toStdString();
+    };
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette(), Theme::lightPalette()}) {
+        QApplication::setPalette(palette);
+        find->setOptions({});
+        find->setQuery(QStringLiteral("gatto"));
+        expectInk(Theme::secondaryText(), "counter");
+        find->setOptions({.regex = true});
+        find->setQuery(QStringLiteral("[gatto"));
+        ASSERT_EQ(status(), QStringLiteral("Espressione regolare non valida"));
+        expectInk(Theme::accentDot(), "error");
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST_F(FindBarTest, KeysStepReplaceAndClose)

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
@@ -94,6 +95,34 @@ TEST_F(FolderDeletionAndFooterTest, KeepingTheNotesOrTrashingEverything)
     settle();
     EXPECT_EQ(store->pendingFolderDeletion(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Vuota"))));
+}
+
+// A click on another button, even one that then had the focus, must never make it the answer
+// of a reflexive Return at the next opening.
+TEST_F(FolderDeletionAndFooterTest, EveryOpeningDefaultsToCancel)
+{
+    const std::pair<QString, QAbstractButton *> clicks[] = {
+        {QStringLiteral("Vuota"), dialog().cancelButton()},
+        {QStringLiteral("Una"), dialog().trashButton()},
+        {QStringLiteral("Due"), dialog().keepNotesButton()},
+    };
+    for (const auto &[folder, button] : clicks) {
+        store->setPendingFolderDeletion(folder);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        ASSERT_FALSE(dialog().isVisible());
+
+        store->setPendingFolderDeletion(QStringLiteral("Vuota"));
+        ASSERT_TRUE(dialog().isVisible());
+        EXPECT_EQ(static_cast<QAbstractButton *>(dialog().defaultButton()), dialog().cancelButton())
+            << button->text().toStdString();
+        EXPECT_EQ(dialog().focusWidget(), static_cast<QWidget *>(dialog().cancelButton())) << button->text().toStdString();
+        QTest::keyClick(dialog().focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(store->pendingFolderDeletion(), std::nullopt);
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Vuota"))));
+    }
 }
 
 TEST_F(FolderDeletionAndFooterTest, FooterCountsEveryNoteAndNamesTheFolder)

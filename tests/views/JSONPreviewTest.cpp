@@ -3,6 +3,8 @@
 #include "Views/Preview/PreviewHeader.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,6 +137,23 @@ TEST_F(JSONPreviewTest, InvalidTextShowsTheFaultAndItsLines)
     EXPECT_EQ(numbers(2), (QList<qsizetype>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(numbers(10), (QList<qsizetype>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(JSONPreview::contextLines(QStringLiteral("a\r\nb"), 2).at(0).text, QStringLiteral("a\r"));
+}
+
+TEST_F(JSONPreviewTest, ALongInvalidLineNeverPushesTheLineNumbersAway)
+{
+    preview.setText(QStringLiteral("{\n\"a\": ") + QString(5000, u'x') + QStringLiteral("\n}"));
+    ASSERT_FALSE(preview.isValid());
+    auto *numbers = preview.findChild<QTextBrowser *>(QStringLiteral("jsonInvalidNumbers"));
+    auto *lines = preview.findChild<QTextBrowser *>(QStringLiteral("jsonInvalidLines"));
+    ASSERT_TRUE(numbers && lines);
+    lines->viewport()->repaint();
+    // The line scrolls sideways in its own column; the numbers stay where they are, all shown.
+    EXPECT_EQ(numbers->width(), int(JSONPreview::numberColumnWidth));
+    EXPECT_GT(lines->horizontalScrollBar()->maximum(), 0);
+    lines->horizontalScrollBar()->setValue(lines->horizontalScrollBar()->maximum());
+    EXPECT_EQ(numbers->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(numbers->document()->toPlainText(), QStringLiteral("1\n2\n3"));
+    EXPECT_EQ(lines->document()->blockCount(), 3);
 }
 
 TEST_F(JSONPreviewTest, LongValuesWrapOntoMoreLines)

@@ -1,4 +1,5 @@
 #include "MarkdownParser.h"
+#include "MarkdownStressTexts.h"
 #include "Views/Preview/MarkdownDocument.h"
 #include "Views/Preview/MarkdownPreview.h"
 #include "Views/Theme.h"
@@ -9,64 +10,94 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The page's structure in one line: "h1:" headings, "p:" other text blocks, "—" rulers,
-// "code{…}" framed code, "grid RxC{…}" tables (lists and quotes are tables too), cells and
-// items separated by " | ". Empty blocks (the ones Qt keeps around frames) are left out.
-QString dump(QTextFrame *frame);
+qsizetype writtenItems(const MarkdownPreview &preview);
 
-QString dumpBlock(const QTextBlock &block)
+// The page's structure in one line, block by block: each level the block sits in (">" a quote,
+// "-" a list) and the markers it carries ("[•]"), then "h1:" headings, "p:" other text, "c:"
+// code lines ("c[js]:" the first line of a fenced block with its language), "—" rulers,
+// "grid RxC{…}" tables with their cells separated by " | ". Empty blocks around tables are left
+// out.
+QString dumpItem(const MarkdownPageItem &item)
 {
-    const QTextBlockFormat format = block.blockFormat();
-    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
-        return QStringLiteral("—");
-    if (block.text().isEmpty())
-        return {};
-    if (format.headingLevel() > 0)
-        return QStringLiteral("h%1:").arg(format.headingLevel()) + block.text();
-    return QStringLiteral("p:") + block.text();
+    QString prefix;
+    for (const MarkdownPageLevel &level : item.levels)
+        prefix += level.isQuote ? u'>' : u'-';
+    for (const MarkdownPageMarker &marker : item.markers)
+        prefix += u'[' + marker.text + u']';
+    return prefix;
 }
 
 QString dumpCell(const QTextTableCell &cell)
 {
-    QStringList parts;
+    QStringList lines;
     for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-        const QString part = it.currentFrame() ? dump(it.currentFrame()) : dumpBlock(it.currentBlock());
-        if (!part.isEmpty())
-            parts.append(part);
+        if (!it.currentBlock().text().isEmpty())
+            lines.append(QStringLiteral("p:") + it.currentBlock().text());
+    }
+    return lines.join(u' ');
+}
+
+QString dump(const QTextDocument &document, const MarkdownPagePlan &plan)
+{
+    QStringList parts;
+    for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            QStringList cells;
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column)
+                    cells.append(dumpCell(table->cellAt(row, column)));
+            }
+            const int index = table->format().property(MarkdownDocument::itemProperty).toInt();
+            parts.append(dumpItem(plan.items.at(index))
+                         + QStringLiteral("grid %1x%2{").arg(table->rows()).arg(table->columns())
+                         + cells.join(QStringLiteral(" | ")) + u'}');
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        const QVariant index = block.blockFormat().property(MarkdownDocument::itemProperty);
+        if (!index.isValid())
+            continue;
+        const MarkdownPageItem &item = plan.items.at(index.toInt());
+        QString part = dumpItem(item);
+        if (item.kind == MarkdownPageItem::Kind::rule || item.kind == MarkdownPageItem::Kind::headingRule)
+            part += QStringLiteral("—");
+        else if (item.kind == MarkdownPageItem::Kind::code)
+            part += (item.language.isEmpty() ? QStringLiteral("c:") : QStringLiteral("c[%1]:").arg(item.language))
+                    + block.text();
+        else if (item.headingLevel > 0)
+            part += QStringLiteral("h%1:").arg(item.headingLevel) + block.text();
+        else
+            part += QStringLiteral("p:") + block.text();
+        parts.append(part);
     }
     return parts.join(u' ');
 }
 
-QString dump(QTextFrame *frame)
+// The whole page of a text, written as the preview writes it.
+struct Page
 {
-    if (auto *table = qobject_cast<QTextTable *>(frame)) {
-        QStringList cells;
-        for (int row = 0; row < table->rows(); ++row) {
-            for (int column = 0; column < table->columns(); ++column)
-                cells.append(dumpCell(table->cellAt(row, column)));
+    explicit Page(const QString &markdown)
+        : plan(MarkdownPagePlan::make(markdown))
+    {
+        MarkdownDocument::Writer writer(&document, plan, 13, Theme::lightPalette());
+        while (!writer.write(MarkdownPreview::stepBudget)) {
         }
-        return QStringLiteral("grid %1x%2{").arg(table->rows()).arg(table->columns()) + cells.join(QStringLiteral(" | "))
-               + u'}';
     }
-    QStringList parts;
-    for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
-        const QString part = it.currentFrame() ? dump(it.currentFrame()) : dumpBlock(it.currentBlock());
-        if (!part.isEmpty())
-            parts.append(part);
-    }
-    const QString inner = parts.join(u' ');
-    return frame->parentFrame() ? QStringLiteral("code{") + inner + u'}' : inner;
-}
+
+    std::shared_ptr<const MarkdownPagePlan> plan;
+    QTextDocument document;
+};
 
 QString page(const QString &markdown)
 {
-    QTextDocument document;
-    MarkdownDocument::build(&document, MarkdownParser::parse(markdown), 13, Theme::lightPalette());
-    return dump(document.rootFrame());
+    const Page written(markdown);
+    return dump(written.document, *written.plan);
 }
 
 TEST(MarkdownPreviewTest, BlocksBecomeThePageStructure)
@@ -77,15 +108,23 @@ TEST(MarkdownPreviewTest, BlocksBecomeThePageStructure)
             {"### Tre\n###### Sei", "h3:Tre h6:Sei"},
             {"riga uno\nriga due", "p:riga uno p:riga due"},
             {"a *b* `c` [d](e.md)", "p:a b c d"},
-            {"```js\nlet x = 1;\n```", "code{p:js p:let x = 1;}"},
-            {"```\nnon chiuso\n\n# resta codice", "code{p:non chiuso p:# resta codice}"},
-            {"    rientrato", "code{p:rientrato}"},
-            {"- uno\n- due", "grid 2x2{p:• | p:uno | p:• | p:due}"},
-            {"3. tre\n4. quattro", "grid 2x2{p:3. | p:tre | p:4. | p:quattro}"},
-            {"0. zero", "grid 1x2{p:1. | p:zero}"},
-            {"- [x] fatto\n- [ ] da fare", "grid 2x2{p:\u2611 | p:fatto | p:\u2610 | p:da fare}"},
-            {"1. a\n   - b", "grid 1x2{p:1. | p:a grid 1x2{p:• | p:b}}"},
-            {"> citato\n> ancora", "grid 1x2{ | p:citato p:ancora}"},
+            {"```js\nlet x = 1;\n```", "c[js]:let x = 1;"},
+            {"```\nnon chiuso\n\n# resta codice", "c:non chiuso c: c:# resta codice"},
+            {"    rientrato", "c:rientrato"},
+            {"- uno\n- due", "-[•]p:uno -[•]p:due"},
+            {"3. tre\n4. quattro", "-[3.]p:tre -[4.]p:quattro"},
+            {"0. zero", "-[1.]p:zero"},
+            {"- [x] fatto\n- [ ] da fare", "-[\u2611]p:fatto -[\u2610]p:da fare"},
+            {"-", "-[•]p:"},
+            // A nested list's first line begins an item of each list.
+            {"1. a\n   - b", "-[1.]p:a --[•]p:b"},
+            {"- - - x", "---[•][•][•]p:x"},
+            {"- 1. x", "--[•][1.]p:x"},
+            {"> citato\n> ancora", ">p:citato >p:ancora"},
+            {">", ">p:"},
+            {"> - a\n>\n>   ```\n>   x\n>   ```", ">-[•]p:a >-c:x"},
+            // Tables sit at their level too, never inside another table.
+            {"> | a |\n> |---|\n> | 1 |", ">grid 2x1{p:a | p:1}"},
             {"| a | b |\n|:--|--:|\n| 1 | 2 |\n| 3 |", "grid 3x2{p:a | p:b | p:1 | p:2 | p:3 | }"},
             {"---", "—"},
             {"<script>alert(1)</script>", "p:<script>alert(1)</script>"},
@@ -121,7 +160,8 @@ TEST(MarkdownPreviewTest, InlineStylesLinksAndCodeColours)
     const QColor keyword = Theme::syntaxColor(SyntaxTokenKind::keyword).resolved(Theme::lightPalette());
     EXPECT_EQ(first.charFormat().foreground().color(), keyword);
     EXPECT_NE(second.charFormat().foreground().color(), keyword);
-    EXPECT_FALSE(document.find(QStringLiteral("diagram")).isNull());
+    // The language is the block's label, drawn over the code rather than written into the page.
+    EXPECT_TRUE(document.find(QStringLiteral("diagram")).isNull());
 }
 
 TEST(MarkdownPreviewTest, TableCellsGetTheirColumnAlignmentEvenPastShortAlignmentLists)
@@ -146,29 +186,61 @@ TEST(MarkdownPreviewTest, TableCellsGetTheirColumnAlignmentEvenPastShortAlignmen
     EXPECT_TRUE(grid->cellAt(1, 2).firstCursorPosition().block().text().isEmpty());
 }
 
-TEST(MarkdownPreviewTest, HostileShapesAreLaidOutBounded)
+TEST(MarkdownPreviewTest, NestingIsIndentedNotNestedAndDeepLevelsKeepTheirTextFlat)
 {
-    // 100,000 nested quotes, a 1 MB table row and a 1 MB line.
-    QTextDocument quotes;
-    MarkdownDocument::build(&quotes, MarkdownParser::parse(QString(100'000, u'>') + QStringLiteral(" fondo")), 13,
-                            Theme::lightPalette());
-    int depth = 0;
-    for (QTextFrame *frame = quotes.rootFrame(); !frame->childFrames().isEmpty(); frame = frame->childFrames().first())
-        ++depth;
-    EXPECT_LE(depth, MarkdownDocument::maxVisualNesting);
-    EXPECT_FALSE(quotes.find(QStringLiteral("fondo")).isNull());
+    // 100,000 nested quotes and a list nested 100 deep: no table holds another, whatever the
+    // depth; past the drawn limit the text stays, at the deepest drawn level.
+    for (const QString &text : {QString(100'000, u'>') + QStringLiteral(" fondo"), MarkdownStressTexts::nestedList()}) {
+        const Page written(text);
+        EXPECT_TRUE(written.document.rootFrame()->childFrames().isEmpty());
+        qsizetype deepest = 0;
+        for (const MarkdownPageItem &item : written.plan->items)
+            deepest = std::max(deepest, item.levels.size());
+        EXPECT_EQ(deepest, MarkdownPagePlan::maxVisualNesting);
+        EXPECT_FALSE(written.document.find(text.endsWith(u"fondo") ? QStringLiteral("fondo") : QStringLiteral("livello 99"))
+                             .isNull());
+    }
+    // Each quote level indents its text by the same step.
+    const Page quotes(MarkdownStressTexts::nestedQuotes(3));
+    const QTextBlock deepest = quotes.document.find(QStringLiteral("parola")).block();
+    EXPECT_DOUBLE_EQ(deepest.blockFormat().leftMargin(),
+                     3 * (MarkdownDocument::quoteBarWidth + MarkdownDocument::quoteGap));
+}
 
+TEST(MarkdownPreviewTest, LongLinesAndLargeTablesBecomeBoundedPieces)
+{
+    // A 1 MB table row and a 1 MB line: no block holds more than a piece of a line, and no text
+    // is lost.
     const QString cell(500'000, u'x');
-    QTextDocument row;
-    MarkdownDocument::build(&row, MarkdownParser::parse(QStringLiteral("|a|b|\n|-|-|\n|") + cell + u'|' + cell + u'|'),
-                            13, Theme::lightPalette());
-    row.setTextWidth(700);
-    EXPECT_GT(row.size().height(), 0);
+    const Page row(QStringLiteral("|a|b|\n|-|-|\n|") + cell + u'|' + cell + u'|');
     qsizetype longest = 0;
-    for (QTextBlock block = row.begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = row.document.begin(); block.isValid(); block = block.next())
         longest = std::max<qsizetype>(longest, block.length());
-    EXPECT_LE(longest, MarkdownDocument::maxLineLength + 1);
-    EXPECT_EQ(row.characterCount(), 2 * cell.size() + 2 + row.blockCount());
+    EXPECT_LE(longest, MarkdownPagePlan::maxLineLength + 1);
+    EXPECT_EQ(row.document.toRawText().count(u'x'), 2 * cell.size());
+
+    // A long table is cut into tables of a bounded size whose columns line up.
+    const Page table(MarkdownStressTexts::largeTable(1000));
+    const QList<QTextFrame *> pieces = table.document.rootFrame()->childFrames();
+    ASSERT_GT(pieces.size(), 1);
+    for (QTextFrame *frame : pieces) {
+        auto *piece = qobject_cast<QTextTable *>(frame);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_LE(piece->rows() * piece->columns(), MarkdownPagePlan::maxTableCells);
+        EXPECT_EQ(piece->format().columnWidthConstraints(),
+                  qobject_cast<QTextTable *>(pieces.first())->format().columnWidthConstraints());
+    }
+    EXPECT_FALSE(table.document.find(QStringLiteral("999")).isNull());
+
+    // A table wider than can be drawn shows its last columns' text in its last column.
+    const Page wide(QStringLiteral("|") + QStringLiteral("h|").repeated(300) + QStringLiteral("\n|")
+                    + QStringLiteral("-|").repeated(300) + QStringLiteral("\n|") + QStringLiteral("c|").repeated(299)
+                    + QStringLiteral("fine|"));
+    const auto *grid = qobject_cast<QTextTable *>(wide.document.rootFrame()->childFrames().last());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns(), MarkdownPagePlan::maxTableColumns);
+    EXPECT_TRUE(grid->cellAt(grid->rows() - 1, grid->columns() - 1).lastCursorPosition().block().text().endsWith(
+            QStringLiteral("c | fine")));
 }
 
 class MarkdownPreviewWidgetTest : public ::testing::Test
@@ -188,18 +260,19 @@ protected:
 TEST_F(MarkdownPreviewWidgetTest, AnchorsScrollWithinThePageAndOtherLinksGoOut)
 {
     QString text = QStringLiteral("# Intro\n\n");
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 600; ++i)
         text += QStringLiteral("paragrafo %1\n\n").arg(i);
     text += QStringLiteral("# Intro\n\nfine\n\n> # Citato\n");
     preview.setText(text);
-    // The second heading lies past the first piece of the page; following its link writes
-    // the page down to it.
+    // The second heading lies past the first piece of the page; following its link scrolls
+    // there once it is written.
     EXPECT_FALSE(preview.isPageComplete());
     EXPECT_FALSE(preview.anchors().contains(QStringLiteral("intro-1")));
     preview.followLink(QUrl(QStringLiteral("#intro-1")));
+    EXPECT_EQ(preview.verticalScrollBar()->value(), 0);
+    preview.completePage();
     const int second = preview.verticalScrollBar()->value();
     EXPECT_GT(second, 0);
-    preview.completePage();
     EXPECT_EQ(preview.anchors().keys().size(), 2);
     EXPECT_FALSE(preview.anchors().contains(QStringLiteral("citato")));
     preview.followLink(QUrl(QStringLiteral("#Intro")));
@@ -230,6 +303,97 @@ TEST_F(MarkdownPreviewWidgetTest, ParsesOncePerTextAndKeepsTheColumnCentred)
     // A larger base size gives a larger heading.
     const QTextCursor heading = preview.document()->find(QStringLiteral("A"));
     EXPECT_GT(heading.charFormat().font().pointSizeF(), Theme::font(20).pointSizeF());
+}
+
+qsizetype writtenItems(const MarkdownPreview &preview)
+{
+    qsizetype items = 0;
+    for (QTextBlock block = preview.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(MarkdownDocument::itemProperty))
+            ++items;
+    }
+    return items + preview.document()->rootFrame()->childFrames().size();
+}
+
+// Writes the page of text step by step as the event loop would, for at most maxSteps steps; every
+// step holds at most the step's budget of work, or a single item that is itself bounded.
+void expectBoundedSteps(MarkdownPreview &preview, const QString &text, int maxSteps)
+{
+    QSignalSpy started(&preview, &MarkdownPreview::pageStarted);
+    preview.setText(text);
+    if (preview.isPlanning()) {
+        ASSERT_TRUE(started.wait(60'000));
+    }
+    const MarkdownPagePlan *plan = preview.plan();
+    ASSERT_NE(plan, nullptr);
+    qsizetype total = 0;
+    for (const MarkdownPageItem &item : plan->items) {
+        total += item.cost;
+        if (item.kind == MarkdownPageItem::Kind::table) {
+            EXPECT_LE(item.rows.size() * item.rows.first().size(), MarkdownPagePlan::maxTableCells);
+        } else {
+            EXPECT_LE(item.cost, MarkdownPagePlan::maxLineLength + 1);
+        }
+    }
+    qsizetype before = 0;
+    const auto expectStepBounded = [&] {
+        EXPECT_TRUE(preview.lastStepCost() <= MarkdownPreview::stepBudget || before + 1 == writtenItems(preview))
+                << preview.lastStepCost() << " " << before << " " << writtenItems(preview);
+        before = writtenItems(preview);
+    };
+    // The first piece, and any the event loop wrote while the plan was awaited.
+    before = writtenItems(preview);
+    int steps = 1;
+    while (steps < maxSteps && !preview.isPageComplete()) {
+        preview.writeStep();
+        expectStepBounded();
+        ++steps;
+    }
+    if (total > MarkdownPreview::stepBudget && plan->items.size() > 1)
+        EXPECT_GT(steps, 1);
+}
+
+TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
+{
+    for (const auto &[name, text] : MarkdownStressTexts::hostile()) {
+        SCOPED_TRACE(name);
+        expectBoundedSteps(preview, text, 20);
+    }
+    // Small pages are written whole at once, and the deep ones keep their deepest text.
+    preview.setText(MarkdownStressTexts::nestedQuotes());
+    EXPECT_TRUE(preview.isPageComplete());
+    EXPECT_FALSE(preview.document()->find(QStringLiteral("parola")).isNull());
+}
+
+TEST_F(MarkdownPreviewWidgetTest, ALongCodeLineScrollsInsideItsBlockNotThePage)
+{
+    preview.setText(QStringLiteral("```js\nvar riga = \"") + QString(3000, u'x') + QStringLiteral("\";\n```\n\ndopo"));
+    preview.completePage();
+    EXPECT_EQ(preview.horizontalScrollBar()->maximum(), 0);
+    const QTextBlock code = preview.document()->find(QStringLiteral("riga")).block();
+    const QRectF rect = preview.document()->documentLayout()->blockBoundingRect(code);
+    const QPointF inside(preview.viewport()->width() / 2.0, rect.center().y() - preview.verticalScrollBar()->value());
+    const auto wheel = [&](QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWheelEvent event(inside, preview.viewport()->mapToGlobal(inside), QPoint(), delta, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(preview.viewport(), &event);
+    };
+    wheel(QPoint(-240, 0));
+    const double scrolled = preview.codeScroll(0);
+    EXPECT_GT(scrolled, 0);
+    wheel(QPoint(0, -240), Qt::ShiftModifier);
+    EXPECT_GT(preview.codeScroll(0), scrolled);
+    // It stops at the end of the line and at its start.
+    for (int i = 0; i < 500; ++i)
+        wheel(QPoint(-2400, 0));
+    const double end = preview.codeScroll(0);
+    wheel(QPoint(-2400, 0));
+    EXPECT_EQ(preview.codeScroll(0), end);
+    EXPECT_LT(end, 3000 * 20);
+    for (int i = 0; i < 500; ++i)
+        wheel(QPoint(2400, 0));
+    EXPECT_EQ(preview.codeScroll(0), 0);
+    EXPECT_EQ(preview.horizontalScrollBar()->value(), 0);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "MenuBarExtra.h"
 #include "NotesStore.h"
 #include "TestSupport.h"
+#include "DrawnColours.h"
 
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -80,7 +82,7 @@ TEST_F(MenuBarExtraTest, MenuListsRecentNotesByNameAndFolderAndOpensThem)
     writeNote(u"Casa/Lista & spesa.md"_qs, 2);
     writeNote(u"Lavoro.txt"_qs, 1);
     store = std::make_unique<NotesStore>(&settings, &platform);
-    MenuBarExtra extra(store.get(), &settings);
+    MenuBarExtra extra(store.get(), &settings, nullptr);
     // No tray under the offscreen platform: no item, the menu still works.
     EXPECT_EQ(extra.trayIcon(), nullptr);
 
@@ -114,27 +116,40 @@ TEST_F(MenuBarExtraTest, MenuListsRecentNotesByNameAndFolderAndOpensThem)
     EXPECT_EQ(extra.menu()->actions().at(0)->text(), u"Mostra Quillory"_qs);
 }
 
-TEST_F(MenuBarExtraTest, IconIsTheMarkInTheGivenColourAtTrayHeights)
+// The panel's colour is not known: the mark must read on a black panel and on a white one,
+// whichever fill the desktop's scheme gives it. On each panel, the mark's fill or its outline
+// stands out clearly from the panel, and the outline stands out from the fill.
+TEST_F(MenuBarExtraTest, TheMarkReadsOnBlackAndOnWhitePanels)
 {
-    for (const QColor colour : {QColor(Qt::black), QColor(Qt::white)}) {
-        const QIcon icon = MenuBarExtra::icon(colour);
+    for (const auto scheme : {DesktopColorScheme::light, DesktopColorScheme::dark, DesktopColorScheme::noPreference}) {
+        const QColor fill = MenuBarExtra::markColour(scheme);
+        const QIcon icon = MenuBarExtra::icon(fill);
         const QList<QSize> sizes = icon.availableSizes();
         ASSERT_FALSE(sizes.isEmpty());
         EXPECT_EQ(sizes.first().height(), 16);
         EXPECT_GT(sizes.first().width(), 16);
-        const QImage image = icon.pixmap(sizes.first()).toImage();
-        int inked = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() == 255) {
-                    ++inked;
-                    EXPECT_EQ(pixel.rgb(), colour.rgb());
-                }
+        for (const QColor panel : {QColor(Qt::black), QColor(Qt::white)}) {
+            QImage image(sizes.first(), QImage::Format_RGB32);
+            image.fill(panel);
+            QPainter painter(&image);
+            icon.paint(&painter, image.rect());
+            painter.end();
+            // The colours drawn, by how far they stand from the panel: the most distant one is
+            // what the eye reads the mark by.
+            const QColor ink = DrawnColours::strongestInk(image, panel);
+            EXPECT_GE(DrawnColours::contrast(ink, panel), 7.0)
+                << "scheme " << int(scheme) << " on " << panel.name().toStdString() << ": " << ink.name().toStdString();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    inked += DrawnColours::contrast(image.pixelColor(x, y), panel) >= 7.0;
             }
+            EXPECT_GT(inked, 20) << "scheme " << int(scheme) << " on " << panel.name().toStdString();
         }
-        EXPECT_GT(inked, 10);
     }
+    // The fill follows the scheme: light on a dark desktop, dark on a light one.
+    EXPECT_GT(MenuBarExtra::markColour(DesktopColorScheme::dark).lightnessF(), 0.8);
+    EXPECT_LT(MenuBarExtra::markColour(DesktopColorScheme::light).lightnessF(), 0.2);
 }
 
 } // namespace

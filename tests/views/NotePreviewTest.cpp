@@ -5,8 +5,11 @@
 #include "Views/Preview/JSONPreview.h"
 #include "Views/Preview/MarkdownPreview.h"
 #include "Views/Preview/NotePreview.h"
+#include "MarkdownStressTexts.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -156,6 +159,44 @@ TEST_F(NotePreviewTest, SwitchingNotesParsesOnlyTheNoteShown)
             EXPECT_EQ(previews.first()->parseCount(), 1);
         }
     }
+}
+
+TEST_F(NotePreviewTest, LeavingThePreviewOrChangingNoteStopsItsPage)
+{
+    writeNote(QStringLiteral("Tabella.md"), MarkdownStressTexts::largeTable(20'000).toUtf8(), 0);
+    writeNote(QStringLiteral("Breve.md"), "# Breve", 10);
+    load();
+    show();
+    ASSERT_TRUE(waitForAllTexts());
+    for (NoteItem *item : store->notes())
+        item->setShowsPreview(true);
+
+    const auto showLargeTable = [&] {
+        select(QStringLiteral("Tabella"));
+        QPointer<MarkdownPreview> markdown = qobject_cast<MarkdownPreview *>(host()->content());
+        EXPECT_NE(markdown, nullptr);
+        if (markdown && markdown->isPlanning())
+            EXPECT_TRUE(QSignalSpy(markdown, &MarkdownPreview::pageStarted).wait(60'000));
+        // Written a piece per turn of the event loop: a few turns leave most of it to write.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(markdown && !markdown->isPageComplete());
+        return markdown;
+    };
+
+    QPointer<MarkdownPreview> markdown = showLargeTable();
+    toggle()->click();
+    EXPECT_EQ(markdown, nullptr);
+    EXPECT_EQ(current(), view->editor());
+
+    toggle()->click();
+    markdown = showLargeTable();
+    select(QStringLiteral("Breve"));
+    EXPECT_EQ(markdown, nullptr);
+    auto *shown = qobject_cast<MarkdownPreview *>(host()->content());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isPageComplete());
+    EXPECT_FALSE(shown->document()->find(QStringLiteral("Breve")).isNull());
 }
 
 } // namespace

@@ -5,11 +5,15 @@
 #include "NotesStore.h"
 #include "QuilloryCommands.h"
 #include "TestSupport.h"
+#include "Views/QtWordingTranslator.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <gtest/gtest.h>
@@ -114,6 +118,8 @@ TEST_F(QuilloryCommandsTest, MenuTreeHoldsEveryEntryWithItsKey)
         u"Modifica > Trova | Trova successivo (Ctrl+G con la ricerca aperta) | "_qs,
         u"Modifica > Trova | Trova precedente | Ctrl+Shift+G"_qs,
         u"Modifica > Trova | Usa selezione per trovare | Ctrl+E"_qs,
+        u"Vista | Nascondi barra laterale | Meta+Ctrl+S"_qs,
+        u"Vista | —"_qs,
         u"Vista | Ingrandisci testo | Ctrl++"_qs,
         u"Vista | Riduci testo | Ctrl+-"_qs,
         u"Vista | Dimensione predefinita | Ctrl+0"_qs,
@@ -336,3 +342,24 @@ TEST_F(QuilloryCommandsTest, EntryUsingNamesMenuKeysButNotTheActionsOwn)
 }
 
 } // namespace
+
+// One word for redo everywhere: the editor's and the text fields' own context menus say
+// "Ripeti" as the Modifica menu does, over Qt's Italian "Rifai".
+TEST(QtWordingTest, ContextMenusSayRipetiForRedo)
+{
+    QtWordingTranslator wording;
+    QCoreApplication::installTranslator(&wording);
+    QPlainTextEdit editor;
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menus[] = {std::unique_ptr<QMenu>(editor.createStandardContextMenu()),
+                                            std::unique_ptr<QMenu>(field.createStandardContextMenu())};
+    for (const std::unique_ptr<QMenu> &menu : menus) {
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts.append(action->text().remove(u'&'));
+        EXPECT_TRUE(texts.filter(QStringLiteral("Rifai")).isEmpty()) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.filter(QRegularExpression(QStringLiteral("^Ripeti(\\t|$)"))).size(), 1)
+            << texts.join(u'|').toStdString();
+    }
+    QCoreApplication::removeTranslator(&wording);
+}

@@ -199,7 +199,7 @@ TEST(TarqClient, ATextThatCannotBeOneArgumentIsRefusedBeforeLaunch)
         EXPECT_EQ(run.error().kind(), test.expected);
     }
     EXPECT_EQ(fake.commandLines().size(), runs) << "a refused text must not start the tool";
-    EXPECT_TRUE(TarqError(TarqError::textTooLong).description().contains(QStringLiteral("131.072 byte")));
+    EXPECT_TRUE(TarqError(TarqError::textTooLong).description().contains(QStringLiteral("131.071 byte")));
 }
 
 TEST(TarqClient, PasteSpeaksTheMcpSequence)

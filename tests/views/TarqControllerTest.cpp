@@ -146,7 +146,7 @@ TEST_F(TarqControllerTest, AFailedSendKeepsThePanelOpenWithTheReason)
         {QStringLiteral("x"), {{QStringLiteral("cli"), QStringLiteral("error")}, {QStringLiteral("message"), QStringLiteral("progetto chiuso")}},
          QStringLiteral("Tarq non risponde. È aperto?\nprogetto chiuso")},
         {QString(TarqError::argumentLimit, u'a'), {},
-         QStringLiteral("Il testo è troppo lungo per Tarq: una nuova sessione accetta al massimo 131.072 byte.")},
+         QStringLiteral("Il testo è troppo lungo per Tarq: una nuova sessione accetta al massimo 131.071 byte.")},
     };
     for (const Case &test : cases) {
         configure(test.config);

@@ -1,3 +1,4 @@
+#include "AccessibilityWalk.h"
 #include "TarqFixture.h"
 
 #include "Tarq/AgentChip.h"
@@ -129,6 +130,18 @@ TEST_F(TarqSendPanelTest, ModesAreSettingsAndAnUnknownValueShowsANewSession)
     EXPECT_TRUE(shown(panel->newSessionPane()));
     EXPECT_FALSE(panel->modeButton(0)->isChecked());
     EXPECT_FALSE(panel->modeButton(1)->isChecked());
+}
+
+// Both panes of the panel, with projects and running sessions listed, name every control.
+TEST_F(TarqSendPanelTest, EveryControlHasANameForScreenReaders)
+{
+    setSessions(7);
+    openLoaded();
+    for (int mode : {0, 1}) {
+        panel->modeButton(mode)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(AccessibilityWalk::unnamedControls(panel.get()), QStringList()) << "mode " << mode;
+    }
 }
 
 TEST_F(TarqSendPanelTest, ReturnStartsTheSessionWhenItCan)
@@ -290,6 +303,29 @@ TEST_F(ProjectPickerTest, TheListShowsFiveRowsAndScrollsBeyond)
     picker.setSelection(9000);
     QApplication::processEvents();
     EXPECT_TRUE(picker.list()->viewport()->rect().intersects(picker.list()->visualRect(picker.list()->model()->index(8999, 0))));
+}
+
+// Opened with a project chosen far down the list, the picker shows it in the middle of the box,
+// whether the projects were there before it showed or came after.
+TEST(ProjectPickerOpeningTest, CentresTheChosenProject)
+{
+    for (const bool projectsFirst : {true, false}) {
+        ProjectPicker picker;
+        QList<TarqProject> list;
+        for (int i = 1; i <= 40; ++i)
+            list.append({i, QStringLiteral("Progetto %1").arg(i), QStringLiteral("/srv/cartella-%1").arg(i)});
+        picker.setSelection(20);
+        if (projectsFirst)
+            picker.setProjects(list);
+        picker.show();
+        if (!projectsFirst)
+            picker.setProjects(list);
+        QApplication::processEvents();
+        QListView *view = picker.list();
+        const QRect row = view->visualRect(view->model()->index(19, 0));
+        EXPECT_LE(std::abs(row.center().y() - view->viewport()->rect().center().y()), ProjectPicker::rowHeight / 2)
+            << "projects first: " << projectsFirst << ", row at " << row.y();
+    }
 }
 
 TEST_F(ProjectPickerTest, SearchMatchesNameOrPathAndKeysChooseWithinTheMatches)

@@ -1,4 +1,5 @@
 #include "FindBar.h"
+#include "Views/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -35,10 +36,13 @@ QLineEdit *makeField(QWidget *parent, const QString &name, const QString &placeh
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
+    // The placeholder goes once there is text; the name stays.
+    field->setAccessibleName(placeholder);
     field->setFont(Theme::font(12));
     field->setFixedHeight(22);
     field->setClearButtonEnabled(false);
-    field->addAction(ThemeIcon::named(icon), QLineEdit::LeadingPosition);
+    // The icon inside the field reads as the field it marks.
+    field->addAction(ThemeIcon::named(icon), QLineEdit::LeadingPosition)->setText(placeholder);
     return field;
 }
 
@@ -47,7 +51,7 @@ QToolButton *makeToggle(QWidget *parent, const QString &name, const QString &lab
     auto *toggle = new QToolButton(parent);
     toggle->setObjectName(name);
     toggle->setText(label);
-    toggle->setToolTip(help);
+    AccessibleHelp::set(toggle, help);
     toggle->setCheckable(true);
     toggle->setAutoRaise(true);
     toggle->setFont(Theme::font(10.5, QFont::Medium));
@@ -61,7 +65,7 @@ QToolButton *makeIconButton(QWidget *parent, const QString &name, const QString 
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(ThemeIcon::named(icon));
-    button->setToolTip(help);
+    AccessibleHelp::set(button, help);
     button->setAutoRaise(true);
     button->setIconSize(QSize(14, 14));
     button->setFixedSize(22, 22);
@@ -97,6 +101,8 @@ FindBar::FindBar(FindController *find, QWidget *parent)
     m_status->setFont(Theme::caption());
     m_status->setMinimumWidth(86);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // On the bar's Base background a label would draw in the Text role, not in its own colour.
+    m_status->setForegroundRole(QPalette::WindowText);
     m_previousButton = makeIconButton(mainRow, QStringLiteral("previousButton"), QStringLiteral("go-up-symbolic"),
                                       withKeys(tr("Precedente"), Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     m_nextButton = makeIconButton(mainRow, QStringLiteral("nextButton"), QStringLiteral("go-down-symbolic"),
@@ -129,7 +135,7 @@ FindBar::FindBar(FindController *find, QWidget *parent)
     m_replaceButton->setObjectName(QStringLiteral("replaceButton"));
     m_replaceAllButton = new QPushButton(tr("Tutte"), m_replaceRow);
     m_replaceAllButton->setObjectName(QStringLiteral("replaceAllButton"));
-    m_replaceAllButton->setToolTip(
+    AccessibleHelp::set(m_replaceAllButton, 
         tr("Sostituisci tutte le occorrenze (annullabile con %1)").arg(keys(Qt::CTRL | Qt::Key_Z)));
     for (QPushButton *button : {m_replaceButton, m_replaceAllButton}) {
         button->setFlat(true);
@@ -205,11 +211,7 @@ void FindBar::refresh()
         toggle->setChecked(on);
     }
     m_status->setText(statusText());
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, m_find->errorMessage()
-                                               ? Theme::accentDot().resolved(this->palette())
-                                               : this->palette().color(QPalette::PlaceholderText));
-    m_status->setPalette(palette);
+    updateStatusColour();
     const bool hasMatches = m_find->matchCount() >= 1;
     m_previousButton->setEnabled(hasMatches);
     m_nextButton->setEnabled(hasMatches);
@@ -217,6 +219,26 @@ void FindBar::refresh()
     m_replaceAllButton->setEnabled(hasMatches);
     m_replaceToggle->setChecked(m_find->showsReplace());
     m_replaceRow->setVisible(m_find->showsReplace());
+}
+
+void FindBar::updateStatusColour()
+{
+    // Palette changes come already while the bar is being built.
+    if (!m_status)
+        return;
+    // Resolved against the bar's own palette, which follows the appearance; the label's would
+    // still hold the colour set here before a switch.
+    const QColor colour = (m_find->errorMessage() ? Theme::accentDot() : Theme::secondaryText()).resolved(palette());
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_status->setPalette(palette);
+}
+
+void FindBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateStatusColour();
+    QWidget::changeEvent(event);
 }
 
 void FindBar::applyFocusRequest()

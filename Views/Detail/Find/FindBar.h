@@ -31,9 +31,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
+    void updateStatusColour();
     void applyFocusRequest();
 
     FindController *const m_find;

@@ -1,6 +1,7 @@
 #include "FindController.h"
 
 #include "LineBreak.h"
+#include "Model/NoteDocument.h"
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
@@ -250,7 +251,7 @@ std::optional<QString> FindController::selectedSingleLineText() const
     const qsizetype length = cursor.selectionEnd() - cursor.selectionStart();
     if (length < 1 || length > 500)
         return std::nullopt;
-    const QString selected = cursor.selectedText();
+    const QString selected = NoteDocument::fromStoredForm(cursor.selectedText());
     if (std::any_of(selected.cbegin(), selected.cend(), LineBreak::isBreak))
         return std::nullopt;
     return selected;

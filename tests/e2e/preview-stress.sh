@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Shows the previews that used to freeze the window in the real application under its own X
+# server: a Markdown note of fifty nested quotes and one of a table of 100,000 rows. While each
+# page is being made the window still answers: Ctrl+Down moves to the next note (the window title
+# follows) within a second. With the table's page half made, an edit waiting to be saved in
+# another note is saved when SIGTERM ends the application, within a second.
+# Usage: preview-stress.sh PATH_TO_QUILLORY
+set -u
+
+binary=${1:?usage: preview-stress.sh PATH_TO_QUILLORY}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool
+e2e_session
+# Newest first: the quotes, the table, then a short note.
+printf '%s' "$(printf '> %.0s' $(seq 50))parola" > "$notes/Citazioni.md"
+{
+    printf '| n | x |\n|--:|---|\n'
+    seq 0 99999 | sed 's/.*/|&|x|/'
+} > "$notes/Tabella.md"
+printf 'breve\n' > "$notes/Breve.md"
+touch -d '3 minutes ago' "$notes/Breve.md"
+touch -d '2 minutes ago' "$notes/Tabella.md"
+touch -d '1 minute ago' "$notes/Citazioni.md"
+e2e_settings 'sortOrder=modified'
+e2e_start_xvfb
+
+e2e_start_app
+e2e_wait_for_window
+
+titled() { xdotool getwindowname "$window" 2>/dev/null | grep -q "^$1"; }
+eventually titled Citazioni || fail "the quotes note did not open: $(xdotool getwindowname "$window")"
+
+# Presses keys and waits at most a second, from when they are sent, for the window title to
+# start with the given text.
+answers_within_a_second() {
+    local expected=$1 start _
+    shift
+    xdotool key --window "$window" "$@"
+    start=$(date +%s%N)
+    for _ in $(seq 40); do
+        if titled "$expected"; then
+            local elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+            echo "$* -> $expected: $elapsed ms"
+            (( elapsed <= 1000 )) || fail "the window took $elapsed ms to answer $*"
+            return 0
+        fi
+        sleep 0.025
+    done
+    fail "the window did not answer $* within a second: $(xdotool getwindowname "$window")"
+}
+
+xdotool key --window "$window" ctrl+shift+p
+sleep 0.5
+answers_within_a_second Tabella ctrl+Down
+# The table's page is made while the keys go on.
+xdotool key --window "$window" ctrl+shift+p
+answers_within_a_second Breve ctrl+Down
+answers_within_a_second Tabella ctrl+Up
+answers_within_a_second Citazioni ctrl+Up
+answers_within_a_second Tabella ctrl+Down
+# An edit in the short note waits for its save while the table's page is being made again.
+answers_within_a_second Breve ctrl+Down
+xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 80)) click 1
+xdotool key --window "$window" ctrl+End
+xdotool type --delay 15 ' salvata'
+answers_within_a_second Tabella ctrl+Up
+start=$(date +%s%N)
+e2e_stop_app || fail "the application did not end cleanly on SIGTERM"
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+(( elapsed <= 1000 )) || fail "SIGTERM took $elapsed ms to end the application"
+grep -q 'salvata' "$notes/Breve.md" || fail "the edit was not saved on SIGTERM: $(cat "$notes/Breve.md")"
+echo "PASS"
