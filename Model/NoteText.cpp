@@ -16,6 +16,36 @@ NoteText NoteText::fromFileText(QString &&fileText)
     return fromDocumentText(NoteDocument::documentForm(std::move(fileText)), lineEnding);
 }
 
+NoteText NoteText::fromLatin1FileText(QByteArray &&fileText)
+{
+    NoteText result;
+    result.m_isLatin1 = true;
+    // Of the characters that end a line in a document only CR and LF are in Latin-1, and a
+    // file whose lines end in LF alone (most of them) is already in the document's form.
+    const char *const begin = fileText.constData();
+    const char *const end = begin + fileText.size();
+    const char *const firstBreak = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+    if (firstBreak != end && *firstBreak == '\r')
+        result.m_lineEnding = firstBreak + 1 < end && firstBreak[1] == '\n' ? LineEnding::crlf : LineEnding::cr;
+    if (const qsizetype firstCR = fileText.indexOf('\r'); firstCR >= 0) {
+        char *const data = fileText.data();
+        char *out = data + firstCR;
+        for (const char *at = out; at < data + fileText.size(); ++at) {
+            if (*at != '\r') {
+                *out++ = *at;
+                continue;
+            }
+            *out++ = '\n';
+            if (at + 1 < data + fileText.size() && at[1] == '\n')
+                ++at;
+        }
+        fileText.truncate(out - data);
+    }
+    fileText.squeeze();
+    result.m_latin1 = std::move(fileText);
+    return result;
+}
+
 namespace {
 
 bool isLatin1(QStringView text)

@@ -26,6 +26,9 @@ public:
     // The same made in the text's own room when no one shares it: a whole note read in the
     // background becomes its kept text without a second copy of 32 or 64 MiB to fault in.
     static NoteText fromFileText(QString &&fileText);
+    // A file's text of Latin-1 characters only, one byte each (NoteFileContents::latin1Text),
+    // made the kept text where it is.
+    static NoteText fromLatin1FileText(QByteArray &&fileText);
     // A text that already has "\n" line ends, with the style to write it back in.
     static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
     static NoteText fromDocumentText(QString &&text, LineEnding lineEnding);

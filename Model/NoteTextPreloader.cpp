@@ -1,5 +1,7 @@
 #include "NoteTextPreloader.h"
 
+#include "NoteSnippet.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -32,10 +34,10 @@ qsizetype bytesOf(const PreloadedText &text)
 
 } // namespace
 
-NoteTextPreloader::NoteTextPreloader(Deliver deliver, MakeSnippet makeSnippet, QObject *parent)
+NoteTextPreloader::NoteTextPreloader(Deliver deliver, qsizetype snippetLimit, QObject *parent)
     : QObject(parent)
     , m_deliver(std::move(deliver))
-    , m_makeSnippet(std::move(makeSnippet))
+    , m_snippetLimit(snippetLimit)
 {
 }
 
@@ -79,7 +81,7 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
 {
     auto run = std::make_shared<Run>();
     run->asked = askedAt.has_value();
-    run->thread = QThread::create([this, run, store, urls, askedAt, makeSnippet = m_makeSnippet] {
+    run->thread = QThread::create([this, run, store, urls, askedAt, snippetLimit = m_snippetLimit] {
         // Whether the run goes on.
         const auto queue = [this, &run](PreloadedText loaded) {
             const qsizetype bytes = bytesOf(loaded);
@@ -113,10 +115,15 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             // The stamp comes from the opened file itself: a text is attached only while the note
             // still knows that version, so a file changed meanwhile is read again later, never
             // shown older than it is.
-            Expected<NoteFileContents, NoteStoreFailure> contents = store.readContents(url, onHead);
+            Expected<NoteFileContents, NoteStoreFailure> contents =
+                store.readContents(url, onHead, NoteFileStore::TextForm::latin1WhereItFits);
             PreloadedText loaded;
-            if (contents) {
-                QString snippet = makeSnippet(contents->text);
+            if (contents && contents->latin1Text) {
+                QString snippet = NoteSnippet::make(QLatin1StringView(*contents->latin1Text), snippetLimit);
+                loaded = PreloadedText{url, NoteText::fromLatin1FileText(*std::move(contents->latin1Text)),
+                                       std::move(snippet), contents->version, askedAt, std::nullopt};
+            } else if (contents) {
+                QString snippet = NoteSnippet::make(contents->text, snippetLimit);
                 loaded = PreloadedText{url, NoteText::fromFileText(std::move(contents->text)), std::move(snippet),
                                        contents->version, askedAt, std::nullopt};
             } else if (askedAt) {

@@ -50,10 +50,9 @@ class NoteTextPreloader final : public QObject
 public:
     // Called on the main thread for each text.
     using Deliver = std::function<void(const PreloadedText &text)>;
-    // Makes a note's snippet from its file text; called on the reading thread.
-    using MakeSnippet = std::function<QString(QStringView fileText)>;
-
-    NoteTextPreloader(Deliver deliver, MakeSnippet makeSnippet, QObject *parent = nullptr);
+    // Each text comes with its snippet (NoteSnippet) of at most snippetLimit characters, made on
+    // the reading thread.
+    NoteTextPreloader(Deliver deliver, qsizetype snippetLimit, QObject *parent = nullptr);
     ~NoteTextPreloader() override;
 
     // Reads these texts in the background, in place of any earlier pass still reading (the
@@ -78,6 +77,6 @@ private:
     void finish(const std::shared_ptr<Run> &run);
 
     Deliver m_deliver;
-    MakeSnippet m_makeSnippet;
+    qsizetype m_snippetLimit;
     QList<std::shared_ptr<Run>> m_runs;
 };

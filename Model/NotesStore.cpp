@@ -2,7 +2,6 @@
 
 #include "AppSettings.h"
 #include "DirectoryWatcher.h"
-#include "NoteSnippet.h"
 #include "NoteSortOrder.h"
 #include "NoteTextPreloader.h"
 #include "Platform.h"
@@ -25,8 +24,7 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<
     , m_fileStore(QDir::cleanPath(settings->notesDirectory()))
     , m_watcher(new DirectoryWatcher(this))
     , m_preloader(std::make_unique<NoteTextPreloader>(
-          [this](const PreloadedText &loaded) { attachPreloaded(loaded); },
-          [](QStringView fileText) { return NoteSnippet::make(fileText, snippetLimit); }))
+          [this](const PreloadedText &loaded) { attachPreloaded(loaded); }, snippetLimit))
 {
     connect(m_watcher, &DirectoryWatcher::entriesChanged, this, &NotesStore::directoryEntriesChanged);
     connect(m_settings, &AppSettings::sortOrderChanged, this, &NotesStore::invalidateSections);

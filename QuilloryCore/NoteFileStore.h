@@ -65,9 +65,13 @@ public:
     // Called on the reading thread with the text of a long file's first lines and the stamp of
     // the file they come from, which the whole text read after them shares.
     using HeadReader = std::function<void(const QString &headText, const NoteFileStamp &stamp)>;
+    // How the reader takes the text: always in NoteFileContents::text, or in latin1Text where
+    // every character is in Latin-1 (most notes), which costs a third of the memory traffic.
+    enum class TextForm : quint8 { utf16, latin1WhereItFits };
     // The same, and a file longer than headReadBytes hands the text of its first lines
     // (NoteTextDecoder::decodeHead()) to onHead before the rest is read.
-    Expected<NoteFileContents, NoteStoreFailure> readContents(const QString &url, const HeadReader &onHead) const;
+    Expected<NoteFileContents, NoteStoreFailure> readContents(const QString &url, const HeadReader &onHead,
+                                                              TextForm form = TextForm::utf16) const;
     // How much of a long file is read and decoded first for onHead: more than a screenful.
     static constexpr qsizetype headReadBytes = 64 * 1024;
     // The text alone.

@@ -11,7 +11,8 @@ Expected<NoteFileContents, NoteStoreFailure> NoteFileStore::readContents(const Q
 }
 
 Expected<NoteFileContents, NoteStoreFailure> NoteFileStore::readContents(const QString &url,
-                                                                         const HeadReader &onHead) const
+                                                                         const HeadReader &onHead,
+                                                                         TextForm form) const
 {
     NoteFileSystem::FirstBytes onFirstBytes;
     if (onHead) {
@@ -26,9 +27,11 @@ Expected<NoteFileContents, NoteStoreFailure> NoteFileStore::readContents(const Q
         return Unexpected{NoteStoreFailure(file.error())};
     if (file->size > maxReadableBytes)
         return Unexpected{NoteStoreFailure(NoteStoreError::makeFileTooLarge(NoteFileName::lastComponent(url), file->size))};
+    const quint64 digest = NoteFileVersion::digestOf(file->bytes);
+    if (form == TextForm::latin1WhereItFits && NoteTextDecoder::narrowLatin1Utf8(file->bytes))
+        return NoteFileContents{{}, {file->stamp, {NoteTextEncoding::Kind::utf8, {}}, digest}, std::move(file->bytes)};
     NoteTextDecoder::Result decoded = NoteTextDecoder::decodeFile(file->bytes);
-    return NoteFileContents{std::move(decoded.text),
-                            {file->stamp, std::move(decoded.encoding), NoteFileVersion::digestOf(file->bytes)}};
+    return NoteFileContents{std::move(decoded.text), {file->stamp, std::move(decoded.encoding), digest}, std::nullopt};
 }
 
 Expected<QString, NoteStoreFailure> NoteFileStore::read(const QString &url) const

@@ -67,3 +67,24 @@ QString NoteSnippet::make(QStringView text, qsizetype limit)
         start = stop + 1;
     }
 }
+
+QString NoteSnippet::make(QLatin1StringView text, qsizetype limit)
+{
+    // The text up to a line break that follows a character neither white space nor "#" holds
+    // the line make() picks (that line, or an earlier one), and every line break before it: so
+    // up to there the snippet is the same as of the whole text, as long as that is within
+    // the first examinedCharacters code units. Otherwise, as far as make() can count: in Latin-1
+    // a user-perceived character is one code unit, or two for CR LF, and make() counts them in
+    // windows of at most twice the code units counted.
+    qsizetype needed = std::min(text.size(), 4 * examinedCharacters + 1);
+    bool seenVisible = false;
+    for (qsizetype i = 0; i < std::min(text.size(), examinedCharacters); ++i) {
+        const QChar c = text.at(i);
+        if (seenVisible && LineBreak::isBreak(c)) {
+            needed = i + 1;
+            break;
+        }
+        seenVisible = seenVisible || (!c.isSpace() && c != u'#');
+    }
+    return make(QStringView(QString::fromLatin1(text.first(needed))), limit);
+}

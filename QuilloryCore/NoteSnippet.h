@@ -4,6 +4,7 @@
 // that holds more than white space, with a Markdown heading's "#" run taken off. Only the
 // beginning of the note is examined, so a 32 MiB note costs no more than a short one.
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -11,9 +12,11 @@ namespace NoteSnippet {
 
 // How many user-perceived characters from the start of a note are examined.
 inline constexpr qsizetype examinedCharacters = 4000;
-
 // At most limit user-perceived characters (grapheme clusters) of the first visible line of the
 // first examinedCharacters characters of text; "" when there is none.
 QString make(QStringView text, qsizetype limit);
+// The same of a text of Latin-1 characters, of which only the part the snippet depends on is
+// widened to UTF-16 (most often its first line).
+QString make(QLatin1StringView text, qsizetype limit);
 
 } // namespace NoteSnippet

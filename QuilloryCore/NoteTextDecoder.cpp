@@ -4,6 +4,12 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -27,6 +33,27 @@ QString uninitializedText(qsizetype size)
 bool startsWithUtf16Mark(QByteArrayView bytes)
 {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The first byte at or after from that is not ASCII, or end.
+const quint8 *nextNonAscii(const quint8 *from, const quint8 *end)
+{
+#if defined(__SSE2__)
+    for (; end - from >= 16; from += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+        if (high != 0)
+            return from + std::countr_zero(unsigned(high));
+    }
+#endif
+    while (from < end && *from < 0x80)
+        ++from;
+    return from;
+}
+
+// The lead bytes C2 and C3 with one continuation byte are exactly U+0080 to U+00FF.
+bool isLatin1Pair(const quint8 *at, const quint8 *end)
+{
+    return (at[0] == 0xC2 || at[0] == 0xC3) && end - at >= 2 && (at[1] & 0xC0) == 0x80;
 }
 
 } // namespace
@@ -212,6 +239,39 @@ std::optional<QString> NoteTextDecoder::decodeStrictUtf8(QByteArrayView bytes)
         return std::nullopt;
     text.truncate(end - text.constData());
     return text;
+}
+
+bool NoteTextDecoder::narrowLatin1Utf8(QByteArray &bytes)
+{
+    const auto *begin = reinterpret_cast<const quint8 *>(std::as_const(bytes).constData());
+    const quint8 *const end = begin + bytes.size();
+    // Checked whole before anything is written, so that other bytes stay as they were.
+    const quint8 *const firstPair = nextNonAscii(begin, end);
+    for (const quint8 *at = firstPair; at < end; at = nextNonAscii(at + 2, end)) {
+        if (!isLatin1Pair(at, end))
+            return false;
+    }
+    if (firstPair == end)
+        return true;
+    const qsizetype asciiStart = firstPair - begin;
+    // A shared array is copied here: the pointers are taken again.
+    auto *const data = reinterpret_cast<quint8 *>(bytes.data());
+    const quint8 *const stop = data + bytes.size();
+    quint8 *out = data + asciiStart;
+    const quint8 *at = out;
+    while (at < stop) {
+        if (*at >= 0x80) {
+            *out++ = quint8(((at[0] & 0x03) << 6) | (at[1] & 0x3F));
+            at += 2;
+            continue;
+        }
+        const quint8 *const run = nextNonAscii(at, stop);
+        std::memmove(out, at, size_t(run - at));
+        out += run - at;
+        at = run;
+    }
+    bytes.truncate(out - data);
+    return true;
 }
 
 QString NoteTextDecoder::decodeWindows1252(QByteArrayView bytes)

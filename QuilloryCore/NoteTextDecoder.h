@@ -12,6 +12,7 @@
 
 #include "NoteTextEncoding.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
@@ -42,6 +43,12 @@ struct NoteTextDecoder final
     static std::optional<QString> decodeUtf16WithMark(QByteArrayView bytes);
     // Well-formed UTF-8 only; a leading U+FEFF is kept.
     static std::optional<QString> decodeStrictUtf8(QByteArrayView bytes);
+    // When the bytes are well-formed UTF-8 whose every character lies in Latin-1 (U+0000 to
+    // U+00FF) and which begin with no byte-order mark, turns them in place into that text, one
+    // byte per character, and answers true: decodeFile() gives the same text, as UTF-8. Any
+    // other bytes are left as they are. Most notes are such text, and most of it ASCII, which
+    // is checked sixteen bytes at a time and left where it is.
+    static bool narrowLatin1Utf8(QByteArray &bytes);
     static QString decodeWindows1252(QByteArrayView bytes);
     // Well-formed UTF-8 sequences as UTF-8, every other byte as Windows-1252; none when the
     // bytes hold no well-formed multi-byte sequence (nothing says they were meant as UTF-8).

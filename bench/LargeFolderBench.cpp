@@ -1,7 +1,9 @@
 // The notes model on the generated folder of 10,000 varied notes (NotesFolderGenerator): the
-// background reading with the longest the main thread stayed busy meanwhile, a new search over
-// every text, and a keystroke that narrows the search. Compare with `grep -rFic` over the same
-// folder (bench/startup.sh prints it).
+// background reading with the longest the main thread stayed busy meanwhile and the CPU it
+// costs, a new search over every text, and a keystroke that narrows the search. Compare with
+// `grep -rFic` over the same folder (bench/startup.sh prints it) and `grep -rc`
+// (bench/throughput.sh). The folder stays in QUILLORY_BENCH_NOTES (default:
+// <temp>/quillory-bench-notes) under "generated", so that the same files can be timed with grep.
 
 #include "AppSettings.h"
 #include "FakePlatform.h"
@@ -10,19 +12,29 @@
 #include "NotesStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
 const QString &generatedFolder()
 {
-    static QTemporaryDir dir;
     static const QString path = [] {
-        const QString notes = dir.path() + QStringLiteral("/Notes");
-        NotesFolderGenerator().write(notes);
+        const QString root = qEnvironmentVariable("QUILLORY_BENCH_NOTES",
+                                                  QDir::tempPath() + QStringLiteral("/quillory-bench-notes"));
+        const QString notes = root + QStringLiteral("/generated");
+        if (!QFileInfo::exists(notes + QStringLiteral("/.complete"))) {
+            QDir(notes).removeRecursively();
+            if (NotesFolderGenerator().write(notes) >= 0)
+                QFile(notes + QStringLiteral("/.complete")).open(QIODevice::WriteOnly);
+        }
         return notes;
     }();
     return path;
@@ -75,6 +87,46 @@ void BM_GeneratedFolderBackgroundRead(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GeneratedFolderBackgroundRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The CPU of the whole process (every thread) from opening the folder until the last text is
+// in: the listing, the reading thread's reads and decoding, and the main thread's taking of
+// each text. The event loop sleeps until a text arrives, so waiting costs nothing.
+// Counter: main_thread_ms, the main thread's own share.
+void BM_GeneratedFolderReadCPU(benchmark::State &state)
+{
+    generatedFolder();
+    const auto threadCPUms = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    double mainThread = 0;
+    for (auto _ : state) {
+        const double before = threadCPUms();
+        LoadedModel model;
+        QSet<const NoteItem *> unread;
+        for (const NoteItem *note : model.store->notes()) {
+            if (!note->isLoaded())
+                unread.insert(note);
+        }
+        QEventLoop loop;
+        QObject::connect(model.store.get(), &NotesStore::noteTextArrived, &loop, [&](NoteItem *note) {
+            if (note->isLoaded() && unread.remove(note) && unread.isEmpty())
+                loop.quit();
+        });
+        QTimer::singleShot(300'000, &loop, &QEventLoop::quit);
+        if (!unread.isEmpty())
+            loop.exec();
+        if (!unread.isEmpty())
+            state.SkipWithError("texts did not arrive");
+        mainThread += threadCPUms() - before;
+        state.PauseTiming();
+        model.store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["main_thread_ms"] = mainThread / double(state.iterations());
+}
+BENCHMARK(BM_GeneratedFolderReadCPU)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
 // Opening the folder: listing every note with its dates, sorting and grouping, up to the list
 // the window's first frame shows (the background reading starts at the end).

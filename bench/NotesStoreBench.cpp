@@ -119,18 +119,27 @@ void BM_SidebarSearchOverAllTexts(benchmark::State &state)
 }
 BENCHMARK(BM_SidebarSearchOverAllTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A folder holding one note of 32 MiB, in a temporary folder or in the given one (where the file
+// is written only when it is missing, so that the same file can be copied with cp).
 struct LargeNote
 {
     LargeNote()
+        : LargeNote(QString())
     {
-        QDir().mkpath(notes.path() + QStringLiteral("/Notes"));
-        QFile file(notes.path() + QStringLiteral("/Notes/Grande.txt"));
-        file.open(QIODevice::WriteOnly);
-        const QByteArray line = QByteArray("Una riga di testo abbastanza lunga per una nota grande, 0123456789.\n");
-        while (file.size() + line.size() <= 32 * 1024 * 1024)
-            file.write(line);
-        file.close();
-        model = std::make_unique<Model>(notes.path() + QStringLiteral("/Notes"));
+    }
+    explicit LargeNote(const QString &folder)
+    {
+        const QString path = folder.isEmpty() ? notes.path() + QStringLiteral("/Notes") : folder;
+        QDir().mkpath(path);
+        QFile file(path + QStringLiteral("/Grande.txt"));
+        if (!file.exists()) {
+            file.open(QIODevice::WriteOnly);
+            const QByteArray line = QByteArray("Una riga di testo abbastanza lunga per una nota grande, 0123456789.\n");
+            while (file.size() + line.size() <= 32 * 1024 * 1024)
+                file.write(line);
+            file.close();
+        }
+        model = std::make_unique<Model>(path);
         // Its text is read in the background and put in its document by slices.
         model->waitForAllTexts();
         model->store->selectedItem()->document()->complete();
@@ -172,5 +181,35 @@ void BM_KeystrokeAndSave32MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeystrokeAndSave32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The CPU of the whole process (every thread) for the autosave of a 32 MiB note, from the pause
+// in typing until the file is written; the keystroke itself is left out. The note stays in
+// QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes) under "autosave", so that the same
+// file can be copied with cp (bench/throughput.sh). A letter is typed and erased in turn, so
+// the file keeps its size.
+void BM_Autosave32MiBCPU(benchmark::State &state)
+{
+    const QString root = qEnvironmentVariable("QUILLORY_BENCH_NOTES",
+                                              QDir::tempPath() + QStringLiteral("/quillory-bench-notes"));
+    LargeNote large(root + QStringLiteral("/autosave"));
+    NoteItem *note = large.model->store->selectedItem();
+    QTextCursor cursor(note->document()->textDocument());
+    cursor.setPosition(note->document()->length() / 2);
+    bool typed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (typed)
+            cursor.deletePreviousChar();
+        else
+            cursor.insertText(QStringLiteral("x"));
+        typed = !typed;
+        state.ResumeTiming();
+        large.model->platform.advance(500ms);
+        large.model->store->finishSavesInFlight();
+        if (note->isDirty())
+            state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(BM_Autosave32MiBCPU)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
 } // namespace

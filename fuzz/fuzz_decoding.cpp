@@ -1,7 +1,9 @@
 // Any bytes decode to a text, never longer than the bytes, and well-formed UTF-8 decodes to
-// exactly its own text.
+// exactly its own text. Narrowing in place succeeds for exactly the bytes that decode as UTF-8
+// to Latin-1 text, and gives that text; other bytes it leaves alone.
 #include "NoteTextDecoder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = NoteTextDecoder::decode(bytes);
+    const NoteTextDecoder::Result decoded = NoteTextDecoder::decodeFile(bytes);
+    const QString &text = decoded.text;
     if (text.size() > bytes.size())
         std::abort();
     if (const auto utf8 = NoteTextDecoder::decodeStrictUtf8(bytes); utf8 && !NoteTextDecoder::decodeUtf16WithMark(bytes)) {
@@ -20,5 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (text.toUtf8() != expected)
             std::abort();
     }
+    const bool latin1Utf8 = decoded.encoding.kind == NoteTextEncoding::Kind::utf8
+            && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    QByteArray narrowed = bytes.toByteArray();
+    if (NoteTextDecoder::narrowLatin1Utf8(narrowed) != latin1Utf8)
+        std::abort();
+    if (latin1Utf8 ? QString::fromLatin1(narrowed) != text : narrowed != bytes)
+        std::abort();
     return 0;
 }

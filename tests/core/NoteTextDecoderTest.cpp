@@ -1,5 +1,7 @@
 #include "NoteTextDecoder.h"
 
+#include <QList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -33,6 +35,43 @@ TEST(NoteTextDecoder, PicksTheFirstEncodingThatFits)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NoteTextDecoder::decode(c.bytes), c.expected) << c.label;
+}
+
+// Narrowing in place is a shortcut for exactly the files that decode as UTF-8 to Latin-1 text,
+// and gives that text; any other file keeps its bytes for the whole decoding. Non-ASCII bytes
+// sit on every side of the sixteen-byte blocks the ASCII runs are checked in.
+TEST(NoteTextDecoder, NarrowsExactlyTheUtf8FilesOfLatin1Text)
+{
+    const QByteArray ascii(40, 'a');
+    const auto at = [&](qsizetype position, const QByteArray &bytes) {
+        return QByteArray(ascii).insert(position, bytes);
+    };
+    QList<QByteArray> cases = {
+        QByteArray(), ascii, QByteArray("caff\xC3\xA8\r\n\xC2\xA0\xC2\x80\xC3\xBF"), QByteArray("a\0b", 3),
+        // Not Latin-1, or not UTF-8, or marked: left to the whole decoding.
+        QByteArray("\xEF\xBB\xBF" "a"), QByteArray("\xFF\xFE" "a\0", 4), QByteArray("\xE2\x82\xAC"),
+        QByteArray("\xF0\x9F\x98\x80"), QByteArray("\xC0\xAF"), QByteArray("\xC1\xBF"), QByteArray("\xE9"),
+        QByteArray("\xC3"), QByteArray("\xC3" "a"), QByteArray("\xC3\xA8\xA8"), QByteArray("\x80\x93"),
+    };
+    for (const qsizetype position : {0, 14, 15, 16, 17, 31, 32, 39, 40}) {
+        cases += at(position, "\xC3\xA8");
+        cases += at(position, "\xE9");
+        cases += at(position, "\xC3");
+        cases += at(position, "\xE2\x82\xAC");
+        cases += at(position, "\xC2\xA0" + QByteArray(16, 'b') + "\xC3\xBF");
+    }
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const NoteTextDecoder::Result decoded = NoteTextDecoder::decodeFile(bytes);
+        const bool latin1Utf8 = decoded.encoding.kind == NoteTextEncoding::Kind::utf8
+                && std::all_of(decoded.text.cbegin(), decoded.text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+        QByteArray narrowed = bytes;
+        EXPECT_EQ(NoteTextDecoder::narrowLatin1Utf8(narrowed), latin1Utf8);
+        if (latin1Utf8)
+            EXPECT_EQ(QString::fromLatin1(narrowed), decoded.text);
+        else
+            EXPECT_EQ(narrowed, bytes);
+    }
 }
 
 TEST(NoteTextDecoder, Windows1252CoversEveryByteAndAgreesWithLatin1OutsideTheHighBlock)

@@ -3,6 +3,7 @@
 #include "NoteNaming.h"
 #include "NoteSnippet.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +15,15 @@ const QLocale italian(QLocale::Italian, QLocale::Italy);
 QDateTime inRome(int year, int month, int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute), rome).toUTC();
+}
+
+// A text of Latin-1 characters given as its bytes has the snippet of the same text in UTF-16.
+void expectSameOfLatin1Bytes(const QString &text, qsizetype limit)
+{
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; }))
+        return;
+    const QByteArray bytes = text.toLatin1();
+    EXPECT_EQ(NoteSnippet::make(QLatin1StringView(bytes), limit), NoteSnippet::make(text, limit)) << text.size();
 }
 
 } // namespace
@@ -49,9 +59,14 @@ TEST(NoteSnippet, FirstVisibleLineWithoutHeadingMarks)
         {u"\U0001F1EE\U0001F1F9\U0001F468\u200D\U0001F469\u200D\U0001F467!"_qs, 2,
          u"\U0001F1EE\U0001F1F9\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs},
         {u"testo"_qs, 0, QString()},
+        {u"\u0085\v\f\u00A0 Titolo\u00A0\naltro"_qs, 100, u"Titolo"_qs},
+        {u"# #\nriga"_qs, 100, u"#"_qs},
+        {u"\r\n##\r\n\t#\tPrima\r\n"_qs, 100, u"Prima"_qs},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(NoteSnippet::make(c.text, c.limit), c.expected) << c.text.toStdString();
+        expectSameOfLatin1Bytes(c.text, c.limit);
+    }
 }
 
 TEST(NoteSnippet, OnlyTheFirstFourThousandCharactersAreExamined)
@@ -68,9 +83,15 @@ TEST(NoteSnippet, OnlyTheFirstFourThousandCharactersAreExamined)
         {u"\r\n"_qs.repeated(2000) + u"testo"_qs, u"testo"_qs},
         // The cut falls inside a line of decomposed letters, past the 4000th code unit.
         {QString(3990, u'\n') + u"a\u0301"_qs.repeated(20), u"a\u0301"_qs.repeated(10)},
+        // A visible line whose end lies past the examined part, or far past it.
+        {QString(3998, u' ') + u"ab\nc"_qs, u"ab"_qs},
+        {u"x"_qs + QString(20000, u'y') + u"\nz"_qs, u"x"_qs + QString(99, u'y')},
+        {u"\r\n"_qs.repeated(1999) + u"ab"_qs + QString(9000, u' ') + u"\nc"_qs, u"ab"_qs},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(NoteSnippet::make(c.text, 100), c.expected) << c.text.size();
+        expectSameOfLatin1Bytes(c.text, 100);
+    }
 }
 
 TEST(NoteDateText, ShortDatesAndGroupsCountCalendarDaysInRome)

@@ -17,8 +17,7 @@ TEST(NoteTextPreloaderTest, ANewPassReplacesTheOneStillReadingSoEachTextArrivesO
         urls.append(url);
     }
     QMap<QString, int> delivered;
-    NoteTextPreloader preloader([&](const PreloadedText &text) { ++delivered[text.url]; },
-                                [](QStringView fileText) { return fileText.left(10).toString(); });
+    NoteTextPreloader preloader([&](const PreloadedText &text) { ++delivered[text.url]; }, 10);
     const NoteFileStore store(home.notesPath());
 
     // A refresh while the first pass runs asks again for every text still unread.

@@ -1,5 +1,6 @@
 #include "NoteText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -57,12 +58,14 @@ TEST(NoteTextTest, KeepsDocumentFormAndWritesTheFilesLineEnds)
 }
 
 // A whole text handed over is made the kept text in its own room; one shared with another
-// string is copied first and that string keeps its text.
+// string is copied first and that string keeps its text. A Latin-1 text handed over as its
+// bytes is kept as the same text too.
 TEST(NoteTextTest, ATextHandedOverIsKeptAsTheSameText)
 {
     const QString files[] = {
         QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\rb\r\n\r"), QStringLiteral("x\uFDD0y\u2029z"),
         QStringLiteral("é\r\n€\n"),   QStringLiteral("ÿ\n"),        QString(),
+        QStringLiteral("\r\r\nà\n\r"), QStringLiteral("a\nb\r\n"),  QStringLiteral("\r"),
     };
     for (const QString &file : files) {
         SCOPED_TRACE(qPrintable(file));
@@ -72,5 +75,10 @@ TEST(NoteTextTest, ATextHandedOverIsKeptAsTheSameText)
         QString shared = file;
         EXPECT_EQ(NoteText::fromFileText(std::move(shared)), expected);
         EXPECT_EQ(file, QString(file.constData(), file.size()));
+        if (std::all_of(file.cbegin(), file.cend(), [](QChar c) { return c.unicode() <= 0xFF; })) {
+            const NoteText fromBytes = NoteText::fromLatin1FileText(file.toLatin1());
+            EXPECT_EQ(fromBytes, expected);
+            EXPECT_EQ(fromBytes.textForSave(), expected.textForSave());
+        }
     }
 }

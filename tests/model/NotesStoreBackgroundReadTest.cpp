@@ -26,7 +26,7 @@ TEST_F(NotesStoreBackgroundReadTest, AnOutsideChangeDuringTheReadIsNeverOverwrit
         NotesStore &model = load();
         NoteItem *b = note(QStringLiteral("B"));
         const QDateTime readAt = b->knownModificationDate();
-        const NoteFileContents olderRead{QStringLiteral("vecchio"), {b->fileVersion().stamp, {}, std::nullopt}};
+        const NoteFileContents olderRead{QStringLiteral("vecchio"), {b->fileVersion().stamp, {}, std::nullopt}, std::nullopt};
 
         // Another program rewrites B while the background read holds its older text.
         ASSERT_TRUE(TestSupport::writeFile(b->url(), "nuovo da fuori"));

@@ -139,7 +139,7 @@ TEST_F(NotesStoreLoadingTest, BackgroundTextReadBeforeAChangeIsDropped)
     NoteItem *fresh = stale.get();
     model.insert(stale.release());
     NotesStoreTestAccess::attachPreloaded(model, fresh->url(),
-                                          NoteFileContents{QStringLiteral("old"), b->fileVersion()});
+                                          NoteFileContents{QStringLiteral("old"), b->fileVersion(), std::nullopt});
     // The first note with that path already has its text; the fresh one gets nothing either.
     EXPECT_EQ(fresh->document(), nullptr);
 }

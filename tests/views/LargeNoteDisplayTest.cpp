@@ -272,7 +272,7 @@ TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsKeptBesideTheKe
         SCOPED_TRACE(olderTextFirst ? "older text first" : "refresh first");
         QFile::remove(path(QStringLiteral("Grande (versione esterna).txt")));
         showUnreadGrandeHoldingAKey();
-        const NoteFileContents olderRead{QString::fromUtf8(longNote("riga")), grande()->fileVersion()};
+        const NoteFileContents olderRead{QString::fromUtf8(longNote("riga")), grande()->fileVersion(), std::nullopt};
 
         writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
         if (olderTextFirst)
