@@ -91,7 +91,7 @@ BENCHMARK(BM_FolderSubmenusRebuild200Folders)->Unit(benchmark::kMillisecond);
 void BM_TrayMenuRecentNotes10000(benchmark::State &state)
 {
     ShellBenchModel bench(50, 200);
-    MenuBarExtra extra(bench.store.get(), bench.settings.get());
+    MenuBarExtra extra(bench.store.get(), bench.settings.get(), nullptr);
     for (auto _ : state) {
         extra.rebuildMenu();
         benchmark::DoNotOptimize(extra.menu()->actions().size());
