@@ -1,5 +1,7 @@
 #include "AppActions.h"
 
+#include "Model/ContinuationBlocks.h"
+
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -55,5 +57,7 @@ TextRange AppActions::selectedRange() const
     if (!editor)
         return {0, 0};
     const QTextCursor cursor = editor->textCursor();
-    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    // In the text's positions: the cuts between the blocks of a long line are no characters.
+    return ContinuationBlocks::of(editor->document())
+            .toText(TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
 }

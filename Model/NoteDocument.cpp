@@ -1,5 +1,6 @@
 #include "NoteDocument.h"
 
+#include "ContinuationBlocks.h"
 #include "NoteText.h"
 #include "NoteTextPatch.h"
 
@@ -47,6 +48,19 @@ char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
 // What one insertion puts in while building by slices: small enough to check the slice's budget
 // often (about 1.5 ms at Qt's rate of one block per 60-character line).
 constexpr qsizetype chunkLength = 16 * 1024;
+
+// Whether a text has a line that the document holds as continuations.
+bool hasLongLine(QStringView text)
+{
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            lineStart = i + 1;
+        else if (i - lineStart >= ContinuationBlocks::chunkLength)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -100,15 +114,14 @@ qsizetype NoteDocument::length() const
 {
     if (m_pending)
         return m_pending->length();
-    // The count includes the separator that ends the last block.
-    return m_document->characterCount() - 1;
+    return ContinuationBlocks::of(m_document).textLength();
 }
 
 QString NoteDocument::text() const
 {
     if (m_pending)
         return m_pending->toString();
-    return fromStoredForm(m_document->toRawText());
+    return ContinuationBlocks::of(m_document).text();
 }
 
 QString NoteDocument::storedForm(QString documentText)
@@ -217,7 +230,16 @@ void NoteDocument::setTextAtOnce(const QString &text)
     const ProgrammaticChange guard(*this);
     // One edit block with undo off: the old text cannot come back through undo, and the
     // history of the old text is dropped with it.
-    m_document->setPlainText(storedForm(text));
+    if (hasLongLine(text)) {
+        const bool undoable = m_document->isUndoRedoEnabled();
+        m_document->setUndoRedoEnabled(false);
+        m_document->clear();
+        QTextCursor cursor(m_document);
+        ContinuationBlocks::insertText(cursor, storedForm(text));
+        m_document->setUndoRedoEnabled(undoable);
+    } else {
+        m_document->setPlainText(storedForm(text));
+    }
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
     forgetSavedText();
@@ -269,7 +291,8 @@ void NoteDocument::showHead(const NoteText &head)
         m_document->setUndoRedoEnabled(false);
         if (!m_document->isEmpty())
             m_document->clear();
-        QTextCursor(m_document).insertText(storedForm(head.toString()));
+        QTextCursor cursor(m_document);
+        ContinuationBlocks::insertText(cursor, storedForm(head.toString()));
     }
     forgetSavedText();
     m_head = std::make_unique<NoteText>(head);
@@ -319,11 +342,23 @@ void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::
         m_document->setUndoRedoEnabled(false);
         QTextCursor cursor(m_document);
         cursor.movePosition(QTextCursor::End);
+        // One change for the layout to hear of: each block it holds is laid out once, when shown.
+        cursor.beginEditBlock();
         do {
             const qsizetype end = sliceEnd(std::min(stop, m_pendingOffset + chunkLength));
-            cursor.insertText(storedForm(m_pending->mid(m_pendingOffset, end - m_pendingOffset)));
-            m_pendingOffset = end;
+            if (end < 0) {
+                // A stretch of a long line, continued in a block of its own.
+                const QString piece = m_pending->mid(m_pendingOffset, ContinuationBlocks::chunkLength + 64);
+                const qsizetype cut = m_pendingOffset + ContinuationBlocks::cutPosition(piece, 0);
+                ContinuationBlocks::insertText(cursor, storedForm(piece.first(cut - m_pendingOffset)));
+                ContinuationBlocks::continueLine(cursor);
+                m_pendingOffset = cut;
+            } else {
+                ContinuationBlocks::insertText(cursor, storedForm(m_pending->mid(m_pendingOffset, end - m_pendingOffset)));
+                m_pendingOffset = end;
+            }
         } while (m_pendingOffset < stop && !(budget && clock.elapsed() >= budget->count()));
+        cursor.endEditBlock();
     }
     if (m_pendingOffset < total) {
         if (!m_sliceTimer) {
@@ -344,17 +379,20 @@ void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::
 qsizetype NoteDocument::sliceEnd(qsizetype end) const
 {
     const qsizetype total = m_pending->length();
+    // Looks no further than a block's length: a line that goes on beyond it is cut.
+    const qsizetype lineLimit = std::min(total, m_pendingOffset + ContinuationBlocks::longestBlock + 1);
+    qsizetype lineEnd = m_pendingOffset;
+    while (lineEnd < lineLimit && m_pending->at(lineEnd) != u'\n')
+        ++lineEnd;
+    if (lineEnd == lineLimit && lineLimit < total)
+        return -1;
     if (end >= total)
         return total;
     for (qsizetype i = end; i > m_pendingOffset; --i) {
         if (m_pending->at(i - 1) == u'\n')
             return i;
     }
-    for (qsizetype i = end; i < total; ++i) {
-        if (m_pending->at(i) == u'\n')
-            return i + 1;
-    }
-    return total;
+    return lineEnd < total ? lineEnd + 1 : total;
 }
 
 void NoteDocument::finishBuilding()
@@ -396,10 +434,8 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
     } else if (!m_hasEdits) {
         patch = NoteTextPatch(*m_savedText, 0, 0, QString(), m_lineEnding);
     } else {
-        QTextCursor cursor(m_document);
-        cursor.setPosition(int(m_editStart));
-        cursor.setPosition(int(m_editEnd), QTextCursor::KeepAnchor);
-        QString edited = fromStoredForm(cursor.selectedText());
+        ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+        QString edited = blocks.text(blocks.toDocument(m_editStart), blocks.toDocument(m_editEnd));
         patch = NoteTextPatch(*m_savedText, m_editStart, m_savedEditEnd, std::move(edited), m_lineEnding);
     }
     m_savedText.reset();
@@ -422,20 +458,25 @@ void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)
 void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
 {
     ++m_changeCount;
+    // In the text's positions: the separators between a long line's blocks are none of its
+    // characters. Qt counts the separator that ends the last block in some changes; the text
+    // has none.
+    ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+    const qsizetype before = std::exchange(m_textLength, blocks.textLength());
+    const qsizetype after = m_textLength;
     if (m_pending || m_awaitingText || (!m_savedText && !m_awaitedSnapshot))
         return;
-    const qsizetype after = length();
-    qsizetype removed = charsRemoved;
-    qsizetype added = charsAdded;
-    const qsizetype before = after - added + removed;
-    // Qt counts the separator that ends the last block in some changes; the text has none.
-    const qsizetype beyond = std::max<qsizetype>(0, position + removed - before);
-    removed -= beyond;
-    added -= beyond;
+    const qsizetype start = blocks.toText(position);
+    const qsizetype added = std::min(blocks.toText(position + qsizetype(charsAdded)), after) - start;
+    const qsizetype removed = added - (after - before);
     if (position < 0 || removed < 0 || added < 0) {
         forgetSavedText();
         return;
     }
+    // A long line cut anew: the text is the same.
+    if (removed == 0 && added == 0)
+        return;
+    position = int(start);
     if (!m_hasEdits) {
         m_hasEdits = true;
         m_editStart = m_editEnd = m_savedEditEnd = position;
@@ -460,7 +501,7 @@ void NoteDocument::forgetSavedText()
 void NoteDocument::startTrackingFrom(const NoteText &text)
 {
     forgetSavedText();
-    if (!m_reportsChanges || text.length() != m_document->characterCount() - 1)
+    if (!m_reportsChanges || text.length() != length())
         return;
     m_savedText = std::make_unique<NoteText>(text);
     m_trackedRevision = m_document->revision();

@@ -188,7 +188,8 @@ private:
     // is spent (none: no limit), and schedules the next slice or completes.
     void insertSlices(qsizetype maxLength, std::optional<std::chrono::milliseconds> budget);
     // Where a slice of the pending text that should end near end ends: after a line end, so that
-    // no line is laid out again for every slice (a line longer than a slice goes in whole).
+    // no line is laid out again for every slice; -1 when the line at the offset is too long for
+    // one block, and goes in a block at a time.
     qsizetype sliceEnd(qsizetype end) const;
     void finishBuilding();
     // Qt throws a paragraph's layout away after drawing it unless told to keep it, and the
@@ -230,6 +231,8 @@ private:
     // Every change moves the revision; one that moved it without a report is not tracked.
     int m_trackedRevision = 0;
     quint64 m_changeCount = 0;
+    // The text's length after the last change Qt reported.
+    qsizetype m_textLength = 0;
     // Without a layout Qt reports no changes at all.
     bool m_reportsChanges = false;
 };

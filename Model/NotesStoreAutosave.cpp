@@ -3,6 +3,8 @@
 
 #include "NotesStore.h"
 
+#include "ContinuationBlocks.h"
+
 #include "AppSettings.h"
 #include "EditorAccess.h"
 #include "FormatDetector.h"
@@ -281,7 +283,7 @@ void NotesStore::replaceText(NoteItem *note, const QString &text)
         QTextCursor cursor(document->textDocument());
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(NoteDocument::storedForm(NoteDocument::documentForm(text)));
+        ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(NoteDocument::documentForm(text)));
         cursor.endEditBlock();
         textDidChange(note, document, false);
     } else {

@@ -50,6 +50,18 @@ const QString &largeString()
     return text;
 }
 
+// Minified JSON of about size bytes, on one line.
+QByteArray oneLineJSON(qsizetype size)
+{
+    QByteArray text = "[";
+    text.reserve(size + 128);
+    for (int i = 0; text.size() < size; ++i)
+        text += "{\"id\":" + QByteArray::number(i) + ",\"nome\":\"voce numero " + QByteArray::number(i)
+                + "\",\"attiva\":true,\"valore\":" + QByteArray::number(i * 0.25) + "},";
+    text.back() = ']';
+    return text;
+}
+
 } // namespace
 
 // Arg 0: the note's text was read in the background before; 1: selecting it reads its file.
@@ -58,7 +70,8 @@ const QString &largeString()
 // is still being read, the first screen is an empty editor), complete_ms (until its whole text
 // is in the document), longest_turn_ms (the longest gap between two turns of the event loop
 // meanwhile, the first display included).
-static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
+static void firstDisplay(benchmark::State &state, const QByteArray &content, const QString &fileName,
+                         bool readBefore)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         state.SkipWithError("needs a QApplication");
@@ -68,9 +81,9 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
     const QString notes = home.path() + QStringLiteral("/notes");
     QDir().mkpath(notes);
     {
-        QFile big(notes + QStringLiteral("/Grande.txt"));
+        QFile big(notes + QLatin1Char('/') + fileName);
         big.open(QIODevice::WriteOnly);
-        big.write(largeString().toUtf8());
+        big.write(content);
         QFile small(notes + QStringLiteral("/Piccola.txt"));
         small.open(QIODevice::WriteOnly);
         small.write("Una nota breve.\n");
@@ -86,7 +99,7 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
         view.show();
         NoteItem *big = nullptr;
         for (NoteItem *item : store.notes()) {
-            if (state.range(0) == 0 || item->title() != QStringLiteral("Grande"))
+            if (readBefore || item->title() != QStringLiteral("Grande"))
                 store.ensureLoaded(item);
             if (item->title() == QStringLiteral("Grande"))
                 big = item;
@@ -129,7 +142,20 @@ static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
     state.counters["complete_ms"] = complete / double(state.iterations());
     state.counters["longest_turn_ms"] = longestTurn;
 }
+
+static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)
+{
+    firstDisplay(state, largeString().toUtf8(), QStringLiteral("Grande.txt"), state.range(0) == 0);
+}
 BENCHMARK(BM_LargeNoteFirstDisplay32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The same for a note of one line of minified JSON; arg: its size in bytes (5 MB, 32 MiB), read
+// in the background before.
+static void BM_OneLineNoteFirstDisplay(benchmark::State &state)
+{
+    firstDisplay(state, oneLineJSON(state.range(0)), QStringLiteral("Grande.json"), true);
+}
+BENCHMARK(BM_OneLineNoteFirstDisplay)->Arg(5'000'000)->Arg(33'554'432)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 static void BM_LargeNoteToString(benchmark::State &state)
 {
@@ -268,14 +294,17 @@ static void BM_LargeNoteLayoutPass(benchmark::State &state)
 BENCHMARK(BM_LargeNoteLayoutPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 #endif
 
-// Arg 0: built at once; 1: by slices, completed at once; 2: by slices with the view attached.
+// Arg 0: built at once; 1: by slices, completed at once; 2: by slices with the view attached;
+// 3: a note of one line of 5 MB of minified JSON, by slices with the view attached.
 static void BM_LargeNoteKeystrokeAfterBuild(benchmark::State &state)
 {
+    static const NoteText oneLine = NoteText::fromFileText(QString::fromUtf8(oneLineJSON(5'000'000)));
+    const NoteText &text = state.range(0) == 3 ? oneLine : largeText();
     auto document = std::make_unique<NoteDocument>(QString(), NoteDocument::LineEnding::lf,
                                                    [](QTextDocument *d) { return new QPlainTextDocumentLayout(d); });
     std::unique_ptr<ZoomableTextView> view;
-    if (state.range(0) == 2) {
-        document->buildFrom(largeText());
+    if (state.range(0) >= 2) {
+        document->buildFrom(text);
         view = std::make_unique<ZoomableTextView>(document->textDocument());
         view->resize(900, 640);
         view->show();
@@ -300,6 +329,12 @@ static void BM_LargeNoteKeystrokeAfterBuild(benchmark::State &state)
         QApplication::sendEvent(view.get(), &press);
         QApplication::processEvents();
         view->viewport()->repaint();
+        // Erased again unmeasured, so that the line does not grow with the iterations.
+        state.PauseTiming();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &erase);
+        QApplication::processEvents();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LargeNoteKeystrokeAfterBuild)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargeNoteKeystrokeAfterBuild)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #include "BlockFormatLayers.h"
 
+#include "ContinuationBlocks.h"
 #include "SyntaxTokenKind.h"
 #include "Views/Theme.h"
 
@@ -178,10 +179,18 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
         m_findPainted.reset();
 }
 
-void BlockFormatLayers::setSyntax(TextRange window, const QList<SyntaxToken> &tokens)
+void BlockFormatLayers::setSyntax(TextRange textWindow, const QList<SyntaxToken> &textTokens)
 {
     if (!m_document)
         return;
+    // Painted by the document's blocks, which count the cuts of long lines.
+    ContinuationBlocks &cuts = ContinuationBlocks::of(m_document);
+    const TextRange window = cuts.toDocument(textWindow);
+    QList<SyntaxToken> tokens = textTokens;
+    if (cuts.hasContinuations()) {
+        for (SyntaxToken &token : tokens)
+            token.range = cuts.toDocument(token.range);
+    }
     m_blockCount = m_document->blockCount();
     // Blocks painted before and outside the new window lose their colours.
     if (m_syntaxWindow) {
@@ -240,6 +249,11 @@ void BlockFormatLayers::setFindMatches(const QList<TextRange> &matches, std::opt
 {
     unpaintFind();
     m_findMatches = matches;
+    if (m_document && ContinuationBlocks::of(m_document).hasContinuations()) {
+        ContinuationBlocks &cuts = ContinuationBlocks::of(m_document);
+        for (TextRange &match : m_findMatches)
+            match = cuts.toDocument(match);
+    }
     m_currentFind = current;
     visibleAreaChanged();
 }
@@ -351,8 +365,9 @@ void BlockFormatLayers::refreshColours()
     }
 }
 
-std::optional<SyntaxTokenKind> BlockFormatLayers::syntaxKindAt(qsizetype position) const
+std::optional<SyntaxTokenKind> BlockFormatLayers::syntaxKindAt(qsizetype textPosition) const
 {
+    const qsizetype position = m_document ? ContinuationBlocks::of(m_document).toDocument(textPosition) : 0;
     const QTextBlock block = m_document ? m_document->findBlock(int(position)) : QTextBlock();
     const BlockData *layers = block.isValid() ? data(block, false) : nullptr;
     if (!layers)
@@ -365,8 +380,9 @@ std::optional<SyntaxTokenKind> BlockFormatLayers::syntaxKindAt(qsizetype positio
     return std::nullopt;
 }
 
-BlockFormatLayers::FindMark BlockFormatLayers::findMarkAt(qsizetype position) const
+BlockFormatLayers::FindMark BlockFormatLayers::findMarkAt(qsizetype textPosition) const
 {
+    const qsizetype position = m_document ? ContinuationBlocks::of(m_document).toDocument(textPosition) : 0;
     const QTextBlock block = m_document ? m_document->findBlock(int(position)) : QTextBlock();
     const BlockData *layers = block.isValid() ? data(block, false) : nullptr;
     if (!layers)

@@ -38,11 +38,13 @@ public:
     explicit BlockFormatLayers(QPlainTextEdit *view);
     ~BlockFormatLayers() override;
 
+    // Ranges given and taken are the text's (see ContinuationBlocks); kept ones are the document's.
+
     // Replaces the syntax colours of window's blocks by tokens (sorted, within window) and
     // removes those painted earlier outside window.
     void setSyntax(TextRange window, const QList<SyntaxToken> &tokens);
     void clearSyntax();
-    // The window painted last, if any.
+    // The window painted last, if any, in the document's positions.
     std::optional<TextRange> syntaxWindow() const { return m_syntaxWindow; }
 
     // Every match of a search, sorted and not overlapping; current (an index) is drawn stronger.

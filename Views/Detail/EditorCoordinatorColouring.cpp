@@ -3,6 +3,7 @@
 #include "EditorCoordinator.h"
 
 #include "AppSettings.h"
+#include "ContinuationBlocks.h"
 #include "Find/FindController.h"
 #include "NoteDocument.h"
 #include "NoteItem.h"
@@ -23,7 +24,7 @@ namespace {
 
 qsizetype lengthOf(const QTextDocument *document)
 {
-    return document->characterCount() - 1;
+    return ContinuationBlocks::of(const_cast<QTextDocument *>(document)).textLength();
 }
 
 // Part of a character that cannot begin one: the second half of a surrogate pair or a
@@ -51,19 +52,32 @@ TextRange EditorCoordinator::windowAround(const QTextDocument *document, TextRan
     const qsizetype start = std::max<qsizetype>(visible.location - windowMargin, 0);
     const qsizetype end = std::min<qsizetype>(visible.end() + windowMargin, length);
 
-    const QTextBlock first = document->findBlock(int(start));
-    const QTextBlock last = document->findBlock(int(end));
-    const qsizetype lineStart = first.position();
-    const qsizetype lineEnd = std::min<qsizetype>(last.position() + last.length(), length);
-    if (lineEnd - lineStart <= wholeTextLimit)
+    // Whole lines: a long line's blocks with it, as long as the window stays within the limit.
+    ContinuationBlocks &cuts = ContinuationBlocks::of(const_cast<QTextDocument *>(document));
+    QTextBlock first = document->findBlock(int(cuts.toDocument(start)));
+    QTextBlock last = document->findBlock(int(cuts.toDocument(end, false)));
+    const auto tooLong = [&] {
+        return cuts.toText(last.position() + last.length() - 1) - cuts.toText(first.position()) > wholeTextLimit;
+    };
+    while (ContinuationBlocks::continues(first) && !tooLong())
+        first = first.previous();
+    while (ContinuationBlocks::continues(last.next()) && !tooLong())
+        last = last.next();
+    if (!tooLong()) {
+        const qsizetype lineStart = cuts.toText(first.position());
+        const qsizetype lineEnd = std::min<qsizetype>(cuts.toText(last.position() + last.length()), length);
         return {lineStart, lineEnd - lineStart};
+    }
 
     // A line too long for one window: whole characters only.
+    const auto characterAt = [&](qsizetype position) {
+        return document->characterAt(int(cuts.toDocument(position)));
+    };
     qsizetype from = start;
-    while (from > 0 && continuesCharacter(document->characterAt(int(from))))
+    while (from > 0 && continuesCharacter(characterAt(from)))
         --from;
     qsizetype to = end;
-    while (to < length && continuesCharacter(document->characterAt(int(to))))
+    while (to < length && continuesCharacter(characterAt(to)))
         ++to;
     return {from, to - from};
 }

@@ -1,5 +1,6 @@
 #include "ZoomableTextView.h"
 
+#include "ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "NoteDocumentLayout.h"
 #include "Views/Theme.h"
@@ -73,6 +74,32 @@ bool isEditorKey(const QKeyEvent *event)
     return false;
 }
 
+// Keys that move the caret by one character: across the cut between two blocks of a long line
+// they would pass no character at all.
+bool movesByCharacter(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::MoveToPreviousChar)
+            || event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
+}
+
+bool deletesBackward(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Backspace) || event->matches(QKeySequence::DeleteStartOfWord)
+            || (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)));
+}
+
+bool deletesForward(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+}
+
+bool hasBlockSeparator(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+    });
+}
+
 } // namespace
 
 ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
@@ -141,19 +168,33 @@ void ZoomableTextView::magnify(double magnification, bool gestureEnded)
 TextRange ZoomableTextView::selectedRange() const
 {
     const QTextCursor cursor = textCursor();
-    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    return cuts().toText(TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
 }
 
 void ZoomableTextView::selectClamped(TextRange range)
 {
-    // The last block's separator is no character of the text.
-    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype length = cuts().textLength();
     const qsizetype location = std::min(range.location, length);
     const qsizetype selected = std::min(range.length, length - location);
+    const TextRange inDocument = cuts().toDocument(TextRange{location, selected});
     QTextCursor cursor(document());
-    cursor.setPosition(int(location));
-    cursor.setPosition(int(location + selected), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(inDocument.location));
+    cursor.setPosition(int(inDocument.end()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+ContinuationBlocks &ZoomableTextView::cuts() const
+{
+    return ContinuationBlocks::of(document());
+}
+
+void ZoomableTextView::insertText(QStringView text)
+{
+    QTextCursor cursor = textCursor();
+    ContinuationBlocks::insertText(cursor, text);
+    ContinuationBlocks::cutIfLong(cursor.block());
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 bool ZoomableTextView::event(QEvent *event)
@@ -193,16 +234,7 @@ void ZoomableTextView::changeEvent(QEvent *event)
 
 QString ZoomableTextView::text() const
 {
-    return NoteDocument::fromStoredForm(document()->toRawText());
-}
-
-QMimeData *ZoomableTextView::createMimeDataFromSelection() const
-{
-    // The plain-text export would copy the stand-ins of the note's own U+2029 and frame marks,
-    // lone surrogates that no other program can read, and turn U+00A0 into a space.
-    auto *data = new QMimeData;
-    data->setText(NoteDocument::fromStoredForm(textCursor().selectedText()));
-    return data;
+    return cuts().text();
 }
 
 TextRange ZoomableTextView::visibleCharacterRange() const
@@ -210,7 +242,16 @@ TextRange ZoomableTextView::visibleCharacterRange() const
     const QRect area = viewport()->rect();
     const qsizetype first = cursorForPosition(area.topLeft()).position();
     const qsizetype last = cursorForPosition(area.bottomRight()).position();
-    return {first, std::max<qsizetype>(last - first, 0)};
+    return cuts().toText(TextRange{first, std::max<qsizetype>(last - first, 0)});
+}
+
+QMimeData *ZoomableTextView::createMimeDataFromSelection() const
+{
+    // The cuts of a long line are no line ends of the text copied.
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    data->setText(cuts().text(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
 }
 
 void ZoomableTextView::wheelEvent(QWheelEvent *event)
@@ -270,9 +311,43 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (!isReadOnly() && !event->text().isEmpty() && event->text().front().isPrint())
+    if (isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        // A new line, not a continuation of the block the caret is in.
+        insertText(u"\n");
+        event->accept();
+        return;
+    }
+    if (!event->text().isEmpty() && event->text().front().isPrint())
         willInsert(event->text());
+    stepOverCut(event);
+    const qsizetype before = textCursor().position();
+    const qsizetype beforeInText = cuts().toText(before);
     QPlainTextEdit::keyPressEvent(event);
+    // A move that only went over a cut moves on by the character the key asked for.
+    if (movesByCharacter(event) && textCursor().position() != before && cuts().toText(textCursor().position()) == beforeInText)
+        QPlainTextEdit::keyPressEvent(event);
+    ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+void ZoomableTextView::stepOverCut(const QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return;
+    // Deleting the cut between two blocks of a long line would delete no character: the key
+    // deletes the character beyond it.
+    const QTextBlock block = cursor.block();
+    if (deletesBackward(event) && cursor.atBlockStart() && ContinuationBlocks::continues(block)) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        setTextCursor(cursor);
+    } else if (deletesForward(event) && cursor.atBlockEnd() && ContinuationBlocks::continues(block.next())) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        setTextCursor(cursor);
+    }
 }
 
 void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -283,7 +358,16 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
     }
     if (!isReadOnly() && !event->commitString().isEmpty())
         willInsert(event->commitString());
+    if (!isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0
+        && hasBlockSeparator(event->commitString())) {
+        // Line ends of a commit are new lines, whatever block they go into.
+        insertText(event->commitString());
+        event->accept();
+        return;
+    }
     QPlainTextEdit::inputMethodEvent(event);
+    if (!isReadOnly())
+        ContinuationBlocks::cutIfLong(textCursor().block());
 }
 
 bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const
@@ -296,8 +380,8 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
     if (isReadOnly() || !source->hasText())
         return;
     willInsert(source->text());
-    // The plain-text edit inserts the plain text only, whatever else the source offers.
-    QPlainTextEdit::insertFromMimeData(source);
+    // The plain text only, whatever else the source offers; long lines go in as continuations.
+    insertText(source->text());
 }
 
 void ZoomableTextView::willInsert(QStringView text)

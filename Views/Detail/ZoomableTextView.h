@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class ContinuationBlocks;
+
 class ZoomableTextView final : public QPlainTextEdit
 {
     Q_OBJECT
@@ -59,8 +61,9 @@ public:
     // latest.
     quint64 nextColouringGeneration() { return ++m_colouringGeneration; }
     quint64 colouringGeneration() const { return m_colouringGeneration; }
-    // The whole text with line feeds between blocks, position for position as the document
-    // holds it (what searching and colouring read).
+    // The whole text with line feeds between lines (what searching and colouring read). Its
+    // positions, and those of every range the view takes and gives, are the text's: the cuts
+    // between the blocks of a long line are none of its characters (see ContinuationBlocks).
     QString text() const;
     // The characters in the visible part of the view.
     TextRange visibleCharacterRange() const;
@@ -85,6 +88,10 @@ public:
     TextRange selectedRange() const;
     // Selects the range, each end moved into the text.
     void selectClamped(TextRange range);
+    // The mapping between the text's positions and the document's.
+    ContinuationBlocks &cuts() const;
+    // Inserts text at the caret, replacing the selection, as one step of the undo history.
+    void insertText(QStringView text);
 
 protected:
     bool event(QEvent *event) override;
@@ -98,6 +105,8 @@ protected:
 
 private:
     void willInsert(QStringView text);
+    // Puts the caret beyond a cut that a deleting key would otherwise delete.
+    void stepOverCut(const QKeyEvent *event);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
 

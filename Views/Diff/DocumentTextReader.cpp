@@ -1,5 +1,6 @@
 #include "DocumentTextReader.h"
 
+#include "ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 
 #include <QTextBlock>
@@ -78,7 +79,9 @@ void DocumentTextReader::readSlice()
             block = block.next();
             if (!block.isValid())
                 break;
-            m_text += u'\n';
+            // The blocks of a long line join without a line end.
+            if (!ContinuationBlocks::continues(block))
+                m_text += u'\n';
             m_position = block.position();
         }
         if (clock.elapsed() >= m_sliceDuration.count()) {

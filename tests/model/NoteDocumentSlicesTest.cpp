@@ -1,6 +1,7 @@
 // A long text put into its document a slice at a time: the document answers for the whole text
-// meanwhile, holds only whole lines, makes no edit and no undo step of the loaded text, and
-// starts again when the text is replaced before it is all in.
+// meanwhile, holds only whole lines or whole blocks of a long one, makes no edit and no undo step
+// of the loaded text, and starts again when the text is replaced before it is all in.
+#include "ContinuationBlocks.h"
 #include "FakePlatform.h"
 #include "NoteItem.h"
 #include "NoteDocument.h"
@@ -8,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -22,9 +24,10 @@ QString linesOf(const QString &line, qsizetype length)
     return text;
 }
 
+// What the text document holds, read without the cuts of its long lines.
 QString rawText(const NoteDocument &document)
 {
-    return document.textDocument()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    return ContinuationBlocks::of(document.textDocument()).text();
 }
 
 bool waitUntilComplete(const NoteDocument &document)
@@ -54,14 +57,15 @@ TEST_F(NoteDocumentSlicesTest, ALongTextArrivesInWholeLinesAndIsTheWholeTextMean
         const char *name;
         QString text;
         NoteDocument::LineEnding lineEnding;
+        bool wholeLines = true;
     };
     const QString longLine = QString(100'000, u'x');
     const Case cases[] = {
         {"latin-1, crlf", linesOf(QStringLiteral("riga %1 caff\u00E8\u00A0latte\n"), 900'000), NoteDocument::LineEnding::crlf},
         {"utf-16", linesOf(QStringLiteral("\u03B1\u03B2 %1 \U0001F600 \u2028 ok\n"), 700'000), NoteDocument::LineEnding::lf},
-        // Lines longer than a slice go in whole: a line laid out again for each slice would
-        // cost its whole length every time.
-        {"long lines", linesOf(longLine + QStringLiteral(" %1\n"), 600'000), NoteDocument::LineEnding::lf},
+        // Lines longer than a block go in a block at a time, each laid out once: a line laid out
+        // again for each slice would cost its whole length every time.
+        {"long lines", linesOf(longLine + QStringLiteral(" %1\n"), 600'000), NoteDocument::LineEnding::lf, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +77,7 @@ TEST_F(NoteDocumentSlicesTest, ALongTextArrivesInWholeLinesAndIsTheWholeTextMean
         ASSERT_FALSE(document->isComplete());
         const QString arrived = rawText(*document);
         EXPECT_TRUE(c.text.startsWith(arrived));
-        EXPECT_TRUE(arrived.endsWith(u'\n'));
+        EXPECT_TRUE(!c.wholeLines || arrived.endsWith(u'\n'));
         EXPECT_LT(arrived.size(), c.text.size());
         EXPECT_EQ(document->text(), c.text);
         EXPECT_EQ(document->length(), c.text.size());
@@ -84,6 +88,8 @@ TEST_F(NoteDocumentSlicesTest, ALongTextArrivesInWholeLinesAndIsTheWholeTextMean
         EXPECT_EQ(rawText(*document), c.text);
         EXPECT_EQ(document->text(), c.text);
         EXPECT_EQ(edits.count(), 0);
+        for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next())
+            ASSERT_LE(block.length() - 1, ContinuationBlocks::chunkLength);
         EXPECT_FALSE(document->textDocument()->isUndoAvailable());
         EXPECT_FALSE(document->textDocument()->isModified());
 

@@ -30,16 +30,10 @@ protected:
         select(fileName.section(u'.', 0, 0));
     }
 
-    void selectRange(qsizetype location, qsizetype length)
-    {
-        QTextCursor cursor(textView()->document());
-        cursor.setPosition(int(location));
-        cursor.setPosition(int(location + length), QTextCursor::KeepAnchor);
-        textView()->setTextCursor(cursor);
-    }
+    void selectRange(qsizetype location, qsizetype length) { textView()->selectClamped({location, length}); }
 
     TextRange selection() const { return textView()->selectedRange(); }
-    QString text() const { return textView()->document()->toPlainText(); }
+    QString text() const { return textView()->text(); }
 
     std::unique_ptr<FindController> find;
 };

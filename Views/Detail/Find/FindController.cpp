@@ -1,5 +1,7 @@
 #include "FindController.h"
 
+#include "ContinuationBlocks.h"
+
 #include "LineBreak.h"
 #include "Model/NoteDocument.h"
 #include "NoteItem.h"
@@ -129,11 +131,7 @@ void FindController::revealCurrent()
     ZoomableTextView *view = editor();
     if (!view || !m_currentIndex || *m_currentIndex >= m_results.size())
         return;
-    const TextRange range = m_results.at(*m_currentIndex);
-    QTextCursor cursor(view->document());
-    cursor.setPosition(int(range.location));
-    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
+    view->selectClamped(m_results.at(*m_currentIndex));
     view->ensureCursorVisible();
 }
 
@@ -204,10 +202,12 @@ void FindController::replaceCurrent()
     const TextSearchMatch match = m_matches.at(*m_currentIndex);
     const QString inserted = m_engine->replacement(match, textOf(view), m_replacement);
     m_anchorLocation = match.range.location + inserted.size();
+    const TextRange range = view->cuts().toDocument(match.range);
     QTextCursor cursor(view->document());
-    cursor.setPosition(int(match.range.location));
-    cursor.setPosition(int(match.range.end()), QTextCursor::KeepAnchor);
-    cursor.insertText(inserted);
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    ContinuationBlocks::insertText(cursor, inserted);
+    ContinuationBlocks::cutIfLong(cursor.block());
     search(m_anchorLocation);
 }
 
@@ -229,16 +229,34 @@ void FindController::replaceAll()
     for (const TextSearchMatch &match : all)
         replacements.append(m_engine->replacement(match, text, m_replacement));
 
+    // Where the matches stand in the document, whose blocks of a long line are cut apart.
+    ContinuationBlocks &cuts = view->cuts();
+    QList<TextRange> ranges;
+    ranges.reserve(all.size());
+    for (const TextSearchMatch &match : all)
+        ranges.append(cuts.toDocument(match.range));
+
     // One edit block: one step of the note's undo history. From the last match to the first,
     // so that the ranges still to replace stay where they are.
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
-        cursor.setPosition(int(all.at(i).range.location));
-        cursor.setPosition(int(all.at(i).range.end()), QTextCursor::KeepAnchor);
-        cursor.insertText(replacements.at(i));
+        cursor.setPosition(int(ranges.at(i).location));
+        cursor.setPosition(int(ranges.at(i).end()), QTextCursor::KeepAnchor);
+        ContinuationBlocks::insertText(cursor, replacements.at(i));
     }
     cursor.endEditBlock();
+    if (ranges.isEmpty())
+        return;
+    // Blocks that the replacements made too long are cut again, in the same step.
+    QTextBlock last = view->document()->findBlock(int(cursor.position()));
+    for (QTextBlock block = view->document()->findBlock(int(ranges.constFirst().location));
+         block.isValid(); block = block.next()) {
+        const bool isLast = block == last;
+        ContinuationBlocks::cutIfLong(block);
+        if (isLast)
+            break;
+    }
     // The editor's change handling searches again without moving the selection.
 }
 
@@ -248,10 +266,12 @@ std::optional<QString> FindController::selectedSingleLineText() const
     if (!view)
         return std::nullopt;
     const QTextCursor cursor = view->textCursor();
-    const qsizetype length = cursor.selectionEnd() - cursor.selectionStart();
-    if (length < 1 || length > 500)
+    if (cursor.selectionEnd() - cursor.selectionStart() > 2 * 500)
         return std::nullopt;
-    const QString selected = NoteDocument::fromStoredForm(cursor.selectedText());
+    // Read without the cuts of a long line: they are no line breaks of the text.
+    const QString selected = view->cuts().text(cursor.selectionStart(), cursor.selectionEnd());
+    if (selected.size() < 1 || selected.size() > 500)
+        return std::nullopt;
     if (std::any_of(selected.cbegin(), selected.cend(), LineBreak::isBreak))
         return std::nullopt;
     return selected;

@@ -1,0 +1,259 @@
+#include "ContinuationBlocks.h"
+
+#include "NoteDocument.h"
+
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+
+// QTextCursor::insertText starts a new block at each of these (a CRLF pair counting as one).
+constexpr char16_t beginningOfFrame = 0xFDD0;
+constexpr char16_t endOfFrame = 0xFDD1;
+
+bool isSeparator(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
+            || c == endOfFrame;
+}
+
+} // namespace
+
+ContinuationBlocks::ContinuationBlocks(QTextDocument *document)
+    : QObject(document)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("continuationBlocks"));
+}
+
+ContinuationBlocks &ContinuationBlocks::of(QTextDocument *document)
+{
+    Q_ASSERT(document);
+    auto *blocks = document->findChild<ContinuationBlocks *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!blocks)
+        blocks = new ContinuationBlocks(document);
+    return *blocks;
+}
+
+bool ContinuationBlocks::continues(const QTextBlock &block)
+{
+    return block.isValid() && block.blockFormat().boolProperty(continuationProperty);
+}
+
+QTextBlockFormat ContinuationBlocks::blockFormat(const QTextBlockFormat &base, bool continuation)
+{
+    QTextBlockFormat format = base;
+    if (continuation)
+        format.setProperty(continuationProperty, true);
+    else
+        format.clearProperty(continuationProperty);
+    return format;
+}
+
+void ContinuationBlocks::refresh()
+{
+    const State now{m_document->revision(), m_document->characterCount(), m_document->blockCount()};
+    if (!m_stale && m_state == now)
+        return;
+    m_stale = false;
+    m_state = now;
+    m_separators.clear();
+    // Qt keeps every format a document ever used: without the mark among them, no block has it.
+    const QList<QTextFormat> formats = m_document->allFormats();
+    if (std::none_of(formats.cbegin(), formats.cend(), [](const QTextFormat &format) {
+            return format.isBlockFormat() && format.boolProperty(continuationProperty);
+        }))
+        return;
+    for (QTextBlock block = m_document->firstBlock().next(); block.isValid(); block = block.next()) {
+        if (continues(block))
+            m_separators.push_back(block.position() - 1);
+    }
+}
+
+bool ContinuationBlocks::hasContinuations()
+{
+    refresh();
+    return !m_separators.empty();
+}
+
+qsizetype ContinuationBlocks::textLength()
+{
+    refresh();
+    return m_document->characterCount() - 1 - qsizetype(m_separators.size());
+}
+
+qsizetype ContinuationBlocks::toText(qsizetype documentPosition)
+{
+    refresh();
+    const auto before = std::lower_bound(m_separators.cbegin(), m_separators.cend(), documentPosition);
+    return documentPosition - (before - m_separators.cbegin());
+}
+
+qsizetype ContinuationBlocks::toDocument(qsizetype textPosition, bool atBlockStart)
+{
+    refresh();
+    // The k-th separator (from 0) stands at text position separator - k; those before
+    // textPosition each add one to the document position.
+    qsizetype low = 0;
+    qsizetype high = qsizetype(m_separators.size());
+    while (low < high) {
+        const qsizetype middle = (low + high) / 2;
+        if (m_separators[size_t(middle)] - middle < textPosition)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    qsizetype position = textPosition + low;
+    if (atBlockStart && low < qsizetype(m_separators.size()) && m_separators[size_t(low)] == position)
+        ++position;
+    return position;
+}
+
+TextRange ContinuationBlocks::toText(TextRange documentRange)
+{
+    const qsizetype start = toText(documentRange.location);
+    return {start, toText(documentRange.end()) - start};
+}
+
+TextRange ContinuationBlocks::toDocument(TextRange textRange)
+{
+    const qsizetype start = toDocument(textRange.location, true);
+    const qsizetype end = textRange.length > 0 ? toDocument(textRange.end(), false) : start;
+    return {start, std::max<qsizetype>(end - start, 0)};
+}
+
+QString ContinuationBlocks::text()
+{
+    refresh();
+    QString raw = m_document->toRawText();
+    // The note's own U+2029 and frame marks are kept as stand-ins in the document.
+    if (m_separators.empty())
+        return NoteDocument::fromStoredForm(std::move(raw));
+    // One pass, in place: each unit is read before anything is written at or after it.
+    QChar *out = raw.data();
+    const QChar *in = raw.constData();
+    const qsizetype length = raw.size();
+    auto next = m_separators.cbegin();
+    for (qsizetype i = 0; i < length; ++i) {
+        if (next != m_separators.cend() && *next == i) {
+            ++next;
+            continue;
+        }
+        const QChar c = in[i];
+        *out++ = c;
+    }
+    raw.truncate(out - raw.constData());
+    return NoteDocument::fromStoredForm(std::move(raw));
+}
+
+QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
+{
+    refresh();
+    QTextCursor cursor(m_document);
+    cursor.setPosition(int(documentFrom));
+    cursor.setPosition(int(documentTo), QTextCursor::KeepAnchor);
+    QString selected = cursor.selectedText();
+    const qsizetype from = cursor.selectionStart();
+    auto next = std::lower_bound(m_separators.cbegin(), m_separators.cend(), from);
+    QString result;
+    result.reserve(selected.size());
+    qsizetype copied = 0;
+    for (; next != m_separators.cend() && *next < from + selected.size(); ++next) {
+        result.append(QStringView(selected).sliced(copied, *next - from - copied));
+        copied = *next - from + 1;
+    }
+    result.append(QStringView(selected).sliced(copied));
+    return NoteDocument::fromStoredForm(std::move(result));
+}
+
+qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
+{
+    if (line.size() - from <= chunkLength)
+        return line.size();
+    const qsizetype limit = from + chunkLength;
+    // Grapheme boundaries found from a boundary are the text's own: the rules look back no
+    // further than the cluster they are in (a run of flags pairs from its start, and the
+    // previous cut ended a pair). A little beyond the limit tells whether a cluster ends there.
+    const QStringView window = line.sliced(from, std::min<qsizetype>(line.size() - from, chunkLength + 64));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
+    qsizetype lastBoundary = -1;
+    qsizetype lastPreferred = -1;
+    finder.toStart();
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= chunkLength; at = finder.toNextBoundary()) {
+        if (at == window.size() && from + at < line.size())
+            break;
+        lastBoundary = at;
+        const QChar before = window[at - 1];
+        if (at >= chunkLength * 3 / 4 && (before == u' ' || before == u','))
+            lastPreferred = at;
+    }
+    if (lastPreferred > 0)
+        return from + lastPreferred;
+    if (lastBoundary > 0)
+        return from + lastBoundary;
+    // One cluster longer than a block (a line of combining marks): any code point boundary.
+    qsizetype cut = limit;
+    if (line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate())
+        --cut;
+    return cut;
+}
+
+void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
+{
+    QTextDocument *document = cursor.document();
+    ContinuationBlocks &blocks = of(document);
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    qsizetype lineStart = 0;
+    while (true) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && !isSeparator(text[lineEnd]))
+            ++lineEnd;
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        for (qsizetype from = 0; from < line.size();) {
+            const qsizetype cut = cutPosition(line, from);
+            cursor.insertText(line.sliced(from, cut - from).toString());
+            from = cut;
+            if (from < line.size())
+                continueLine(cursor);
+        }
+        if (lineEnd >= text.size())
+            break;
+        cursor.insertBlock(blockFormat(cursor.blockFormat(), false));
+        lineStart = lineEnd + 1;
+        if (text[lineEnd] == u'\r' && lineStart < text.size() && text[lineStart] == u'\n')
+            ++lineStart;
+    }
+    cursor.endEditBlock();
+    blocks.m_stale = true;
+}
+
+void ContinuationBlocks::continueLine(QTextCursor &cursor)
+{
+    of(cursor.document()).m_stale = true;
+    cursor.insertBlock(blockFormat(cursor.blockFormat(), true));
+}
+
+bool ContinuationBlocks::cutIfLong(const QTextBlock &block)
+{
+    if (!block.isValid() || block.length() - 1 <= longestBlock)
+        return false;
+    QTextDocument *document = const_cast<QTextDocument *>(block.document());
+    const QString text = block.text();
+    QTextCursor cursor(document);
+    cursor.joinPreviousEditBlock();
+    // From the end, so that the positions still to cut stay where they are.
+    std::vector<qsizetype> cuts;
+    for (qsizetype from = 0; (from = cutPosition(text, from)) < text.size();)
+        cuts.push_back(from);
+    for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
+        cursor.setPosition(block.position() + int(*cut));
+        continueLine(cursor);
+    }
+    cursor.endEditBlock();
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// How a note's text document holds a long line: as several blocks of a bounded length, every
+// block after the first marked as a continuation of the line (a property of its block format,
+// so that undo and redo bring the mark back with the block). Qt lays out and shapes a block
+// whole on every change of it, and a line of megabytes (minified JSON, a log) cost seconds per
+// keystroke; a block of a few thousand characters costs well under a millisecond.
+//
+// The separators between continuation blocks are no characters of the note: this class maps
+// positions between the document (which counts them) and the text (which does not), reads the
+// text and stretches of it without them, and puts text in so that long lines are cut into
+// continuations and real line ends never inherit the mark (Qt gives a new block the format of
+// the block it was split from). What moves the caret or edits at a cut is the view's business.
+//
+// The mapping is a sorted list of the separators' positions, made again after a change of the
+// document, and only when the document ever had a continuation.
+
+#include "TextRange.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <QTextFormat>
+#include <vector>
+
+class QTextBlock;
+class QTextBlockFormat;
+class QTextCursor;
+class QTextDocument;
+
+class ContinuationBlocks final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ContinuationBlocks)
+
+public:
+    // A block is cut near this length, after a space or a comma where the last quarter of it
+    // has one, else after a whole character.
+    static constexpr qsizetype chunkLength = 4096;
+    // Edits may let a block grow to this before it is cut again.
+    static constexpr qsizetype longestBlock = 3 * chunkLength;
+    // The block-format property that marks a continuation.
+    static constexpr int continuationProperty = QTextFormat::UserProperty + 0x2a;
+
+    // The mapping of a document, made on first use and kept as the document's child.
+    static ContinuationBlocks &of(QTextDocument *document);
+
+    static bool continues(const QTextBlock &block);
+    static QTextBlockFormat blockFormat(const QTextBlockFormat &base, bool continuation);
+
+    // Length of the text: the document's characters less the separators between continuations.
+    qsizetype textLength();
+    qsizetype toText(qsizetype documentPosition);
+    // A text position where a line is cut stands for two document positions: the end of one
+    // block and the start of its continuation. atBlockStart picks the second.
+    qsizetype toDocument(qsizetype textPosition, bool atBlockStart = true);
+    TextRange toText(TextRange documentRange);
+    // A range's start at its block's start, its end at its block's end, so that a range of the
+    // text inside one block stays inside it.
+    TextRange toDocument(TextRange textRange);
+    bool hasContinuations();
+
+    // The whole text, with "\n" between lines.
+    QString text();
+    // The text between two document positions.
+    QString text(qsizetype documentFrom, qsizetype documentTo);
+
+    // Inserts text (lines ended by "\n") at the cursor, replacing its selection: long lines go in
+    // as continuations, and each line end as a block that continues nothing.
+    static void insertText(QTextCursor &cursor, QStringView text);
+    // Starts a block at the cursor that continues the line before it.
+    static void continueLine(QTextCursor &cursor);
+    // Cuts block into continuations when an edit let it grow beyond longestBlock. The cut is one
+    // step with the edit before it in the undo history. True when it cut.
+    static bool cutIfLong(const QTextBlock &block);
+    // Where to cut a line that starts (at a character's start) at from, to end near from +
+    // chunkLength; the line's length when it is shorter.
+    static qsizetype cutPosition(QStringView line, qsizetype from);
+
+private:
+    explicit ContinuationBlocks(QTextDocument *document);
+    void refresh();
+
+    // What the list of separators was made for: any change of the text moves one of these (the
+    // revision stays while undo is off, the counts do not).
+    struct State {
+        int revision = -1;
+        int characters = -1;
+        int blocks = -1;
+        bool operator==(const State &) const = default;
+    };
+
+    QTextDocument *m_document;
+    State m_state;
+    // Document positions of the separators that end a block continued by the next one.
+    std::vector<qsizetype> m_separators;
+    bool m_stale = true;
+};

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A note of one long line (4 MB of minified JSON) shown at start in the real application: quitting
+# while it arrives is answered at once, and keys typed into it right after the window appears
+# reach its file within two seconds, the rest of the file byte for byte as it was.
+# Usage: long-line.sh PATH_TO_QUILLORY
+set -u
+
+binary=${1:?usage: long-line.sh PATH_TO_QUILLORY}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool
+e2e_session
+printf 'Una nota breve.\n' > "$notes/Piccola.txt"
+touch -d '2 days ago' "$notes/Piccola.txt"
+# The newest note, so the one shown at start: 4 MB on one line, no line end at all.
+awk 'BEGIN { printf "["; for (i = 0; i < 86000; i++) printf "%s{\"id\":%d,\"nome\":\"voce %d\",\"attiva\":true}", (i ? "," : ""), i, i; printf "]" }' \
+    > "$notes/Dati.json"
+cp "$notes/Dati.json" "$work/original.json"
+e2e_settings
+e2e_start_xvfb
+
+# Polls a condition for up to $1 seconds.
+within() {
+    local tenths=$(($1 * 10)) _
+    shift
+    for _ in $(seq "$tenths"); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# SIGTERM as soon as the window is there, while the long line is still going in.
+e2e_start_app
+e2e_wait_for_window
+kill -TERM "$app_pid"
+within 1 '! alive "$app_pid"' || fail "SIGTERM during the start was not answered within 1 s"
+wait "$app_pid" 2>/dev/null
+app_pid=
+cmp -s "$notes/Dati.json" "$work/original.json" || fail "quitting changed the note"
+
+e2e_start_app
+e2e_wait_for_window
+on_fail() { tail -c 300 "$work/quillory.log"; }
+eventually '[[ "$(xdotool getwindowname "$window")" == Dati* ]]' || fail "the long note was not shown at start"
+# At once: into the editor, at the start of the line.
+xdotool key --clearmodifiers ctrl+Home
+xdotool type --delay 5 'ciao'
+within 2 'grep -q "^ciao\[" "$notes/Dati.json"' || fail "the keys typed did not reach the file within 2 s"
+[[ "$(tail -c +5 "$notes/Dati.json" | cmp - "$work/original.json" && echo same)" == same ]] \
+    || fail "the rest of the file is not byte for byte what it was"
+
+e2e_stop_app || fail "the application did not end cleanly"
+echo "PASS"
