@@ -15,6 +15,8 @@
 #include "Views/Theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -206,12 +208,24 @@ TEST_F(AppShellTest, EveryControlHasANameForScreenReaders)
 {
     using AccessibilityWalk::unnamedControls;
     ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u"/Tre.md"_qs, "tre"));
+    ASSERT_TRUE(QDir(home.notesPath()).mkdir(u"Idee"_qs));
+    ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u"/Idee/Quattro.md"_qs, "quattro"));
     NotesStore *store = delegate->store();
     store->refreshFromDisk();
     ContentView *window = delegate->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QCoreApplication::processEvents();
     EXPECT_EQ(unnamedControls(window), QStringList()) << "a note";
+
+    // The list's rows as a screen reader reads them: a folder header says it is a folder, a
+    // note row says the note's title, the date heading ("Oggi") its date.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(u"sidebarList"_qs));
+    ASSERT_NE(list, nullptr);
+    QStringList rows;
+    for (int child = 0; child < list->childCount(); ++child)
+        rows.append(list->child(child)->text(QAccessible::Name));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{u"Cartella Idee"_qs, u"Due"_qs, u"Oggi"_qs, u"Quattro"_qs, u"Tre"_qs, u"Uno"_qs}));
 
     delegate->find()->show(true);
     QCoreApplication::processEvents();

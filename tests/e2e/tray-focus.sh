@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A recent note chosen from the tray while the sidebar's search has the keys: under a window
+# manager with a tray, the tray's menu opens from the panel, and keys typed after choosing the
+# note must land in that note's text, not in the search field.
+# Usage: tray-focus.sh PATH_TO_QUILLORY
+set -u
+
+binary=${1:?usage: tray-focus.sh PATH_TO_QUILLORY}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+e2e_require Xvfb xdotool icewm
+e2e_session
+printf 'uno\n' > "$notes/Uno.md"
+touch -d '1 hour ago' "$notes/Uno.md"
+printf 'due\n' > "$notes/Due.md"
+e2e_settings 'appearance=light'
+e2e_start_xvfb
+# A window manager whose panel hosts tray icons.
+(trap - EXIT; exec icewm) >"$work/icewm.log" 2>&1 &
+wm_pid=$!
+on_fail() { kill "$wm_pid" 2>/dev/null; }
+sleep 1.5
+
+e2e_start_app
+e2e_wait_for_window
+sleep 1
+
+# The tray icon: the application's other small shown window.
+tray=
+for _ in $(seq 50); do
+    for candidate in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [[ "$candidate" == "$window" ]] && continue
+        eval "$(xdotool getwindowgeometry --shell "$candidate" | sed 's/^/T/')"
+        if (( TWIDTH <= 64 && THEIGHT <= 64 )); then
+            tray=$candidate
+            break 2
+        fi
+    done
+    sleep 0.1
+done
+[[ -n "$tray" ]] || fail "no tray icon under the window manager"
+
+xdotool key ctrl+k
+sleep 0.3
+xdotool type Uno
+sleep 0.5
+xdotool mousemove --sync $(( TX + TWIDTH / 2 )) $(( TY + THEIGHT / 2 )) click 3
+sleep 0.8
+# From the menu's end: "Esci da Quillory", "Impostazioni…", then the oldest recent note, Uno.
+xdotool key Up Up Up Return
+sleep 0.8
+xdotool type XYZ
+sleep 1.5
+grep -q '^XYZuno$' "$notes/Uno.md" || fail "the keys did not reach the note: $(cat "$notes/Uno.md")"
+
+e2e_stop_app || fail "the application ended with status $? on SIGTERM"
+kill "$wm_pid" 2>/dev/null
+echo "PASS"
