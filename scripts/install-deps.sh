@@ -19,6 +19,7 @@ development_packages=(
     tzdata locales fonts-dejavu-core
     xvfb xauth xdotool x11-utils imagemagick xclip
     desktop-file-utils appstream
+    icewm
 )
 
 case "${1:-all}" in
