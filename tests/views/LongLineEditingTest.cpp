@@ -1,10 +1,13 @@
 #include "ContinuationBlocks.h"
+#include "FakePlatform.h"
 #include "FindFixture.h"
+#include "Model/NoteDocument.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 
 // Editing a note of one long line, held as blocks of a bounded length: keys, the clipboard,
@@ -147,4 +150,145 @@ TEST_F(LongLineEditingTest, FindAndReplaceAllMatchAcrossCuts)
     EXPECT_EQ(saved(), replaced);
     textView()->undo();
     EXPECT_EQ(textView()->text(), line);
+}
+
+namespace {
+
+// A line of words and commas, then a run of 5,000 letters with no space: one cut falls after a
+// space, one inside the run. The editor holds it cut, unwrapped; beside it a plain-text edit
+// holds the same line uncut, and says what each key and click should do.
+class UncutLineOracleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        line = repeatedWords();
+        document = std::make_unique<NoteDocument>(line, layout);
+        cutView = std::make_unique<ZoomableTextView>(document->textDocument());
+        ASSERT_GE(document->textDocument()->blockCount(), 3);
+        uncutView.setPlainText(line);
+        for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(cutView.get()), &uncutView}) {
+            view->setLineWrapMode(QPlainTextEdit::NoWrap);
+            view->resize(600, 300);
+            view->show();
+        }
+        cutView->applyWrap(false);
+        QApplication::processEvents();
+    }
+
+    static QString repeatedWords()
+    {
+        QString text;
+        while (text.size() < 4400)
+            text += QStringLiteral("alfa beta, ");
+        return text + QString(5000, u'x') + QStringLiteral(" fine, fine");
+    }
+
+    // The text positions where the line is cut.
+    QList<qsizetype> cuts() const
+    {
+        QList<qsizetype> at;
+        ContinuationBlocks &map = ContinuationBlocks::of(document->textDocument());
+        for (QTextBlock block = document->textDocument()->begin().next(); block.isValid(); block = block.next())
+            at.append(map.toText(block.position()));
+        return at;
+    }
+
+    void place(qsizetype position)
+    {
+        cutView->selectClamped({position, 0});
+        QTextCursor cursor = uncutView.textCursor();
+        cursor.setPosition(int(position));
+        uncutView.setTextCursor(cursor);
+    }
+
+    // Text, anchor and caret, as text positions.
+    struct Outcome {
+        QString text;
+        qsizetype anchor;
+        qsizetype caret;
+        bool operator==(const Outcome &) const = default;
+        friend void PrintTo(const Outcome &outcome, std::ostream *out)
+        {
+            *out << outcome.text.size() << " units, anchor " << outcome.anchor << ", caret " << outcome.caret;
+        }
+    };
+    Outcome cutOutcome() const
+    {
+        ContinuationBlocks &map = cutView->cuts();
+        return {cutView->text(), map.toText(cutView->textCursor().anchor()), map.toText(cutView->textCursor().position())};
+    }
+    Outcome uncutOutcome() const
+    {
+        return {uncutView.toPlainText(), uncutView.textCursor().anchor(), uncutView.textCursor().position()};
+    }
+    void restore()
+    {
+        while (cutView->document()->isUndoAvailable())
+            cutView->undo();
+        uncutView.setPlainText(line);
+    }
+
+    // Where a text position is on screen, in a view's viewport.
+    QPoint pointAt(QPlainTextEdit &view, qsizetype position)
+    {
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(int(&view == cutView.get() ? cutView->cuts().toDocument(position) : position));
+        view.setTextCursor(cursor);
+        view.ensureCursorVisible();
+        return view.cursorRect().center();
+    }
+
+    FakePlatform platform;
+    NoteDocument::LayoutFactory layout = [this](QTextDocument *d) { return platform.makePlainTextLayout(d); };
+    QString line;
+    std::unique_ptr<NoteDocument> document;
+    std::unique_ptr<ZoomableTextView> cutView;
+    QPlainTextEdit uncutView;
+};
+
+} // namespace
+
+TEST_F(UncutLineOracleTest, KeysMoveSelectAndDeleteByWordsAndLinesAsInTheLineUncut)
+{
+    const QKeySequence::StandardKey keys[] = {
+            QKeySequence::MoveToNextWord,    QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord, QKeySequence::DeleteEndOfWord,   QKeySequence::DeleteStartOfWord,
+            QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,    QKeySequence::SelectStartOfLine,
+            QKeySequence::SelectEndOfLine,   QKeySequence::DeleteEndOfLine,    QKeySequence::DeleteCompleteLine,
+    };
+    QList<qsizetype> positions{0, 7, line.size()};
+    for (const qsizetype cut : cuts())
+        positions << cut - 1 << cut << cut + 1;
+    for (const QKeySequence::StandardKey key : keys) {
+        // Keys the platform binds to nothing (Ctrl+K outside X11) are not tried.
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+        if (bindings.isEmpty())
+            continue;
+        const QKeyCombination combination = bindings.first()[0];
+        for (const qsizetype position : positions) {
+            place(position);
+            QTest::keyClick(cutView.get(), combination.key(), combination.keyboardModifiers());
+            QTest::keyClick(&uncutView, combination.key(), combination.keyboardModifiers());
+            EXPECT_EQ(cutOutcome(), uncutOutcome()) << bindings.first().toString().toStdString() << " at " << position;
+            restore();
+        }
+    }
+}
+
+TEST_F(UncutLineOracleTest, DoubleAndTripleClicksSelectTheWordAndTheLineAsInTheLineUncut)
+{
+    for (const qsizetype cut : cuts()) {
+        for (const qsizetype position : {cut - 2, cut + 2}) {
+            for (const bool triple : {false, true}) {
+                for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(cutView.get()), &uncutView}) {
+                    const QPoint at = pointAt(*view, position);
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                    if (triple)
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                }
+                EXPECT_EQ(cutOutcome(), uncutOutcome()) << (triple ? "triple" : "double") << " click at " << position;
+            }
+        }
+    }
 }
