@@ -313,13 +313,43 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
     return cut;
 }
 
+ContinuationBlocks::SelectionRemoval::SelectionRemoval(const QTextCursor &cursor)
+{
+    if (!cursor.hasSelection())
+        return;
+    const QTextBlock block = cursor.document()->findBlock(cursor.selectionStart());
+    if (block.position() != cursor.selectionStart() || cursor.selectionEnd() <= block.position() + block.length() - 1)
+        return;
+    m_document = cursor.document();
+    m_start = block.position();
+    m_continues = continues(block);
+}
+
+ContinuationBlocks::SelectionRemoval::~SelectionRemoval()
+{
+    if (!m_document || m_start >= m_document->characterCount())
+        return;
+    const QTextBlock block = m_document->findBlock(m_start);
+    if (block.position() != m_start || continues(block) == m_continues)
+        return;
+    QTextCursor cursor(block);
+    // One step with the removal in the undo history.
+    cursor.joinPreviousEditBlock();
+    cursor.setBlockFormat(blockFormat(block.blockFormat(), m_continues));
+    cursor.endEditBlock();
+    of(m_document).m_stale = true;
+}
+
 void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
 {
     QTextDocument *document = cursor.document();
     ContinuationBlocks &blocks = of(document);
     cursor.beginEditBlock();
-    if (cursor.hasSelection())
+    if (cursor.hasSelection()) {
+        const SelectionRemoval removal(cursor);
         cursor.removeSelectedText();
+    }
+    const int insertedAt = cursor.position();
     qsizetype lineStart = 0;
     while (true) {
         qsizetype lineEnd = lineStart;
@@ -340,6 +370,9 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
         if (text[lineEnd] == u'\r' && lineStart < text.size() && text[lineStart] == u'\n')
             ++lineStart;
     }
+    // The block the text went into took its first piece on top of what it held: it may have
+    // grown past the bound (the callers see to the block the cursor ends in).
+    cutIfLong(document->findBlock(insertedAt));
     cursor.endEditBlock();
     blocks.m_stale = true;
 }

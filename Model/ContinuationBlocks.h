@@ -72,6 +72,24 @@ public:
     // The text between two document positions.
     QString text(qsizetype documentFrom, qsizetype documentTo);
 
+    // Held around anything that may remove a selection (typing over it, deleting, cutting): a
+    // selection from the start of a block to within a later one leaves the later block, with
+    // its format, so a line whose start was selected would become a continuation of the line
+    // before it and lose its line end. On release the block where the selection started gets
+    // back the mark it had.
+    class SelectionRemoval final
+    {
+    public:
+        explicit SelectionRemoval(const QTextCursor &cursor);
+        ~SelectionRemoval();
+        Q_DISABLE_COPY_MOVE(SelectionRemoval)
+
+    private:
+        QTextDocument *m_document = nullptr;
+        int m_start = -1;
+        bool m_continues = false;
+    };
+
     // Inserts text (lines ended by "\n") at the cursor, replacing its selection: long lines go in
     // as continuations, and each line end as a block that continues nothing.
     static void insertText(QTextCursor &cursor, QStringView text);

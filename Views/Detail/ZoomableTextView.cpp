@@ -396,7 +396,10 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    {
+        const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        QPlainTextEdit::keyPressEvent(event);
+    }
     // A move that only went over a cut moves on by the character the key asked for.
     if (movesByCharacter(event) && textCursor().position() != before && cuts().toText(textCursor().position()) == beforeInText)
         QPlainTextEdit::keyPressEvent(event);
@@ -435,9 +438,18 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
         event->accept();
         return;
     }
-    QPlainTextEdit::inputMethodEvent(event);
+    {
+        const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        QPlainTextEdit::inputMethodEvent(event);
+    }
     if (!isReadOnly())
         ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+void ZoomableTextView::cut()
+{
+    const ContinuationBlocks::SelectionRemoval removal(textCursor());
+    QPlainTextEdit::cut();
 }
 
 bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const
@@ -472,7 +484,10 @@ bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)
         return true;
     };
     const auto deleteTo = [this, &done](QTextCursor &selected) {
-        selected.removeSelectedText();
+        {
+            const ContinuationBlocks::SelectionRemoval removal(selected);
+            selected.removeSelectedText();
+        }
         ContinuationBlocks::cutIfLong(selected.block());
         return done(selected);
     };

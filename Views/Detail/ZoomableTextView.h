@@ -94,6 +94,10 @@ public:
     // Inserts text at the caret, replacing the selection, as one step of the undo history.
     void insertText(QStringView text);
 
+public Q_SLOTS:
+    // Cuts the selection, keeping a line whose start it took a line of its own.
+    void cut();
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -232,3 +232,22 @@ TEST_F(ContinuationBlocksTest, WordsAndLinesReachAcrossCuts)
     ContinuationBlocks::moveToLineEnd(cursor, QTextCursor::KeepAnchor);
     EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{0, line.indexOf(u'\n')}));
 }
+
+// Short cuts, so that a few letters make the case: text of several pieces put into the middle
+// of a block near its bound leaves no block beyond it.
+TEST_F(ContinuationBlocksTest, TextPutIntoAFullBlockLeavesEveryBlockBounded)
+{
+    ContinuationBlocks::setCutLengthForTesting(8);
+    NoteDocument document(QString(20, u'a'), layout);
+    QTextCursor cursor(document.textDocument());
+    // Typed one by one, the first block grows to its bound (8 + 16).
+    for (int typed = 0; typed < 16; ++typed)
+        ContinuationBlocks::insertText(cursor, u"x");
+    ASSERT_EQ(document.textDocument()->firstBlock().length() - 1, 24);
+    cursor.setPosition(20);
+    ContinuationBlocks::insertText(cursor, QString(20, u'b'));
+    for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, 3 * 8) << block.text().toStdString();
+    EXPECT_EQ(document.text(), QString(16, u'x') + QString(4, u'a') + QString(20, u'b') + QString(16, u'a'));
+    ContinuationBlocks::setCutLengthForTesting(0);
+}

@@ -4,11 +4,13 @@
 #include "Model/NoteDocument.h"
 
 #include <QClipboard>
+#include <functional>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 
 // Editing a note of one long line, held as blocks of a bounded length: keys, the clipboard,
 // undo and find act on the line as the user sees it, and the file gets exactly the text.
@@ -160,9 +162,12 @@ namespace {
 class UncutLineOracleTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { setLine(repeatedWords()); }
+
+    void setLine(const QString &text)
     {
-        line = repeatedWords();
+        line = text;
+        cutView.reset();
         document = std::make_unique<NoteDocument>(line, layout);
         cutView = std::make_unique<ZoomableTextView>(document->textDocument());
         ASSERT_GE(document->textDocument()->blockCount(), 3);
@@ -289,6 +294,186 @@ TEST_F(UncutLineOracleTest, DoubleAndTripleClicksSelectTheWordAndTheLineAsInTheL
                 }
                 EXPECT_EQ(cutOutcome(), uncutOutcome()) << (triple ? "triple" : "double") << " click at " << position;
             }
+        }
+    }
+}
+
+namespace {
+
+QString repeatedTo(QStringView piece, qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    return text;
+}
+
+struct BadLine
+{
+    const char *name;
+    QString line;
+    // One cluster longer than a block: its cuts fall inside it, and the caret steps over it a
+    // block at a time where the uncut line would pass the whole line in one step.
+    bool oneCluster = false;
+};
+
+// Lines that are hard to cut and to edit at a cut, each about three blocks long.
+std::vector<BadLine> badLines()
+{
+    const qsizetype length = 3 * chunk + 100;
+    return {
+            {"combining marks only", QString(length, QChar(0x0301)), true},
+            {"emoji and flags", repeatedTo(u"🇮🇹🇫🇷👨‍👩‍👧‍👦é😀", length)},
+            {"an odd flag first", QStringLiteral("🇮") + repeatedTo(u"🇮🇹", length)},
+            {"right to left", repeatedTo(u"مرحبا بالعالم، ", length)},
+            {"tabs", repeatedTo(u"\tvalore", length)},
+            {"no space or comma", repeatedTo(u"abcdefghij", length)},
+    };
+}
+
+} // namespace
+
+TEST_F(UncutLineOracleTest, HardLinesActAtTheirCutsAsUncut)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool byCharacter;
+    };
+    const Key keys[] = {
+            {Qt::Key_Backspace, Qt::NoModifier, false},   {Qt::Key_Delete, Qt::NoModifier, true},
+            {Qt::Key_Left, Qt::NoModifier, true},         {Qt::Key_Right, Qt::NoModifier, true},
+            {Qt::Key_Left, Qt::ShiftModifier, true},      {Qt::Key_Right, Qt::ShiftModifier, true},
+            {Qt::Key_Left, Qt::ControlModifier, false},   {Qt::Key_Right, Qt::ControlModifier, false},
+            {Qt::Key_A, Qt::NoModifier, false},           {Qt::Key_Home, Qt::ShiftModifier, false},
+            {Qt::Key_End, Qt::ShiftModifier, false},
+    };
+    for (const BadLine &bad : badLines()) {
+        setLine(bad.line);
+        for (const qsizetype cut : cuts()) {
+            for (const Key &key : keys) {
+                if (bad.oneCluster && key.byCharacter)
+                    continue;
+                place(cut);
+                QTest::keyClick(cutView.get(), key.key, key.modifiers);
+                QTest::keyClick(&uncutView, key.key, key.modifiers);
+                EXPECT_EQ(cutOutcome(), uncutOutcome())
+                        << bad.name << ": " << QKeySequence(key.key | key.modifiers).toString().toStdString() << " at " << cut;
+                restore();
+            }
+            // A selection over the cut, whole characters at each end, copied and pasted back.
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+            graphemes.setPosition(int(cut - 1));
+            const qsizetype from = graphemes.toPreviousBoundary() >= 0 ? graphemes.position() : 0;
+            graphemes.setPosition(int(cut + 1));
+            const qsizetype to = graphemes.toNextBoundary() >= 0 ? graphemes.position() : line.size();
+            cutView->selectClamped({from, to - from});
+            cutView->cut();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(from, to - from)) << bad.name << " at " << cut;
+            cutView->paste();
+            EXPECT_EQ(cutView->text(), line) << bad.name << " at " << cut;
+            restore();
+        }
+    }
+}
+
+// The same lines in a note: find over every cut, replace them all, save, undo.
+class HardLineNoteTest : public FindFixture, public ::testing::WithParamInterface<BadLine>
+{
+};
+
+TEST_P(HardLineNoteTest, FindsAndReplacesOverCutsAndSavesTheTextByteForByte)
+{
+    const QString line = GetParam().line;
+    // CRLF: the file keeps its line ends, and the long line its bytes.
+    const QString file = QStringLiteral("prima\r\n") + line + QStringLiteral("\r\nultima\r\n");
+    open(QStringLiteral("Riga.txt"), file.toUtf8());
+    ContinuationBlocks &map = textView()->cuts();
+    QList<qsizetype> cuts;
+    for (QTextBlock block = textView()->document()->begin().next(); block.isValid(); block = block.next()) {
+        if (ContinuationBlocks::continues(block))
+            cuts.append(map.toText(block.position()));
+    }
+    ASSERT_GE(cuts.size(), 2);
+    const auto saved = [this] {
+        store->save(note(QStringLiteral("Riga")));
+        QFile read(path(QStringLiteral("Riga.txt")));
+        read.open(QIODevice::ReadOnly);
+        return read.readAll();
+    };
+    // The twenty units before the first cut and the twenty after it, as whole characters.
+    const QString text = textView()->text();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(int(cuts.first() - 20));
+    const qsizetype from = graphemes.isAtBoundary() || graphemes.toPreviousBoundary() >= 0 ? graphemes.position() : 0;
+    graphemes.setPosition(int(cuts.first() + 20));
+    const qsizetype to = graphemes.isAtBoundary() || graphemes.toNextBoundary() >= 0 ? graphemes.position() : text.size();
+    const QString query = text.mid(from, to - from);
+
+    find->show(true);
+    find->setQuery(query);
+    ASSERT_GE(find->matchCount(), 1);
+
+    // Every occurrence goes, as in the uncut text: those over a cut too.
+    find->setReplacement(QStringLiteral("§"));
+    find->replaceAll();
+    QString replaced = text;
+    replaced.replace(query, QStringLiteral("§"));
+    EXPECT_TRUE(textView()->text() == replaced);
+    EXPECT_EQ(saved(), replaced.replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), QString(file).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(saved(), file.toUtf8());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HardLineNoteTest, ::testing::ValuesIn(badLines()),
+                         [](const ::testing::TestParamInfo<BadLine> &info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(u' ', u'_');
+                             return name.toStdString();
+                         });
+
+TEST_F(UncutLineOracleTest, ASelectionFromALinesStartOverACutRemovedLeavesTheLineEndBeforeIt)
+{
+    setLine(QStringLiteral("prima\n") + repeatedWords());
+    const qsizetype lineStart = 6;
+    const qsizetype beyondCut = cuts().at(1) + 3;
+    struct Removal {
+        const char *name;
+        std::function<void(QPlainTextEdit &)> act;
+    };
+    const Removal removals[] = {
+            {"typing", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_X); }},
+            {"backspace", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_Backspace); }},
+            {"delete", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_Delete); }},
+            {"return", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_Return); }},
+            {"cut", [](QPlainTextEdit &view) { QMetaObject::invokeMethod(&view, "cut"); }},
+            {"paste", [](QPlainTextEdit &view) {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("incollato"));
+                 view.paste();
+             }},
+    };
+    for (const Removal &removal : removals) {
+        for (const bool backwards : {false, true}) {
+            cutView->selectClamped({lineStart, beyondCut - lineStart});
+            QTextCursor cursor = uncutView.textCursor();
+            cursor.setPosition(int(backwards ? beyondCut : lineStart));
+            cursor.setPosition(int(backwards ? lineStart : beyondCut), QTextCursor::KeepAnchor);
+            uncutView.setTextCursor(cursor);
+            if (backwards) {
+                QTextCursor reversed = cutView->textCursor();
+                const int anchor = reversed.anchor();
+                reversed.setPosition(reversed.position());
+                reversed.setPosition(anchor, QTextCursor::KeepAnchor);
+                cutView->setTextCursor(reversed);
+            }
+            removal.act(*cutView);
+            removal.act(uncutView);
+            EXPECT_EQ(cutOutcome().text, uncutOutcome().text) << removal.name;
+            EXPECT_EQ(document->textForSave(), uncutView.toPlainText()) << removal.name;
+            cutView->undo();
+            EXPECT_EQ(cutView->text(), line) << removal.name;
+            restore();
         }
     }
 }
