@@ -230,7 +230,24 @@ void EditorCoordinator::warmUpRound()
     }
     m_warmUpIdleSince.reset();
     warm(found);
-    scheduleWarmUpRound(warmUpPause);
+    if (found->isComplete()) {
+        scheduleWarmUpRound(warmUpPause);
+        return;
+    }
+    // A large text goes in by slices between turns of the event loop; building a second one
+    // alongside only doubled the work each turn carries. The next round waits for the last slice
+    // (or for the note's going away).
+    QPointer<EditorCoordinator> self = this;
+    const auto next = [self] {
+        if (self && !self->m_warmUpTask && !self->m_warmUpIdleSince)
+            self->scheduleWarmUpRound(warmUpPause);
+    };
+    auto *building = new QObject(found);
+    connect(found, &NoteDocument::completed, building, [building, next] {
+        next();
+        building->deleteLater();
+    });
+    connect(building, &QObject::destroyed, this, [next] { next(); });
 }
 
 void EditorCoordinator::wakeWarmUp()
