@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -402,6 +404,24 @@ TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
     preview.setText(MarkdownStressTexts::nestedQuotes());
     EXPECT_TRUE(preview.isPageComplete());
     EXPECT_FALSE(preview.document()->find(QStringLiteral("parola")).isNull());
+}
+
+TEST_F(MarkdownPreviewWidgetTest, CopyingTableRowsGivesTheirCellsATabBetweenAndALinePerRow)
+{
+    const QString words = QStringLiteral("parola ").repeated(100).trimmed();
+    preview.setText(QStringLiteral("prima\n\n| a | **b** |\n|--:|:-:|\n| ") + words + QStringLiteral(" | 2 |\n| 3 |  |\n\ndopo"));
+    preview.completePage();
+    preview.selectAll();
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("prima\na\tb\n") + words + QStringLiteral("\t2\n3\t\ndopo"));
+    // Within one line of a row, what is selected, without the tab that opens the row.
+    QTextCursor cursor = preview.document()->find(QStringLiteral("3"));
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    preview.setTextCursor(cursor);
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
 }
 
 TEST_F(MarkdownPreviewWidgetTest, ALongCodeLineScrollsInsideItsBlockNotThePage)
