@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -104,9 +105,19 @@ BENCHMARK(BM_MarkdownPreviewScrollFrame)->Unit(benchmark::kMillisecond);
 struct PreviewRun
 {
     double longest = 0;
+    // The same on the main thread's own processor time: on a busy machine a turn's wall time
+    // also counts the time other processes held the processor.
+    double longestCpu = 0;
     double firstScreen = 0;
     double total = 0;
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 PreviewRun runPreview(const QString &text)
 {
@@ -116,8 +127,10 @@ PreviewRun runPreview(const QString &text)
     clock.start();
     QElapsedTimer turn;
     turn.start();
+    double cpu = threadCpuMs();
     preview->setText(text);
     run.longest = turn.nsecsElapsed() / 1e6;
+    run.longestCpu = threadCpuMs() - cpu;
     bool painted = false;
     while (!preview->isPageComplete() || !painted) {
         turn.restart();
@@ -126,16 +139,20 @@ PreviewRun runPreview(const QString &text)
             painted = true;
             run.firstScreen = clock.nsecsElapsed() / 1e6;
         }
+        cpu = threadCpuMs();
         QCoreApplication::processEvents();
         run.longest = std::max(run.longest, turn.nsecsElapsed() / 1e6);
+        run.longestCpu = std::max(run.longestCpu, threadCpuMs() - cpu);
         if (preview->isPlanning())
             QThread::usleep(200);
     }
     // Qt's own layout of what was written goes on in steps of its own after the last piece.
     for (int i = 0; i < 50; ++i) {
         turn.restart();
+        cpu = threadCpuMs();
         QCoreApplication::processEvents();
         run.longest = std::max(run.longest, turn.nsecsElapsed() / 1e6);
+        run.longestCpu = std::max(run.longestCpu, threadCpuMs() - cpu);
     }
     run.total = clock.nsecsElapsed() / 1e6;
     return run;
@@ -171,11 +188,13 @@ void BM_MarkdownPreviewLongestHold(benchmark::State &state)
     for (auto _ : state) {
         const PreviewRun run = runPreview(text);
         worst.longest = std::max(worst.longest, run.longest);
+        worst.longestCpu = std::max(worst.longestCpu, run.longestCpu);
         worst.firstScreen = std::max(worst.firstScreen, run.firstScreen);
         worst.total = std::max(worst.total, run.total);
         state.SetIterationTime(run.total / 1e3);
     }
     state.counters["longest_ms"] = worst.longest;
+    state.counters["longest_cpu_ms"] = worst.longestCpu;
     state.counters["first_screen_ms"] = worst.firstScreen;
     state.counters["characters"] = double(text.size());
 }
