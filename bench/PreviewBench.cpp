@@ -220,6 +220,42 @@ void BM_MarkdownPreviewWholePage(benchmark::State &state)
 }
 BENCHMARK(BM_MarkdownPreviewWholePage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Resizing the window over a complete page of 1 MB: the longest turn of the event loop (in wall
+// and in the main thread's processor time) from the resize until the page is laid out again.
+void BM_MarkdownPreviewResize(benchmark::State &state)
+{
+    auto preview = shownPreview<MarkdownPreview>();
+    preview->setText(markdownNote());
+    while (preview->isPlanning())
+        QCoreApplication::processEvents();
+    preview->completePage();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    double longest = 0;
+    double longestCpu = 0;
+    int width = 700;
+    for (auto _ : state) {
+        width = width == 700 ? 900 : 700;
+        QElapsedTimer turn;
+        turn.start();
+        double cpu = threadCpuMs();
+        preview->resize(width, 700);
+        preview->viewport()->repaint();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        for (int i = 0; i < 50; ++i) {
+            turn.restart();
+            cpu = threadCpuMs();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        }
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestCpu;
+}
+BENCHMARK(BM_MarkdownPreviewResize)->Iterations(6)->Unit(benchmark::kMillisecond);
+
 void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 {
     const QString text = jsonNote();
@@ -249,6 +285,26 @@ void BM_CSVPreviewFirstScreen(benchmark::State &state)
     state.counters["characters"] = double(text.size());
 }
 BENCHMARK(BM_CSVPreviewFirstScreen)->Unit(benchmark::kMillisecond);
+
+// A CSV note of one header and one row of 10,000 cells each: shown and painted.
+void BM_CSVPreviewWideRowFirstScreen(benchmark::State &state)
+{
+    QString row;
+    for (int i = 0; i < 10'000; ++i)
+        row += QStringLiteral("c%1,").arg(i);
+    row.chop(1);
+    const QString text = row + u'\n' + row + u'\n';
+    for (auto _ : state) {
+        auto preview = shownPreview<CSVPreview>();
+        preview->setText(text);
+        preview->tableView()->viewport()->repaint();
+        state.PauseTiming();
+        preview.reset();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_CSVPreviewWideRowFirstScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 #endif
