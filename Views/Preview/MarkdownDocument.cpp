@@ -5,6 +5,7 @@
 #include "Views/Theme.h"
 
 #include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -120,18 +121,18 @@ private:
         if (std::exchange(m_afterTableRow, false))
             format.setTopMargin(format.topMargin() + MarkdownDocument::cellPaddingY);
         if (m_fresh) {
-            // Not setBlockCharFormat: in a table cell the first block's character format is
-            // the cell's own format (padding, background).
             m_cursor.setBlockFormat(format);
             m_cursor.setCharFormat(charFormat);
             m_fresh = false;
         } else {
             m_cursor.insertBlock(format, charFormat);
         }
+        m_cursor.block().setUserState(m_item);
     }
 
     void insertItem(const MarkdownPageItem &item, qsizetype index)
     {
+        m_item = int(index);
         switch (item.kind) {
         case MarkdownPageItem::Kind::text:
             insertText(item, index);
@@ -185,7 +186,6 @@ private:
     void insertText(const MarkdownPageItem &item, qsizetype index)
     {
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setTopMargin(m_base * item.gap);
         format.setLeftMargin(indent(item));
         QTextCharFormat base;
@@ -211,7 +211,6 @@ private:
     void insertCode(const MarkdownPageItem &item, qsizetype index)
     {
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setNonBreakableLines(true);
         format.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
         format.setLeftMargin(indent(item) + MarkdownDocument::codePaddingX);
@@ -226,7 +225,6 @@ private:
     void insertRule(const MarkdownPageItem &item, qsizetype index)
     {
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                            QTextLength(QTextLength::PercentageLength, 100));
         format.setLeftMargin(indent(item));
@@ -363,7 +361,6 @@ private:
         const QColor colour = foreground(item);
 
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setLeftMargin(indent(item));
         format.setNonBreakableLines(true);
         QList<QTextOption::Tab> tabs;
@@ -426,6 +423,8 @@ private:
     const QFontMetricsF m_baseMetrics;
     MarkdownDocument::Anchors m_anchors;
     qsizetype m_next = 0;
+    // The item being written.
+    int m_item = -1;
     qsizetype m_lastCost = 0;
     // The cursor stands in an empty block that the next item may take over.
     bool m_fresh = true;
@@ -441,6 +440,12 @@ private:
 } // namespace
 
 namespace MarkdownDocument {
+
+std::optional<int> itemOf(const QTextBlock &block)
+{
+    const int state = block.userState();
+    return state >= 0 ? std::optional<int>(state) : std::nullopt;
+}
 
 Geometry Geometry::of(const QList<MarkdownPageLevel> &levels, double baseSize, const QFontMetricsF &metrics)
 {

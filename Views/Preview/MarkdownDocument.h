@@ -8,7 +8,7 @@
 // longer texts broken into lines here, inside their columns' widths (see TableColumns). What is
 // not text (quote bars, list markers, a code block's frame and label, a table's grid and
 // header fill) is not in the document: every block carries the index of its plan item
-// (itemProperty), and the page paints those beside the text from the item (see Geometry).
+// (itemOf), and the page paints those beside the text from the item (see Geometry).
 //
 // Colours are taken from the palette given, so the page is written again when the appearance
 // changes.
@@ -23,12 +23,15 @@
 #include <memory>
 #include <optional>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace MarkdownDocument {
 
-// The plan item a block or table shows: an int property of its block or table format.
-inline constexpr int itemProperty = QTextFormat::UserProperty + 1;
+// The plan item a block shows, kept as the block's user state rather than in its format: a
+// format of its own per block would grow the document's format collection by one per block,
+// and rehashing it stalls the page at every doubling.
+std::optional<int> itemOf(const QTextBlock &block);
 
 // Padding inside a code block's frame.
 inline constexpr double codePaddingX = 14;

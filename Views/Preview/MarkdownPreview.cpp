@@ -113,9 +113,9 @@ void MarkdownPreview::startPlan()
     // Until the whole text's plan is ready, a first page shows the text's beginning, cut at a
     // blank line, when there is no page to keep showing.
     if (!m_plan) {
-        qsizetype cut = m_text.lastIndexOf(QStringLiteral("\n\n"), immediatePlanLimit);
+        qsizetype cut = m_text.lastIndexOf(QStringLiteral("\n\n"), firstPageLength);
         if (cut <= 0)
-            cut = immediatePlanLimit;
+            cut = firstPageLength;
         m_plan = MarkdownPagePlan::make(m_text.first(cut));
         m_isPartialPlan = true;
         rebuild();
@@ -180,6 +180,9 @@ bool MarkdownPreview::writeStep()
     if (!m_writer || m_writer->isDone())
         return false;
     const bool done = m_writer->write(stepBudget);
+    // Lays the piece out now: left to Qt, the layout of a page that grows falls behind and
+    // then catches up in steps that double up to 200,000 characters at once.
+    document()->documentLayout()->blockBoundingRect(document()->lastBlock());
     scrollToPendingAnchor();
     return !done;
 }
@@ -284,9 +287,9 @@ QList<Unit> unitsIn(QTextDocument *document, const QTextBlock &first, double top
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > bottom)
             break;
-        const QVariant item = block.blockFormat().property(MarkdownDocument::itemProperty);
-        if (item.isValid() && rect.bottom() >= top)
-            units.append({item.toInt(), rect, block});
+        const std::optional<int> item = MarkdownDocument::itemOf(block);
+        if (item.has_value() && rect.bottom() >= top)
+            units.append({*item, rect, block});
     }
     return units;
 }
@@ -640,8 +643,8 @@ QMimeData *MarkdownPreview::createMimeDataFromSelection() const
     const QTextBlock first = document()->findBlock(start);
     const QTextBlock last = document()->findBlock(end);
     const auto itemOf = [this](const QTextBlock &block) -> const MarkdownPageItem * {
-        const QVariant index = block.blockFormat().property(MarkdownDocument::itemProperty);
-        return index.isValid() && index.toInt() < m_plan->items.size() ? &m_plan->items.at(index.toInt()) : nullptr;
+        const std::optional<int> index = MarkdownDocument::itemOf(block);
+        return index.has_value() && *index < m_plan->items.size() ? &m_plan->items.at(*index) : nullptr;
     };
     // A selection across table rows copies their whole cells, a tab between cells and a line per
     // row, however the rows were broken into lines on the page.

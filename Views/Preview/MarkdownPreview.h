@@ -44,6 +44,9 @@ public:
     // Texts up to this length are planned at once on the main thread: it takes less than a
     // millisecond, and the page then never shows empty.
     static constexpr qsizetype immediatePlanLimit = 20'000;
+    // While a longer text is planned, the first page shows about this much of its beginning:
+    // more than a screen, planned on the main thread in a few milliseconds.
+    static constexpr qsizetype firstPageLength = 6'000;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;

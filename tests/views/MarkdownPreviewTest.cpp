@@ -37,10 +37,10 @@ QString dump(const QTextDocument &document, const MarkdownPagePlan &plan)
 {
     QStringList parts;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QVariant index = block.blockFormat().property(MarkdownDocument::itemProperty);
-        if (!index.isValid())
+        const std::optional<int> index = MarkdownDocument::itemOf(block);
+        if (!index.has_value())
             continue;
-        const MarkdownPageItem &item = plan.items.at(index.toInt());
+        const MarkdownPageItem &item = plan.items.at(*index);
         QString part = dumpItem(item);
         if (item.kind == MarkdownPageItem::Kind::rule || item.kind == MarkdownPageItem::Kind::headingRule)
             part += QStringLiteral("—");
@@ -343,9 +343,9 @@ TEST_F(MarkdownPreviewWidgetTest, ParsesOncePerTextAndKeepsTheColumnCentred)
 qsizetype writtenItems(const MarkdownPreview &preview)
 {
     for (QTextBlock block = preview.document()->lastBlock(); block.isValid(); block = block.previous()) {
-        const QVariant item = block.blockFormat().property(MarkdownDocument::itemProperty);
-        if (item.isValid())
-            return item.toInt() + 1;
+        const std::optional<int> item = MarkdownDocument::itemOf(block);
+        if (item.has_value())
+            return *item + 1;
     }
     return 0;
 }
