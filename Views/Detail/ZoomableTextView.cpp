@@ -3,7 +3,7 @@
 #include "ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "NoteDocumentLayout.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -157,8 +157,7 @@ void ZoomableTextView::magnify(double magnification, bool gestureEnded)
     m_pendingMagnification += magnification;
     while (std::abs(m_pendingMagnification) >= magnificationPerStep) {
         const int step = m_pendingMagnification > 0 ? 1 : -1;
-        if (onZoomStep)
-            onZoomStep(step);
+        Q_EMIT zoomStepped(step);
         m_pendingMagnification -= step * magnificationPerStep;
     }
     if (gestureEnded)
@@ -265,8 +264,7 @@ void ZoomableTextView::wheelEvent(QWheelEvent *event)
     m_pendingWheel += event->angleDelta().y();
     while (std::abs(m_pendingWheel) >= wheelNotch) {
         const int step = m_pendingWheel > 0 ? 1 : -1;
-        if (onZoomStep)
-            onZoomStep(step);
+        Q_EMIT zoomStepped(step);
         m_pendingWheel -= step * wheelNotch;
     }
     event->accept();
@@ -299,8 +297,8 @@ bool ZoomableTextView::hold(const QEvent *event)
     } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
         return false;
     }
-    if (m_heldKeys.empty() && onHoldingInput)
-        onHoldingInput();
+    if (m_heldKeys.empty())
+        Q_EMIT holdingInputStarted();
     m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
     return true;
 }
@@ -386,6 +384,5 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 
 void ZoomableTextView::willInsert(QStringView text)
 {
-    if (onWillInsert)
-        onWillInsert(text);
+    Q_EMIT aboutToInsert(text);
 }

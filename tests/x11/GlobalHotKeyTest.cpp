@@ -82,7 +82,7 @@ TEST(GlobalHotKeyTest, APressFromAnyClientReachesTheGrabAlsoWithTheLockKeysOn)
     GlobalHotKey hotKey;
     ASSERT_TRUE(hotKey.isAvailable());
     int presses = 0;
-    hotKey.onPress = [&presses] { ++presses; };
+    QObject::connect(&hotKey, &GlobalHotKey::pressed, [&presses] { ++presses; });
     ASSERT_TRUE(hotKey.registerKey(KeyShortcut(Qt::Key_N, Modifiers::control() | Modifiers::option(), u"n"_qs)));
     EXPECT_TRUE(hotKey.isRegistered());
 
