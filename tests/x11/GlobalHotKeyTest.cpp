@@ -4,6 +4,7 @@
 #include "Keyboard/KeyboardController.h"
 #include "NotesStore.h"
 #include "TestSupport.h"
+#include "Views/AppActions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -137,7 +138,8 @@ TEST(GlobalHotKeyTest, AKeyAnotherClientGrabbedFirstIsTaken)
         settings.setNotesDirectory(home.notesPath());
         FakePlatform platform;
         NotesStore store(&settings, &platform);
-        KeyboardController keyboard(&store, &settings);
+        AppActions actions;
+        KeyboardController keyboard(&store, &settings, &actions);
         settings.setShortcut(ctrlAltJ, ShortcutAction::summon);
         keyboard.registerGlobalHotKey();
         EXPECT_TRUE(keyboard.globalHotKeyFailed());
