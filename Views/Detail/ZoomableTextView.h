@@ -2,7 +2,7 @@
 
 // The editor's text view: a plain-text edit over one note's text document, configured once for
 // plain editing (no rich text, no automatic substitutions) with the editor's inset. It turns
-// trackpad pinches and Ctrl+wheel into whole zoom steps handed to onZoomStep, which the
+// trackpad pinches and Ctrl+wheel into whole zoom steps (zoomStepped), which the
 // coordinator turns into the font-size setting; the view never zooms its own font. It also
 // remembers what was last applied to it (wrap, syntax colouring) so the coordinator redoes only
 // what changed, and tells the coordinator what is about to be inserted (format detection on a
@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,13 +38,6 @@ public:
     // QPlainTextDocumentLayout; one is given when it has none.
     explicit ZoomableTextView(QTextDocument *document = nullptr, QWidget *parent = nullptr);
     ~ZoomableTextView() override;
-
-    // Called with +1 or -1 for each whole zoom step of a pinch or of Ctrl+wheel.
-    std::function<void(int step)> onZoomStep;
-    // Called with the text a paste, a drop, a key or an input method is about to insert.
-    std::function<void(QStringView text)> onWillInsert;
-    // Called when the view starts holding keys for its document (see setHoldingKeys()).
-    std::function<void()> onHoldingInput;
 
     std::optional<bool> appliedWrap() const { return m_appliedWrap; }
     void applyWrap(bool wrap);
@@ -93,6 +85,14 @@ public:
     ContinuationBlocks &cuts() const;
     // Inserts text at the caret, replacing the selection, as one step of the undo history.
     void insertText(QStringView text);
+
+Q_SIGNALS:
+    // +1 or -1 for each whole zoom step of a pinch or of Ctrl+wheel.
+    void zoomStepped(int step);
+    // The text a paste, a drop, a key or an input method is about to insert.
+    void aboutToInsert(QStringView text);
+    // The view started holding keys for its document (see setHoldingKeys()).
+    void holdingInputStarted();
 
 public Q_SLOTS:
     // Cuts the selection, keeping a line whose start it took a line of its own.

@@ -2,7 +2,7 @@
 
 #include "MarkdownInlineParser.h"
 #include "SyntaxHighlighter.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QFontMetricsF>
 #include <QTextBlock>

@@ -1,7 +1,7 @@
 #include "MarkdownPreview.h"
 
 #include "MarkdownLinks.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -234,8 +234,7 @@ void MarkdownPreview::followLink(const QUrl &url)
         verticalScrollBar()->setValue(int(rect.top()));
         return;
     }
-    if (onOpenLink)
-        onOpenLink(url);
+    Q_EMIT openLinkRequested(url);
 }
 
 void MarkdownPreview::scrollToPendingAnchor()

@@ -3,7 +3,7 @@
 // The formatted, read-only page of a Markdown note: the note's blocks laid out as one
 // selectable document in a column of at most maxColumnWidth, centred in wider windows. Links
 // stay clickable in the selectable text: an in-page anchor ("#heading") scrolls to its heading,
-// any other link goes to onOpenLink (the host hands it to the notes model).
+// any other link is signalled by openLinkRequested (the host hands it to the notes model).
 //
 // The window never waits for a page, whatever the note holds. A long text is parsed and made
 // into the page's plan off the main thread (the page on show stays until the new one is ready;
@@ -26,7 +26,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class MarkdownPreview final : public QTextBrowser
@@ -77,12 +76,12 @@ public:
     double sidewaysScroll(int box) const { return m_sidewaysScroll.value(box); }
 
     // Acts on a clicked link: scrolls to an anchor of this page (nothing for an unknown one)
-    // or hands any other link to onOpenLink.
+    // or asks for any other link to be opened (openLinkRequested).
     void followLink(const QUrl &url);
 
-    std::function<void(const QUrl &url)> onOpenLink;
-
 Q_SIGNALS:
+    // A link that leads off this page.
+    void openLinkRequested(const QUrl &url);
     // A new text's page has started (its first piece is on show).
     void pageStarted();
 

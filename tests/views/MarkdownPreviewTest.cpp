@@ -2,7 +2,7 @@
 #include "MarkdownStressTexts.h"
 #include "Views/Preview/MarkdownDocument.h"
 #include "Views/Preview/MarkdownPreview.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
@@ -283,7 +283,7 @@ protected:
     void SetUp() override
     {
         preview.resize(900, 300);
-        preview.onOpenLink = [this](const QUrl &url) { opened.append(url); };
+        QObject::connect(&preview, &MarkdownPreview::openLinkRequested, [this](const QUrl &url) { opened.append(url); });
         preview.show();
     }
 
