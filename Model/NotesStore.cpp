@@ -36,8 +36,6 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<
 
 NotesStore::~NotesStore()
 {
-    // The listing thread posts its result to this object: it must be done before the object goes.
-    waitForBackgroundListing();
     // Saves still writing post their outcome here too; waiting lets each finish its file.
     m_savesInFlight.clear();
     // The notes are children, deleted after this object stopped being a store.
