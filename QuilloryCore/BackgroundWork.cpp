@@ -86,6 +86,15 @@ void BackgroundWork::wait()
     }
 }
 
+void BackgroundWork::finish()
+{
+    // Held here: applying the result may destroy this helper.
+    const std::shared_ptr<Job> job = m_current;
+    wait();
+    if (job)
+        handBack(job);
+}
+
 bool BackgroundWork::isRunning() const
 {
     return m_current && !m_current->handedBack;

@@ -68,6 +68,10 @@ public:
     // Waits until none of this helper's jobs is running. A current job that has not started yet
     // runs on the calling thread instead; its result still comes through the event loop.
     void wait();
+    // Waits for the current job and applies its result now, if it is still current, rather
+    // than at the event loop's next turn: for a caller that cannot go on without it. The result
+    // may be applied only once, so the hand-back that comes later does nothing.
+    void finish();
     // Whether the current job's result is still to come.
     bool isRunning() const;
 

@@ -161,6 +161,32 @@ TEST_F(BackgroundWorkTest, WaitingRunsAJobStillQueuedOnTheWaitingThread)
     EXPECT_TRUE(applied);
 }
 
+// A caller that cannot go on without the result has it applied at once, and only once.
+TEST_F(BackgroundWorkTest, FinishingAppliesTheResultAtOnceAndOnlyOnce)
+{
+    BackgroundWork work(&receiver, &pool);
+    occupyPool();
+    int applied = 0;
+    work.start([](const BackgroundWork::Token &) { return 1; }, [&applied](int value) { applied += value; });
+    work.finish();
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(work.isRunning());
+    gate.release();
+    pool.waitForDone();
+    deliverPostedResults();
+    EXPECT_EQ(applied, 1);
+
+    // Finished by its own result, which destroys it.
+    auto owned = std::make_unique<BackgroundWork>(&receiver, &pool);
+    owned->start([](const BackgroundWork::Token &) { return 2; }, [&applied, &owned](int value) {
+        applied += value;
+        owned.reset();
+    });
+    owned->finish();
+    EXPECT_EQ(applied, 3);
+    EXPECT_EQ(owned, nullptr);
+}
+
 // Going away cancels the running job and waits for it: nothing it uses may go first, and
 // nothing is applied afterwards.
 TEST_F(BackgroundWorkTest, GoingAwayCancelsAndWaitsForTheRunningJob)
