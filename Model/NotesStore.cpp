@@ -36,6 +36,8 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<
 
 NotesStore::~NotesStore()
 {
+    // The listing's thread removes stale save files from this folder: done before the store goes.
+    waitForBackgroundListing();
     // Saves still writing post their outcome here too; waiting lets each finish its file.
     m_savesInFlight.clear();
     // The notes are children, deleted after this object stopped being a store.

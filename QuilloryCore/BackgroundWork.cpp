@@ -36,7 +36,6 @@ BackgroundWork::BackgroundWork(QObject *receiver, QThreadPool *pool)
 BackgroundWork::~BackgroundWork()
 {
     cancel();
-    wait();
 }
 
 void BackgroundWork::launch(std::function<quint64()> revision, std::function<void(const Token &)> work,

@@ -6,11 +6,13 @@
 // job was started, the job was not cancelled, and the revision it was started at (when it was
 // given one) is still the owner's. A cancelled job that has not started never runs; one that
 // runs sees its cancellation through its token and may stop early, its result then dropped.
-// Destroying the helper cancels its jobs and waits for those running, so no worker outlives
-// the owner's values and nothing is posted to the owner afterwards.
+// Destroying the helper cancels its jobs without waiting for them, so a view that goes away never
+// holds the window for work nobody wants; nothing is posted to the owner afterwards, and the pool
+// waits for every job before the application ends. An owner whose job reaches the owner's own
+// state waits for it (wait()) before it goes.
 //
-// The job's function must not reach the owner: it gets copies (implicitly shared values cost
-// nothing to hand over). Splitting one piece of work across cores is ParallelLoop's.
+// The job's function gets copies of what it reads (implicitly shared values cost nothing to hand
+// over). Splitting one piece of work across cores is ParallelLoop's.
 
 #include <QList>
 #include <QObject>

@@ -187,26 +187,28 @@ TEST_F(BackgroundWorkTest, FinishingAppliesTheResultAtOnceAndOnlyOnce)
     EXPECT_EQ(owned, nullptr);
 }
 
-// Going away cancels the running job and waits for it: nothing it uses may go first, and
-// nothing is applied afterwards.
-TEST_F(BackgroundWorkTest, GoingAwayCancelsAndWaitsForTheRunningJob)
+// Going away cancels the running job without waiting for it, and nothing is applied afterwards.
+TEST_F(BackgroundWorkTest, GoingAwayCancelsTheRunningJob)
 {
     QSemaphore started;
-    std::atomic_bool finished = false;
+    QSemaphore finished;
+    QSemaphore release;
     bool applied = false;
     {
         BackgroundWork work(&receiver);
         work.start(
-            [&started, &finished](const BackgroundWork::Token &token) {
+            [&started, &finished, &release](const BackgroundWork::Token &token) {
                 started.release();
-                while (!token.isCancelled())
-                    QThread::yieldCurrentThread();
-                finished = true;
+                release.acquire();
+                if (token.isCancelled())
+                    finished.release();
             },
             [&applied] { applied = true; });
         started.acquire();
     }
-    EXPECT_TRUE(finished);
+    release.release();
+    finished.acquire();
+    QThreadPool::globalInstance()->waitForDone();
     deliverPostedResults();
     EXPECT_FALSE(applied);
 }
