@@ -10,10 +10,11 @@
 // a newer text or the preview's end drops the work; meanwhile a first page shows the text's
 // beginning); the plan is then written into the page a
 // piece of bounded work per turn of the event loop, the first screen first. What the document
-// does not hold (quote bars, list markers, code blocks' frames and labels) is painted beside
-// the text, for the visible lines only. A code block is as wide as the column: a longer line
-// scrolls sideways inside its own block (horizontal wheel, or Shift with the wheel), never the
-// page.
+// does not hold (quote bars, list markers, code blocks' frames and labels, tables' grids) is
+// painted beside the text, for the visible lines only. A code block is as wide as the column: a
+// longer line scrolls sideways inside its own block (horizontal wheel, or Shift with the wheel),
+// never the page; so does a table wider than the column. Copying table rows gives their cells'
+// text, a tab between cells and a line per row.
 //
 // The text is planned once per setText with a different text; a new base size or appearance
 // writes the page again from the plan without parsing again.
@@ -44,6 +45,9 @@ public:
     // Texts up to this length are planned at once on the main thread: it takes less than a
     // millisecond, and the page then never shows empty.
     static constexpr qsizetype immediatePlanLimit = 20'000;
+    // While a longer text is planned, the first page shows about this much of its beginning:
+    // more than a screen, planned on the main thread in a few milliseconds.
+    static constexpr qsizetype firstPageLength = 6'000;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;
@@ -69,8 +73,9 @@ public:
     qsizetype lastStepCost() const;
     // How many times a text was planned (a repaint or a resize never plans).
     int parseCount() const { return m_parseCount; }
-    // How far a code block is scrolled sideways, in pixels.
-    double codeScroll(int codeBlock) const { return m_codeScroll.value(codeBlock); }
+    // How far a code block or a table (by its box, MarkdownPageItem::box) is scrolled
+    // sideways, in pixels.
+    double sidewaysScroll(int box) const { return m_sidewaysScroll.value(box); }
 
     // Acts on a clicked link: scrolls to an anchor of this page (nothing for an unknown one)
     // or hands any other link to onOpenLink.
@@ -91,9 +96,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    struct CodeBox;
+    struct Box;
 
     void startPlan();
     void deliver(std::shared_ptr<const MarkdownPagePlan> plan);
@@ -102,14 +108,15 @@ private:
     void scrollToPendingAnchor();
     void updateMargins(QTextDocument *page);
     // Paints what the document does not hold for the visible part of the page: under the text
-    // (code backgrounds) or over it (bars, markers, code frames and labels).
+    // (code backgrounds, tables' grids) or over it (bars, markers, code frames and labels).
     void paintDecorations(QPainter &painter, bool underText);
-    // The visible code blocks, in viewport coordinates.
-    QList<CodeBox> visibleCodeBoxes() const;
-    // The code block under a viewport point, if any.
-    std::optional<CodeBox> codeBoxAt(const QPointF &point) const;
-    // A mouse event over a code block scrolled sideways, moved to where its text is laid out.
-    std::unique_ptr<QMouseEvent> codeAdjusted(QMouseEvent *event) const;
+    void paintTableGrids(QPainter &painter, const QList<Box> &boxes);
+    // The visible code blocks and tables, in viewport coordinates.
+    QList<Box> visibleBoxes() const;
+    // The code block or table under a viewport point, if any.
+    std::optional<Box> boxAt(const QPointF &point) const;
+    // A mouse event over a block scrolled sideways, moved to where its text is laid out.
+    std::unique_ptr<QMouseEvent> boxAdjusted(QMouseEvent *event) const;
 
     QString m_text;
     bool m_hasText = false;
@@ -118,9 +125,9 @@ private:
     std::unique_ptr<MarkdownDocument::Writer> m_writer;
     QTimer *m_writeTimer = nullptr;
     QString m_pendingAnchor;
-    QHash<int, double> m_codeScroll;
-    // The code block a mouse press began in: its drag keeps that block's offset.
-    int m_pressedCodeBlock = -1;
+    QHash<int, double> m_sidewaysScroll;
+    // The block a mouse press began in: its drag keeps that block's offset.
+    int m_pressedBox = -1;
     double m_baseSize = 13;
     int m_parseCount = 0;
     bool m_rebuilding = false;
