@@ -3,6 +3,7 @@
 #include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/EditorCoordinator.h"
 
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -12,6 +13,26 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Notes every width a widget is resized from, while it watches: a resize that changes the
+// viewport's width lays out every line of the text again.
+class WidthChangeWatcher final : public QObject
+{
+public:
+    explicit WidthChangeWatcher(QWidget *widget) { widget->installEventFilter(this); }
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (resize->oldSize().width() != resize->size().width())
+                ++changes;
+        }
+        return false;
+    }
+};
 
 class EditorColouringTest : public DetailViewFixture
 {
@@ -273,8 +294,11 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     // Opening a warmed note shows its view at once and colours it in the same update.
     auto *prepared = qobject_cast<ZoomableTextView *>(note(firstTitle)->document()->editorView());
     EXPECT_EQ(prepared->highlightedLanguage(), std::nullopt);
+    // It was given its width while hidden: shown, it does not lay its whole text out again.
+    WidthChangeWatcher widths(prepared->viewport());
     select(firstTitle);
     EXPECT_EQ(textView(), prepared);
+    EXPECT_EQ(widths.changes, 0);
     EXPECT_EQ(prepared->highlightedLanguage(), SyntaxLanguage::javascript);
 }
 
