@@ -9,6 +9,7 @@
 // paste into an empty note). Which document it shows and when it is restyled is the
 // coordinator's business.
 
+#include "BackgroundWork.h"
 #include "BlockFormatLayers.h"
 #include "EditorStyle.h"
 #include "SyntaxLanguage.h"
@@ -50,10 +51,9 @@ public:
     double pendingMagnification() const { return m_pendingMagnification; }
     // Syntax colours and find highlights, painted as layout formats of the blocks.
     BlockFormatLayers *layers() const { return m_layers; }
-    // Bumped by every colouring: a colouring finished elsewhere applies only while it is the
-    // latest.
-    quint64 nextColouringGeneration() { return ++m_colouringGeneration; }
-    quint64 colouringGeneration() const { return m_colouringGeneration; }
+    // The colouring worked out off the main thread for this view: each colouring supersedes the
+    // one before, whose tokens are then never painted.
+    BackgroundWork &colouring() { return m_colouring; }
     // The whole text with line feeds between lines (what searching and colouring read). Its
     // positions, and those of every range the view takes and gives, are the text's: the cuts
     // between the blocks of a long line are none of its characters (see ContinuationBlocks).
@@ -134,7 +134,7 @@ private:
     std::optional<TextRange> m_highlightedWindow;
     double m_pendingMagnification = 0;
     BlockFormatLayers *m_layers = nullptr;
-    quint64 m_colouringGeneration = 0;
+    BackgroundWork m_colouring{this};
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
     std::vector<std::unique_ptr<QEvent>> m_heldKeys;

@@ -4,22 +4,14 @@
 #include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QMimeData>
-#include <QThreadPool>
-
-struct MarkdownPreview::Job
-{
-    std::atomic_bool cancelled{false};
-};
 
 // A code block or a table on screen: its frame in viewport coordinates (for a table, its rows
 // on screen across the column), and how far its widest line seen so far reaches past the
@@ -73,11 +65,7 @@ MarkdownPreview::MarkdownPreview(QWidget *parent)
     updateMargins(document());
 }
 
-MarkdownPreview::~MarkdownPreview()
-{
-    if (m_job)
-        m_job->cancelled = true;
-}
+MarkdownPreview::~MarkdownPreview() = default;
 
 void MarkdownPreview::setText(const QString &text)
 {
@@ -100,10 +88,7 @@ void MarkdownPreview::setBaseSize(double baseSize)
 
 void MarkdownPreview::startPlan()
 {
-    if (m_job) {
-        m_job->cancelled = true;
-        m_job.reset();
-    }
+    m_planning.cancel();
     if (m_text.size() <= immediatePlanLimit) {
         m_isPartialPlan = false;
         m_plan = MarkdownPagePlan::make(m_text);
@@ -120,26 +105,13 @@ void MarkdownPreview::startPlan()
         m_isPartialPlan = true;
         rebuild();
     }
-    const auto job = std::make_shared<Job>();
-    m_job = job;
-    QPointer<MarkdownPreview> self(this);
-    QThreadPool::globalInstance()->start([job, self, text = m_text] {
-        std::shared_ptr<const MarkdownPagePlan> plan = MarkdownPagePlan::make(text, &job->cancelled);
-        QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [job, self, plan = std::move(plan)]() mutable {
-                    if (self)
-                        self->deliver(job, std::move(plan));
-                },
-                Qt::QueuedConnection);
-    });
+    m_planning.start(
+        [text = m_text](const BackgroundWork::Token &token) { return MarkdownPagePlan::make(text, token.flag()); },
+        [this](std::shared_ptr<const MarkdownPagePlan> plan) { deliver(std::move(plan)); });
 }
 
-void MarkdownPreview::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const MarkdownPagePlan> plan)
+void MarkdownPreview::deliver(std::shared_ptr<const MarkdownPagePlan> plan)
 {
-    if (job != m_job || job->cancelled || !plan)
-        return;
-    m_job.reset();
     m_plan = std::move(plan);
     // The whole page takes the place of its beginning where the reader is.
     const int scrolled = m_isPartialPlan ? verticalScrollBar()->value() : 0;
@@ -208,7 +180,7 @@ void MarkdownPreview::completePage()
 
 bool MarkdownPreview::isPageComplete() const
 {
-    return !m_job && m_relayoutFrom < 0 && (!m_writer || m_writer->isDone());
+    return !m_planning.isRunning() && m_relayoutFrom < 0 && (!m_writer || m_writer->isDone());
 }
 
 void MarkdownPreview::startRelayout()
@@ -308,7 +280,7 @@ void MarkdownPreview::resizeEvent(QResizeEvent *event)
 void MarkdownPreview::showEvent(QShowEvent *event)
 {
     QTextBrowser::showEvent(event);
-    if (!isPageComplete() && !m_job)
+    if (!isPageComplete() && !isPlanning())
         m_writeTimer->start();
 }
 

@@ -19,6 +19,7 @@
 // The text is planned once per setText with a different text; a new base size or appearance
 // writes the page again from the plan without parsing again.
 
+#include "BackgroundWork.h"
 #include "MarkdownDocument.h"
 #include "MarkdownPagePlan.h"
 
@@ -63,7 +64,7 @@ public:
     // made, when there was no page to keep showing); null for no text.
     const MarkdownPagePlan *plan() const { return m_plan.get(); }
     // Whether a text's plan is being made off the main thread.
-    bool isPlanning() const { return m_job != nullptr; }
+    bool isPlanning() const { return m_planning.isRunning(); }
     // The anchors of the headings on the page so far.
     const MarkdownDocument::Anchors &anchors() const;
     // Writes (or, after a width change, lays out again) the next piece of the page now, as the
@@ -107,11 +108,10 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    struct Job;
     struct Box;
 
     void startPlan();
-    void deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const MarkdownPagePlan> plan);
+    void deliver(std::shared_ptr<const MarkdownPagePlan> plan);
     void rebuild();
     void writeMore();
     void startRelayout();
@@ -134,7 +134,7 @@ private:
     QString m_text;
     bool m_hasText = false;
     std::shared_ptr<const MarkdownPagePlan> m_plan;
-    std::shared_ptr<Job> m_job;
+    BackgroundWork m_planning{this};
     std::unique_ptr<MarkdownDocument::Writer> m_writer;
     QTimer *m_writeTimer = nullptr;
     QString m_pendingAnchor;
