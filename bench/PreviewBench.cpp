@@ -220,8 +220,9 @@ void BM_MarkdownPreviewWholePage(benchmark::State &state)
 }
 BENCHMARK(BM_MarkdownPreviewWholePage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Resizing the window over a complete page of 1 MB: the longest turn of the event loop (in wall
-// and in the main thread's processor time) from the resize until the page is laid out again.
+// Resizing the window over a complete page of 1 MB, read halfway down: the longest turn of the
+// event loop (in wall and in the main thread's processor time) from the resize until the page is
+// laid out again.
 void BM_MarkdownPreviewResize(benchmark::State &state)
 {
     auto preview = shownPreview<MarkdownPreview>();
@@ -231,6 +232,8 @@ void BM_MarkdownPreviewResize(benchmark::State &state)
     preview->completePage();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
+    // The reader is halfway down the page: the relayout comes back to the same text.
+    preview->verticalScrollBar()->setValue(preview->verticalScrollBar()->maximum() / 2);
     double longest = 0;
     double longestCpu = 0;
     int width = 700;
@@ -243,7 +246,7 @@ void BM_MarkdownPreviewResize(benchmark::State &state)
         preview->viewport()->repaint();
         longest = std::max(longest, turn.nsecsElapsed() / 1e6);
         longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 50 || !preview->isPageComplete(); ++i) {
             turn.restart();
             cpu = threadCpuMs();
             QCoreApplication::processEvents();
