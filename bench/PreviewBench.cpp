@@ -274,9 +274,9 @@ void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_JSONPreviewCollapsedFirstScreen)->Unit(benchmark::kMillisecond);
 
-void BM_CSVPreviewFirstScreen(benchmark::State &state)
+// Shows a CSV note and paints its first screen, each iteration in a new preview.
+void showCSVFirstScreen(benchmark::State &state, const QString &text)
 {
-    const QString text = csvNote();
     for (auto _ : state) {
         auto preview = shownPreview<CSVPreview>();
         preview->setText(text);
@@ -287,6 +287,11 @@ void BM_CSVPreviewFirstScreen(benchmark::State &state)
     }
     state.counters["characters"] = double(text.size());
 }
+
+void BM_CSVPreviewFirstScreen(benchmark::State &state)
+{
+    showCSVFirstScreen(state, csvNote());
+}
 BENCHMARK(BM_CSVPreviewFirstScreen)->Unit(benchmark::kMillisecond);
 
 // A CSV note of one header and one row of 10,000 cells each: shown and painted.
@@ -296,16 +301,7 @@ void BM_CSVPreviewWideRowFirstScreen(benchmark::State &state)
     for (int i = 0; i < 10'000; ++i)
         row += QStringLiteral("c%1,").arg(i);
     row.chop(1);
-    const QString text = row + u'\n' + row + u'\n';
-    for (auto _ : state) {
-        auto preview = shownPreview<CSVPreview>();
-        preview->setText(text);
-        preview->tableView()->viewport()->repaint();
-        state.PauseTiming();
-        preview.reset();
-        state.ResumeTiming();
-    }
-    state.counters["characters"] = double(text.size());
+    showCSVFirstScreen(state, row + u'\n' + row + u'\n');
 }
 BENCHMARK(BM_CSVPreviewWideRowFirstScreen)->Unit(benchmark::kMillisecond);
 
