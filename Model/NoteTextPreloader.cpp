@@ -111,6 +111,10 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             }
             return true;
         };
+        // A pass over the folder keeps its texts together; the text of one note someone waits
+        // for stays in memory of its own.
+        NoteTextArena arena;
+        const auto keep = [&](NoteText text) { return askedAt ? text : text.keptIn(arena); };
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
@@ -132,12 +136,12 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             PreloadedText loaded;
             if (contents && contents->latin1Text) {
                 QString snippet = NoteSnippet::make(QLatin1StringView(*contents->latin1Text), snippetLimit);
-                loaded = PreloadedText{url, NoteText::fromLatin1FileText(*std::move(contents->latin1Text)),
+                loaded = PreloadedText{url, keep(NoteText::fromLatin1FileText(*std::move(contents->latin1Text))),
                                        std::move(snippet), contents->version, askedAt, std::nullopt};
             } else if (contents) {
                 QString snippet = NoteSnippet::make(contents->text, snippetLimit);
-                loaded = PreloadedText{url, NoteText::fromFileText(std::move(contents->text)), std::move(snippet),
-                                       contents->version, askedAt, std::nullopt};
+                loaded = PreloadedText{url, keep(NoteText::fromFileText(std::move(contents->text))),
+                                       std::move(snippet), contents->version, askedAt, std::nullopt};
             } else if (askedAt) {
                 loaded = PreloadedText{url, {}, {}, {}, askedAt, contents.error()};
             } else {
