@@ -408,7 +408,7 @@ TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
 
 TEST_F(MarkdownPreviewWidgetTest, AWidthChangeLaysALongPageOutAgainInStepsKeepingTheTextOnShow)
 {
-    const QString text = MarkdownStressTexts::prose(3 * MarkdownPreview::relayoutLimit / 2);
+    const QString text = MarkdownStressTexts::prose(4 * MarkdownPreview::relayoutLimit);
     const auto showComplete = [&] {
         preview.setText(text);
         QSignalSpy started(&preview, &MarkdownPreview::pageStarted);
