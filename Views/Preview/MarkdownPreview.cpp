@@ -138,8 +138,9 @@ void MarkdownPreview::rebuild()
     // A page's first piece is written into a document of its own before it is shown: written
     // into the shown one, the old page's layout would be redone first.
     auto *page = new QTextDocument(this);
-    updateMargins(page);
     m_writer = std::make_unique<MarkdownDocument::Writer>(page, m_plan, m_baseSize, palette());
+    // After the writer has emptied the page, which gives it a new root frame.
+    updateMargins(page);
     m_writer->write(stepBudget);
     m_lastStepCost = m_writer->lastCost();
     // The previous page is this editor's child, so the editor deletes it.
