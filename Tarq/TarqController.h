@@ -44,7 +44,8 @@ public:
     // Looks for Tarq's programs once, now.
     TarqController(AppSettings *settings, Platform &platform, QObject *parent = nullptr);
     TarqController(AppSettings *settings, Platform &platform, TarqClient client, QObject *parent = nullptr);
-    // Ends the programs still running for it and waits for its workers, which stop at once.
+    // Ends the programs still running for it and waits for its workers: at once, or after the
+    // second of grace a program that ignores being asked to end is given.
     ~TarqController() override;
 
     const TarqClient &client() const { return m_client; }
