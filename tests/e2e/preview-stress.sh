@@ -57,9 +57,9 @@ xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 80)) click 1
 xdotool key --window "$window" ctrl+End
 xdotool type --delay 15 ' salvata'
 answers_within_a_second Tabella ctrl+Up
-start=$(date +%s%N)
 e2e_stop_app || fail "the application did not end cleanly on SIGTERM"
-elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+elapsed=$(( (${EPOCHREALTIME/./} - e2e_term_sent) / 1000 ))
+echo "SIGTERM -> ended: $elapsed ms"
 (( elapsed <= 1000 )) || fail "SIGTERM took $elapsed ms to end the application"
 grep -q 'salvata' "$notes/Breve.md" || fail "the edit was not saved on SIGTERM: $(cat "$notes/Breve.md")"
 echo "PASS"
