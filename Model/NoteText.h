@@ -10,10 +10,12 @@
 // built from it when the note is first shown (NoteItem).
 
 #include "NoteDocument.h"
+#include "NoteTextArena.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <memory>
 
 class NoteText final
 {
@@ -32,6 +34,11 @@ public:
     // A text that already has "\n" line ends, with the style to write it back in.
     static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
     static NoteText fromDocumentText(QString &&text, LineEnding lineEnding);
+
+    // The same text in room of arena, when it is small enough to go there (else the text itself):
+    // for the texts a pass over the folder keeps, whose own fresh memory would cost more to fill
+    // than reading them.
+    NoteText keptIn(NoteTextArena &arena) const;
 
     // The text with "\n" line ends.
     QString toString() const;
@@ -70,8 +77,15 @@ public:
     }
 
 private:
+    // The characters of a text kept in an arena are not the string's own: none of these strings
+    // may leave this object (copies of them would not keep the block alive), only copies of
+    // their characters.
+    QString ownedUtf16() const { return m_block ? QString(m_utf16.constData(), m_utf16.size()) : m_utf16; }
+
     QByteArray m_latin1;
     QString m_utf16;
+    // The arena block m_latin1 or m_utf16 lie in, when they were made with fromRawData().
+    std::shared_ptr<const char> m_block;
     bool m_isLatin1 = true;
     LineEnding m_lineEnding = LineEnding::lf;
 };
