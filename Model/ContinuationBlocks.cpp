@@ -326,8 +326,12 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
         if (at == window.size() && from + at < line.size())
             break;
-        lastBoundary = at;
         const QChar before = window[at - 1];
+        // Qt's finder calls every position a boundary in some runs of text (after a Gujarati
+        // digit, say), the middle of a surrogate pair included: a cut there split the pair.
+        if (before.isHighSurrogate() && window[at].isLowSurrogate())
+            continue;
+        lastBoundary = at;
         if (at >= length * 3 / 4 && (before == u' ' || before == u','))
             lastPreferred = at;
     }

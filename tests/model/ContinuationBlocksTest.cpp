@@ -150,6 +150,9 @@ qsizetype finderCutPosition(QStringView line, qsizetype from)
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
         if (at == window.size() && from + at < line.size())
             break;
+        // The finder's word is not taken inside a pair (it gives such boundaries after some scripts).
+        if (window[at - 1].isHighSurrogate() && window[at].isLowSurrogate())
+            continue;
         lastBoundary = at;
         if (at >= length * 3 / 4 && (window[at - 1] == u' ' || window[at - 1] == u','))
             lastPreferred = at;
@@ -323,4 +326,54 @@ TEST_F(ContinuationBlocksTest, TextPutIntoAFullBlockLeavesEveryBlockBounded)
         EXPECT_LE(block.length() - 1, 3 * 8) << block.text().toStdString();
     EXPECT_EQ(document.text(), QString(16, u'x') + QString(4, u'a') + QString(20, u'b') + QString(16, u'a'));
     ContinuationBlocks::setCutLengthForTesting(0);
+}
+
+// Qt's grapheme finder calls every position a boundary after some characters (a Gujarati
+// digit), the middle of a pair included. Short cuts; each edit at or across a cut, then its undo
+// and redo, leave the text as a string edited alike and no pair split.
+TEST_F(ContinuationBlocksTest, NoEditAtACutSplitsASurrogatePair)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    ContinuationBlocks::setCutLengthForTesting(8);
+    const QString line = QStringLiteral("\u0AEF") + repeated(u"😀", 40) + QStringLiteral("\u0AEF😀😀😀");
+    struct Edit {
+        const char *name;
+        qsizetype position;
+        qsizetype removed;
+        QString inserted;
+    };
+    const Edit edits[] = {
+            {"a letter typed into a full block", 1, 0, QStringLiteral("a")},
+            {"emoji pasted at a cut", 7, 0, repeated(u"😀", 12)},
+            {"a stretch deleted across a cut", 5, 8, QString()},
+            {"a stretch replaced across a cut", 3, 12, QStringLiteral("\u0AEF😀,😀 😀\u0AEF") + repeated(u"😀", 9)},
+            {"a U+2029 typed before emoji", 1, 0, QStringLiteral("\u2029")},
+    };
+    const auto checkBlocks = [](NoteDocument &document, const QString &expected, const char *name, const char *when) {
+        EXPECT_EQ(document.text(), expected) << name << ", " << when;
+        for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, 3 * 8) << name << ", " << when;
+            const QString before = block.previous().text();
+            EXPECT_FALSE(ContinuationBlocks::continues(block) && !before.isEmpty() && before.back().isHighSurrogate()
+                         && !block.text().isEmpty() && block.text().front().isLowSurrogate())
+                    << name << ", " << when << ": a cut at " << block.position();
+        }
+    };
+    for (const Edit &edit : edits) {
+        NoteDocument document(line, layout);
+        checkBlocks(document, line, edit.name, "as read");
+        ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+        const TextRange range = cuts.toDocument(TextRange{edit.position, edit.removed});
+        QTextCursor cursor(document.textDocument());
+        cursor.setPosition(int(range.location));
+        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(edit.inserted));
+        ContinuationBlocks::cutIfLong(cursor.block());
+        const QString edited = QString(line).replace(edit.position, edit.removed, edit.inserted);
+        checkBlocks(document, edited, edit.name, "edited");
+        document.textDocument()->undo();
+        checkBlocks(document, line, edit.name, "undone");
+        document.textDocument()->redo();
+        checkBlocks(document, edited, edit.name, "redone");
+    }
 }
