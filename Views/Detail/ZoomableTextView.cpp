@@ -27,10 +27,9 @@ namespace {
 // One notch of a common mouse wheel, in eighths of a degree.
 constexpr int wheelNotch = 120;
 
-// Whether a key inserts or deletes text: the keys held while the text arrives. A character
-// typed with Ctrl or Meta belongs to a shortcut (Ctrl+Q arrives as "\x11"), unless Alt is held
-// too, which is how some keyboards send AltGr; AltGr's own characters (@ # [ ] on the Italian
-// layout) are text.
+// Whether a key inserts or deletes text. A character typed with Ctrl or Meta belongs to a
+// shortcut (Ctrl+Q arrives as "\x11"), unless Alt is held too, which is how some keyboards send
+// AltGr; AltGr's own characters (@ # [ ] on the Italian layout) are text.
 bool editsText(const QKeyEvent *event)
 {
     for (const QKeySequence::StandardKey key :
@@ -75,6 +74,15 @@ bool isEditorKey(const QKeyEvent *event)
             return true;
     }
     return false;
+}
+
+// The keys held while the text arrives: every key of the editor, the ones that move included, so
+// that all act in order on the whole text as if typed once it is there (Ctrl+Home and then a
+// letter put the letter at the start, wherever a click had put the caret). Copy, with nothing
+// held before it, reads the selection on screen and changes nothing: it acts at once.
+bool heldWhileArriving(const QKeyEvent *event, bool anyHeld)
+{
+    return (isEditorKey(event) || editsText(event)) && (anyHeld || !event->matches(QKeySequence::Copy));
 }
 
 // Keys that move the caret by one character: across the cut between two blocks of a long line
@@ -268,7 +276,7 @@ bool ZoomableTextView::event(QEvent *event)
     // it will hold, so that they keep their order. Shortcuts go to the menus at once.
     if (event->type() == QEvent::ShortcutOverride && m_holdingKeys) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (isEditorKey(key) && (!m_heldKeys.empty() || editsText(key))) {
+        if (isEditorKey(key) && heldWhileArriving(key, !m_heldKeys.empty())) {
             event->accept();
             return true;
         }
@@ -358,7 +366,7 @@ bool ZoomableTextView::hold(const QEvent *event)
     if (!m_holdingKeys)
         return false;
     if (event->type() == QEvent::KeyPress) {
-        if (m_heldKeys.empty() && !editsText(static_cast<const QKeyEvent *>(event)))
+        if (m_heldKeys.empty() && !heldWhileArriving(static_cast<const QKeyEvent *>(event), false))
             return false;
     } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
         return false;

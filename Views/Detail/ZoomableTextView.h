@@ -71,9 +71,9 @@ public:
     void magnify(double magnification, bool gestureEnded);
 
     // While its document is still arriving (NoteDocument::buildFrom) the view is read-only, and
-    // it keeps the keys typed into it from the first one that inserts or deletes text; releasing
-    // them plays them in order into the then complete text, as if typed now. Shortcuts (Ctrl+Q)
-    // are never kept from the menus and the key monitor.
+    // it keeps the editor's keys typed into it, those that only move included; releasing them
+    // plays them in order into the then complete text, as if typed now. Shortcuts (Ctrl+Q) are
+    // never kept from the menus and the key monitor.
     void setHoldingKeys(bool hold);
     bool isHoldingKeys() const { return m_holdingKeys; }
 

@@ -92,8 +92,8 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     // The first screen is there; the view waits, read-only, with what is typed.
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("riga 0 di un appunto lungo\nriga 1 ")));
     EXPECT_TRUE(text->isReadOnly());
-    // A key that only moves or scrolls acts at once (here: nothing, on a read-only view); from
-    // the first key that edits, all wait and then go in order.
+    // Every key waits, the ones that only move included, and then all go in order as if typed
+    // into the whole text.
     QTest::keyClick(text, Qt::Key_Down);
     QTest::keyClicks(text, QStringLiteral("abc"));
     QTest::keyClick(text, Qt::Key_Backspace);
@@ -102,7 +102,9 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("riga 0 di un appunto lungo\nriga 1 ")));
 
     ASSERT_TRUE(waitUntilComplete(grande()));
-    const QByteArray expected = "ab\n" + longNote("riga");
+    const QByteArray whole = longNote("riga");
+    const qsizetype secondLine = whole.indexOf('\n') + 1;
+    const QByteArray expected = whole.first(secondLine) + "ab\n" + whole.sliced(secondLine);
     EXPECT_FALSE(text->isReadOnly());
     EXPECT_EQ(text->toPlainText().toUtf8(), expected);
     EXPECT_TRUE(grande()->isDirty());
@@ -113,6 +115,57 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     while (text->document()->isUndoAvailable())
         text->undo();
     EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+// A long one-line note (minified JSON) arriving, clicked into and typed into at once, wrapped
+// and not: the keys that move act on the whole text once it is there, in order with the letters
+// (Ctrl+Home too, whatever the click did), and every letter reaches the file.
+TEST_F(LargeNoteDisplayTest, KeysAfterAClickIntoALongLineStillArrivingAllGoInWhereTheyMoved)
+{
+    QByteArray line = "[";
+    while (line.size() < 1'000'000)
+        line += R"({"id":7,"nome":"voce","attiva":true},)";
+    line += "{}]";
+    struct Case
+    {
+        bool wrap;
+        Qt::Key lineStart;
+        Qt::Key lineEnd;
+        Qt::KeyboardModifiers modifiers;
+    };
+    // Wrapped, Home and End go to a row's ends: the document's ends are what the test can tell.
+    for (const Case c : {Case{false, Qt::Key_Home, Qt::Key_End, Qt::NoModifier},
+                         Case{true, Qt::Key_Home, Qt::Key_End, Qt::ControlModifier}}) {
+        SCOPED_TRACE(c.wrap ? "wrapped" : "not wrapped");
+        select(QStringLiteral("Piccola"));
+        settings->setWrapLines(c.wrap);
+        const QString title = c.wrap ? QStringLiteral("Avvolta") : QStringLiteral("Distesa");
+        writeNote(title + QStringLiteral(".json"), line, 20);
+        store->refreshFromDisk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note(title) && note(title)->isLoaded(); }, 20000));
+        NoteItem *riga = note(title);
+        select(title);
+        ZoomableTextView *text = textView();
+        ASSERT_FALSE(riga->builtDocument()->isComplete());
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+        QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(text, QStringLiteral("INIZIO"));
+        QTest::keyClick(text, c.lineEnd, c.modifiers);
+        QTest::keyClicks(text, QStringLiteral("FINE"));
+        QTest::keyClick(text, c.lineStart, c.modifiers);
+        QTest::keyClicks(text, QStringLiteral("H"));
+        ASSERT_FALSE(riga->builtDocument()->isComplete());
+
+        ASSERT_TRUE(waitUntilComplete(riga));
+        const QByteArray expected = "HINIZIO" + line + "FINE";
+        EXPECT_EQ(riga->plainText().toUtf8(), expected);
+        EXPECT_TRUE(riga->isDirty());
+        platform.advance(500ms);
+        // A text this long is written off the main thread.
+        ASSERT_TRUE(QTest::qWaitFor([riga] { return !riga->isDirty(); }, 20000));
+        EXPECT_EQ(TestSupport::readFile(path(title + QStringLiteral(".json"))), expected);
+        select(QStringLiteral("Piccola"));
+    }
 }
 
 TEST_F(LargeNoteDisplayTest, ShortcutsActAtOnceWhileTheTypingWaitsForTheText)
