@@ -36,10 +36,24 @@ BackgroundSave::Outcome BackgroundSave::takeOutcome()
 BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
                                             const NoteFileStore::Replacing &replacing, qsizetype snippetLimit)
 {
+    // Only a file with stray bytes keeps the bytes of lines, and counting them reads the whole text.
+    const std::optional<NoteTextEncoder::UntouchedLines> untouched =
+        replacing.known.encoding.kind == NoteTextEncoding::Kind::utf8WithStrayBytes ? patch.untouchedLines()
+                                                                                     : std::nullopt;
+    // A text of one byte per character in a file whose lines end in LF alone is already the
+    // file's text: it goes to the encoder as it is, with no UTF-16 copy of it made.
+    if (patch.lineEnding() == NoteDocument::LineEnding::lf) {
+        if (std::optional<QByteArray> latin1 = patch.latin1DocumentText()) {
+            QString snippet = NoteSnippet::make(QLatin1StringView(*latin1), snippetLimit);
+            NoteFileStore::Saved saved = store.saveLatin1(*latin1, url, replacing, untouched);
+            return Outcome{NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()),
+                           std::move(snippet), std::move(saved)};
+        }
+    }
     QString text = patch.documentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
-    NoteFileStore::Saved saved = store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing,
-                                            patch.untouchedLines());
+    NoteFileStore::Saved saved =
+        store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing, untouched);
     return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
                    std::move(saved)};
 }

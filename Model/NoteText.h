@@ -29,12 +29,22 @@ public:
     // A file's text of Latin-1 characters only, one byte each (NoteFileContents::latin1Text),
     // made the kept text where it is.
     static NoteText fromLatin1FileText(QByteArray &&fileText);
+    // A text of Latin-1 characters, one byte each, that already has "\n" line ends.
+    static NoteText fromLatin1DocumentText(QByteArray &&text, LineEnding lineEnding);
     // A text that already has "\n" line ends, with the style to write it back in.
     static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
     static NoteText fromDocumentText(QString &&text, LineEnding lineEnding);
 
     // The text with "\n" line ends.
     QString toString() const;
+    // Whether the text is kept one byte per character (latin1()).
+    bool isLatin1() const { return m_isLatin1; }
+    // The text with "\n" line ends, one byte per character; only for a Latin-1 text.
+    const QByteArray &latin1() const
+    {
+        Q_ASSERT(m_isLatin1);
+        return m_latin1;
+    }
     // The first count UTF-16 code units (all of them when fewer), without copying more.
     QString left(qsizetype count) const;
     // count UTF-16 code units from position (fewer at the end), without copying more.

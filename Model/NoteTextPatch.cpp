@@ -2,6 +2,9 @@
 
 #include "HugePages.h"
 
+#include <algorithm>
+#include <cstring>
+
 NoteTextPatch::NoteTextPatch(QString documentText, LineEnding lineEnding)
     : m_edited(std::move(documentText))
     , m_lineEnding(lineEnding)
@@ -29,6 +32,29 @@ QString NoteTextPatch::documentText() const
     m_base.appendTo(text, 0, m_start);
     text.append(m_edited);
     m_base.appendTo(text, m_baseEnd, m_base.length() - m_baseEnd);
+    return text;
+}
+
+std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
+{
+    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    if (!m_base.isEmpty() && !m_base.isLatin1())
+        return std::nullopt;
+    if (std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
+        return std::nullopt;
+    if (m_base.isEmpty())
+        return m_edited.toLatin1();
+    const QByteArray &base = m_base.latin1();
+    if (m_edited.isEmpty() && m_start == m_baseEnd)
+        return base;
+    QByteArray text(length(), Qt::Uninitialized);
+    HugePages::advise(text.data(), text.size());
+    char *out = text.data();
+    std::memcpy(out, base.constData(), size_t(m_start));
+    out += m_start;
+    for (const QChar c : m_edited)
+        *out++ = char(c.unicode());
+    std::memcpy(out, base.constData() + m_baseEnd, size_t(base.size() - m_baseEnd));
     return text;
 }
 

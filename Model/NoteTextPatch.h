@@ -24,6 +24,9 @@ public:
 
     // The whole text with "\n" line ends.
     QString documentText() const;
+    // The same one byte per character, when every character of it is in Latin-1 and the saved
+    // text is kept so (most notes): put together with no UTF-16 copy of the whole text.
+    std::optional<QByteArray> latin1DocumentText() const;
     qsizetype length() const { return m_base.length() - (m_baseEnd - m_start) + m_edited.size(); }
     LineEnding lineEnding() const { return m_lineEnding; }
     // The lines before and after the edited stretch, which the save writes back with the bytes

@@ -105,6 +105,9 @@ public:
     // is gone has nothing to keep. Safe off the main thread.
     Saved save(const QString &text, const QString &url, const Replacing &replacing,
                const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
+    // save() of a text of Latin-1 characters, one byte each (NoteTextEncoder::encodeLatin1).
+    Saved saveLatin1(const QByteArray &latin1Text, const QString &url, const Replacing &replacing,
+                     const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
     // The stamp of the file at url now (a symbolic link is not followed).
     Expected<NoteFileStamp, NoteStoreFailure> stamp(const QString &url) const;
 
@@ -163,6 +166,9 @@ public:
     friend bool operator==(const NoteFileStore &, const NoteFileStore &) = default;
 
 private:
+    // The file's bytes in an encoding, the one asked for or UTF-8 where it cannot hold the text.
+    using Encode = std::function<NoteTextEncoder::Result(const NoteTextEncoding &encoding)>;
+    Saved saveEncoded(const Encode &encode, const QString &url, const Replacing &replacing) const;
     // The notes of one directory, in listing order.
     Expected<QList<NoteFileInfo>, NoteStoreFailure> notesIn(const QString &path) const;
     // info() for a file of a note folder already known.

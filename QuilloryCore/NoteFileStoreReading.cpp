@@ -48,9 +48,8 @@ namespace {
 // the save fails, and its retry finds the file at rest.
 constexpr int outsideCopyAttempts = 3;
 
-Expected<NoteFileVersion, NoteStoreFailure> writeNote(const QString &text, const QString &url,
-                                                      const NoteTextEncoding &encoding,
-                                                      const std::optional<NoteTextEncoder::UntouchedLines> &untouched,
+Expected<NoteFileVersion, NoteStoreFailure> writeNote(const std::function<NoteTextEncoder::Result()> &encode,
+                                                      const QString &url,
                                                       const NoteFileSystem::BeforeRename &beforeRename)
 {
     // The save makes a new inode, so the creation date the old file had is carried over; a
@@ -58,7 +57,7 @@ Expected<NoteFileVersion, NoteStoreFailure> writeNote(const QString &text, const
     std::optional<qint64> created;
     if (const auto old = NoteFileSystem::status(url); old && old->isRegularFile)
         created = old->createdNanoseconds;
-    NoteTextEncoder::Result encoded = NoteTextEncoder::encode(text, encoding, untouched);
+    NoteTextEncoder::Result encoded = encode();
     const Expected<NoteFileSystem::Status, FileSystemError> written =
         NoteFileSystem::writeAtomically(url, encoded.bytes, created, beforeRename);
     if (!written)
@@ -72,11 +71,28 @@ Expected<NoteFileVersion, NoteStoreFailure>
 NoteFileStore::write(const QString &text, const QString &url, const NoteTextEncoding &encoding,
                      const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
-    return writeNote(text, url, encoding, untouched, {});
+    return writeNote([&] { return NoteTextEncoder::encode(text, encoding, untouched); }, url, {});
 }
 
 NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url, const Replacing &replacing,
                                          const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
+{
+    return saveEncoded(
+        [&](const NoteTextEncoding &encoding) { return NoteTextEncoder::encode(text, encoding, untouched); }, url,
+        replacing);
+}
+
+NoteFileStore::Saved NoteFileStore::saveLatin1(const QByteArray &latin1Text, const QString &url,
+                                               const Replacing &replacing,
+                                               const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
+{
+    return saveEncoded(
+        [&](const NoteTextEncoding &encoding) { return NoteTextEncoder::encodeLatin1(latin1Text, encoding, untouched); },
+        url, replacing);
+}
+
+NoteFileStore::Saved NoteFileStore::saveEncoded(const Encode &encode, const QString &url,
+                                                const Replacing &replacing) const
 {
     // What keepOutsideVersion found, until the write's outcome joins it.
     struct
@@ -122,7 +138,8 @@ NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url
         copyFailure = NoteStoreFailure(FileSystemError{EBUSY, url});
         return false;
     };
-    Expected<NoteFileVersion, NoteStoreFailure> written = writeNote(text, url, known.encoding, untouched, keepOutsideVersion);
+    Expected<NoteFileVersion, NoteStoreFailure> written =
+        writeNote([&] { return encode(known.encoding); }, url, keepOutsideVersion);
     if (copyFailure)
         written = Unexpected{*std::move(copyFailure)};
     return Saved{std::move(written), std::move(saved.outsideCopy), std::move(saved.outsideVersion)};

@@ -274,6 +274,12 @@ bool NoteTextDecoder::narrowLatin1Utf8(QByteArray &bytes)
     return true;
 }
 
+qsizetype NoteTextDecoder::asciiLength(QByteArrayView bytes)
+{
+    const auto *begin = reinterpret_cast<const quint8 *>(bytes.data());
+    return nextNonAscii(begin, begin + bytes.size()) - begin;
+}
+
 QString NoteTextDecoder::decodeWindows1252(QByteArrayView bytes)
 {
     QString text = uninitializedText(bytes.size());

@@ -49,6 +49,8 @@ struct NoteTextDecoder final
     // other bytes are left as they are. Most notes are such text, and most of it ASCII, which
     // is checked sixteen bytes at a time and left where it is.
     static bool narrowLatin1Utf8(QByteArray &bytes);
+    // How many bytes at the start are ASCII, sixteen at a time.
+    static qsizetype asciiLength(QByteArrayView bytes);
     static QString decodeWindows1252(QByteArrayView bytes);
     // Well-formed UTF-8 sequences as UTF-8, every other byte as Windows-1252; none when the
     // bytes hold no well-formed multi-byte sequence (nothing says they were meant as UTF-8).

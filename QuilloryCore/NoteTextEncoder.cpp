@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -270,7 +271,59 @@ NoteTextEncoder::Result plainUtf8(QStringView text)
     return {utf8Of(text), {Kind::utf8, {}}};
 }
 
+// The first byte at or after from that is not ASCII, or end.
+const char *nextNonAscii(const char *from, const char *end)
+{
+    return from + NoteTextDecoder::asciiLength(QByteArrayView(from, end - from));
+}
+
+// A Latin-1 text in UTF-8: ASCII runs are copied as they are, every other character takes the
+// two bytes C2 or C3 and its continuation. prefix goes first (a byte-order mark, or nothing).
+QByteArray utf8OfLatin1(const QByteArray &latin1, QByteArrayView prefix)
+{
+    const char *const begin = latin1.constData();
+    const char *const end = begin + latin1.size();
+    const char *const firstHigh = nextNonAscii(begin, end);
+    if (firstHigh == end && prefix.isEmpty())
+        return latin1;
+    qsizetype high = 0;
+    for (const char *at = firstHigh; at < end; at = nextNonAscii(at + 1, end))
+        ++high;
+    QByteArray bytes(prefix.size() + latin1.size() + high, Qt::Uninitialized);
+    char *out = bytes.data();
+    std::memcpy(out, prefix.data(), size_t(prefix.size()));
+    out += prefix.size();
+    for (const char *at = begin; at < end;) {
+        const char *const run = nextNonAscii(at, end);
+        std::memcpy(out, at, size_t(run - at));
+        out += run - at;
+        if (run == end)
+            break;
+        const auto character = quint8(*run);
+        *out++ = char(0xC0 | (character >> 6));
+        *out++ = char(0x80 | (character & 0x3F));
+        at = run + 1;
+    }
+    Q_ASSERT(out == bytes.constData() + bytes.size());
+    return bytes;
+}
+
 } // namespace
+
+NoteTextEncoder::Result NoteTextEncoder::encodeLatin1(const QByteArray &latin1, const NoteTextEncoding &encoding,
+                                                      const std::optional<UntouchedLines> &untouched)
+{
+    // No Latin-1 character is a surrogate or U+FEFF, so UTF-8 needs none of encode()'s care;
+    // the other encodings are rare enough to go through it.
+    switch (encoding.kind) {
+    case Kind::utf8:
+        return {utf8OfLatin1(latin1, {}), encoding};
+    case Kind::utf8WithByteOrderMark:
+        return {utf8OfLatin1(latin1, utf8Mark), encoding};
+    default:
+        return encode(QString::fromLatin1(latin1), encoding, untouched);
+    }
+}
 
 std::optional<quint8> NoteTextEncoder::windows1252Byte(char16_t character)
 {

@@ -36,6 +36,11 @@ struct NoteTextEncoder final
     };
     static Result encode(QStringView text, const NoteTextEncoding &encoding,
                          const std::optional<UntouchedLines> &untouched = std::nullopt);
+    // The same for a text of Latin-1 characters, one byte each, with no UTF-16 copy of it: a
+    // 32 MiB note is saved half a second after every pause in the typing. In UTF-8, a text
+    // with no character beyond ASCII is its own bytes and goes back shared, not copied.
+    static Result encodeLatin1(const QByteArray &latin1, const NoteTextEncoding &encoding,
+                               const std::optional<UntouchedLines> &untouched = std::nullopt);
 
     // The Windows-1252 byte of a character, or none when the code page has no byte for it.
     static std::optional<quint8> windows1252Byte(char16_t character);

@@ -213,6 +213,41 @@ TEST(NoteTextEncoding, ALongTextConvertedInSlicesGivesTheBytesOfOneConversion)
     EXPECT_TRUE(QString::fromUtf8(written).size() == text.size());
 }
 
+// A text kept one byte per character is written with the very bytes its UTF-16 form gives, in
+// every encoding; in UTF-8 an ASCII text is written from its own bytes.
+TEST(NoteTextEncoding, ALatin1TextGivesTheBytesOfItsUtf16Form)
+{
+    QByteArray longMixed;
+    for (int i = 0; i < 200; ++i)
+        longMixed += QByteArray(i % 37, 'a') + char(0x80 + i % 128) + '\n';
+    const QList<QByteArray> texts = {
+        QByteArray(),
+        QByteArray("solo ASCII, due righe\nfine"),
+        QByteArray("citt\xE0 \xE8 \xA0\xFF\x80\x9F\x81"),
+        QByteArray("\xE9"),
+        QByteArray(40, 'x') + '\xFC' + QByteArray(40, 'y'),
+        longMixed,
+    };
+    const QList<NoteTextEncoding> encodings = {
+        {Kind::utf8, {}},
+        {Kind::utf8WithByteOrderMark, {}},
+        {Kind::windows1252, {}},
+        {Kind::utf16LittleEndian, {}},
+        {Kind::utf16BigEndian, {}},
+        {Kind::utf8WithStrayBytes, QByteArray("citt\xE0 \xC3\xA8\n")},
+    };
+    for (const QByteArray &latin1 : texts) {
+        for (const NoteTextEncoding &encoding : encodings) {
+            const NoteTextEncoder::Result fromLatin1 = NoteTextEncoder::encodeLatin1(latin1, encoding);
+            const NoteTextEncoder::Result fromUtf16 = NoteTextEncoder::encode(QString::fromLatin1(latin1), encoding);
+            EXPECT_TRUE(fromLatin1.bytes == fromUtf16.bytes) << latin1.toHex().constData() << " " << int(encoding.kind);
+            EXPECT_TRUE(fromLatin1.encoding == fromUtf16.encoding) << latin1.toHex().constData() << " " << int(encoding.kind);
+        }
+    }
+    const QByteArray ascii(100'000, 'z');
+    EXPECT_TRUE(NoteTextEncoder::encodeLatin1(ascii, {Kind::utf8, {}}).bytes.isSharedWith(ascii));
+}
+
 TEST(NoteTextEncoding, TheStoreWritesANoteBackInTheEncodingItWasReadIn)
 {
     TestSupport::TemporaryHome home;

@@ -20,13 +20,20 @@ struct Saves
 {
     NoteDocument &document;
 
-    // What a save writes: taken, put together on "the save's thread" and handed back.
+    // What a save writes: taken, put together on "the save's thread" and handed back. A text
+    // of Latin-1 characters is put together one byte per character too, and the next save
+    // starts from that form, as the save's thread does.
     QString save()
     {
         const NoteTextPatch patch = document.takeSaveSnapshot();
         const quint64 snapshot = document.changeCount();
         const QString text = patch.documentText();
-        document.adoptSavedText(NoteText::fromDocumentText(text, patch.lineEnding()), snapshot);
+        if (std::optional<QByteArray> latin1 = patch.latin1DocumentText()) {
+            EXPECT_EQ(QString::fromLatin1(*latin1), text);
+            document.adoptSavedText(NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()), snapshot);
+        } else {
+            document.adoptSavedText(NoteText::fromDocumentText(text, patch.lineEnding()), snapshot);
+        }
         return text;
     }
 };
@@ -83,14 +90,18 @@ protected:
 
 TEST_P(NoteDocumentSaveSnapshotTest, TheSavedTextIsTheDocumentsAfterEachEdit)
 {
-    NoteDocument document(lines(40), NoteDocument::LineEnding::crlf, layout);
-    Saves saves{document};
-    EXPECT_EQ(saves.save(), document.text());
-    for (int round = 0; round < 3; ++round) {
-        GetParam().edit(document);
-        EXPECT_EQ(saves.save(), document.text()) << GetParam().name << ", round " << round;
+    // Kept in UTF-16, and one byte per character.
+    const QString latin1 = QString::fromLatin1(lines(40).toLatin1().replace('?', "\xE8"));
+    for (const QString &start : {lines(40), latin1}) {
+        NoteDocument document(start, NoteDocument::LineEnding::crlf, layout);
+        Saves saves{document};
+        EXPECT_EQ(saves.save(), document.text());
+        for (int round = 0; round < 3; ++round) {
+            GetParam().edit(document);
+            EXPECT_EQ(saves.save(), document.text()) << GetParam().name << ", round " << round;
+        }
+        EXPECT_EQ(saves.save(), document.text()) << "no edit since";
     }
-    EXPECT_EQ(saves.save(), document.text()) << "no edit since";
 }
 
 INSTANTIATE_TEST_SUITE_P(
