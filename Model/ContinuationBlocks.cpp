@@ -14,6 +14,15 @@ namespace {
 constexpr char16_t beginningOfFrame = 0xFDD0;
 constexpr char16_t endOfFrame = 0xFDD1;
 
+// Zero: cut near ContinuationBlocks::chunkLength.
+qsizetype cutLengthForTesting = 0;
+
+// A word move looks this far each way along the line first, and four times further while the
+// word goes on beyond; past the limit the caret stops at the limit (a line with no space for
+// megabytes would otherwise be read whole on one key).
+constexpr qsizetype wordReach = 256;
+constexpr qsizetype wordReachLimit = 64 * 1024;
+
 bool isSeparator(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
@@ -36,6 +45,16 @@ ContinuationBlocks &ContinuationBlocks::of(QTextDocument *document)
     if (!blocks)
         blocks = new ContinuationBlocks(document);
     return *blocks;
+}
+
+qsizetype ContinuationBlocks::cutLength()
+{
+    return cutLengthForTesting > 0 ? cutLengthForTesting : chunkLength;
+}
+
+void ContinuationBlocks::setCutLengthForTesting(qsizetype length)
+{
+    cutLengthForTesting = length > 0 ? std::max<qsizetype>(length, 2) : 0;
 }
 
 bool ContinuationBlocks::continues(const QTextBlock &block)
@@ -151,6 +170,11 @@ QString ContinuationBlocks::text()
 
 QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
 {
+    return NoteDocument::fromStoredForm(storedText(documentFrom, documentTo));
+}
+
+QString ContinuationBlocks::storedText(qsizetype documentFrom, qsizetype documentTo)
+{
     refresh();
     QTextCursor cursor(m_document);
     cursor.setPosition(int(documentFrom));
@@ -166,28 +190,116 @@ QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
         copied = *next - from + 1;
     }
     result.append(QStringView(selected).sliced(copied));
-    return NoteDocument::fromStoredForm(std::move(result));
+    return result;
+}
+
+QTextBlock ContinuationBlocks::lineStart(const QTextBlock &block)
+{
+    QTextBlock first = block;
+    while (continues(first))
+        first = first.previous();
+    return first;
+}
+
+QTextBlock ContinuationBlocks::lineEnd(const QTextBlock &block)
+{
+    QTextBlock last = block;
+    while (continues(last.next()))
+        last = last.next();
+    return last;
+}
+
+void ContinuationBlocks::moveToLineStart(QTextCursor &cursor, QTextCursor::MoveMode mode)
+{
+    cursor.setPosition(lineStart(cursor.block()).position(), mode);
+}
+
+void ContinuationBlocks::moveToLineEnd(QTextCursor &cursor, QTextCursor::MoveMode mode)
+{
+    const QTextBlock last = lineEnd(cursor.block());
+    cursor.setPosition(last.position() + last.length() - 1, mode);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> ContinuationBlocks::runOnUncutLine(
+        qsizetype documentPosition, const std::function<void(QTextCursor &)> &operation)
+{
+    const QTextBlock block = m_document->findBlock(int(documentPosition));
+    const QTextBlock first = lineStart(block);
+    const QTextBlock last = lineEnd(block);
+    if (first == last)
+        return std::nullopt;
+    const qsizetype lineFrom = toText(first.position());
+    const qsizetype lineTo = toText(last.position() + last.length() - 1);
+    const qsizetype at = toText(documentPosition);
+    for (qsizetype reach = wordReach;; reach *= 4) {
+        const qsizetype from = std::max(lineFrom, at - reach);
+        const qsizetype to = std::min(lineTo, at + reach);
+        // The stored form: the line's own characters as the document holds them, so that Qt's
+        // word rules see what they see in a line that was never cut.
+        QTextDocument uncut;
+        uncut.setDefaultFont(m_document->defaultFont());
+        uncut.setPlainText(storedText(toDocument(from), toDocument(to, false)));
+        QTextCursor cursor(&uncut);
+        cursor.setVisualNavigation(true);
+        cursor.setPosition(int(at - from));
+        operation(cursor);
+        const qsizetype anchor = from + cursor.anchor();
+        const qsizetype position = from + cursor.position();
+        const bool clipped = (std::min(anchor, position) == from && from > lineFrom)
+                || (std::max(anchor, position) == to && to < lineTo);
+        if (!clipped || reach >= wordReachLimit)
+            return std::pair{anchor, position};
+    }
+}
+
+bool ContinuationBlocks::moveByWord(QTextCursor &cursor, QTextCursor::MoveOperation operation,
+                                    QTextCursor::MoveMode mode)
+{
+    ContinuationBlocks &cuts = of(cursor.document());
+    const qsizetype at = cuts.toText(cursor.position());
+    const auto moved = cuts.runOnUncutLine(cursor.position(), [operation](QTextCursor &uncut) {
+        uncut.movePosition(operation);
+    });
+    if (!moved || moved->second == at)
+        return false;
+    cursor.setPosition(int(cuts.toDocument(moved->second)), mode);
+    return true;
+}
+
+bool ContinuationBlocks::selectWordAt(QTextCursor &cursor, qsizetype documentPosition)
+{
+    ContinuationBlocks &cuts = of(cursor.document());
+    const auto word = cuts.runOnUncutLine(documentPosition, [](QTextCursor &uncut) {
+        uncut.select(QTextCursor::WordUnderCursor);
+    });
+    if (!word)
+        return false;
+    const auto [start, end] = std::minmax(word->first, word->second);
+    cursor.setPosition(int(cuts.toDocument(start)));
+    cursor.setPosition(int(cuts.toDocument(end, end == start)), QTextCursor::KeepAnchor);
+    return true;
 }
 
 qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
 {
-    if (line.size() - from <= chunkLength)
+    const qsizetype length = cutLength();
+    if (line.size() - from <= length)
         return line.size();
-    const qsizetype limit = from + chunkLength;
+    const qsizetype limit = from + length;
     // Grapheme boundaries found from a boundary are the text's own: the rules look back no
     // further than the cluster they are in (a run of flags pairs from its start, and the
     // previous cut ended a pair). A little beyond the limit tells whether a cluster ends there.
-    const QStringView window = line.sliced(from, std::min<qsizetype>(line.size() - from, chunkLength + 64));
+    const QStringView window = line.sliced(from, std::min<qsizetype>(line.size() - from, length + 64));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
     qsizetype lastBoundary = -1;
     qsizetype lastPreferred = -1;
     finder.toStart();
-    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= chunkLength; at = finder.toNextBoundary()) {
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
         if (at == window.size() && from + at < line.size())
             break;
         lastBoundary = at;
         const QChar before = window[at - 1];
-        if (at >= chunkLength * 3 / 4 && (before == u' ' || before == u','))
+        if (at >= length * 3 / 4 && (before == u' ' || before == u','))
             lastPreferred = at;
     }
     if (lastPreferred > 0)
@@ -201,13 +313,43 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
     return cut;
 }
 
+ContinuationBlocks::SelectionRemoval::SelectionRemoval(const QTextCursor &cursor)
+{
+    if (!cursor.hasSelection())
+        return;
+    const QTextBlock block = cursor.document()->findBlock(cursor.selectionStart());
+    if (block.position() != cursor.selectionStart() || cursor.selectionEnd() <= block.position() + block.length() - 1)
+        return;
+    m_document = cursor.document();
+    m_start = block.position();
+    m_continues = continues(block);
+}
+
+ContinuationBlocks::SelectionRemoval::~SelectionRemoval()
+{
+    if (!m_document || m_start >= m_document->characterCount())
+        return;
+    const QTextBlock block = m_document->findBlock(m_start);
+    if (block.position() != m_start || continues(block) == m_continues)
+        return;
+    QTextCursor cursor(block);
+    // One step with the removal in the undo history.
+    cursor.joinPreviousEditBlock();
+    cursor.setBlockFormat(blockFormat(block.blockFormat(), m_continues));
+    cursor.endEditBlock();
+    of(m_document).m_stale = true;
+}
+
 void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
 {
     QTextDocument *document = cursor.document();
     ContinuationBlocks &blocks = of(document);
     cursor.beginEditBlock();
-    if (cursor.hasSelection())
+    if (cursor.hasSelection()) {
+        const SelectionRemoval removal(cursor);
         cursor.removeSelectedText();
+    }
+    const int insertedAt = cursor.position();
     qsizetype lineStart = 0;
     while (true) {
         qsizetype lineEnd = lineStart;
@@ -228,6 +370,9 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
         if (text[lineEnd] == u'\r' && lineStart < text.size() && text[lineStart] == u'\n')
             ++lineStart;
     }
+    // The block the text went into took its first piece on top of what it held: it may have
+    // grown past the bound (the callers see to the block the cursor ends in).
+    cutIfLong(document->findBlock(insertedAt));
     cursor.endEditBlock();
     blocks.m_stale = true;
 }
@@ -240,7 +385,7 @@ void ContinuationBlocks::continueLine(QTextCursor &cursor)
 
 bool ContinuationBlocks::cutIfLong(const QTextBlock &block)
 {
-    if (!block.isValid() || block.length() - 1 <= longestBlock)
+    if (!block.isValid() || block.length() - 1 <= 3 * cutLength())
         return false;
     QTextDocument *document = const_cast<QTextDocument *>(block.document());
     const QString text = block.text();

@@ -20,12 +20,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringView>
+#include <QTextCursor>
 #include <QTextFormat>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QTextBlock;
 class QTextBlockFormat;
-class QTextCursor;
 class QTextDocument;
 
 class ContinuationBlocks final : public QObject
@@ -37,8 +40,12 @@ public:
     // A block is cut near this length, after a space or a comma where the last quarter of it
     // has one, else after a whole character.
     static constexpr qsizetype chunkLength = 4096;
-    // Edits may let a block grow to this before it is cut again.
+    // Edits may let a block grow to three times the cut length before it is cut again.
     static constexpr qsizetype longestBlock = 3 * chunkLength;
+    // The length blocks are cut near: chunkLength, unless a test asked for another (a fuzz
+    // target makes many cuts out of short inputs with a few units). At least 2.
+    static qsizetype cutLength();
+    static void setCutLengthForTesting(qsizetype length);
     // The block-format property that marks a continuation.
     static constexpr int continuationProperty = QTextFormat::UserProperty + 0x2a;
 
@@ -65,21 +72,59 @@ public:
     // The text between two document positions.
     QString text(qsizetype documentFrom, qsizetype documentTo);
 
+    // Held around anything that may remove a selection (typing over it, deleting, cutting): a
+    // selection from the start of a block to within a later one leaves the later block, with
+    // its format, so a line whose start was selected would become a continuation of the line
+    // before it and lose its line end. On release the block where the selection started gets
+    // back the mark it had.
+    class SelectionRemoval final
+    {
+    public:
+        explicit SelectionRemoval(const QTextCursor &cursor);
+        ~SelectionRemoval();
+        Q_DISABLE_COPY_MOVE(SelectionRemoval)
+
+    private:
+        QTextDocument *m_document = nullptr;
+        int m_start = -1;
+        bool m_continues = false;
+    };
+
     // Inserts text (lines ended by "\n") at the cursor, replacing its selection: long lines go in
     // as continuations, and each line end as a block that continues nothing.
     static void insertText(QTextCursor &cursor, QStringView text);
     // Starts a block at the cursor that continues the line before it.
     static void continueLine(QTextCursor &cursor);
-    // Cuts block into continuations when an edit let it grow beyond longestBlock. The cut is one
+    // The first and the last block of the line that block belongs to.
+    static QTextBlock lineStart(const QTextBlock &block);
+    static QTextBlock lineEnd(const QTextBlock &block);
+    // Moves the cursor to the start or the end of its whole line.
+    static void moveToLineStart(QTextCursor &cursor, QTextCursor::MoveMode mode);
+    static void moveToLineEnd(QTextCursor &cursor, QTextCursor::MoveMode mode);
+    // Moves the cursor by a word (QTextCursor::WordLeft or WordRight, as the editor's keys do)
+    // as it would move in the line uncut; false, and nothing moved, when the cursor's line has
+    // no cut or the move leaves the line (the document's own move does that).
+    static bool moveByWord(QTextCursor &cursor, QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode);
+    // Selects the word at a document position as it stands in the line uncut; false when the
+    // line has no cut.
+    static bool selectWordAt(QTextCursor &cursor, qsizetype documentPosition);
+    // Cuts block into continuations when an edit let it grow beyond cutLength() × 3. The cut is one
     // step with the edit before it in the undo history. True when it cut.
     static bool cutIfLong(const QTextBlock &block);
     // Where to cut a line that starts (at a character's start) at from, to end near from +
-    // chunkLength; the line's length when it is shorter.
+    // cutLength(); the line's length when it is shorter.
     static qsizetype cutPosition(QStringView line, qsizetype from);
 
 private:
     explicit ContinuationBlocks(QTextDocument *document);
     void refresh();
+    // The document's characters between two positions as stored, without the cuts.
+    QString storedText(qsizetype documentFrom, qsizetype documentTo);
+    // Runs a cursor operation on a copy of the text around a document position, in one block
+    // as if its line had no cut, and gives where the copy's anchor and position end, as text
+    // positions; none when the position's line has no cut.
+    std::optional<std::pair<qsizetype, qsizetype>> runOnUncutLine(
+            qsizetype documentPosition, const std::function<void(QTextCursor &)> &operation);
 
     // What the list of separators was made for: any change of the text moves one of these (the
     // revision stays while undo is off, the counts do not).

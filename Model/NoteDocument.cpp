@@ -56,7 +56,7 @@ bool hasLongLine(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\n')
             lineStart = i + 1;
-        else if (i - lineStart >= ContinuationBlocks::chunkLength)
+        else if (i - lineStart >= ContinuationBlocks::cutLength())
             return true;
     }
     return false;
@@ -348,7 +348,7 @@ void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::
             const qsizetype end = sliceEnd(std::min(stop, m_pendingOffset + chunkLength));
             if (end < 0) {
                 // A stretch of a long line, continued in a block of its own.
-                const QString piece = m_pending->mid(m_pendingOffset, ContinuationBlocks::chunkLength + 64);
+                const QString piece = m_pending->mid(m_pendingOffset, ContinuationBlocks::cutLength() + 64);
                 const qsizetype cut = m_pendingOffset + ContinuationBlocks::cutPosition(piece, 0);
                 ContinuationBlocks::insertText(cursor, storedForm(piece.first(cut - m_pendingOffset)));
                 ContinuationBlocks::continueLine(cursor);
@@ -380,7 +380,7 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
 {
     const qsizetype total = m_pending->length();
     // Looks no further than a block's length: a line that goes on beyond it is cut.
-    const qsizetype lineLimit = std::min(total, m_pendingOffset + ContinuationBlocks::longestBlock + 1);
+    const qsizetype lineLimit = std::min(total, m_pendingOffset + 3 * ContinuationBlocks::cutLength() + 1);
     qsizetype lineEnd = m_pendingOffset;
     while (lineEnd < lineLimit && m_pending->at(lineEnd) != u'\n')
         ++lineEnd;

@@ -50,15 +50,22 @@ const QString &largeString()
     return text;
 }
 
-// Minified JSON of about size bytes, on one line.
+// Minified JSON of exactly size bytes, on one line (spaces before the closing bracket make up the
+// rest): a note of the largest size the program reads must not grow past it.
 QByteArray oneLineJSON(qsizetype size)
 {
     QByteArray text = "[";
-    text.reserve(size + 128);
-    for (int i = 0; text.size() < size; ++i)
-        text += "{\"id\":" + QByteArray::number(i) + ",\"nome\":\"voce numero " + QByteArray::number(i)
-                + "\",\"attiva\":true,\"valore\":" + QByteArray::number(i * 0.25) + "},";
-    text.back() = ']';
+    text.reserve(size);
+    for (int i = 0;; ++i) {
+        const QByteArray entry = (i ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i)
+                + ",\"nome\":\"voce numero " + QByteArray::number(i) + "\",\"attiva\":true,\"valore\":"
+                + QByteArray::number(i * 0.25) + "}";
+        if (text.size() + entry.size() + 1 > size)
+            break;
+        text += entry;
+    }
+    text += QByteArray(size - text.size() - 1, ' ');
+    text += ']';
     return text;
 }
 

@@ -4,8 +4,9 @@
 # line (featherpad): the CPU until the process settles after opening it, its memory (RSS) then,
 # the CPU of its main thread per key typed into the line (20 keys, 0.2 s apart), and its CPU
 # while idle with the caret in the line for 10 s. Then a start of the application with a 4 MB
-# and a 32 MiB one-line note in the folder, with the stall probe (QUILLORY_STALL_PROBE): the
-# time until its window is mapped and the longest main-thread wait until it settles.
+# and a 32 MiB one-line note in the folder: the time until its window is mapped, the CPU until it
+# settles (beside the other editor opening the same two files), and, in a second start with the
+# stall probe (QUILLORY_STALL_PROBE), the longest main-thread wait.
 # Usage: bench/longline.sh PATH_TO_QUILLORY [OTHER_EDITOR]
 set -u
 
@@ -93,15 +94,34 @@ touch -d '1 day ago' "$notes/Enorme.json"
 printf 'Una nota breve.\n' > "$notes/Piccola.txt"
 touch -d '2 days ago' "$notes/Piccola.txt"
 cat "$notes"/* >/dev/null
+# Settling is measured without the stall probe: its own 1 ms timer keeps the main thread busy
+# enough that the process never counts as settled (that read as minutes of work that was not).
+launch_until_mapped "$work/settings.ini" "$work/quillory-start.log"
+settle "$start"
+printf 'start with 4 MB and 32 MiB one-line notes: window mapped %d ms after launch, settled after %d ms, CPU %d ms, RSS %d MB\n' \
+    "$mapped_ms" "$settled_ms" "$(cpu_ms "$app_pid")" "$(rss_mb "$app_pid")"
+quit_app
+if command -v "$other" >/dev/null; then
+    started=$(now_ms)
+    "$other" "$notes/Dati.json" "$notes/Enorme.json" >"$work/other.log" 2>&1 &
+    app_pid=$!
+    settle "$started"
+    printf '  %s with the same two notes: settled after %d ms, CPU %d ms, RSS %d MB\n' "$other" \
+        "$settled_ms" "$(cpu_ms "$app_pid")" "$(rss_mb "$app_pid")"
+    kill "$app_pid"; sleep 0.5; kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null
+    app_pid=
+fi
+# Then the same start with the probe, for as long as the first took to settle: the waits.
 export QUILLORY_STALL_PROBE="$work/stalls.txt"
+probe_for=$settled_ms
 launch_until_mapped "$work/settings.ini" "$work/quillory-start.log"
 unset QUILLORY_STALL_PROBE
 mapped_at=$(( start + mapped_ms ))
-settle "$start"
-printf 'start with 4 MB and 32 MiB one-line notes: window mapped %d ms after launch, settled after %d ms\n' \
-    "$mapped_ms" "$settled_ms"
+while (( $(now_ms) - start < probe_for + 1000 )); do sleep 0.1; done
+# The probe's third column is the main thread's CPU during a wait: on a loaded machine a wait
+# can be long while the thread was not running at all.
 awk -v from="$mapped_at" '!/^#/ && $1 >= from { if ($2 > gap) gap = $2; if ($3 > cpu) cpu = $3 }
-    END { printf "  longest main-thread wait after mapping: %.1f ms (its CPU %.1f ms)\n", gap, cpu }' "$work/stalls.txt"
+    END { printf "  longest main-thread wait after mapping: %.1f ms; most main-thread CPU in one wait %.1f ms\n", gap, cpu }' "$work/stalls.txt"
 kill -TERM "$app_pid"; t=$(now_ms); wait "$launcher_pid" 2>/dev/null
 printf '  SIGTERM answered in %d ms\n' $(( $(now_ms) - t ))
 app_pid=

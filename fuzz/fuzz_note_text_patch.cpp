@@ -4,16 +4,29 @@
 // stay characters, the bytes written read back as the text, and in a file with stray bytes every
 // line before and after the edited stretch keeps its bytes.
 //
-// The input is a script: a file's bytes, then steps. The steps are data (Step) read by one
+// The same edits, undos and redos go through the note's text document too, which holds a long
+// line as blocks of a bounded length: the cut length comes from the input (a few units), so that
+// short inputs make many cuts; at every step the document reads as the plain string, no block
+// outgrows its bound nor splits a surrogate pair, and its own save snapshot writes bytes that
+// read back as the string.
+//
+// The input is a script: a file's bytes, the cut length and how the document is built, then
+// steps. The steps are data (Step) read by one
 // reader and applied by one interpreter, so that new kinds of edit are new table entries.
+#include "ContinuationBlocks.h"
 #include "NoteDocument.h"
 #include "NoteText.h"
 #include "NoteTextDecoder.h"
 #include "NoteTextEncoder.h"
 #include "NoteTextPatch.h"
 
+#include <QGuiApplication>
 #include <QList>
+#include <QAbstractTextDocumentLayout>
 #include <QString>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,16 +46,20 @@ namespace {
 
 // What edits insert: letters of one and two bytes in Windows-1252 and UTF-8, a pair, every line
 // end the file may hold, and the characters a text document would take for its own breaks.
-const std::array<QString, 16> pieces = {
+// For long lines: a run that outgrows a block at once, a comma where a cut prefers to fall, a
+// flag and a family (clusters of several units) and a lone combining mark.
+const std::array<QString, 21> pieces = {
     QStringLiteral("a"),      QStringLiteral(" "),      QStringLiteral("è"),      QStringLiteral("€"),
     QStringLiteral("😀"),     QStringLiteral("\n"),     QStringLiteral("\r\n"),   QStringLiteral("\r"),
     QStringLiteral("\u2029"), QStringLiteral("\u2028"), QStringLiteral("\uFDD0"), QStringLiteral("\uFDD1"),
     QStringLiteral("\uFEFF"), QStringLiteral("\u00A0"), QStringLiteral("Ã"),      QStringLiteral("¨"),
+    QString(40, u'x'),        QStringLiteral(","),      QStringLiteral("🇮🇹"),     QStringLiteral("👨‍👩‍👧"),
+    QStringLiteral("\u0301"),
 };
 
 struct Step
 {
-    enum class Kind { replace, save };
+    enum class Kind { replace, save, undo, redo };
     Kind kind;
     // For replace: where, how many units go, and what comes in.
     qsizetype position = 0;
@@ -72,8 +89,16 @@ public:
     Step step(qsizetype length)
     {
         const uint8_t kind = byte();
-        if (kind % 4 == 3)
+        switch (kind % 8) {
+        case 7:
             return {Step::Kind::save};
+        case 6:
+            return {Step::Kind::undo};
+        case 5:
+            return {Step::Kind::redo};
+        default:
+            break;
+        }
         Step step{Step::Kind::replace};
         step.position = length * byte() / 255;
         step.removed = (length - step.position) * (byte() % 16) / 15 * (kind % 4 == 0 ? 1 : 0);
@@ -157,7 +182,62 @@ void checkNoteText(const NoteText &text, const QString &plain, NoteDocument::Lin
     check(NoteDocument::fromStoredForm(stored) == plain);
 }
 
+// A layout that places nothing: the text document reports its changes only to a document with a
+// layout, and the fuzzer has no use for shaping.
+class ReportingLayout final : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+// The document holds the string, in blocks no longer than the cuts allow, none cut between the
+// halves of a pair.
+void checkDocument(NoteDocument &document, const QString &plain)
+{
+    check(document.text() == plain && document.length() == plain.size());
+    const qsizetype longest = 3 * ContinuationBlocks::cutLength();
+    for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next()) {
+        check(block.length() - 1 <= longest);
+        if (ContinuationBlocks::continues(block)) {
+            const QString before = block.previous().text();
+            const QString after = block.text();
+            check(!(!before.isEmpty() && before.back().isHighSurrogate() && !after.isEmpty()
+                                                 && after.front().isLowSurrogate()));
+        }
+    }
+}
+
+// The change between two texts, as the units kept at the start and at the end.
+std::pair<qsizetype, qsizetype> keptEnds(const QString &before, const QString &after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {head, tail};
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Text documents lay out with fonts: a GUI application without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -175,6 +255,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool edited = false;
     qsizetype head = 0;
     qsizetype tail = 0;
+    const auto widenEdited = [&](qsizetype keptHead, qsizetype keptTail) {
+        head = edited ? std::min(head, keptHead) : keptHead;
+        tail = edited ? std::min(tail, keptTail) : keptTail;
+        edited = true;
+    };
+
+    const uint8_t shape = script.byte();
+    ContinuationBlocks::setCutLengthForTesting(2 + shape % 31);
+    const NoteDocument::LayoutFactory layout = [](QTextDocument *d) { return new ReportingLayout(d); };
+    NoteDocument document(QString(), NoteDocument::LineEnding::lf, layout);
+    if (shape & 0x80) {
+        // By slices, as a note read in the background arrives.
+        document.awaitText();
+        document.buildFrom(NoteText::fromFileText(read.text));
+        document.complete();
+    } else {
+        document.replaceAll(read.text);
+    }
+    check(document.lineEnding() == lineEnding);
+    checkDocument(document, plain);
+    ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+    // The texts before each edit not undone, and after each undone.
+    QList<QString> undoTexts;
+    QList<QString> redoTexts;
 
     for (int steps = 0; !script.atEnd() && steps < 64; ++steps) {
         const Step step = script.step(plain.size());
@@ -183,12 +287,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const qsizetype end = outsidePairs(plain, position + step.removed);
             // A line end typed goes in as the document holds it.
             const QString inserted = documentForm(step.inserted);
-            head = edited ? std::min(head, position) : position;
-            tail = edited ? std::min(tail, plain.size() - end) : plain.size() - end;
-            edited = true;
+            widenEdited(position, plain.size() - end);
+            if (position != end || !inserted.isEmpty()) {
+                undoTexts.append(plain);
+                redoTexts.clear();
+            }
+            // An empty stretch at a cut is one place, not the cut between two.
+            const TextRange range = cuts.toDocument(TextRange{position, end - position});
+            QTextCursor cursor(document.textDocument());
+            cursor.setPosition(int(range.location));
+            cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+            // As the program puts a note's text in: U+2029 and the frame marks stay characters.
+            ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(inserted));
+            ContinuationBlocks::cutIfLong(cursor.block());
             plain.replace(position, end - position, inserted);
+            checkDocument(document, plain);
             continue;
         }
+        if (step.kind == Step::Kind::undo || step.kind == Step::Kind::redo) {
+            QList<QString> &from = step.kind == Step::Kind::undo ? undoTexts : redoTexts;
+            QList<QString> &to = step.kind == Step::Kind::undo ? redoTexts : undoTexts;
+            if (from.isEmpty())
+                continue;
+            if (step.kind == Step::Kind::undo)
+                document.textDocument()->undo();
+            else
+                document.textDocument()->redo();
+            to.append(plain);
+            const QString restored = from.takeLast();
+            const auto [keptHead, keptTail] = keptEnds(plain, restored);
+            widenEdited(keptHead, keptTail);
+            plain = restored;
+            checkDocument(document, plain);
+            continue;
+        }
+
+        // What the document's own save writes.
+        const NoteTextPatch snapshot = document.takeSaveSnapshot();
+        const quint64 snapshotCount = document.changeCount();
+        check(snapshot.documentText() == plain && snapshot.length() == plain.size());
+        check(document.textForSave() == fileForm(plain, lineEnding));
+        const QString documentSaved = NoteDocument::withLineEnding(snapshot.documentText(), lineEnding);
+        const NoteTextEncoder::Result documentWritten = NoteTextEncoder::encode(documentSaved, encoding, snapshot.untouchedLines());
+        check(NoteTextDecoder::decodeFile(documentWritten.bytes).text == documentSaved);
+        document.adoptSavedText(NoteText::fromDocumentText(snapshot.documentText(), lineEnding), snapshotCount);
 
         const NoteTextPatch patch = edited
             ? NoteTextPatch(base, head, base.length() - tail, plain.mid(head, plain.size() - head - tail), lineEnding)
@@ -234,5 +376,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fileBytes = written.bytes;
         edited = false;
     }
+    ContinuationBlocks::setCutLengthForTesting(0);
     return 0;
 }

@@ -5,8 +5,11 @@
 #include "NoteDocumentLayout.h"
 #include "Views/Theme.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPlainTextDocumentLayout>
@@ -93,6 +96,51 @@ bool deletesForward(const QKeyEvent *event)
     return event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
 }
 
+// The two sides of a cut while lines are not wrapped, each marked in the inset beside its row:
+// the row of a block that goes on in the next row, and the row of the block that continues it.
+enum class CutSide { goesOn, continues };
+
+// A mark in the inset beside the rows of a long line's blocks. It draws nothing itself: the view
+// knows the rows, and paints it from its event filter.
+class CutMarks final : public QWidget
+{
+public:
+    CutMarks(CutSide side, QWidget *parent)
+        : QWidget(parent)
+        , side(side)
+    {
+        setObjectName(side == CutSide::goesOn ? QStringLiteral("cutMarksGoesOn") : QStringLiteral("cutMarksContinues"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const CutSide side;
+};
+
+// An arrow in the middle of row: bending down from the row's text for a row that goes on, coming
+// down into the row's text for one that continues.
+void drawCutMark(QPainter &painter, const QRectF &row, CutSide side)
+{
+    const qreal size = std::min<qreal>(row.height() * 0.6, 10);
+    const QPointF centre = row.center();
+    const QRectF box(centre.x() - size / 2, centre.y() - size / 2, size, size);
+    QPainterPath path;
+    if (side == CutSide::goesOn) {
+        path.moveTo(box.left(), box.top() + size * 0.25);
+        path.lineTo(box.right() - size * 0.25, box.top() + size * 0.25);
+        path.lineTo(box.right() - size * 0.25, box.bottom());
+        path.moveTo(box.right() - size * 0.55, box.bottom() - size * 0.3);
+        path.lineTo(box.right() - size * 0.25, box.bottom());
+        path.lineTo(box.right() + size * 0.05, box.bottom() - size * 0.3);
+    } else {
+        path.moveTo(box.left() + size * 0.25, box.top());
+        path.lineTo(box.left() + size * 0.25, box.bottom() - size * 0.25);
+        path.lineTo(box.right(), box.bottom() - size * 0.25);
+        path.moveTo(box.right() - size * 0.3, box.bottom() - size * 0.55);
+        path.lineTo(box.right(), box.bottom() - size * 0.25);
+        path.lineTo(box.right() - size * 0.3, box.bottom() + size * 0.05);
+    }
+    painter.drawPath(path);
+}
+
 bool hasBlockSeparator(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
@@ -124,6 +172,19 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
     m_layers = new BlockFormatLayers(this);
+    m_cutMarksLeft = new CutMarks(CutSide::continues, this);
+    m_cutMarksRight = new CutMarks(CutSide::goesOn, this);
+    for (QWidget *marks : {m_cutMarksLeft, m_cutMarksRight}) {
+        marks->installEventFilter(this);
+        marks->hide();
+    }
+    // Scrolling and edits move the rows; the caret's blink (a narrow rect) does not.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        if (m_cutMarksLeft->isVisible() && (dy != 0 || rect.width() >= viewport()->width())) {
+            m_cutMarksLeft->update();
+            m_cutMarksRight->update();
+        }
+    });
 }
 
 ZoomableTextView::~ZoomableTextView() = default;
@@ -133,6 +194,11 @@ void ZoomableTextView::applyWrap(bool wrap)
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_appliedWrap = wrap;
+    // Wrapped, the rows of a long line's blocks read as the rows of any wrapped line; unwrapped,
+    // each block is a row of its own, and the marks tell that the rows are one line.
+    m_cutMarksLeft->setVisible(!wrap);
+    m_cutMarksRight->setVisible(!wrap);
+    placeCutMarks();
 }
 
 QFont ZoomableTextView::styleFont(const EditorStyle &style)
@@ -326,7 +392,14 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     stepOverCut(event);
     const qsizetype before = textCursor().position();
     const qsizetype beforeInText = cuts().toText(before);
-    QPlainTextEdit::keyPressEvent(event);
+    if (moveOverCuts(event)) {
+        event->accept();
+        return;
+    }
+    {
+        const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        QPlainTextEdit::keyPressEvent(event);
+    }
     // A move that only went over a cut moves on by the character the key asked for.
     if (movesByCharacter(event) && textCursor().position() != before && cuts().toText(textCursor().position()) == beforeInText)
         QPlainTextEdit::keyPressEvent(event);
@@ -365,9 +438,18 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
         event->accept();
         return;
     }
-    QPlainTextEdit::inputMethodEvent(event);
+    {
+        const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        QPlainTextEdit::inputMethodEvent(event);
+    }
     if (!isReadOnly())
         ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+void ZoomableTextView::cut()
+{
+    const ContinuationBlocks::SelectionRemoval removal(textCursor());
+    QPlainTextEdit::cut();
 }
 
 bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const
@@ -388,4 +470,192 @@ void ZoomableTextView::willInsert(QStringView text)
 {
     if (onWillInsert)
         onWillInsert(text);
+}
+
+bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    if (!ContinuationBlocks::continues(block) && !ContinuationBlocks::continues(block.next()))
+        return false;
+    const auto done = [this](const QTextCursor &moved) {
+        setTextCursor(moved);
+        ensureCursorVisible();
+        return true;
+    };
+    const auto deleteTo = [this, &done](QTextCursor &selected) {
+        {
+            const ContinuationBlocks::SelectionRemoval removal(selected);
+            selected.removeSelectedText();
+        }
+        ContinuationBlocks::cutIfLong(selected.block());
+        return done(selected);
+    };
+
+    // As the plain-text edit moves by words: visually for the arrows, logically for deleting.
+    struct WordKey {
+        QKeySequence::StandardKey key;
+        QTextCursor::MoveOperation operation;
+        QTextCursor::MoveMode mode;
+    };
+    static constexpr WordKey wordKeys[] = {
+            {QKeySequence::MoveToNextWord, QTextCursor::WordRight, QTextCursor::MoveAnchor},
+            {QKeySequence::MoveToPreviousWord, QTextCursor::WordLeft, QTextCursor::MoveAnchor},
+            {QKeySequence::SelectNextWord, QTextCursor::WordRight, QTextCursor::KeepAnchor},
+            {QKeySequence::SelectPreviousWord, QTextCursor::WordLeft, QTextCursor::KeepAnchor},
+    };
+    for (const WordKey &word : wordKeys) {
+        if (event->matches(word.key))
+            return ContinuationBlocks::moveByWord(cursor, word.operation, word.mode) && done(cursor);
+    }
+    const bool deletesWordForward = event->matches(QKeySequence::DeleteEndOfWord);
+    if (deletesWordForward || event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (cursor.hasSelection())
+            return false;
+        return ContinuationBlocks::moveByWord(cursor, deletesWordForward ? QTextCursor::NextWord : QTextCursor::PreviousWord,
+                                              QTextCursor::KeepAnchor)
+                && deleteTo(cursor);
+    }
+    if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        if (cursor.hasSelection())
+            return false;
+        ContinuationBlocks::moveToLineEnd(cursor, QTextCursor::KeepAnchor);
+        // At the line's end the key takes the line end, as in any line.
+        return cursor.hasSelection() && deleteTo(cursor);
+    }
+    if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        ContinuationBlocks::moveToLineStart(cursor, QTextCursor::MoveAnchor);
+        ContinuationBlocks::moveToLineEnd(cursor, QTextCursor::KeepAnchor);
+        return deleteTo(cursor);
+    }
+    // Wrapped, Home and End go to the ends of the row, as in any wrapped line; unwrapped, a long
+    // line's rows are its blocks, and the keys go to the ends of the line.
+    if (lineWrapMode() != NoWrap)
+        return false;
+    if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::SelectStartOfLine)) {
+        ContinuationBlocks::moveToLineStart(
+                cursor, event->matches(QKeySequence::SelectStartOfLine) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        return done(cursor);
+    }
+    if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) {
+        ContinuationBlocks::moveToLineEnd(
+                cursor, event->matches(QKeySequence::SelectEndOfLine) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        return done(cursor);
+    }
+    return false;
+}
+
+void ZoomableTextView::mousePressEvent(QMouseEvent *event)
+{
+    const bool tripleClick = event->button() == Qt::LeftButton && m_lastDoubleClick.isValid()
+            && m_lastDoubleClick.elapsed() < QApplication::doubleClickInterval()
+            && (event->position().toPoint() - m_lastDoubleClickAt).manhattanLength() < QApplication::startDragDistance();
+    m_lastDoubleClick.invalidate();
+    m_tripleClickLine.reset();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!tripleClick)
+        return;
+    // The plain-text edit selects the block clicked, with its line end: here the whole line.
+    const QTextBlock first = ContinuationBlocks::lineStart(textCursor().block());
+    const QTextBlock last = ContinuationBlocks::lineEnd(textCursor().block());
+    const int end = std::min(last.position() + last.length(), document()->characterCount() - 1);
+    m_tripleClickLine = std::pair{first.position(), end};
+    selectWholeLines();
+}
+
+void ZoomableTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (m_tripleClickLine && (event->buttons() & Qt::LeftButton))
+        selectWholeLines();
+}
+
+void ZoomableTextView::selectWholeLines()
+{
+    const auto [lineFrom, lineTo] = *m_tripleClickLine;
+    QTextCursor cursor = textCursor();
+    const int at = cursor.position();
+    const QTextBlock block = document()->findBlock(at);
+    if (at < lineFrom) {
+        cursor.setPosition(lineTo);
+        cursor.setPosition(ContinuationBlocks::lineStart(block).position(), QTextCursor::KeepAnchor);
+    } else {
+        const QTextBlock last = ContinuationBlocks::lineEnd(block);
+        const int end = std::max(lineTo, std::min(last.position() + last.length(), document()->characterCount() - 1));
+        cursor.setPosition(lineFrom);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+    }
+    setTextCursorInPlace(cursor);
+}
+
+void ZoomableTextView::setTextCursorInPlace(const QTextCursor &cursor)
+{
+    // A click selects without scrolling: the plain-text edit knows a triple click by where the
+    // double click was in the text, and a scroll between the two would make it a plain click.
+    const QTextCursor current = textCursor();
+    if (cursor.anchor() == current.anchor() && cursor.position() == current.position())
+        return;
+    const int across = horizontalScrollBar()->value();
+    const int down = verticalScrollBar()->value();
+    setTextCursor(cursor);
+    horizontalScrollBar()->setValue(across);
+    verticalScrollBar()->setValue(down);
+}
+
+void ZoomableTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_lastDoubleClick.start();
+    m_lastDoubleClickAt = event->position().toPoint();
+    // The plain-text edit selects the word as far as the block goes: here as far as the word does.
+    QTextCursor cursor = textCursor();
+    if (ContinuationBlocks::selectWordAt(cursor, at))
+        setTextCursorInPlace(cursor);
+}
+
+void ZoomableTextView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placeCutMarks();
+}
+
+void ZoomableTextView::placeCutMarks()
+{
+    const QRect area = viewport()->geometry();
+    m_cutMarksLeft->setGeometry(area.left() - horizontalInset, area.top(), horizontalInset, area.height());
+    m_cutMarksRight->setGeometry(area.right() + 1, area.top(), horizontalInset, area.height());
+}
+
+bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && (watched == m_cutMarksLeft || watched == m_cutMarksRight)) {
+        paintCutMarks(static_cast<QWidget *>(watched));
+        return true;
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+void ZoomableTextView::paintCutMarks(QWidget *marks)
+{
+    const CutSide side = static_cast<CutMarks *>(marks)->side;
+    QPainter painter(marks);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF offset = contentOffset();
+    // The visible rows only: the marks cost what the screen shows, whatever the line's length.
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF geometry = blockBoundingGeometry(block).translated(offset);
+        if (geometry.top() > marks->height())
+            break;
+        const bool marked = side == CutSide::continues ? ContinuationBlocks::continues(block)
+                                                       : ContinuationBlocks::continues(block.next());
+        const QTextLayout *layout = block.layout();
+        if (!marked || !block.isVisible() || !layout || layout->lineCount() == 0)
+            continue;
+        const QTextLine line = layout->lineAt(side == CutSide::continues ? 0 : layout->lineCount() - 1);
+        drawCutMark(painter, QRectF(0, geometry.top() + line.y(), marks->width(), line.height()), side);
+    }
 }

@@ -14,6 +14,7 @@
 #include "SyntaxLanguage.h"
 #include "TextRange.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
@@ -93,11 +94,20 @@ public:
     // Inserts text at the caret, replacing the selection, as one step of the undo history.
     void insertText(QStringView text);
 
+public Q_SLOTS:
+    // Cuts the selection, keeping a line whose start it took a line of its own.
+    void cut();
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -107,6 +117,15 @@ private:
     void willInsert(QStringView text);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
     void stepOverCut(const QKeyEvent *event);
+    // The keys that move by words or lines, and delete by them, acting on a long line's whole
+    // text where the document's own moves would stop at a cut. False when the key is left to
+    // the plain-text edit.
+    bool moveOverCuts(const QKeyEvent *event);
+    // Widens a selection made by a triple click (and dragged from it) to whole lines.
+    void selectWholeLines();
+    void setTextCursorInPlace(const QTextCursor &cursor);
+    void placeCutMarks();
+    void paintCutMarks(QWidget *marks);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
 
@@ -119,4 +138,12 @@ private:
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
     std::vector<std::unique_ptr<QEvent>> m_heldKeys;
+    // Marks beside the rows of a long line's blocks, while lines are not wrapped.
+    QWidget *m_cutMarksLeft = nullptr;
+    QWidget *m_cutMarksRight = nullptr;
+    // When and where the last double click was: a press soon after, near it, is a triple click.
+    QElapsedTimer m_lastDoubleClick;
+    QPoint m_lastDoubleClickAt;
+    // The line a triple click selected, as the document positions of its start and its end.
+    std::optional<std::pair<int, int>> m_tripleClickLine;
 };

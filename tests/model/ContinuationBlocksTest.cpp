@@ -201,3 +201,53 @@ TEST_F(ContinuationBlocksTest, RandomEditsOfLongLinesSaveExactlyTheText)
     crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     EXPECT_EQ(document.textForSave(), crlf);
 }
+
+TEST_F(ContinuationBlocksTest, WordsAndLinesReachAcrossCuts)
+{
+    // A word of 10,000 letters between two short ones: cut twice inside it.
+    const QString line = QStringLiteral("uno ") + QString(10'000, u'x') + QStringLiteral(" due\naltra");
+    NoteDocument document(line, layout);
+    ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+    QTextCursor cursor(document.textDocument());
+    const auto textSelection = [&] { return std::pair{cuts.toText(cursor.anchor()), cuts.toText(cursor.position())}; };
+
+    ASSERT_TRUE(ContinuationBlocks::selectWordAt(cursor, cuts.toDocument(chunk + 1)));
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{4, 10'004}));
+
+    cursor.setPosition(int(cuts.toDocument(10)));
+    ASSERT_TRUE(ContinuationBlocks::moveByWord(cursor, QTextCursor::NextWord, QTextCursor::KeepAnchor));
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{10, 10'005}));
+    ASSERT_TRUE(ContinuationBlocks::moveByWord(cursor, QTextCursor::PreviousWord, QTextCursor::MoveAnchor));
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{4, 4}));
+
+    // At the line's ends a word move leaves the line, as the document's own does.
+    cursor.setPosition(int(cuts.toDocument(line.indexOf(u'\n'))));
+    EXPECT_FALSE(ContinuationBlocks::moveByWord(cursor, QTextCursor::NextWord, QTextCursor::MoveAnchor));
+    // A short line has no cut to reach across.
+    cursor.movePosition(QTextCursor::End);
+    EXPECT_FALSE(ContinuationBlocks::moveByWord(cursor, QTextCursor::PreviousWord, QTextCursor::MoveAnchor));
+
+    cursor.setPosition(int(cuts.toDocument(2 * chunk + 3)));
+    ContinuationBlocks::moveToLineStart(cursor, QTextCursor::MoveAnchor);
+    ContinuationBlocks::moveToLineEnd(cursor, QTextCursor::KeepAnchor);
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{0, line.indexOf(u'\n')}));
+}
+
+// Short cuts, so that a few letters make the case: text of several pieces put into the middle
+// of a block near its bound leaves no block beyond it.
+TEST_F(ContinuationBlocksTest, TextPutIntoAFullBlockLeavesEveryBlockBounded)
+{
+    ContinuationBlocks::setCutLengthForTesting(8);
+    NoteDocument document(QString(20, u'a'), layout);
+    QTextCursor cursor(document.textDocument());
+    // Typed one by one, the first block grows to its bound (8 + 16).
+    for (int typed = 0; typed < 16; ++typed)
+        ContinuationBlocks::insertText(cursor, u"x");
+    ASSERT_EQ(document.textDocument()->firstBlock().length() - 1, 24);
+    cursor.setPosition(20);
+    ContinuationBlocks::insertText(cursor, QString(20, u'b'));
+    for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, 3 * 8) << block.text().toStdString();
+    EXPECT_EQ(document.text(), QString(16, u'x') + QString(4, u'a') + QString(20, u'b') + QString(16, u'a'));
+    ContinuationBlocks::setCutLengthForTesting(0);
+}
