@@ -14,8 +14,8 @@ BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *documen
 {
     m_outcome = std::async(std::launch::async,
                            [store, patch = std::move(patch), url = note->url(), replacing = std::move(replacing),
-                            snippetLimit, done = std::move(done)] {
-                               Outcome outcome = run(store, patch, url, replacing, snippetLimit);
+                            snippetLimit, done = std::move(done)]() mutable {
+                               Outcome outcome = run(store, std::move(patch), url, replacing, snippetLimit);
                                done();
                                return outcome;
                            });
@@ -33,7 +33,7 @@ BackgroundSave::Outcome BackgroundSave::takeOutcome()
     return m_outcome.get();
 }
 
-BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
+BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, NoteTextPatch patch, const QString &url,
                                             const NoteFileStore::Replacing &replacing, qsizetype snippetLimit)
 {
     // Only a file with stray bytes keeps the bytes of lines, and counting them reads the whole text.
@@ -43,7 +43,7 @@ BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const No
     // A text of one byte per character in a file whose lines end in LF alone is already the
     // file's text: it goes to the encoder as it is, with no UTF-16 copy of it made.
     if (patch.lineEnding() == NoteDocument::LineEnding::lf) {
-        if (std::optional<QByteArray> latin1 = patch.latin1DocumentText()) {
+        if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
             QString snippet = NoteSnippet::make(QLatin1StringView(*latin1), snippetLimit);
             NoteFileStore::Saved saved = store.saveLatin1(*latin1, url, replacing, untouched);
             return Outcome{NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()),

@@ -51,7 +51,7 @@ public:
     void setSavesAgain() { m_savesAgain = true; }
 
     // The work of the thread, a pure function of its values.
-    static Outcome run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
+    static Outcome run(const NoteFileStore &store, NoteTextPatch patch, const QString &url,
                        const NoteFileStore::Replacing &replacing, qsizetype snippetLimit);
 
 private:

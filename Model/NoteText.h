@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <utility>
 
 class NoteText final
 {
@@ -44,6 +45,12 @@ public:
     {
         Q_ASSERT(m_isLatin1);
         return m_latin1;
+    }
+    // The same bytes, taken out of this text, which is left empty.
+    QByteArray takeLatin1()
+    {
+        Q_ASSERT(m_isLatin1);
+        return std::exchange(m_latin1, {});
     }
     // The first count UTF-16 code units (all of them when fewer), without copying more.
     QString left(qsizetype count) const;

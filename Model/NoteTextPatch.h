@@ -27,6 +27,10 @@ public:
     // The same one byte per character, when every character of it is in Latin-1 and the saved
     // text is kept so (most notes): put together with no UTF-16 copy of the whole text.
     std::optional<QByteArray> latin1DocumentText() const;
+    // The same, taking the saved text's bytes out of this patch: when nothing else holds them
+    // they are edited in place, so that a long note's save fills no fresh memory the size of
+    // its text. The patch is left holding no text.
+    std::optional<QByteArray> takeLatin1DocumentText();
     qsizetype length() const { return m_base.length() - (m_baseEnd - m_start) + m_edited.size(); }
     LineEnding lineEnding() const { return m_lineEnding; }
     // The lines before and after the edited stretch, which the save writes back with the bytes

@@ -25,10 +25,11 @@ struct Saves
     // starts from that form, as the save's thread does.
     QString save()
     {
-        const NoteTextPatch patch = document.takeSaveSnapshot();
+        NoteTextPatch patch = document.takeSaveSnapshot();
         const quint64 snapshot = document.changeCount();
         const QString text = patch.documentText();
-        if (std::optional<QByteArray> latin1 = patch.latin1DocumentText()) {
+        // Edited in place: the patch is the saved text's only holder here.
+        if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
             EXPECT_EQ(QString::fromLatin1(*latin1), text);
             document.adoptSavedText(NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()), snapshot);
         } else {
@@ -213,6 +214,34 @@ TEST_F(NoteDocumentSaveSnapshotTest, RandomEditsUndoAndRedoBetweenSaves)
         }
         if (random.bounded(4) == 0)
             ASSERT_EQ(saves.save(), document.text()) << "step " << step;
+    }
+}
+
+// A save edits the saved text's bytes in place only when nothing else holds them: a reader of
+// that text (the note's kept copy, a search) keeps reading the text as it was.
+TEST_F(NoteDocumentSaveSnapshotTest, AReaderOfTheSavedTextKeepsItWhileASaveTakesIt)
+{
+    const QByteArray saved = "prima riga\nseconda riga\n";
+    const struct
+    {
+        const char *label;
+        qsizetype start, baseEnd;
+        QString edited;
+        QByteArray expected;
+    } cases[] = {
+        {"a longer stretch", 6, 6, QStringLiteral("è "), "prima \xE8 riga\nseconda riga\n"},
+        {"a shorter one", 0, 6, QString(), "riga\nseconda riga\n"},
+        {"at the end", 24, 24, QStringLiteral("fine"), "prima riga\nseconda riga\nfine"},
+    };
+    for (const auto &c : cases) {
+        for (const bool shared : {false, true}) {
+            NoteText base = NoteText::fromLatin1DocumentText(QByteArray(saved), NoteDocument::LineEnding::lf);
+            const NoteText reader = shared ? base : NoteText();
+            NoteTextPatch patch(std::move(base), c.start, c.baseEnd, c.edited, NoteDocument::LineEnding::lf);
+            EXPECT_EQ(patch.takeLatin1DocumentText(), std::optional<QByteArray>(c.expected)) << c.label;
+            if (shared)
+                EXPECT_EQ(reader.latin1(), saved) << c.label;
+        }
     }
 }
 
