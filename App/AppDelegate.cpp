@@ -1,26 +1,26 @@
 #include "AppDelegate.h"
 
 #include "AfterFirstFrame.h"
-#include "AppActions.h"
 #include "BackingStorePrefault.h"
 #include "FirstPaintWarmup.h"
-#include <QPlainTextEdit>
 #include "AppSettings.h"
 #include "ApplicationPlatform.h"
 #include "Keyboard/KeyboardController.h"
 #include "MenuBarExtra.h"
 #include "NotesStore.h"
 #include "QuilloryCommands.h"
+#include "Tarq/TarqButton.h"
 #include "Tarq/TarqController.h"
-#include "ViewFactory.h"
 #include "Views/AppearanceController.h"
 #include "Views/ContentView.h"
+#include "Views/Detail/DetailToolbar.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/Find/FindController.h"
 #include "Views/Settings/SettingsView.h"
 
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSessionManager>
 
 AppDelegate::AppDelegate(const QString &settingsPath, Platform *platform, QObject *parent)
@@ -62,7 +62,7 @@ NotesStore *AppDelegate::store()
             m_firstSnapshot.reset();
         }
         m_store = std::make_unique<NotesStore>(madeSettings, platform(), std::move(prepared));
-        m_store->setEditorAccess(&AppActions::shared());
+        m_store->setEditorAccess(&m_actions);
     }
     return m_store.get();
 }
@@ -71,7 +71,10 @@ KeyboardController *AppDelegate::keyboard()
 {
     if (!m_keyboard) {
         NotesStore *madeStore = store();
-        m_keyboard = std::make_unique<KeyboardController>(madeStore, settings());
+        // A combination a menu entry owns would never reach that entry again once recorded.
+        m_keyboard = std::make_unique<KeyboardController>(
+                madeStore, settings(), &m_actions,
+                [this](const KeyShortcut &shortcut) { return menuEntryUsing(shortcut); });
     }
     return m_keyboard.get();
 }
@@ -87,7 +90,7 @@ FindController *AppDelegate::find()
 {
     if (!m_find) {
         // Always the text view the editor shows at the moment of the call.
-        m_find = std::make_unique<FindController>(store(), [] { return AppActions::shared().editor.data(); });
+        m_find = std::make_unique<FindController>(store(), [actions = &m_actions] { return actions->editor.data(); });
     }
     return m_find.get();
 }
@@ -97,8 +100,9 @@ ContentView *AppDelegate::mainWindow()
     if (!m_mainWindow) {
         NotesStore *madeStore = store();
         KeyboardController *madeKeyboard = keyboard();
-        m_mainWindow = std::make_unique<ContentView>(madeStore, settings());
-        m_commands = std::make_unique<QuilloryCommands>(madeStore, settings(), madeKeyboard);
+        m_mainWindow = std::make_unique<ContentView>(madeStore, settings(), &m_actions);
+        m_commands = std::make_unique<QuilloryCommands>(madeStore, settings(), madeKeyboard,
+                                                        [this] { return find()->selectedSingleLineText(); });
         m_commands->install(m_mainWindow->menuBar());
         connect(m_commands.get(), &QuilloryCommands::quitRequested, this, &AppDelegate::requestQuit);
         connect(m_commands.get(), &QuilloryCommands::settingsRequested, this, &AppDelegate::showSettings);
@@ -106,32 +110,33 @@ ContentView *AppDelegate::mainWindow()
                 &ContentView::toggleSidebar);
         connect(m_mainWindow.get(), &ContentView::sidebarShownChanged, m_commands.get(),
                 &QuilloryCommands::setSidebarShown);
-        // A combination a menu entry owns would never reach that entry again once recorded.
-        madeKeyboard->menuEntryUsing = [commands = m_commands.get()](const KeyShortcut &shortcut) {
-            return commands->entryUsing(shortcut);
-        };
         installFind();
         // The hand-off: the toolbar's paper plane and "Invia a Tarq…" open the same panel.
         TarqController *madeTarq = tarq();
-        ViewFactory::attachTarq(m_mainWindow->detail(), madeTarq);
-        m_commands->isTarqAvailable = [madeTarq] { return madeTarq->client().cliPath.has_value(); };
-        m_commands->showTarqPanel = [madeTarq] { madeTarq->showPanel(); };
-        m_commands->updateEnabledStates();
+        TarqButton::addTo(m_mainWindow->detail()->toolbar(), madeStore, madeTarq);
+        connect(m_commands.get(), &QuilloryCommands::tarqPanelRequested, madeTarq, &TarqController::showPanel);
+        m_commands->setTarqAvailable(madeTarq->client().cliPath.has_value());
     }
     return m_mainWindow.get();
+}
+
+std::optional<QString> AppDelegate::menuEntryUsing(const KeyShortcut &shortcut) const
+{
+    return m_commands ? m_commands->entryUsing(shortcut) : std::nullopt;
 }
 
 void AppDelegate::installFind()
 {
     FindController *made = find();
-    if (auto *detail = m_mainWindow->findChild<DetailView *>())
-        detail->setFindController(made);
-    m_commands->showFind = [made](bool replace) { made->show(replace); };
-    m_commands->stepFind = [made](int offset) { made->step(offset); };
-    m_commands->selectedSingleLineText = [made] { return made->selectedSingleLineText(); };
-    m_commands->setFindQuery = [made](const QString &query) { made->setQuery(query); };
-    keyboard()->isFindVisible = [made] { return made->isVisible(); };
-    keyboard()->findNext = [made] { made->step(1); };
+    m_mainWindow->detail()->setFindController(made);
+    connect(m_commands.get(), &QuilloryCommands::findRequested, made, &FindController::show);
+    connect(m_commands.get(), &QuilloryCommands::findStepRequested, made, &FindController::step);
+    connect(m_commands.get(), &QuilloryCommands::findQueryRequested, made, &FindController::setQuery);
+    KeyboardController *madeKeyboard = keyboard();
+    madeKeyboard->setFindVisible(made->isVisible());
+    connect(made, &FindController::visibleChanged, madeKeyboard,
+            [madeKeyboard, made] { madeKeyboard->setFindVisible(made->isVisible()); });
+    connect(madeKeyboard, &KeyboardController::findNextRequested, made, [made] { made->step(1); });
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -143,7 +148,7 @@ void AppDelegate::applicationDidFinishLaunching()
     settings()->applyAppearance();
 
     const QPointer<AppDelegate> delegate = this;
-    AppActions::shared().focusEditor = [delegate] {
+    m_actions.focusEditor = [delegate] {
         if (delegate)
             delegate->store()->requestEditorFocus();
     };
@@ -154,13 +159,13 @@ void AppDelegate::applicationDidFinishLaunching()
     FirstPaintWarmup::run(mainWindow());
     keyboard()->start();
     if (!m_menuBarExtra) {
-        m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings(), m_appearance->desktop());
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(store(), settings(), &m_actions, m_appearance->desktop());
         connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, this, &AppDelegate::requestQuit);
         connect(m_menuBarExtra.get(), &MenuBarExtra::settingsRequested, this, &AppDelegate::showSettings);
     }
     // The editor takes the focus within the window at once; the window comes forward once its
     // first frame is on screen (AfterFirstFrame).
-    AppActions::shared().focusEditor();
+    m_actions.focusEditor();
     AfterFirstFrame::call(mainWindow(), [window = QPointer<QWidget>(mainWindow())] {
         if (window && window->isVisible() && !window->isMinimized()) {
             window->raise();
@@ -207,7 +212,7 @@ bool AppDelegate::requestQuit()
         // Quitting now would lose the edits the alert names. Show it and stay; asking again
         // quits.
         m_quitRefused = true;
-        AppActions::shared().showMainWindow();
+        m_actions.showMainWindow();
         // The user is waiting for the quit: the reason goes on top at once, with the keyboard.
         if (m_mainWindow)
             m_mainWindow->presentErrorAlert();
@@ -222,7 +227,7 @@ void AppDelegate::commitData(QSessionManager &manager)
     if (saveAllNotes())
         return;
     if (manager.allowsInteraction()) {
-        AppActions::shared().showMainWindow();
+        m_actions.showMainWindow();
         manager.cancel();
         manager.release();
     }

@@ -8,16 +8,19 @@
 // let edits that could not be written go without a word.
 
 #include "PreparedNotesTask.h"
+#include "Views/AppActions.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class AppearanceController;
 class ContentView;
 class FindController;
 class KeyboardController;
+class KeyShortcut;
 class MenuBarExtra;
 class NotesStore;
 class QuilloryCommands;
@@ -37,6 +40,9 @@ public:
     explicit AppDelegate(const QString &settingsPath = {}, Platform *platform = nullptr, QObject *parent = nullptr);
     ~AppDelegate() override;
 
+    // The window actions: made with the delegate, handed to every object that shows the main
+    // window or reads the editor.
+    AppActions *actions() { return &m_actions; }
     // The objects, each made on first demand and kept for the whole run.
     Platform *platform();
     AppSettings *settings();
@@ -78,7 +84,11 @@ public:
 private:
     // Hands find and replace to the detail pane, the menus and the keyboard controller.
     void installFind();
+    // The title of a menu entry using a combination, once the menus exist.
+    std::optional<QString> menuEntryUsing(const KeyShortcut &shortcut) const;
 
+    // First, so that it goes last: every object below may hold it.
+    AppActions m_actions;
     Platform *m_platform = nullptr;
     std::unique_ptr<Platform> m_ownedPlatform;
     QString m_settingsPath;

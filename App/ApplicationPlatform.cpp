@@ -43,6 +43,18 @@ std::optional<QString> ApplicationPlatform::runSavePanel(const QString &proposed
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> ApplicationPlatform::runFolderPanel(const QString &start, const QString &buttonText)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(start);
+    dialog.setLabelText(QFileDialog::Accept, buttonText);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 void ApplicationPlatform::revealFile(const QString &path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(

@@ -17,6 +17,7 @@ public:
     void beep() override;
     QStringList runImportPanel(const QString &buttonText, const QString &message) override;
     std::optional<QString> runSavePanel(const QString &proposedFileName) override;
+    std::optional<QString> runFolderPanel(const QString &start, const QString &buttonText) override;
     // Asks the file manager (org.freedesktop.FileManager1.ShowItems) to select the file; when
     // no file manager answers, opens the folder that holds it.
     void revealFile(const QString &path) override;

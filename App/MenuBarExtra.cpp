@@ -1,6 +1,6 @@
 #include "MenuBarExtra.h"
 
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "KeyShortcutText.h"
 #include "NotesStore.h"
@@ -17,10 +17,12 @@
 #include <QSystemTrayIcon>
 #include <cmath>
 
-MenuBarExtra::MenuBarExtra(NotesStore *store, AppSettings *settings, DesktopColorScheme *desktop, QObject *parent)
+MenuBarExtra::MenuBarExtra(NotesStore *store, AppSettings *settings, AppActions *actions, DesktopColorScheme *desktop,
+                           QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_settings(settings)
+    , m_actions(actions)
     , m_desktop(desktop)
     , m_menu(std::make_unique<QMenu>())
 {
@@ -67,9 +69,9 @@ void MenuBarExtra::updatePresence()
     m_tray->setToolTip(accessibleName());
     m_tray->setContextMenu(m_menu.get());
     // A plain click on the item brings the window, as a click on a tray icon does elsewhere.
-    connect(m_tray, &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason reason) {
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            AppActions::shared().showMainWindow();
+            m_actions->showMainWindow();
     });
     m_tray->show();
 }
@@ -79,20 +81,21 @@ void MenuBarExtra::rebuildMenu()
     QMenu *menu = m_menu.get();
     MenuText::clear(menu);
     NotesStore *store = m_store;
+    AppActions *actions = m_actions;
 
     QString show = tr("Mostra Quillory");
     // The summon key is shown, not owned: the system-wide grab serves it.
     if (const std::optional<KeyShortcut> summon = m_settings->shortcut(ShortcutAction::summon))
         show += u'\t' + KeyShortcutText::displayString(*summon);
-    MenuText::addEntry(menu, show, "trayShow", [] { AppActions::shared().showMainWindow(); });
+    MenuText::addEntry(menu, show, "trayShow", [actions] { actions->showMainWindow(); });
     menu->addSeparator();
-    MenuText::addEntry(menu, tr("Nuova nota"), "trayNewNote", [store] {
-        AppActions::shared().showMainWindow();
+    MenuText::addEntry(menu, tr("Nuova nota"), "trayNewNote", [store, actions] {
+        actions->showMainWindow();
         const NoteItem *selected = store->selectedItem();
         store->createNote(selected ? selected->folder() : std::nullopt);
     });
-    MenuText::addEntry(menu, tr("Nuova nota dagli appunti"), "trayNewNoteFromClipboard", [store] {
-        AppActions::shared().showMainWindow();
+    MenuText::addEntry(menu, tr("Nuova nota dagli appunti"), "trayNewNoteFromClipboard", [store, actions] {
+        actions->showMainWindow();
         store->createNoteFromClipboard();
     });
     menu->addSeparator();
@@ -102,8 +105,8 @@ void MenuBarExtra::rebuildMenu()
     heading->setEnabled(false);
     for (NoteItem *note : recentNotes(m_store->notes())) {
         const QPointer<NoteItem> target = note;
-        MenuText::addEntry(menu, MenuText::plain(recentNoteLabel(note)), "trayRecentNote", [store, target] {
-            AppActions::shared().showMainWindow();
+        MenuText::addEntry(menu, MenuText::plain(recentNoteLabel(note)), "trayRecentNote", [store, actions, target] {
+            actions->showMainWindow();
             // Gone while the menu was open: nothing to open.
             if (target && store->contains(target)) {
                 store->reveal(target, false);

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <memory>
 
+class AppActions;
 class AppSettings;
 class NoteItem;
 class NotesStore;
@@ -33,8 +34,10 @@ class MenuBarExtra final : public QObject
 public:
     static constexpr int recentCount = 8;
 
-    // desktop (not owned, may be null for no preference) gives the colour scheme the mark follows.
-    MenuBarExtra(NotesStore *store, AppSettings *settings, DesktopColorScheme *desktop, QObject *parent = nullptr);
+    // desktop (not owned, may be null for no preference) gives the colour scheme the mark follows;
+    // actions bring the main window forward.
+    MenuBarExtra(NotesStore *store, AppSettings *settings, AppActions *actions, DesktopColorScheme *desktop,
+                 QObject *parent = nullptr);
     ~MenuBarExtra() override;
 
     QMenu *menu() const { return m_menu.get(); }
@@ -66,6 +69,7 @@ private:
 
     NotesStore *const m_store;
     AppSettings *const m_settings;
+    AppActions *const m_actions;
     QPointer<DesktopColorScheme> m_desktop;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon *m_tray = nullptr;

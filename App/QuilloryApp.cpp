@@ -1,9 +1,9 @@
 #include "QuilloryApp.h"
 
 #include "AfterFirstFrame.h"
-#include "AppActions.h"
 #include "AppDelegate.h"
 #include "ApplicationIdentity.h"
+#include "ApplicationSetup.h"
 #include "AppSettings.h"
 #include "Views/ContentView.h"
 #include "NoteFileStore.h"
@@ -16,16 +16,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSessionManager>
-#include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <QTranslator>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -85,22 +81,11 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
     QApplication::setDesktopFileName(ApplicationIdentity::id());
-    // Icons by freedesktop name also outside a desktop session.
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-    if (QIcon::themeName().isEmpty()) {
-        // No desktop theme (no session, or the offscreen platform): look where the desktop
-        // keeps its icons.
-        QStringList paths = QIcon::themeSearchPaths();
-        for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-            paths.append(data + QStringLiteral("/icons"));
-        QIcon::setThemeSearchPaths(paths);
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-    }
+    // Icons, the interface locale and Qt's own strings, as the tests have them too; before a
+    // word is said to the user (the running instance that does not answer).
+    ApplicationSetup::run(InterfaceLocale::make());
     // Closing the window keeps the notes model, its watchers and the single-instance socket.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Outside a desktop session there is no icon theme: icons by freedesktop name still show.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     SingleInstance instance;
     switch (instance.handOffToRunningInstance()) {
@@ -113,12 +98,6 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
         break;
     }
 
-    const QLocale locale = InterfaceLocale::make();
-    QLocale::setDefault(locale);
-    QTranslator qtTranslator;
-    if (qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslator);
     QtWordingTranslator wording;
     QCoreApplication::installTranslator(&wording);
 
@@ -127,7 +106,7 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     UnixSignalWatcher unixSignals;
     QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit);
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate,
-                     [] { AppActions::shared().showMainWindow(); });
+                     [&delegate] { delegate.actions()->showMainWindow(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
                      &AppDelegate::applicationStateChanged);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, &AppDelegate::commitData);

@@ -39,11 +39,12 @@ QKeySequence keys(QKeyCombination combination)
 } // namespace
 
 QuilloryCommands::QuilloryCommands(NotesStore *store, AppSettings *settings, KeyboardController *keyboard,
-                                   QObject *parent)
+                                   SelectionText selectedSingleLineText, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_settings(settings)
     , m_keyboard(keyboard)
+    , m_selectedSingleLineText(std::move(selectedSingleLineText))
 {
     connect(m_settings, &AppSettings::customShortcutsChanged, this, &QuilloryCommands::updateActionKeys);
     connect(m_settings, &AppSettings::disabledShortcutsChanged, this, &QuilloryCommands::updateActionKeys);
@@ -163,26 +164,14 @@ void QuilloryCommands::buildEditMenu(QMenuBar *bar)
     QMenu *find = edit->addMenu(tr("Trova"));
     find->setObjectName(QStringLiteral("findMenu"));
     m_menus.insert(find->objectName(), find);
-    addEntry(find, QStringLiteral("find"), tr("Trova…"), keys(Qt::CTRL | Qt::Key_F), [this] {
-        if (showFind)
-            showFind(false);
-    });
+    addEntry(find, QStringLiteral("find"), tr("Trova…"), keys(Qt::CTRL | Qt::Key_F), [this] { Q_EMIT findRequested(false); });
     addEntry(find, QStringLiteral("findAndReplace"), tr("Trova e sostituisci…"), keys(Qt::CTRL | Qt::ALT | Qt::Key_F),
-             [this] {
-                 if (showFind)
-                     showFind(true);
-             });
+             [this] { Q_EMIT findRequested(true); });
     addEntry(find, QStringLiteral("findNext"), tr("Trova successivo (%1 con la ricerca aperta)")
                                                    .arg(keys(Qt::CTRL | Qt::Key_G).toString(QKeySequence::NativeText)),
-             {}, [this] {
-                 if (stepFind)
-                     stepFind(+1);
-             });
+             {}, [this] { Q_EMIT findStepRequested(+1); });
     addEntry(find, QStringLiteral("findPrevious"), tr("Trova precedente"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
-             [this] {
-                 if (stepFind)
-                     stepFind(-1);
-             });
+             [this] { Q_EMIT findStepRequested(-1); });
     addEntry(find, QStringLiteral("useSelectionForFind"), tr("Usa selezione per trovare"), keys(Qt::CTRL | Qt::Key_E),
              [this] { useSelectionForFind(); });
 }
@@ -275,10 +264,7 @@ void QuilloryCommands::buildNoteMenu(QMenuBar *bar)
              [store] { store->shiftSelectedNote(+1); });
     note->addSeparator();
     addEntry(note, QStringLiteral("sendToTarq"), tr("Invia a Tarq…"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Return),
-             [this] {
-                 if (showTarqPanel)
-                     showTarqPanel();
-             });
+             [this] { Q_EMIT tarqPanelRequested(); });
     addEntry(note, QStringLiteral("copyNoteContent"), tr("Copia contenuto della nota"),
              keys(Qt::CTRL | Qt::ALT | Qt::Key_C), [store] { store->copySelectedContent(); });
 }
@@ -302,7 +288,13 @@ void QuilloryCommands::updateEnabledStates()
     if (QMenu *folder = menu(QStringLiteral("folderMenu")))
         folder->menuAction()->setEnabled(commandFolder().has_value());
     if (QAction *tarq = action(QStringLiteral("sendToTarq")))
-        tarq->setEnabled(isTarqAvailable && isTarqAvailable() && m_store->selectedItem());
+        tarq->setEnabled(m_tarqAvailable && m_store->selectedItem());
+}
+
+void QuilloryCommands::setTarqAvailable(bool available)
+{
+    m_tarqAvailable = available;
+    updateEnabledStates();
 }
 
 void QuilloryCommands::watchSelectedNote()
@@ -359,15 +351,13 @@ void QuilloryCommands::saveSelected()
 
 void QuilloryCommands::useSelectionForFind()
 {
-    const std::optional<QString> text = selectedSingleLineText ? selectedSingleLineText() : std::nullopt;
+    const std::optional<QString> text = m_selectedSingleLineText ? m_selectedSingleLineText() : std::nullopt;
     if (!text) {
         m_store->platform().beep();
         return;
     }
-    if (setFindQuery)
-        setFindQuery(*text);
-    if (showFind)
-        showFind(false);
+    Q_EMIT findQueryRequested(*text);
+    Q_EMIT findRequested(false);
 }
 
 void QuilloryCommands::groupIntoNewFolder()

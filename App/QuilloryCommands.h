@@ -30,8 +30,12 @@ class QuilloryCommands final : public QObject
     Q_DISABLE_COPY_MOVE(QuilloryCommands)
 
 public:
+    // The editor's selection when it can serve as a find query (one line, not too long).
+    using SelectionText = std::function<std::optional<QString>()>;
+
+    // selectedSingleLineText: without it "Usa selezione per trovare" always beeps.
     QuilloryCommands(NotesStore *store, AppSettings *settings, KeyboardController *keyboard,
-                     QObject *parent = nullptr);
+                     SelectionText selectedSingleLineText = {}, QObject *parent = nullptr);
     ~QuilloryCommands() override;
 
     // Adds the four menus to the bar.
@@ -54,15 +58,9 @@ public:
     void groupIntoNewFolder();
     void stepTextSize(int step);
 
-    // The hand-off to Tarq: whether its command-line tool was found, and its panel. Installed by
-    // whoever owns the hand-off controller; without them "Invia a Tarq…" stays disabled.
-    std::function<bool()> isTarqAvailable;
-    std::function<void()> showTarqPanel;
-    // Find and replace: installed by whoever owns the find controller.
-    std::function<void(bool replace)> showFind;
-    std::function<void(int offset)> stepFind;
-    std::function<std::optional<QString>()> selectedSingleLineText;
-    std::function<void(const QString &)> setFindQuery;
+    // Whether the hand-off's command-line tool was found; until told so "Invia a Tarq…" stays
+    // disabled.
+    void setTarqAvailable(bool available);
 
     // The folder the "Cartella" submenu acts on: the one under the sidebar's cursor, else the
     // selected note's.
@@ -75,6 +73,13 @@ Q_SIGNALS:
     void quitRequested();
     void settingsRequested();
     void sidebarToggleRequested();
+    // The hand-off's panel for the selected note.
+    void tarqPanelRequested();
+    // Find and replace: open the bar (with the replace row), move the current match, search for
+    // a query.
+    void findRequested(bool replace);
+    void findStepRequested(int offset);
+    void findQueryRequested(const QString &query);
 
 private:
     QAction *addEntry(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key,
@@ -89,6 +94,8 @@ private:
     NotesStore *const m_store;
     AppSettings *const m_settings;
     KeyboardController *const m_keyboard;
+    const SelectionText m_selectedSingleLineText;
+    bool m_tarqAvailable = false;
     QHash<QString, QPointer<QAction>> m_actions;
     QHash<QString, QPointer<QMenu>> m_menus;
     // The entries of the reassignable actions; their keys follow the settings.

@@ -230,8 +230,8 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self && self->onPress)
-                    self->onPress();
+                if (self)
+                    Q_EMIT self->pressed();
             },
             Qt::QueuedConnection);
     }

@@ -3,7 +3,7 @@
 // One system-wide hot key: a passive key grab on the X server's root window, so the key reaches
 // this application whichever program has the focus. The grab covers the Caps Lock and Num Lock
 // variants of the combination, since the server matches modifier states exactly. Presses
-// arrive through a native event filter and call onPress on the main thread. A combination that
+// arrive through a native event filter and are signalled by pressed on the main thread. A combination that
 // another client already grabbed is refused by the server (BadAccess): registration then
 // answers false and nothing stays grabbed. Without an X11 connection (Wayland, offscreen) no
 // key can be registered and registration answers false.
@@ -13,7 +13,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
-#include <functional>
 #include <optional>
 
 class GlobalHotKey final : public QObject, public QAbstractNativeEventFilter
@@ -24,9 +23,6 @@ class GlobalHotKey final : public QObject, public QAbstractNativeEventFilter
 public:
     explicit GlobalHotKey(QObject *parent = nullptr);
     ~GlobalHotKey() override;
-
-    // Called on the main thread at each press of the registered key.
-    std::function<void()> onPress;
 
     // Whether this session has an X server to register keys with.
     bool isAvailable() const;
@@ -40,6 +36,10 @@ public:
     static quint32 keysym(Qt::Key key);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+Q_SIGNALS:
+    // Each press of the registered key, on the main thread; a held key's repeat is not one.
+    void pressed();
 
 private:
     void ungrab();

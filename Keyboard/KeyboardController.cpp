@@ -1,11 +1,11 @@
 #include "KeyboardController.h"
 
-#include "AppActions.h"
 #include "AppSettings.h"
 #include "GlobalHotKey.h"
 #include "KeyCode.h"
 #include "NotesStore.h"
 #include "Platform.h"
+#include "Views/AppActions.h"
 #include "Views/Detail/EditorZoom.h"
 
 #include <QAbstractSpinBox>
@@ -60,10 +60,13 @@ KeyboardController::KeyDecision only(KeyboardController::KeyCommand command)
 
 } // namespace
 
-KeyboardController::KeyboardController(NotesStore *store, AppSettings *settings, QObject *parent)
-    : QObject(parent)
+KeyboardController::KeyboardController(NotesStore *store, AppSettings *settings, AppActions *actions,
+                                       MenuEntryLookup menuEntryUsing, QObject *parent)
+    : ShortcutRecorder(parent)
     , m_store(store)
     , m_settings(settings)
+    , m_actions(actions)
+    , m_menuEntryUsing(std::move(menuEntryUsing))
     , m_globalHotKey(new GlobalHotKey(this))
 {
 }
@@ -85,7 +88,7 @@ void KeyboardController::start()
         return;
     m_started = true;
     qApp->installEventFilter(this);
-    m_globalHotKey->onPress = [] { AppActions::shared().toggleMainWindow(); };
+    connect(m_globalHotKey, &GlobalHotKey::pressed, this, [this] { m_actions->toggleMainWindow(); });
     registerGlobalHotKey();
 }
 
@@ -105,7 +108,7 @@ void KeyboardController::perform(ShortcutAction action)
         m_store->togglePreview();
         break;
     case ShortcutAction::summon:
-        AppActions::shared().toggleMainWindow();
+        m_actions->toggleMainWindow();
         break;
     }
 }
@@ -185,7 +188,7 @@ KeyboardController::KeyContext KeyboardController::context(const QWidget *window
 {
     KeyContext context;
     context.recording = m_recordingAction.has_value();
-    const QWidget *mainWindow = AppActions::shared().mainWindow;
+    const QWidget *mainWindow = m_actions->mainWindow;
     context.inMainWindow = window && window == mainWindow;
     if (!context.inMainWindow)
         return context;
@@ -217,8 +220,8 @@ void KeyboardController::carryOut(const KeyDecision &decision, const KeyShortcut
         m_store->clearMultiSelection();
         break;
     case KeyCommand::findNextOrGroup:
-        if (isFindVisible && findNext && isFindVisible()) {
-            findNext();
+        if (m_findVisible) {
+            Q_EMIT findNextRequested();
         } else if (const QList<NoteItem *> targets = m_store->actionTargets(); !targets.isEmpty()) {
             m_store->createFolder(targets);
         } else {
@@ -304,8 +307,8 @@ void KeyboardController::record(const KeyShortcut &shortcut, ShortcutAction acti
         return;
     }
     // A menu entry's own key would never reach the menu again: the monitor would take it first.
-    if (!holder && shortcut != action.defaultShortcut() && menuEntryUsing) {
-        if (const std::optional<QString> entry = menuEntryUsing(shortcut)) {
+    if (!holder && shortcut != action.defaultShortcut() && m_menuEntryUsing) {
+        if (const std::optional<QString> entry = m_menuEntryUsing(shortcut)) {
             refuse(tr("Già usata da «%1»").arg(*entry));
             return;
         }

@@ -9,23 +9,26 @@
 //
 // Deciding what a key does (decide(), a pure function of the key and a snapshot of the state)
 // is kept apart from doing it, so the table of keys is checked without a window. The menus call
-// perform() for the same actions.
+// perform() for the same actions. It shows, hides and recognises the main window through the
+// window actions it is given, and is the settings window's shortcut recorder.
 
 #include "KeyShortcut.h"
 #include "ShortcutAction.h"
+#include "Views/Settings/ShortcutRecorder.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class AppActions;
 class AppSettings;
 class GlobalHotKey;
 class NotesStore;
 class QKeyEvent;
 class QWidget;
 
-class KeyboardController final : public QObject
+class KeyboardController final : public ShortcutRecorder
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeyboardController)
@@ -65,28 +68,32 @@ public:
         bool hasSelectedFolder = false;
     };
 
-    KeyboardController(NotesStore *store, AppSettings *settings, QObject *parent = nullptr);
+    // The title of a menu entry already using a combination, if any.
+    using MenuEntryLookup = std::function<std::optional<QString>(const KeyShortcut &)>;
+
+    // menuEntryUsing refuses, while recording, a combination a menu entry already owns, since
+    // the menu would never see it again; without it only the actions' own keys are checked.
+    KeyboardController(NotesStore *store, AppSettings *settings, AppActions *actions,
+                       MenuEntryLookup menuEntryUsing = {}, QObject *parent = nullptr);
     ~KeyboardController() override;
 
-    // The action whose new shortcut is being recorded; none when not recording.
-    std::optional<ShortcutAction> recordingAction() const { return m_recordingAction; }
-    // Why the last recorded combination was refused; none otherwise.
-    std::optional<QString> recordingMessage() const { return m_recordingMessage; }
-    // The last registration of the summon key failed because another program holds it.
-    bool globalHotKeyFailed() const { return m_globalHotKeyFailed; }
-    // Whether this desktop lets the application register a system-wide key at all.
-    bool isGlobalHotKeyAvailable() const;
+    std::optional<ShortcutAction> recordingAction() const override { return m_recordingAction; }
+    std::optional<QString> recordingMessage() const override { return m_recordingMessage; }
+    bool globalHotKeyFailed() const override { return m_globalHotKeyFailed; }
+    bool isGlobalHotKeyAvailable() const override;
     GlobalHotKey *globalHotKey() const { return m_globalHotKey; }
 
     // Installs the key monitor and registers the summon key, once.
     void start();
     // Carries out a reassignable action (the menus call this too).
     void perform(ShortcutAction action);
-    // Starts recording a shortcut for action, or stops when action is already being recorded.
-    void toggleRecording(ShortcutAction action);
-    // Ends a recording, if any, without storing anything, and registers the summon key again.
-    void stopRecording();
-    void registerGlobalHotKey();
+    void toggleRecording(ShortcutAction action) override;
+    void stopRecording() override;
+    void registerGlobalHotKey() override;
+
+    // Whether the find bar is open, as its controller reports it: Ctrl+G then asks for the next
+    // match instead of grouping.
+    void setFindVisible(bool visible) { m_findVisible = visible; }
 
     // The decision for one key press. Pure: reads only the settings' shortcuts.
     KeyDecision decide(const KeyShortcut &shortcut, const KeyContext &context) const;
@@ -98,18 +105,9 @@ public:
     // key types without modifiers.
     static KeyShortcut shortcut(const QKeyEvent &event);
 
-    // Whether the find bar is open and steps to its next match; installed by whoever owns the
-    // find controller. Without them Ctrl+G always groups.
-    std::function<bool()> isFindVisible;
-    std::function<void()> findNext;
-    // The title of a menu entry already using a combination, if any; refuses that combination
-    // while recording, since the menu would never see it again.
-    std::function<std::optional<QString>(const KeyShortcut &)> menuEntryUsing;
-
 Q_SIGNALS:
-    void recordingActionChanged();
-    void recordingMessageChanged();
-    void globalHotKeyFailedChanged();
+    // Ctrl+G with the find bar open: the next match.
+    void findNextRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -123,7 +121,10 @@ private:
 
     NotesStore *const m_store;
     AppSettings *const m_settings;
+    AppActions *const m_actions;
+    const MenuEntryLookup m_menuEntryUsing;
     GlobalHotKey *const m_globalHotKey;
+    bool m_findVisible = false;
     std::optional<ShortcutAction> m_recordingAction;
     std::optional<QString> m_recordingMessage;
     bool m_globalHotKeyFailed = false;

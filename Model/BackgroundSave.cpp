@@ -6,31 +6,39 @@
 
 BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
                                NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
-                               std::function<void()> done)
+                               QObject *receiver, std::function<void()> done)
     : m_id(id)
     , m_note(note)
     , m_document(document)
     , m_changeCount(document ? document->changeCount() : 0)
+    , m_done(std::move(done))
+    , m_work(receiver)
 {
-    m_outcome = std::async(std::launch::async,
-                           [store, patch = std::move(patch), url = note->url(), replacing = std::move(replacing),
-                            snippetLimit, done = std::move(done)]() mutable {
-                               Outcome outcome = run(store, std::move(patch), url, replacing, snippetLimit);
-                               done();
-                               return outcome;
-                           });
+    // A save never stops half-way: its token is not looked at.
+    m_work.start(
+        [store, patch = std::move(patch), url = note->url(), replacing = std::move(replacing),
+         snippetLimit](const BackgroundWork::Token &) mutable {
+            return run(store, std::move(patch), url, replacing, snippetLimit);
+        },
+        [this](Outcome outcome) {
+            m_outcome = std::move(outcome);
+            m_done();
+        });
 }
 
 BackgroundSave::~BackgroundSave()
 {
-    // A save never stops half-way, and nothing it reads may go before it is done.
-    if (m_outcome.valid())
-        m_outcome.wait();
+    // A save never stops half-way, and nothing it reads may go before it is done: one the pool
+    // has not started yet is written here.
+    m_work.wait();
 }
 
 BackgroundSave::Outcome BackgroundSave::takeOutcome()
 {
-    return m_outcome.get();
+    // Hands the outcome over now if it has not been yet (done() then finds it taken).
+    m_work.finish();
+    Q_ASSERT(m_outcome);
+    return *std::exchange(m_outcome, std::nullopt);
 }
 
 BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, NoteTextPatch patch, const QString &url,

@@ -5,6 +5,7 @@
 // only values of its own (the text's patch, a copy of the file store, the path, the encoding);
 // the notes model takes the outcome on the main thread, where the note and its document are.
 
+#include "BackgroundWork.h"
 #include "Expected.h"
 #include "NoteFileStore.h"
 #include "NoteText.h"
@@ -12,7 +13,8 @@
 
 #include <QPointer>
 #include <QString>
-#include <future>
+#include <functional>
+#include <optional>
 
 class NoteDocument;
 class NoteItem;
@@ -29,10 +31,11 @@ public:
     };
 
     // Starts writing patch's text to the note's file over the version replacing names; done()
-    // is called on the thread once the outcome is ready to be taken.
+    // is called on receiver's thread, through its event loop, once the outcome is ready to be
+    // taken.
     BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
                    NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
-                   std::function<void()> done);
+                   QObject *receiver, std::function<void()> done);
     ~BackgroundSave();
     Q_DISABLE_COPY_MOVE(BackgroundSave)
 
@@ -45,7 +48,7 @@ public:
     // Waits for the thread and takes the outcome; only once.
     Outcome takeOutcome();
     // Waits for the thread, leaving the outcome to be taken.
-    void waitUntilWritten() const { m_outcome.wait(); }
+    void waitUntilWritten() { m_work.wait(); }
     // Asked to save the note again once this save is done (the note was edited meanwhile).
     bool savesAgain() const { return m_savesAgain; }
     void setSavesAgain() { m_savesAgain = true; }
@@ -60,5 +63,7 @@ private:
     QPointer<NoteDocument> m_document;
     quint64 m_changeCount = 0;
     bool m_savesAgain = false;
-    std::future<Outcome> m_outcome;
+    std::function<void()> m_done;
+    std::optional<Outcome> m_outcome;
+    BackgroundWork m_work;
 };

@@ -64,6 +64,11 @@ std::optional<QString> DesktopPlatform::runSavePanel(const QString &)
     return std::nullopt;
 }
 
+std::optional<QString> DesktopPlatform::runFolderPanel(const QString &, const QString &)
+{
+    return std::nullopt;
+}
+
 QDateTime DesktopPlatform::currentDate() const
 {
     return QDateTime::currentDateTimeUtc();

@@ -38,6 +38,7 @@ public:
     // Without widgets there is no panel: cancelled.
     QStringList runImportPanel(const QString &buttonText, const QString &message) override;
     std::optional<QString> runSavePanel(const QString &proposedFileName) override;
+    std::optional<QString> runFolderPanel(const QString &start, const QString &buttonText) override;
 
     QDateTime currentDate() const override;
     std::chrono::nanoseconds monotonicNow() const override;

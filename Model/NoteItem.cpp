@@ -333,11 +333,8 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     // put in are that text (a replacement meanwhile marks it stale itself), and once it is all
     // in the kept copy is current again.
     connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
-        if (!m_document->isComplete() || std::exchange(m_textStale, true))
-            return;
-        // Nothing reads a stale copy: letting go of it leaves the next save the only holder of
-        // the saved text, which it then edits in place instead of copying.
-        m_text = NoteText::fromDocumentText(QString(), m_text.lineEnding());
+        if (m_document->isComplete())
+            m_textStale = true;
     });
     connect(m_document.get(), &NoteDocument::completed, this, [this] {
         if (!m_textStale)

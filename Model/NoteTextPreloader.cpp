@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QThread>
 #include <QWaitCondition>
 #include <atomic>
 #include <deque>
@@ -12,7 +11,6 @@
 struct NoteTextPreloader::Run
 {
     std::atomic<bool> stopped{false};
-    QThread *thread = nullptr;
     // One note someone waits for, not a pass over every unread note.
     bool asked = false;
 
@@ -49,10 +47,11 @@ NoteTextPreloader::~NoteTextPreloader()
         run->stopped = true;
         run->roomInQueue.wakeAll();
     }
-    for (const std::shared_ptr<Run> &run : runs) {
-        run->thread->wait();
-        delete run->thread;
-    }
+    // Each run's reading posts to this object: it must be over before the object goes.
+    for (const auto &[run, work] : m_work)
+        work->wait();
+    m_runs.clear();
+    m_work.clear();
 }
 
 void NoteTextPreloader::start(const NoteFileStore &store, const QStringList &urls)
@@ -81,7 +80,9 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
 {
     auto run = std::make_shared<Run>();
     run->asked = askedAt.has_value();
-    run->thread = QThread::create([this, run, store, urls, askedAt, snippetLimit = m_snippetLimit] {
+    // The run's end is handed back like a result: its last texts are handed over first.
+    auto work = std::make_unique<BackgroundWork>(this);
+    work->start([this, run, store, urls, askedAt, snippetLimit = m_snippetLimit](const BackgroundWork::Token &) {
         // Whether the run goes on.
         const auto queue = [this, &run](PreloadedText loaded) {
             const qsizetype bytes = bytesOf(loaded);
@@ -134,9 +135,7 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             if (!queue(std::move(loaded)))
                 return;
         }
-    });
-    run->thread->setObjectName(QStringLiteral("NoteTextPreloader"));
-    connect(run->thread, &QThread::finished, this, [this, run] {
+    }, [this, run] {
         const QMutexLocker lock(&run->mutex);
         run->readingDone = true;
         // A stopped run hands nothing more over.
@@ -144,8 +143,7 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
     });
     m_runs.append(run);
-    // Someone waits for an asked text; the rest are read while the user does other things.
-    run->thread->start(askedAt ? QThread::InheritPriority : QThread::LowPriority);
+    m_work.emplace(run.get(), std::move(work));
 }
 
 void NoteTextPreloader::handOver(const std::shared_ptr<Run> &run)
@@ -180,6 +178,5 @@ void NoteTextPreloader::finish(const std::shared_ptr<Run> &run)
 {
     if (!m_runs.removeOne(run))
         return;
-    run->thread->wait();
-    run->thread->deleteLater();
+    m_work.erase(run.get());
 }

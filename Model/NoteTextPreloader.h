@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads note texts in the background and hands them to the main thread in batches. One thread
+// Reads note texts in the background and hands them to the main thread in batches. One worker
 // per run reads the files in the order asked, prepares each text as the model keeps it (the
 // compact text and its snippet) and queues it; the main thread takes queued texts for at most
 // a few milliseconds per turn of its event loop and comes back for the rest at the next turn,
@@ -8,9 +8,10 @@
 // The queue is bounded in bytes: a reader ahead of the main thread waits.
 //
 // Each run has its own copy of the file store and touches nothing else. Destroying the
-// preloader stops every run and joins its thread; a run waiting for room in its queue notices
+// preloader stops every run and waits for its worker; a run waiting for room in its queue notices
 // the stop, so neither shutdown nor a change of notes folder can deadlock.
 
+#include "BackgroundWork.h"
 #include "NoteFileStore.h"
 #include "NoteFileVersion.h"
 #include "NoteText.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 // One text read in the background: the note's path, its text, its snippet and the version of
 // the file it was read from.
@@ -58,9 +60,9 @@ public:
     // Reads these texts in the background, in place of any earlier pass still reading (the
     // caller lists every text still unread).
     void start(const NoteFileStore &store, const QStringList &urls);
-    // Reads one text now, beside any run and at the priority of the caller's thread, for a note
-    // someone waits for that knows its file as known; its failure to read is handed over too.
-    // A long file's first lines are handed over first (PreloadedText::isHead).
+    // Reads one text now, beside any run, for a note someone waits for that knows its file as
+    // known; its failure to read is handed over too. A long file's first lines are handed
+    // over first (PreloadedText::isHead).
     void readFirst(const NoteFileStore &store, const QString &url, const NoteFileStamp &known);
     // Whether some run is still reading or handing over.
     bool isBusy() const { return !m_runs.isEmpty(); }
@@ -79,4 +81,6 @@ private:
     Deliver m_deliver;
     qsizetype m_snippetLimit;
     QList<std::shared_ptr<Run>> m_runs;
+    // Each run's reading; kept apart from the run, which its reading holds.
+    std::unordered_map<const Run *, std::unique_ptr<BackgroundWork>> m_work;
 };

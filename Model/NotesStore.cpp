@@ -36,7 +36,7 @@ NotesStore::NotesStore(AppSettings *settings, Platform *platform, std::optional<
 
 NotesStore::~NotesStore()
 {
-    // The listing thread posts its result to this object: it must be done before the object goes.
+    // The listing's thread removes stale save files from this folder: done before the store goes.
     waitForBackgroundListing();
     // Saves still writing post their outcome here too; waiting lets each finish its file.
     m_savesInFlight.clear();

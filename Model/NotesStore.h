@@ -12,6 +12,7 @@
 // NotesStoreCommands.cpp, and the files of the other operations as grouped below.
 
 #include "BackgroundSave.h"
+#include "BackgroundWork.h"
 #include "FolderColor.h"
 #include "NoteFileStore.h"
 #include "NoteFolderSnapshot.h"
@@ -34,6 +35,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -184,10 +186,10 @@ public:
     // From the request until the listing is merged.
     bool isRefreshingInBackground() const
     {
-        return m_backgroundListing.valid() || m_backgroundRefreshTask.isPending();
+        return m_backgroundListing.isRunning() || m_backgroundRefreshTask.isPending();
     }
     // Blocks until that listing is taken; it is merged when the event loop next runs.
-    void waitForBackgroundListing() const;
+    void waitForBackgroundListing();
     // Merges the listings of some note folders only: what changed inside existing folders.
     void refreshFolders(const QSet<QString> &folders);
 
@@ -391,15 +393,29 @@ private:
     // came, went or changed its dates; then the first visible note is selected when the selected
     // one went, and the texts not read yet are queued for reading.
     void applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed);
-    // Merges a listing of the whole notes folder, taken just now.
-    void mergeListing(const QList<NoteFileInfo> &infos);
+    // Merges a listing taken just now of the notes covers() answers for (the whole folder, or
+    // some note folders): each listed file keeps its note or becomes a new one; a covered note
+    // whose file is not listed is gone, unless isUnlistable() says its folder, in which nothing
+    // was listed, could not be listed at all (asked once per folder).
+    void mergeListing(const QList<NoteFileInfo> &infos, const std::function<bool(const NoteItem *)> &covers,
+                      const std::function<bool(const QString &folder)> &isUnlistable);
     // Merges what a listing taken on another thread found changed since the model asked for it.
     void mergeListingChanges(const NoteListingChanges &changes);
-    // A note whose file a full listing did not name stays when its folder could not be listed
-    // (listedFolders holds those with a listed note; the answers are kept in folderUnreadable).
-    bool isInUnlistableFolder(const NoteItem *note, const QSet<QString> &listedFolders,
-                              QHash<QString, bool> &folderUnreadable) const;
-    void finishBackgroundRefresh();
+    // A listed file: its note takes the listed version (changed when its dates did), or a new
+    // note is made for it (always a change). Returns the file's note.
+    NoteItem *mergeListedFile(NoteItem *note, const NoteFileInfo &info, bool &changed);
+    // A note whose file is no longer listed: dropped, unless it has unsaved edits, which are
+    // written back. Returns whether it stays; either way the notes changed.
+    bool keepsVanishedNote(NoteItem *note, bool &changed);
+    // A note whose file a listing did not name stays when its folder, in which nothing was
+    // listed (listedFolders holds those with a listed note), could not be listed at all; each
+    // folder is asked about once (the answers are kept in answers).
+    bool isInUnlistableFolder(const NoteItem *note, const QSet<QString> &listedFolders, QHash<QString, bool> &answers,
+                              const std::function<bool(const QString &folder)> &isUnlistable) const;
+    // A folder that exists but whose notes cannot be listed says nothing of them.
+    bool cannotListFolder(const QString &folder) const;
+    // The listing of the folder `directory` taken on another thread has arrived.
+    void finishBackgroundRefresh(const QString &directory, const Expected<NoteListingChanges, NoteStoreFailure> &changes);
     // A watched directory reported changes to these entries (none: to anything in it). Schedules
     // the refresh of that folder, of everything for the notes folder, or nothing when every
     // entry is hidden or a note file whose version the note already knows (our own saves).
@@ -493,8 +509,7 @@ private:
     QSet<QString> m_refreshFolders;
     // The listing of a refresh running on another thread, and whether another was asked for
     // meanwhile.
-    std::future<Expected<NoteListingChanges, NoteStoreFailure>> m_backgroundListing;
-    QString m_backgroundListingDirectory;
+    BackgroundWork m_backgroundListing{this};
     bool m_listAgain = false;
     std::unique_ptr<NoteTextPreloader> m_preloader;
     // Saves writing on threads of their own, oldest first, at most one per note; the folder

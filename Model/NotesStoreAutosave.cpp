@@ -70,13 +70,11 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
     // Two writes of one file from two threads could land in either order.
     Q_ASSERT(!saveInFlight(note));
     const quint64 id = ++m_lastSaveID;
-    // Posted, so that it runs on the main thread; a wait meanwhile may have taken the outcome.
-    auto done = [this, id] {
-        QMetaObject::invokeMethod(this, [this, id] { finishBackgroundSave(id); }, Qt::QueuedConnection);
-    };
+    // On the main thread, through the event loop; a wait meanwhile may have taken the outcome.
     m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore,
                                                                document->takeSaveSnapshot(), replacing(note),
-                                                               snippetLimit, std::move(done)));
+                                                               snippetLimit, this,
+                                                               [this, id] { finishBackgroundSave(id); }));
     return true;
 }
 

@@ -99,58 +99,24 @@ void NotesStore::refreshPending()
 void NotesStore::refreshFolders(const QSet<QString> &folders)
 {
     m_refreshTask.cancel();
-    QHash<QString, NoteItem *> byPath;
-    // The notes of those folders, in the model's order: only they can be gone.
-    QList<NoteItem *> inFolders;
-    QList<NoteItem *> merged;
-    merged.reserve(m_notes.size());
-    std::unordered_set<QStringView, FolderNameHash> refreshed(folders.cbegin(), folders.cend());
-    for (NoteItem *note : std::as_const(m_notes)) {
-        const std::optional<QString> &folder = note->folder();
-        if (folder && refreshed.contains(*folder) && !byPath.contains(note->url())) {
-            byPath.insert(note->url(), note);
-            inFolders.append(note);
-        } else {
-            merged.append(note);
-        }
-    }
-
-    bool changed = false;
+    QList<NoteFileInfo> infos;
     QSet<QString> unreadable;
     for (const QString &folder : folders) {
-        const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = files().listNotes(folder);
         // A folder that cannot be listed says nothing of its notes: they stay. (A folder that is
         // gone was also reported from the notes folder, whose refresh is a full one.)
-        if (!infos) {
+        if (const Expected<QList<NoteFileInfo>, NoteStoreFailure> listed = files().listNotes(folder))
+            infos.append(*listed);
+        else
             unreadable.insert(folder);
-            continue;
-        }
-        for (const NoteFileInfo &info : std::as_const(*infos)) {
-            NoteItem *note = byPath.take(info.url);
-            if (!note) {
-                merged.append(new NoteItem(info));
-                changed = true;
-                continue;
-            }
-            changed = reloadIfChangedOnDisk(note, info) || changed;
-            merged.append(note);
-        }
     }
-    for (NoteItem *note : std::as_const(inFolders)) {
-        if (byPath.value(note->url()) != note)
-            continue;
-        if (unreadable.contains(note->folder().value_or(QString()))) {
-            merged.append(note);
-            continue;
-        }
-        changed = true;
-        if (note->isDirty() && note->isLoaded()) {
-            rescueVanishedNote(note);
-            merged.append(note);
-        }
-    }
-
-    applyRefreshedNotes(merged, changed);
+    std::unordered_set<QStringView, FolderNameHash> refreshed(folders.cbegin(), folders.cend());
+    mergeListing(
+        infos,
+        [&refreshed](const NoteItem *note) {
+            const std::optional<QString> &folder = note->folder();
+            return folder && refreshed.contains(*folder);
+        },
+        [&unreadable](const QString &folder) { return unreadable.contains(folder); });
 }
 
 void NotesStore::removeStaleSaveFiles()
@@ -171,7 +137,9 @@ void NotesStore::refreshFromDisk()
     // list: taking the folders as gone would lose their places and collapsed state.
     if (const Expected<QStringList, NoteStoreFailure> names = files().listFolders())
         syncFolders(*names);
-    mergeListing(*infos);
+    mergeListing(
+        *infos, [](const NoteItem *) { return true; },
+        [this](const QString &folder) { return cannotListFolder(folder); });
 }
 
 void NotesStore::refreshFromDiskInBackground()
@@ -181,7 +149,7 @@ void NotesStore::refreshFromDiskInBackground()
     m_backgroundRefreshTask.cancel();
     m_refreshAll = false;
     m_refreshFolders.clear();
-    if (m_backgroundListing.valid()) {
+    if (m_backgroundListing.isRunning()) {
         m_listAgain = true;
         return;
     }
@@ -191,18 +159,17 @@ void NotesStore::refreshFromDiskInBackground()
     for (const NoteItem *note : std::as_const(m_notes))
         known.append({note->url(), note->fileVersion().stamp, note->created(), note->sortDate(false).nanoseconds});
     const NoteFileStore store = m_fileStore;
-    m_backgroundListingDirectory = store.directory();
     const QDateTime staleBefore = m_platform->currentDate().addSecs(-staleSaveFileAge.count());
-    m_backgroundListing = std::async(std::launch::async, [this, store, staleBefore, known = std::move(known)] {
-        store.removeStaleSaveFiles(staleBefore);
-        const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = store.listNotes();
-        Expected<NoteListingChanges, NoteStoreFailure> changes = infos
-            ? Expected<NoteListingChanges, NoteStoreFailure>(NoteListingChanges::between(known, *infos))
-            : Expected<NoteListingChanges, NoteStoreFailure>(Unexpected{infos.error()});
-        // Posted, so it runs on the main thread; the destructor waits for this thread first.
-        QMetaObject::invokeMethod(this, &NotesStore::finishBackgroundRefresh, Qt::QueuedConnection);
-        return changes;
-    });
+    m_backgroundListing.start(
+        [store, staleBefore, known = std::move(known)](const BackgroundWork::Token &) {
+            store.removeStaleSaveFiles(staleBefore);
+            const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = store.listNotes();
+            return infos ? Expected<NoteListingChanges, NoteStoreFailure>(NoteListingChanges::between(known, *infos))
+                         : Expected<NoteListingChanges, NoteStoreFailure>(Unexpected{infos.error()});
+        },
+        [this, directory = store.directory()](const Expected<NoteListingChanges, NoteStoreFailure> &changes) {
+            finishBackgroundRefresh(directory, changes);
+        });
 }
 
 void NotesStore::refreshFromDiskInBackgroundShortly()
@@ -211,19 +178,16 @@ void NotesStore::refreshFromDiskInBackgroundShortly()
         m_backgroundRefreshTask.schedule(*m_platform, backgroundRefreshDelay, this, [this] { refreshFromDiskInBackground(); });
 }
 
-void NotesStore::waitForBackgroundListing() const
+void NotesStore::waitForBackgroundListing()
 {
-    if (m_backgroundListing.valid())
-        m_backgroundListing.wait();
+    m_backgroundListing.wait();
 }
 
-void NotesStore::finishBackgroundRefresh()
+void NotesStore::finishBackgroundRefresh(const QString &directory,
+                                         const Expected<NoteListingChanges, NoteStoreFailure> &changes)
 {
-    if (!m_backgroundListing.valid())
-        return;
-    const Expected<NoteListingChanges, NoteStoreFailure> changes = m_backgroundListing.get();
     // Listed before the notes folder changed: says nothing of the new one.
-    if (changes && m_backgroundListingDirectory == m_fileStore.directory()) {
+    if (changes && directory == m_fileStore.directory()) {
         if (const Expected<QStringList, NoteStoreFailure> names = files().listFolders())
             syncFolders(*names);
         mergeListingChanges(*changes);
@@ -233,15 +197,25 @@ void NotesStore::finishBackgroundRefresh()
     Q_EMIT backgroundRefreshFinished();
 }
 
-void NotesStore::mergeListing(const QList<NoteFileInfo> &infos)
+void NotesStore::mergeListing(const QList<NoteFileInfo> &infos, const std::function<bool(const NoteItem *)> &covers,
+                              const std::function<bool(const QString &)> &isUnlistable)
 {
-    // The notes the listing names, found through the path index the store keeps anyway: a
-    // second index of ten thousand paths was half of this merge.
+    // The notes the listing says nothing of keep their places; of those it covers only the
+    // first note with a path is that file's (a note found through the path index the store
+    // keeps anyway: a second index of ten thousand paths was half of this merge).
+    QList<NoteItem *> merged;
+    QList<NoteItem *> covered;
+    merged.reserve(m_notes.size());
+    covered.reserve(m_notes.size());
+    for (NoteItem *note : std::as_const(m_notes)) {
+        if (covers(note) && noteAt(note->url()) == note)
+            covered.append(note);
+        else
+            merged.append(note);
+    }
+
     QSet<const NoteItem *> listedNotes;
     listedNotes.reserve(infos.size());
-
-    QList<NoteItem *> merged;
-    merged.reserve(infos.size());
     QSet<QString> listedFolders;
     bool changed = false;
     for (const NoteFileInfo &info : infos) {
@@ -250,35 +224,43 @@ void NotesStore::mergeListing(const QList<NoteFileInfo> &infos)
         NoteItem *note = noteAt(info.url);
         if (note && listedNotes.contains(note))
             note = nullptr;
-        if (note) {
+        if (note)
             listedNotes.insert(note);
-            changed = reloadIfChangedOnDisk(note, info) || changed;
-            merged.append(note);
-        } else {
-            merged.append(new NoteItem(info));
-            changed = true;
-        }
+        merged.append(mergeListedFile(note, info, changed));
     }
 
     // The notes whose files were not listed. A folder that could not be listed says nothing of
-    // its notes: they stay. A note with unsaved edits is written back rather than dropped.
-    QHash<QString, bool> folderUnreadable;
-    for (NoteItem *note : std::as_const(m_notes)) {
-        if (listedNotes.contains(note) || noteAt(note->url()) != note)
+    // its notes: they stay.
+    QHash<QString, bool> unlistable;
+    for (NoteItem *note : std::as_const(covered)) {
+        if (listedNotes.contains(note))
             continue;
-        if (isInUnlistableFolder(note, listedFolders, folderUnreadable)) {
+        if (isInUnlistableFolder(note, listedFolders, unlistable, isUnlistable)
+            || keepsVanishedNote(note, changed))
             merged.append(note);
-            continue;
-        }
-        changed = true;
-        if (note->isDirty() && note->isLoaded()) {
-            rescueVanishedNote(note);
-            merged.append(note);
-        }
     }
 
     // Most refreshes on activation find nothing new: the sidebar is then not rebuilt.
     applyRefreshedNotes(merged, changed);
+}
+
+NoteItem *NotesStore::mergeListedFile(NoteItem *note, const NoteFileInfo &info, bool &changed)
+{
+    if (!note) {
+        changed = true;
+        return new NoteItem(info);
+    }
+    changed = reloadIfChangedOnDisk(note, info) || changed;
+    return note;
+}
+
+bool NotesStore::keepsVanishedNote(NoteItem *note, bool &changed)
+{
+    changed = true;
+    if (!note->isDirty() || !note->isLoaded())
+        return false;
+    rescueVanishedNote(note);
+    return true;
 }
 
 void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
@@ -301,16 +283,12 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
             now = *std::move(fresh);
             info = &*now;
         }
-        if (note) {
-            changed = reloadIfChangedOnDisk(note, *info) || changed;
-        } else {
-            merged.append(new NoteItem(*info));
-            changed = true;
-        }
+        if (NoteItem *added = mergeListedFile(note, *info, changed); added != note)
+            merged.append(added);
     }
 
     QSet<const NoteItem *> dropped;
-    QHash<QString, bool> folderUnreadable;
+    QHash<QString, bool> unlistable;
     for (const QString &url : changes.unlisted) {
         NoteItem *note = noteAt(url);
         if (!note)
@@ -320,12 +298,10 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
             changed = reloadIfChangedOnDisk(note, *fresh) || changed;
             continue;
         }
-        if (isInUnlistableFolder(note, changes.foldersWithNotes, folderUnreadable))
+        if (isInUnlistableFolder(note, changes.foldersWithNotes, unlistable,
+                                 [this](const QString &folder) { return cannotListFolder(folder); }))
             continue;
-        changed = true;
-        if (note->isDirty() && note->isLoaded())
-            rescueVanishedNote(note);
-        else
+        if (!keepsVanishedNote(note, changed))
             dropped.insert(note);
     }
     if (!dropped.isEmpty())
@@ -334,15 +310,21 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
 }
 
 bool NotesStore::isInUnlistableFolder(const NoteItem *note, const QSet<QString> &listedFolders,
-                                      QHash<QString, bool> &folderUnreadable) const
+                                      QHash<QString, bool> &answers,
+                                      const std::function<bool(const QString &)> &isUnlistable) const
 {
-    const std::optional<QString> folder = note->folder();
+    const std::optional<QString> &folder = note->folder();
     if (!folder || listedFolders.contains(*folder))
         return false;
-    if (!folderUnreadable.contains(*folder))
-        folderUnreadable.insert(*folder,
-                                QDir(m_fileStore.directory()).exists(*folder) && !m_fileStore.listNotes(folder));
-    return folderUnreadable.value(*folder);
+    auto known = answers.constFind(*folder);
+    if (known == answers.cend())
+        known = answers.insert(*folder, isUnlistable(*folder));
+    return *known;
+}
+
+bool NotesStore::cannotListFolder(const QString &folder) const
+{
+    return QDir(m_fileStore.directory()).exists(folder) && !m_fileStore.listNotes(folder);
 }
 
 void NotesStore::applyRefreshedNotes(const QList<NoteItem *> &merged, bool changed)

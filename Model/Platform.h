@@ -45,6 +45,9 @@ public:
     virtual QStringList runImportPanel(const QString &buttonText, const QString &message) = 0;
     // The save panel proposing a file name. The chosen path, or nothing when cancelled.
     virtual std::optional<QString> runSavePanel(const QString &proposedFileName) = 0;
+    // The folder panel, starting in start, its accept button reading buttonText. The chosen
+    // folder, or nothing when cancelled.
+    virtual std::optional<QString> runFolderPanel(const QString &start, const QString &buttonText) = 0;
 
     // The current date, in UTC.
     virtual QDateTime currentDate() const = 0;

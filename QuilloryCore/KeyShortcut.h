@@ -47,8 +47,6 @@ public:
         constexpr quint64 rawValue() const noexcept { return m_rawValue; }
         constexpr bool isEmpty() const noexcept { return m_rawValue == 0; }
         constexpr bool contains(Modifiers other) const noexcept { return (m_rawValue & other.m_rawValue) == other.m_rawValue; }
-        constexpr bool isSubsetOf(Modifiers other) const noexcept { return other.contains(*this); }
-        constexpr bool isSupersetOf(Modifiers other) const noexcept { return contains(other); }
         constexpr bool isDisjointWith(Modifiers other) const noexcept { return (m_rawValue & other.m_rawValue) == 0; }
         constexpr void insert(Modifiers other) noexcept { m_rawValue |= other.m_rawValue; }
         constexpr void remove(Modifiers other) noexcept { m_rawValue &= ~other.m_rawValue; }

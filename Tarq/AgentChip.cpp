@@ -1,6 +1,6 @@
 #include "AgentChip.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "AgentRow.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "TarqIcons.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QIcon>
 #include <QPainter>

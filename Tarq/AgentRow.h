@@ -20,7 +20,6 @@ public:
     ~AgentRow() override;
 
     const TarqAgent &agent() const { return m_agent; }
-    bool isHovered() const { return m_isHovered; }
     QSize sizeHint() const override;
 
 protected:

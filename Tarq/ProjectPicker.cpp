@@ -2,7 +2,7 @@
 
 #include "SearchBox.h"
 #include "TarqIcons.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractListModel>
 #include <QDir>

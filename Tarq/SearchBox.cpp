@@ -1,8 +1,8 @@
 #include "SearchBox.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "TarqIcons.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QEvent>
 

@@ -1,11 +1,12 @@
 #include "TarqButton.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "TarqController.h"
 #include "TarqIcons.h"
 #include "TarqSendPanel.h"
+#include "Views/Detail/DetailToolbar.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -44,6 +45,15 @@ TarqButton::TarqButton(NotesStore *store, TarqController *tarq, QWidget *parent)
 TarqButton::~TarqButton()
 {
     delete m_popover;
+}
+
+TarqButton *TarqButton::addTo(DetailToolbar *toolbar, NotesStore *store, TarqController *tarq)
+{
+    auto *button = new TarqButton(store, tarq, toolbar);
+    toolbar->addTrailingWidget(button);
+    connect(toolbar, &DetailToolbar::contentChanged, button, &TarqButton::setItem);
+    button->setItem(toolbar->actionItem());
+    return button;
 }
 
 TarqSendPanel *TarqButton::panel() const

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+class DetailToolbar;
 class NoteItem;
 class NotesStore;
 class TarqController;
@@ -24,6 +25,9 @@ class TarqButton final : public QToolButton
 public:
     TarqButton(NotesStore *store, TarqController *tarq, QWidget *parent = nullptr);
     ~TarqButton() override;
+
+    // Makes the button at the end of the detail pane's toolbar, following the note it shows.
+    static TarqButton *addTo(DetailToolbar *toolbar, NotesStore *store, TarqController *tarq);
 
     // The note shown; null hides the button.
     void setItem(NoteItem *item);

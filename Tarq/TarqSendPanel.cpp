@@ -1,5 +1,5 @@
 #include "TarqSendPanel.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "AgentChip.h"
 #include "AgentRow.h"
@@ -9,8 +9,8 @@
 #include "SearchBox.h"
 #include "TarqController.h"
 #include "TarqIcons.h"
-#include "Views/Hairline.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Hairline.h"
+#include "Views/Shared/Theme.h"
 
 #include <QCheckBox>
 #include <QCollator>

@@ -69,7 +69,6 @@ public:
     QPushButton *startButton() const { return m_start; }
     SearchBox *sessionSearch() const { return m_sessionSearch; }
     QScrollArea *sessionList() const { return m_sessionList; }
-    QLabel *noSessionsLabel() const { return m_noSessions; }
     QList<AgentRow *> rows() const { return m_rows; }
     QLabel *errorLabel() const { return m_error; }
     QCheckBox *bringToFrontBox() const { return m_bringToFront; }

@@ -1,7 +1,7 @@
 #include "AppearanceController.h"
 
 #include "AppSettings.h"
-#include "Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -3,13 +3,15 @@
 #include "TypingPause.h"
 
 #include "AppActions.h"
+#include "Views/Detail/DetailView.h"
 #include "MessageBoxText.h"
 #include "NoteDeletionDialog.h"
 #include "NotesStore.h"
-#include "ViewFactory.h"
+#include "Views/Sidebar/SidebarView.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -24,9 +26,10 @@ constexpr int sidebarWidth = 260;
 constexpr QSize frameAllowance{16, 40};
 } // namespace
 
-ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *parent)
+ContentView::ContentView(NotesStore *store, AppSettings *settings, AppActions *actions, QWidget *parent)
     : QMainWindow(parent)
     , m_store(store)
+    , m_actions(actions)
     , m_sidebarWidth(sidebarWidth)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -37,8 +40,12 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
-    m_splitter->addWidget(ViewFactory::makeSidebar(store, settings, m_splitter));
-    m_splitter->addWidget(ViewFactory::makeDetail(store, settings, m_splitter));
+    m_sidebar = new SidebarView(store, settings, m_splitter);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_splitter->addWidget(m_sidebar);
+    m_detail = new DetailView(store, settings, m_splitter);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({sidebarWidth, width() - sidebarWidth});
@@ -69,21 +76,15 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, QWidget *pare
 
     connect(m_store, &NotesStore::searchFocusTokenChanged, this, &ContentView::showAllColumns);
 
-    AppActions::shared().mainWindow = this;
+    // The window actions hold the editor's current text view for the model, find and the menus.
+    m_actions->editor = m_detail->currentTextView();
+    connect(m_detail, &DetailView::currentTextViewChanged, this,
+            [this](QPlainTextEdit *view) { m_actions->editor = view; });
+    m_actions->mainWindow = this;
     errorMessageChanged();
 }
 
 ContentView::~ContentView() = default;
-
-QWidget *ContentView::sidebar() const
-{
-    return m_splitter->widget(0);
-}
-
-QWidget *ContentView::detail() const
-{
-    return m_splitter->widget(1);
-}
 
 void ContentView::showAllColumns()
 {
@@ -147,10 +148,9 @@ void ContentView::presentErrorAlert()
 void ContentView::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    AppActions &actions = AppActions::shared();
-    actions.mainWindow = this;
+    m_actions->mainWindow = this;
     const QPointer<ContentView> window = this;
-    actions.openMainWindow = [window] {
+    m_actions->openMainWindow = [window] {
         // Showing installs a fresh callback and destroys this one: work from a local copy.
         const QPointer<ContentView> target = window;
         if (!target)

@@ -2,17 +2,20 @@
 
 // The main window: the sidebar and the detail pane side by side in a splitter, the alert that
 // shows the notes model's error message, and the confirmation before notes go to the Trash. It
-// reports itself to AppActions and installs the hook that reopens it. The columns come from
-// ViewFactory; what they show is theirs. The menus in its menu bar are the application's
-// command set, installed by the delegate.
+// reports itself and the editor's text view to the window actions it is given, and installs the
+// hook that reopens it. It makes the two columns; what they show is theirs. The menus in its
+// menu bar are the application's command set, installed by the delegate.
 
 #include <QMainWindow>
 
+class AppActions;
 class AppSettings;
+class DetailView;
 class NoteDeletionDialog;
 class NotesStore;
 class QMessageBox;
 class QSplitter;
+class SidebarView;
 
 class ContentView final : public QMainWindow
 {
@@ -23,12 +26,12 @@ public:
     static constexpr QSize defaultSize{940, 620};
     static constexpr QSize minimumContentSize{560, 320};
 
-    ContentView(NotesStore *store, AppSettings *settings, QWidget *parent = nullptr);
+    ContentView(NotesStore *store, AppSettings *settings, AppActions *actions, QWidget *parent = nullptr);
     ~ContentView() override;
 
     QSplitter *splitter() const { return m_splitter; }
-    QWidget *sidebar() const;
-    QWidget *detail() const;
+    SidebarView *sidebar() const { return m_sidebar; }
+    DetailView *detail() const { return m_detail; }
     QMessageBox *errorAlert() const { return m_errorAlert; }
     NoteDeletionDialog *noteDeletionDialog() const { return m_deletionDialog; }
 
@@ -59,7 +62,10 @@ private:
     void splitterMoved();
 
     NotesStore *const m_store;
+    AppActions *const m_actions;
     QSplitter *m_splitter = nullptr;
+    SidebarView *m_sidebar = nullptr;
+    DetailView *m_detail = nullptr;
     QMessageBox *m_errorAlert = nullptr;
     // The alert waits for a pause in the typing, so that keys meant for the editor never answer it.
     class TypingPause *m_typingPause = nullptr;

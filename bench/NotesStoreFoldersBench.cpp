@@ -30,6 +30,7 @@ public:
     void revealFile(const QString &) override {}
     QStringList runImportPanel(const QString &, const QString &) override { return {}; }
     std::optional<QString> runSavePanel(const QString &) override { return std::nullopt; }
+    std::optional<QString> runFolderPanel(const QString &, const QString &) override { return std::nullopt; }
     QDateTime currentDate() const override { return QDateTime::currentDateTimeUtc(); }
     std::chrono::nanoseconds monotonicNow() const override { return std::chrono::steady_clock::now().time_since_epoch(); }
     TimerId schedule(std::chrono::milliseconds, const QObject *, std::function<void()>) override { return ++m_lastId; }

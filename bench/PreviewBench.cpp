@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -104,9 +105,19 @@ BENCHMARK(BM_MarkdownPreviewScrollFrame)->Unit(benchmark::kMillisecond);
 struct PreviewRun
 {
     double longest = 0;
+    // The same on the main thread's own processor time: on a busy machine a turn's wall time
+    // also counts the time other processes held the processor.
+    double longestCpu = 0;
     double firstScreen = 0;
     double total = 0;
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 PreviewRun runPreview(const QString &text)
 {
@@ -116,8 +127,10 @@ PreviewRun runPreview(const QString &text)
     clock.start();
     QElapsedTimer turn;
     turn.start();
+    double cpu = threadCpuMs();
     preview->setText(text);
     run.longest = turn.nsecsElapsed() / 1e6;
+    run.longestCpu = threadCpuMs() - cpu;
     bool painted = false;
     while (!preview->isPageComplete() || !painted) {
         turn.restart();
@@ -126,16 +139,20 @@ PreviewRun runPreview(const QString &text)
             painted = true;
             run.firstScreen = clock.nsecsElapsed() / 1e6;
         }
+        cpu = threadCpuMs();
         QCoreApplication::processEvents();
         run.longest = std::max(run.longest, turn.nsecsElapsed() / 1e6);
+        run.longestCpu = std::max(run.longestCpu, threadCpuMs() - cpu);
         if (preview->isPlanning())
             QThread::usleep(200);
     }
     // Qt's own layout of what was written goes on in steps of its own after the last piece.
     for (int i = 0; i < 50; ++i) {
         turn.restart();
+        cpu = threadCpuMs();
         QCoreApplication::processEvents();
         run.longest = std::max(run.longest, turn.nsecsElapsed() / 1e6);
+        run.longestCpu = std::max(run.longestCpu, threadCpuMs() - cpu);
     }
     run.total = clock.nsecsElapsed() / 1e6;
     return run;
@@ -171,11 +188,13 @@ void BM_MarkdownPreviewLongestHold(benchmark::State &state)
     for (auto _ : state) {
         const PreviewRun run = runPreview(text);
         worst.longest = std::max(worst.longest, run.longest);
+        worst.longestCpu = std::max(worst.longestCpu, run.longestCpu);
         worst.firstScreen = std::max(worst.firstScreen, run.firstScreen);
         worst.total = std::max(worst.total, run.total);
         state.SetIterationTime(run.total / 1e3);
     }
     state.counters["longest_ms"] = worst.longest;
+    state.counters["longest_cpu_ms"] = worst.longestCpu;
     state.counters["first_screen_ms"] = worst.firstScreen;
     state.counters["characters"] = double(text.size());
 }
@@ -200,6 +219,42 @@ void BM_MarkdownPreviewWholePage(benchmark::State &state)
     state.counters["characters"] = double(text.size());
 }
 BENCHMARK(BM_MarkdownPreviewWholePage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Resizing the window over a complete page of 1 MB: the longest turn of the event loop (in wall
+// and in the main thread's processor time) from the resize until the page is laid out again.
+void BM_MarkdownPreviewResize(benchmark::State &state)
+{
+    auto preview = shownPreview<MarkdownPreview>();
+    preview->setText(markdownNote());
+    while (preview->isPlanning())
+        QCoreApplication::processEvents();
+    preview->completePage();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    double longest = 0;
+    double longestCpu = 0;
+    int width = 700;
+    for (auto _ : state) {
+        width = width == 700 ? 900 : 700;
+        QElapsedTimer turn;
+        turn.start();
+        double cpu = threadCpuMs();
+        preview->resize(width, 700);
+        preview->viewport()->repaint();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        for (int i = 0; i < 50; ++i) {
+            turn.restart();
+            cpu = threadCpuMs();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        }
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestCpu;
+}
+BENCHMARK(BM_MarkdownPreviewResize)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 {
@@ -230,6 +285,26 @@ void BM_CSVPreviewFirstScreen(benchmark::State &state)
     state.counters["characters"] = double(text.size());
 }
 BENCHMARK(BM_CSVPreviewFirstScreen)->Unit(benchmark::kMillisecond);
+
+// A CSV note of one header and one row of 10,000 cells each: shown and painted.
+void BM_CSVPreviewWideRowFirstScreen(benchmark::State &state)
+{
+    QString row;
+    for (int i = 0; i < 10'000; ++i)
+        row += QStringLiteral("c%1,").arg(i);
+    row.chop(1);
+    const QString text = row + u'\n' + row + u'\n';
+    for (auto _ : state) {
+        auto preview = shownPreview<CSVPreview>();
+        preview->setText(text);
+        preview->tableView()->viewport()->repaint();
+        state.PauseTiming();
+        preview.reset();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_CSVPreviewWideRowFirstScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 #endif

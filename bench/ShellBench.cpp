@@ -4,7 +4,7 @@
 // the tray menu with its recent notes over 10,000 notes (each time the tray item is clicked).
 // Needs the widget library: configure with -DQUILLORY_BUILD_APP=ON.
 #if __has_include("Keyboard/KeyboardController.h")
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "DesktopPlatform.h"
 #include "Keyboard/KeyboardController.h"
@@ -54,16 +54,16 @@ struct ShellBenchModel
 void BM_KeyMonitorUnhandledKey(benchmark::State &state)
 {
     ShellBenchModel bench(1, 10);
-    KeyboardController keyboard(bench.store.get(), bench.settings.get());
+    AppActions actions;
+    KeyboardController keyboard(bench.store.get(), bench.settings.get(), &actions);
     QWidget window;
     auto *editor = new QWidget(&window);
-    AppActions::shared().mainWindow = &window;
+    actions.mainWindow = &window;
     QObject *monitor = &keyboard;
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         benchmark::DoNotOptimize(monitor->eventFilter(editor, &press));
     }
-    AppActions::shared().mainWindow = nullptr;
 }
 BENCHMARK(BM_KeyMonitorUnhandledKey)->Unit(benchmark::kMicrosecond);
 
@@ -71,7 +71,8 @@ BENCHMARK(BM_KeyMonitorUnhandledKey)->Unit(benchmark::kMicrosecond);
 void BM_FolderSubmenusRebuild200Folders(benchmark::State &state)
 {
     ShellBenchModel bench(200, 1);
-    KeyboardController keyboard(bench.store.get(), bench.settings.get());
+    AppActions actions;
+    KeyboardController keyboard(bench.store.get(), bench.settings.get(), &actions);
     QuilloryCommands commands(bench.store.get(), bench.settings.get(), &keyboard);
     QMenuBar bar;
     commands.install(&bar);
@@ -91,7 +92,8 @@ BENCHMARK(BM_FolderSubmenusRebuild200Folders)->Unit(benchmark::kMillisecond);
 void BM_TrayMenuRecentNotes10000(benchmark::State &state)
 {
     ShellBenchModel bench(50, 200);
-    MenuBarExtra extra(bench.store.get(), bench.settings.get(), nullptr);
+    AppActions actions;
+    MenuBarExtra extra(bench.store.get(), bench.settings.get(), &actions, nullptr);
     for (auto _ : state) {
         extra.rebuildMenu();
         benchmark::DoNotOptimize(extra.menu()->actions().size());

@@ -2,7 +2,7 @@
 
 #include "ContinuationBlocks.h"
 #include "SyntaxTokenKind.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

@@ -1,5 +1,5 @@
 #include "CopyContentButton.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 

@@ -1,5 +1,5 @@
 #include "DetailToolbar.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -10,8 +10,7 @@
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Platform.h"
-#include "Tarq/TarqButton.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -118,17 +117,13 @@ void DetailToolbar::setContent(NoteItem *item, const std::optional<QString> &sel
     m_formatButton->setText(item ? item->format().badge() : QStringLiteral("\u2014"));
     m_copyButton->setEnabled(item && item->isLoaded());
     m_hasSelectionTitle = hasSelectionTitle;
-    if (m_tarqButton)
-        m_tarqButton->setItem(hasSelectionTitle ? nullptr : item);
+    Q_EMIT contentChanged(actionItem());
     updatePreviewButton();
 }
 
-void DetailToolbar::setTarq(TarqController *tarq)
+void DetailToolbar::addTrailingWidget(QWidget *widget)
 {
-    Q_ASSERT(!m_tarqButton);
-    m_tarqButton = new TarqButton(m_store, tarq, this);
-    layout()->addWidget(m_tarqButton);
-    m_tarqButton->setItem(m_hasSelectionTitle ? nullptr : m_item.data());
+    layout()->addWidget(widget);
 }
 
 QString DetailToolbar::previewHelp(const NoteItem *item, const AppSettings &settings)

@@ -2,7 +2,8 @@
 
 // The detail pane's toolbar: with a note, its editable title, the format menu and the copy button (the note's
 // actions); with a multi-selection, only its title ("Confronto" or the number of notes). Menus
-// are rebuilt from the model each time they open.
+// are rebuilt from the model each time they open. Widgets the application adds after the
+// note's actions (addTrailingWidget) follow the note through contentChanged.
 
 #include <QPointer>
 #include <QWidget>
@@ -16,8 +17,6 @@ class NotesStore;
 class QLabel;
 class QMenu;
 class QToolButton;
-class TarqButton;
-class TarqController;
 
 class DetailToolbar final : public QWidget
 {
@@ -32,9 +31,10 @@ public:
     // actions while several notes are selected; isShowingDiff picks its icon.
     void setContent(NoteItem *item, const std::optional<QString> &selectionTitle, bool isShowingDiff);
 
-    // Adds the send button, which shows while a note is shown and Tarq's tool was found.
-    void setTarq(TarqController *tarq);
-    TarqButton *tarqButton() const { return m_tarqButton; }
+    // Puts widget at the end of the row, after the note's actions; the toolbar takes it as a child.
+    void addTrailingWidget(QWidget *widget);
+    // The note the actions apply to; null without a note and during a multi-selection.
+    NoteItem *actionItem() const { return m_hasSelectionTitle ? nullptr : m_item.data(); }
 
     QToolButton *formatButton() const { return m_formatButton; }
     QToolButton *previewButton() const { return m_previewButton; }
@@ -43,6 +43,11 @@ public:
     static QString previewHelp(const NoteItem *item, const AppSettings &settings);
     CopyContentButton *copyButton() const { return m_copyButton; }
     EditableTitle *title() const { return m_title; }
+
+Q_SIGNALS:
+    // Sent each time the content is set, with actionItem(), even when it is the same note: its
+    // state (loaded, format) may have changed.
+    void contentChanged(NoteItem *actionItem);
 
 private:
     void rebuildFormatMenu();
@@ -59,6 +64,5 @@ private:
     QMenu *m_formatMenu = nullptr;
     QToolButton *m_previewButton = nullptr;
     CopyContentButton *m_copyButton = nullptr;
-    TarqButton *m_tarqButton = nullptr;
     bool m_hasSelectionTitle = false;
 };

@@ -8,7 +8,7 @@
 #include "Find/FindController.h"
 #include "Views/Diff/DiffView.h"
 #include "Views/Diff/SelectionPanel.h"
-#include "Views/Hairline.h"
+#include "Views/Shared/Hairline.h"
 #include "Views/Preview/NotePreview.h"
 #include "Views/Preview/PinchToZoom.h"
 #include "NoteItem.h"

@@ -3,7 +3,7 @@
 #include "NoteItem.h"
 #include "NotesStore.h"
 #include "Views/Shared/InlineTextField.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractButton>
 #include <QFrame>

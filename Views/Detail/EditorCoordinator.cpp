@@ -37,21 +37,21 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     auto *view = new ZoomableTextView(document ? document->textDocument() : nullptr, m_host);
     view->setAccessibleName(tr("Testo della nota"));
     QPointer<AppSettings> settings = m_store ? m_store->settings() : nullptr;
-    view->onZoomStep = [settings](int step) {
+    connect(view, &ZoomableTextView::zoomStepped, view, [settings](int step) {
         if (settings)
             settings->setFontSize(EditorZoom::steppedSize(settings->fontSize(), step));
-    };
+    });
     if (!document)
         return view;
 
     QPointer<ZoomableTextView> weakView = view;
-    view->onWillInsert = [this, weakView](QStringView text) {
+    connect(view, &ZoomableTextView::aboutToInsert, this, [this, weakView](QStringView text) {
         // A paste or drop of at least two characters into an empty note asks for format
         // detection. Two clusters are told apart by looking at the first only.
         if (weakView && weakView == m_currentView && weakView->document()->isEmpty()
             && GraphemeClusters::prefixLength(text, 1) < text.size())
             m_detectFormatAfterChange = true;
-    };
+    });
     // The text was replaced by the program: its colours are stale.
     connect(document, &NoteDocument::textReplaced, view, [view] { view->setHighlightedLanguage(std::nullopt); });
     // A long text arrives a slice at a time: the view waits for it with the keys typed meanwhile.
@@ -59,10 +59,10 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     connect(document, &NoteDocument::awaitedTextArrived, view, [view] { view->moveCursor(QTextCursor::Start); });
     // Saving everything plays held keys at once, so that they reach the disk.
     QPointer<NoteDocument> weakDocument = document;
-    view->onHoldingInput = [weakDocument] {
+    connect(view, &ZoomableTextView::holdingInputStarted, view, [weakDocument] {
         if (weakDocument)
             weakDocument->setHasHeldInput(true);
-    };
+    });
     connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });
     // The view shows the document's text: it must go before the text does.
     QPointer<EditorCoordinator> coordinator = this;

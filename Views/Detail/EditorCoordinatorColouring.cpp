@@ -12,12 +12,10 @@
 #include "SyntaxHighlighter.h"
 #include "ZoomableTextView.h"
 
-#include <QCoreApplication>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <algorithm>
 
 namespace {
@@ -88,7 +86,7 @@ void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, 
         m_store->platform().cancel(*m_highlightTask);
     m_highlightTask.reset();
     // A colouring still running elsewhere for this view is superseded.
-    const quint64 generation = view->nextColouringGeneration();
+    view->colouring().cancel();
     view->setHighlightedLanguage(language);
     view->setHighlightedWindow(std::nullopt);
     BlockFormatLayers *layers = view->layers();
@@ -112,24 +110,17 @@ void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, 
     }
 
     // Longer than a frame: tokenise a copy elsewhere, paint only the same text.
-    const int revision = document->revision();
-    QPointer<ZoomableTextView> target = view;
     QPointer<EditorCoordinator> self = this;
-    const SyntaxLanguage tokenised = *language;
-    QThreadPool::globalInstance()->start([=, text = std::move(text)] {
-        QList<SyntaxToken> tokens = SyntaxHighlighter::tokens(text, tokenised, window);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [=, tokens = std::move(tokens)] {
-                if (!target || target->colouringGeneration() != generation
-                    || target->document()->revision() != revision)
-                    return;
-                target->layers()->setSyntax(window, tokens);
-                if (self)
-                    Q_EMIT self->backgroundColouringApplied();
-            },
-            Qt::QueuedConnection);
-    });
+    view->colouring().start(
+        [view] { return quint64(view->document()->revision()); },
+        [text = std::move(text), language = *language, window](const BackgroundWork::Token &) {
+            return SyntaxHighlighter::tokens(text, language, window);
+        },
+        [view, self, window](const QList<SyntaxToken> &tokens) {
+            view->layers()->setSyntax(window, tokens);
+            if (self)
+                Q_EMIT self->backgroundColouringApplied();
+        });
 }
 
 void EditorCoordinator::scheduleHighlight(std::chrono::milliseconds delay)

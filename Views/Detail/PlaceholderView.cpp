@@ -1,6 +1,6 @@
 #include "PlaceholderView.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

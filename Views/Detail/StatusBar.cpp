@@ -1,8 +1,8 @@
 #include "StatusBar.h"
 
-#include "Views/Hairline.h"
+#include "Views/Shared/Hairline.h"
 #include "NoteItem.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 #include "ZoomControl.h"
 
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "ZoomControl.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
 #include "AppSettings.h"
 #include "EditorZoom.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -3,7 +3,7 @@
 #include "ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "NoteDocumentLayout.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -223,8 +223,7 @@ void ZoomableTextView::magnify(double magnification, bool gestureEnded)
     m_pendingMagnification += magnification;
     while (std::abs(m_pendingMagnification) >= magnificationPerStep) {
         const int step = m_pendingMagnification > 0 ? 1 : -1;
-        if (onZoomStep)
-            onZoomStep(step);
+        Q_EMIT zoomStepped(step);
         m_pendingMagnification -= step * magnificationPerStep;
     }
     if (gestureEnded)
@@ -331,8 +330,7 @@ void ZoomableTextView::wheelEvent(QWheelEvent *event)
     m_pendingWheel += event->angleDelta().y();
     while (std::abs(m_pendingWheel) >= wheelNotch) {
         const int step = m_pendingWheel > 0 ? 1 : -1;
-        if (onZoomStep)
-            onZoomStep(step);
+        Q_EMIT zoomStepped(step);
         m_pendingWheel -= step * wheelNotch;
     }
     event->accept();
@@ -365,8 +363,8 @@ bool ZoomableTextView::hold(const QEvent *event)
     } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
         return false;
     }
-    if (m_heldKeys.empty() && onHoldingInput)
-        onHoldingInput();
+    if (m_heldKeys.empty())
+        Q_EMIT holdingInputStarted();
     m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
     return true;
 }
@@ -468,8 +466,7 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 
 void ZoomableTextView::willInsert(QStringView text)
 {
-    if (onWillInsert)
-        onWillInsert(text);
+    Q_EMIT aboutToInsert(text);
 }
 
 bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)

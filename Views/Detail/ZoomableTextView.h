@@ -2,13 +2,14 @@
 
 // The editor's text view: a plain-text edit over one note's text document, configured once for
 // plain editing (no rich text, no automatic substitutions) with the editor's inset. It turns
-// trackpad pinches and Ctrl+wheel into whole zoom steps handed to onZoomStep, which the
+// trackpad pinches and Ctrl+wheel into whole zoom steps (zoomStepped), which the
 // coordinator turns into the font-size setting; the view never zooms its own font. It also
 // remembers what was last applied to it (wrap, syntax colouring) so the coordinator redoes only
 // what changed, and tells the coordinator what is about to be inserted (format detection on a
 // paste into an empty note). Which document it shows and when it is restyled is the
 // coordinator's business.
 
+#include "BackgroundWork.h"
 #include "BlockFormatLayers.h"
 #include "EditorStyle.h"
 #include "SyntaxLanguage.h"
@@ -16,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,13 +40,6 @@ public:
     explicit ZoomableTextView(QTextDocument *document = nullptr, QWidget *parent = nullptr);
     ~ZoomableTextView() override;
 
-    // Called with +1 or -1 for each whole zoom step of a pinch or of Ctrl+wheel.
-    std::function<void(int step)> onZoomStep;
-    // Called with the text a paste, a drop, a key or an input method is about to insert.
-    std::function<void(QStringView text)> onWillInsert;
-    // Called when the view starts holding keys for its document (see setHoldingKeys()).
-    std::function<void()> onHoldingInput;
-
     std::optional<bool> appliedWrap() const { return m_appliedWrap; }
     void applyWrap(bool wrap);
     // The language whose colours the view shows; none when it shows none or must be recoloured.
@@ -58,10 +51,9 @@ public:
     double pendingMagnification() const { return m_pendingMagnification; }
     // Syntax colours and find highlights, painted as layout formats of the blocks.
     BlockFormatLayers *layers() const { return m_layers; }
-    // Bumped by every colouring: a colouring finished elsewhere applies only while it is the
-    // latest.
-    quint64 nextColouringGeneration() { return ++m_colouringGeneration; }
-    quint64 colouringGeneration() const { return m_colouringGeneration; }
+    // The colouring worked out off the main thread for this view: each colouring supersedes the
+    // one before, whose tokens are then never painted.
+    BackgroundWork &colouring() { return m_colouring; }
     // The whole text with line feeds between lines (what searching and colouring read). Its
     // positions, and those of every range the view takes and gives, are the text's: the cuts
     // between the blocks of a long line are none of its characters (see ContinuationBlocks).
@@ -93,6 +85,14 @@ public:
     ContinuationBlocks &cuts() const;
     // Inserts text at the caret, replacing the selection, as one step of the undo history.
     void insertText(QStringView text);
+
+Q_SIGNALS:
+    // +1 or -1 for each whole zoom step of a pinch or of Ctrl+wheel.
+    void zoomStepped(int step);
+    // The text a paste, a drop, a key or an input method is about to insert.
+    void aboutToInsert(QStringView text);
+    // The view started holding keys for its document (see setHoldingKeys()).
+    void holdingInputStarted();
 
 public Q_SLOTS:
     // Cuts the selection, keeping a line whose start it took a line of its own.
@@ -134,7 +134,7 @@ private:
     std::optional<TextRange> m_highlightedWindow;
     double m_pendingMagnification = 0;
     BlockFormatLayers *m_layers = nullptr;
-    quint64 m_colouringGeneration = 0;
+    BackgroundWork m_colouring{this};
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
     std::vector<std::unique_ptr<QEvent>> m_heldKeys;

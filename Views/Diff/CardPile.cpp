@@ -2,7 +2,7 @@
 
 #include "NoteCard.h"
 #include "NoteItem.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QPainter>
 

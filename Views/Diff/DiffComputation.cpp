@@ -5,14 +5,6 @@
 #include "NoteDocument.h"
 #include "NoteItem.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
-struct DiffComputation::Job
-{
-    std::atomic_bool cancelled{false};
-    bool launched = false;
-};
 
 namespace {
 
@@ -49,18 +41,14 @@ DiffComputation::DiffComputation(QObject *parent)
 {
 }
 
-DiffComputation::~DiffComputation()
-{
-    if (m_job)
-        m_job->cancelled = true;
-}
+DiffComputation::~DiffComputation() = default;
 
 void DiffComputation::request(NoteItem *oldNote, NoteItem *newNote)
 {
     Q_ASSERT(oldNote && newNote);
     m_isActive = true;
     if (oldNote == m_old && newNote == m_new && oldNote->id() == m_oldID && newNote->id() == m_newID
-        && (m_isCurrent || m_job))
+        && (m_isCurrent || isRunning()))
         return;
     if (m_old)
         disconnect(m_old, nullptr, this, nullptr);
@@ -81,16 +69,14 @@ void DiffComputation::cancel()
     m_isActive = false;
     // A finished comparison stays, its texts still watched, so that showing the pair again
     // costs nothing; half-done work is no result for anyone.
-    if (m_job)
+    if (isRunning())
         forget();
 }
 
 void DiffComputation::forget()
 {
-    if (m_job) {
-        m_job->cancelled = true;
-        m_job.reset();
-    }
+    m_work.cancel();
+    m_waitsForReaders = false;
     m_oldReader.reset();
     m_newReader.reset();
     if (m_old)
@@ -135,11 +121,10 @@ void DiffComputation::textsChanged()
 
 void DiffComputation::start()
 {
-    if (m_job)
-        m_job->cancelled = true;
+    m_work.cancel();
     m_isCurrent = false;
     m_result.reset();
-    m_job = std::make_shared<Job>();
+    m_waitsForReaders = true;
     m_oldReader = readerFor(m_old);
     m_newReader = m_new != m_old ? readerFor(m_new) : nullptr;
     for (DocumentTextReader *reader : {m_oldReader.get(), m_newReader.get()}) {
@@ -152,8 +137,7 @@ void DiffComputation::start()
 
 void DiffComputation::launchWhenRead()
 {
-    const std::shared_ptr<Job> job = m_job;
-    if (!job || job->launched)
+    if (!m_waitsForReaders)
         return;
     // One document at a time: two readers' slices in one turn would make the turn twice as long.
     for (DocumentTextReader *reader : {m_oldReader.get(), m_newReader.get()}) {
@@ -163,32 +147,21 @@ void DiffComputation::launchWhenRead()
             return;
         }
     }
-    job->launched = true;
+    m_waitsForReaders = false;
     // Shared values: the worker reads them while the model may change its own, which detaches
     // on the main thread.
     TextSource oldSource = m_oldReader ? TextSource{{}, m_oldReader->takeText(), true} : textOf(m_old);
     TextSource newSource = m_newReader ? TextSource{{}, m_newReader->takeText(), true}
                                        : m_new == m_old ? oldSource : textOf(m_new);
-    QPointer<DiffComputation> self(this);
-    QThreadPool::globalInstance()->start([job, self, oldSource = std::move(oldSource), newSource = std::move(newSource)] {
-        const QString oldText = oldSource.toString();
-        const QString newText = newSource.toString();
-        std::shared_ptr<const ComparedTexts> texts = ComparedTexts::compute(oldText, newText, &job->cancelled);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [job, self, texts = std::move(texts)]() mutable {
-                if (self)
-                    self->deliver(job, std::move(texts));
-            },
-            Qt::QueuedConnection);
-    });
+    m_work.start(
+        [oldSource = std::move(oldSource), newSource = std::move(newSource)](const BackgroundWork::Token &token) {
+            return ComparedTexts::compute(oldSource.toString(), newSource.toString(), token.flag());
+        },
+        [this](std::shared_ptr<const ComparedTexts> texts) { deliver(std::move(texts)); });
 }
 
-void DiffComputation::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const ComparedTexts> texts)
+void DiffComputation::deliver(std::shared_ptr<const ComparedTexts> texts)
 {
-    if (job != m_job || job->cancelled || !texts)
-        return;
-    m_job.reset();
     m_result = std::move(texts);
     m_isCurrent = true;
     Q_EMIT finished();

@@ -8,10 +8,11 @@
 // starts the work again. A note edited since it last kept its text has its document read out
 // first, a slice per turn of the event loop (DocumentTextReader), so the window never waits.
 
+#include "BackgroundWork.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
-#include <atomic>
 #include <memory>
 
 class ComparedTexts;
@@ -36,7 +37,7 @@ public:
 
     // The comparison of the requested pair, or null while it is being worked out.
     std::shared_ptr<const ComparedTexts> result() const { return m_result; }
-    bool isRunning() const { return m_job != nullptr; }
+    bool isRunning() const { return m_waitsForReaders || m_work.isRunning(); }
 
 Q_SIGNALS:
     // The work for the requested pair started: result() is null until finished().
@@ -44,15 +45,13 @@ Q_SIGNALS:
     void finished();
 
 private:
-    struct Job;
-
     void watch(NoteItem *note);
     void textsChanged();
     void forget();
     void start();
     // Hands the pair's texts to the worker once no document is left to read.
     void launchWhenRead();
-    void deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const ComparedTexts> texts);
+    void deliver(std::shared_ptr<const ComparedTexts> texts);
 
     QPointer<NoteItem> m_old;
     QPointer<NoteItem> m_new;
@@ -63,7 +62,9 @@ private:
     // Whether the pair is on show (requested and not cancelled since).
     bool m_isActive = false;
     std::shared_ptr<const ComparedTexts> m_result;
-    std::shared_ptr<Job> m_job;
+    // The pair's texts are being read out of their documents before the work can start.
+    bool m_waitsForReaders = false;
+    BackgroundWork m_work{this};
     // Reading out a side's edited document; null when its note's kept text is current. Kept
     // until the next start: they may not be deleted while they send finished().
     std::unique_ptr<DocumentTextReader> m_oldReader;

@@ -3,7 +3,7 @@
 #include "Views/ThemeIcon.h"
 
 #include "ComparedTexts.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QEvent>
 #include <QHelpEvent>

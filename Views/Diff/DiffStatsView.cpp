@@ -1,6 +1,6 @@
 #include "DiffStatsView.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

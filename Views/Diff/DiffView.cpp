@@ -1,5 +1,5 @@
 #include "DiffView.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/Shared/ReadableCheckBoxStyle.h"
 #include "Views/Shared/SegmentedButtonStyle.h"
@@ -12,8 +12,8 @@
 #include "NotePill.h"
 #include "NotesStore.h"
 #include "OverviewRuler.h"
-#include "Views/Hairline.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Hairline.h"
+#include "Views/Shared/Theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "Views/ThemeIcon.h"
 
 #include "NoteItem.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QIcon>
 #include <QLocale>

@@ -5,7 +5,7 @@
 // The card follows its note's name, folder, snippet and count. paint() draws a card anywhere,
 // so the fanned pile of the panel can draw turned cards without a widget for each.
 
-#include "Views/ThemeColor.h"
+#include "Views/Shared/ThemeColor.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "NotePill.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "Views/ThemeColor.h"
+#include "Views/Shared/ThemeColor.h"
 
 class NotePill final : public QWidget
 {

@@ -1,8 +1,8 @@
 #include "OverviewRuler.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "ComparedTexts.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 #include "SelectionPanel.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -9,7 +9,7 @@
 #include "NotesStore.h"
 #include "Platform.h"
 #include "Views/Sidebar/MoveToFolderMenuItems.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QBoxLayout>
 #include <QIcon>

@@ -2,8 +2,9 @@
 
 #include "CSVParser.h"
 #include "CSVTableModel.h"
+#include "CodePoints.h"
 #include "PreviewHeader.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -18,16 +19,6 @@
 #include <locale.h>
 
 namespace {
-
-// User-perceived length is not needed for a width estimate: code points are close enough and
-// cost nothing to count.
-qsizetype codePoints(QStringView text)
-{
-    qsizetype count = 0;
-    for (const QChar unit : text)
-        count += unit.isLowSurrogate() ? 0 : 1;
-    return count;
-}
 
 int digits(qsizetype number)
 {
@@ -179,7 +170,7 @@ void CSVPreview::analyse()
         const QStringList &row = m_table.rows.at(r);
         for (qsizetype c = 0; c < row.size(); ++c) {
             const QString &cell = row.at(c);
-            m_longestCells[c] = std::max(m_longestCells[c], codePoints(cell));
+            m_longestCells[c] = std::max(m_longestCells[c], CodePoints::count(cell));
             // The first row is a likely header whatever the toggle says.
             if (r == 0 || cell.isEmpty() || !numeric[c])
                 continue;

@@ -7,11 +7,9 @@
 #include "JSONTree.h"
 #include "JSONTreeView.h"
 #include "PreviewHeader.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -54,9 +52,9 @@ JSONPreview::JSONPreview(QWidget *parent)
 
     m_stack = new QStackedWidget(this);
     m_tree = new JSONTreeView(m_stack);
-    m_tree->onToggle = [this](int row) { toggle(row); };
-    m_tree->onCopyValue = [this](int row) { copyValue(row); };
-    m_tree->onCopyPath = [this](int row) { copyPath(row); };
+    connect(m_tree, &JSONTreeView::toggleRequested, this, &JSONPreview::toggle);
+    connect(m_tree, &JSONTreeView::copyValueRequested, this, &JSONPreview::copyValue);
+    connect(m_tree, &JSONTreeView::copyPathRequested, this, &JSONPreview::copyPath);
     m_stack->addWidget(m_tree);
     m_invalid = new QWidget(m_stack);
     m_invalid->setObjectName(QStringLiteral("jsonInvalid"));
@@ -84,8 +82,6 @@ JSONPreview::JSONPreview(QWidget *parent)
             &QScrollBar::setValue);
     m_stack->addWidget(m_invalid);
     column->addWidget(m_stack, 1);
-
-    onCopy = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
 }
 
 JSONPreview::~JSONPreview() = default;
@@ -173,8 +169,8 @@ void JSONPreview::collapseAll()
 
 void JSONPreview::format()
 {
-    if (canFormat() && onFormat)
-        onFormat(JSONFormatter::prettyPrinted(*m_parsed, indent));
+    if (canFormat())
+        Q_EMIT formatRequested(JSONFormatter::prettyPrinted(*m_parsed, indent));
 }
 
 void JSONPreview::toggle(int row)
@@ -189,25 +185,25 @@ void JSONPreview::toggle(int row)
 void JSONPreview::copyValue(int row)
 {
     const QList<JSONTreeRow> &current = rows();
-    if (row < 0 || row >= current.size() || !onCopy)
+    if (row < 0 || row >= current.size())
         return;
     const JSONValue &value = current.at(row).value;
     if (value.isContainer())
-        onCopy(JSONFormatter::prettyPrinted(value, indent));
+        Q_EMIT copyRequested(JSONFormatter::prettyPrinted(value, indent));
     else if (value.isString())
-        onCopy(value.text());
+        Q_EMIT copyRequested(value.text());
     else
-        onCopy(JSONFormatter::minified(value));
+        Q_EMIT copyRequested(JSONFormatter::minified(value));
 }
 
 void JSONPreview::copyPath(int row)
 {
     const QList<JSONTreeRow> &current = rows();
-    if (row < 0 || row >= current.size() || !onCopy)
+    if (row < 0 || row >= current.size())
         return;
     // A repeated key's member index belongs to the row's identity, not to its path.
     static const QRegularExpression repeatSuffix(QStringLiteral("#\\d+$"));
-    onCopy(QString(current.at(row).id).remove(repeatSuffix));
+    Q_EMIT copyRequested(QString(current.at(row).id).remove(repeatSuffix));
 }
 
 QList<JSONPreview::ContextLine> JSONPreview::contextLines(const QString &source, qsizetype errorLine)

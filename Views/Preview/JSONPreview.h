@@ -17,7 +17,6 @@
 
 #include <QHash>
 #include <QWidget>
-#include <functional>
 #include <limits>
 
 class JSONTreeView;
@@ -54,11 +53,6 @@ public:
     void setText(const QString &text);
     void setBaseSize(double baseSize);
 
-    // Replaces the note's text (the host hands it to the notes model).
-    std::function<void(const QString &text)> onFormat;
-    // Puts a text on the clipboard.
-    std::function<void(const QString &text)> onCopy;
-
     bool isValid() const { return m_parsed.hasValue(); }
     QString summary() const;
     const QList<JSONTreeRow> &rows() const;
@@ -76,6 +70,12 @@ public:
     // The source lines around an error's line (at most contextRadius either side), numbered as
     // the parser counts lines.
     static QList<ContextLine> contextLines(const QString &source, qsizetype errorLine);
+
+Q_SIGNALS:
+    // The note's text should become text (the host hands it to the notes model).
+    void formatRequested(const QString &text);
+    // The text should go on the clipboard.
+    void copyRequested(const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -1,7 +1,8 @@
 #include "JSONTreeView.h"
 
+#include "CodePoints.h"
 #include "JSONFormatter.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -14,14 +15,6 @@
 #include <cmath>
 
 namespace {
-
-qsizetype codePoints(QStringView text)
-{
-    qsizetype count = 0;
-    for (const QChar unit : text)
-        count += unit.isLowSurrogate() ? 0 : 1;
-    return count;
-}
 
 // The UTF-16 offset of the code point number `index` at or after `from`.
 qsizetype advanceCodePoints(QStringView text, qsizetype from, qsizetype count)
@@ -113,8 +106,8 @@ void JSONTreeView::setRows(QList<JSONTreeRow> rows)
             if (c < u' ')
                 c = u' ';
         }
-        line.labelChars = codePoints(line.label);
-        line.valueChars = codePoints(line.value);
+        line.labelChars = CodePoints::count(line.label);
+        line.valueChars = CodePoints::count(line.value);
         m_lines.push_back(std::move(line));
     }
     relayout();
@@ -224,7 +217,7 @@ void JSONTreeView::paintEvent(QPaintEvent *)
             painter.setPen(tree.label.kind == JSONTreeRow::Label::Kind::index ? secondary : text);
             painter.drawText(QPointF(x, baseline), name);
             painter.setPen(tertiary);
-            painter.drawText(QPointF(x + double(codePoints(name)) * m_advance, baseline), QStringLiteral(": "));
+            painter.drawText(QPointF(x + double(CodePoints::count(name)) * m_advance, baseline), QStringLiteral(": "));
             x += double(line.labelChars) * m_advance;
         }
 
@@ -260,8 +253,8 @@ void JSONTreeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     const int row = rowAt(int(event->position().y()));
-    if (row >= 0 && m_rows.at(row).value.isContainer() && onToggle)
-        onToggle(row);
+    if (row >= 0 && m_rows.at(row).value.isContainer())
+        Q_EMIT toggleRequested(row);
     event->accept();
 }
 
@@ -272,12 +265,10 @@ void JSONTreeView::contextMenuEvent(QContextMenuEvent *event)
         return;
     QMenu menu(this);
     menu.addAction(tr("Copia valore"), this, [this, row] {
-        if (onCopyValue)
-            onCopyValue(row);
+        Q_EMIT copyValueRequested(row);
     });
     menu.addAction(tr("Copia percorso"), this, [this, row] {
-        if (onCopyPath)
-            onCopyPath(row);
+        Q_EMIT copyPathRequested(row);
     });
     menu.exec(event->globalPos());
 }

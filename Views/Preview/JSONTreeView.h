@@ -10,7 +10,6 @@
 #include "JSONTreeRow.h"
 
 #include <QAbstractScrollArea>
-#include <functional>
 #include <vector>
 
 class JSONTreeView final : public QAbstractScrollArea
@@ -43,9 +42,11 @@ public:
     double rowTop(int row) const;
     double rowHeight(int row) const;
 
-    std::function<void(int row)> onToggle;
-    std::function<void(int row)> onCopyValue;
-    std::function<void(int row)> onCopyPath;
+Q_SIGNALS:
+    // A click on a container's row, and the row menu's two entries.
+    void toggleRequested(int row);
+    void copyValueRequested(int row);
+    void copyPathRequested(int row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,13 +2,13 @@
 
 #include "MarkdownInlineParser.h"
 #include "SyntaxHighlighter.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextTable>
 #include <algorithm>
 #include <array>
 
@@ -39,8 +39,10 @@ public:
         , m_base(baseSize)
         , m_palette(palette)
         , m_cursor(document)
-        , m_metrics(Theme::font(baseSize))
+        , m_baseMetrics(Theme::font(baseSize))
     {
+        m_bodyCell = charFormat(m_base * 0.95, QFont::Normal, m_palette.color(QPalette::Text));
+        m_headerCell = charFormat(m_base * 0.95, QFont::DemiBold, m_palette.color(QPalette::Text));
     }
 
     bool write(qsizetype budget)
@@ -65,6 +67,12 @@ public:
     qsizetype written() const { return m_next; }
     qsizetype lastCost() const { return m_lastCost; }
     const MarkdownDocument::Anchors &anchors() const { return m_anchors; }
+
+    const MarkdownDocument::TableColumns *tableColumns(int box) const
+    {
+        const auto found = m_tables.constFind(box);
+        return found == m_tables.cend() ? nullptr : &*found;
+    }
 
     std::optional<qsizetype> headingItem(const QString &slug) const
     {
@@ -96,10 +104,10 @@ private:
 
     double indent(const MarkdownPageItem &item) const
     {
-        return MarkdownDocument::Geometry::of(item.levels, m_base, m_metrics).starts.last();
+        return MarkdownDocument::Geometry::of(item.levels, m_base, m_baseMetrics).starts.last();
     }
 
-    // The empty blocks Qt keeps before and after every table take no room.
+    // An empty page's one block takes no room.
     static QTextBlockFormat spacerFormat()
     {
         QTextBlockFormat format;
@@ -108,22 +116,23 @@ private:
     }
 
     // Starts a text block: takes over the empty block the cursor stands in, or adds one.
-    void beginBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
+    void beginBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
     {
-        m_afterTable = false;
+        if (std::exchange(m_afterTableRow, false))
+            format.setTopMargin(format.topMargin() + MarkdownDocument::cellPaddingY);
         if (m_fresh) {
-            // Not setBlockCharFormat: in a table cell the first block's character format is
-            // the cell's own format (padding, background).
             m_cursor.setBlockFormat(format);
             m_cursor.setCharFormat(charFormat);
             m_fresh = false;
         } else {
             m_cursor.insertBlock(format, charFormat);
         }
+        m_cursor.block().setUserState(m_item);
     }
 
     void insertItem(const MarkdownPageItem &item, qsizetype index)
     {
+        m_item = int(index);
         switch (item.kind) {
         case MarkdownPageItem::Kind::text:
             insertText(item, index);
@@ -135,8 +144,8 @@ private:
         case MarkdownPageItem::Kind::headingRule:
             insertRule(item, index);
             break;
-        case MarkdownPageItem::Kind::table:
-            insertTable(item, index);
+        case MarkdownPageItem::Kind::tableRow:
+            insertTableRow(item, index);
             break;
         }
     }
@@ -177,7 +186,6 @@ private:
     void insertText(const MarkdownPageItem &item, qsizetype index)
     {
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setTopMargin(m_base * item.gap);
         format.setLeftMargin(indent(item));
         QTextCharFormat base;
@@ -203,7 +211,6 @@ private:
     void insertCode(const MarkdownPageItem &item, qsizetype index)
     {
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setNonBreakableLines(true);
         format.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
         format.setLeftMargin(indent(item) + MarkdownDocument::codePaddingX);
@@ -218,7 +225,6 @@ private:
     void insertRule(const MarkdownPageItem &item, qsizetype index)
     {
         QTextBlockFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
         format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                            QTextLength(QTextLength::PercentageLength, 100));
         format.setLeftMargin(indent(item));
@@ -229,86 +235,184 @@ private:
             format.setBottomMargin(m_base * 0.4);
             format.setLineHeight(2, QTextBlockFormat::FixedHeight);
         }
-        // The empty block Qt keeps after a table draws a ruler beside the table, not below it.
-        if (m_fresh && m_afterTable) {
-            m_cursor.insertBlock(format, QTextCharFormat());
-            m_fresh = false;
-            m_afterTable = false;
-            return;
-        }
         beginBlock(format, QTextCharFormat());
     }
 
-    void insertTable(const MarkdownPageItem &item, qsizetype index)
+    // The width of runs as the page lays them out in a cell.
+    double advance(const QList<MarkdownPageRun> &runs, const QTextCharFormat &base)
     {
-        const int columns = int(std::max<qsizetype>(item.rows.isEmpty() ? 1 : item.rows.first().size(), 1));
-        if (!m_fresh)
-            m_cursor.insertBlock(spacerFormat(), QTextCharFormat());
-        else
-            m_cursor.setBlockFormat(spacerFormat());
-        QTextTableFormat format;
-        format.setProperty(MarkdownDocument::itemProperty, int(index));
-        format.setTopMargin(m_base * item.gap);
-        format.setLeftMargin(indent(item));
-        format.setBorder(1);
-        format.setBorderBrush(Theme::separator().resolved(m_palette));
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
-        format.setCellSpacing(0);
-        format.setCellPadding(0);
-        format.setHeaderRowCount(item.hasHeader ? 1 : 0);
-        if (!item.columnShares.isEmpty()) {
-            QList<QTextLength> widths;
-            for (double share : item.columnShares)
-                widths.append(QTextLength(QTextLength::PercentageLength, share));
-            format.setColumnWidthConstraints(widths);
-            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        }
-        QTextTable *table = m_cursor.insertTable(int(item.rows.size()), columns, format);
+        double width = 0;
+        for (const MarkdownPageRun &run : runs)
+            width += metricsFor(run, base).horizontalAdvance(run.text);
+        return width;
+    }
 
-        const QColor colour = foreground(item);
-        const QColor headerFill = Theme::subtleFill().resolved(m_palette);
-        const QTextCharFormat body = charFormat(m_base * 0.95, QFont::Normal, colour);
-        const QTextCharFormat header = charFormat(m_base * 0.95, QFont::DemiBold, colour);
-        for (int row = 0; row < item.rows.size(); ++row) {
-            const bool isHeader = item.hasHeader && row == 0;
-            const QList<QString> &cells = item.rows.at(row);
-            for (int column = 0; column < columns; ++column) {
-                QTextTableCell cell = table->cellAt(row, column);
-                QTextTableCellFormat cellFormat;
-                cellFormat.setLeftPadding(10);
-                cellFormat.setRightPadding(10);
-                cellFormat.setTopPadding(6);
-                cellFormat.setBottomPadding(6);
-                if (isHeader)
-                    cellFormat.setBackground(headerFill);
-                cell.setFormat(cellFormat);
-                // An alignment list shorter than the header reads as leading.
-                const MarkdownTable::Alignment alignment =
-                        item.alignments.value(column, MarkdownTable::Alignment::leading);
-                QTextBlockFormat block;
-                block.setAlignment(alignment == MarkdownTable::Alignment::center     ? Qt::AlignHCenter
-                                   : alignment == MarkdownTable::Alignment::trailing ? Qt::AlignRight
-                                                                                     : Qt::AlignLeft);
-                m_cursor = cell.firstCursorPosition();
-                const QTextCharFormat &base = isHeader ? header : body;
-                m_cursor.setBlockFormat(block);
-                m_cursor.setCharFormat(base);
-                bool first = true;
-                for (const QList<MarkdownPageRun> &line :
-                     MarkdownPagePlan::splitLines(MarkdownPagePlan::inlineRuns(cells.value(column)))) {
-                    if (!first)
-                        m_cursor.insertBlock(block, base);
-                    first = false;
-                    insertRuns(line, base);
+    const QFontMetricsF &metricsFor(const MarkdownPageRun &run, const QTextCharFormat &base)
+    {
+        // The font of a run depends only on its style and on the row's weight.
+        const int key = run.style | (base.fontWeight() << 8);
+        auto found = m_metrics.find(key);
+        if (found == m_metrics.end())
+            found = m_metrics.insert(key, QFontMetricsF(runFormat(run, base).font()));
+        return *found;
+    }
+
+    const MarkdownDocument::TableColumns &columnsOf(const MarkdownPageItem &item)
+    {
+        auto found = m_tables.find(item.box);
+        if (found != m_tables.end())
+            return *found;
+        const MarkdownPageTable &table = *item.table;
+        MarkdownDocument::TableColumns columns;
+        columns.edges.append(0);
+        const double minimum = 2 * MarkdownDocument::cellPaddingX + m_base;
+        for (qsizetype column = 0; column < table.headerCells.size(); ++column) {
+            const double text = std::max(advance(table.headerCells.at(column), m_headerCell),
+                                         advance(table.widestCells.value(column), m_bodyCell));
+            // A little room for what measuring runs apart misses of their joined shaping.
+            const double width = std::clamp(std::ceil(text) + 2 + 2 * MarkdownDocument::cellPaddingX, minimum,
+                                            MarkdownDocument::maxTableColumnWidth);
+            columns.edges.append(columns.edges.last() + width);
+        }
+        return *m_tables.insert(item.box, columns);
+    }
+
+    // How many characters from the start of text fit in room, never ending inside a surrogate
+    // pair: a guess from the average width, corrected by measuring, so a long word costs a few
+    // measurements per line rather than one per character.
+    static qsizetype fitting(const QFontMetricsF &metrics, QStringView text, double room)
+    {
+        const auto widthOf = [&](qsizetype count) { return metrics.horizontalAdvance(text.first(count).toString()); };
+        const double average = std::max(1.0, metrics.averageCharWidth());
+        qsizetype count = std::clamp<qsizetype>(qsizetype(room / average), 0, text.size());
+        double width = widthOf(count);
+        while (count > 0 && width > room) {
+            count -= std::max<qsizetype>(1, qsizetype((width - room) / average));
+            count = std::max<qsizetype>(count, 0);
+            width = widthOf(count);
+        }
+        while (count < text.size() && widthOf(count + 1) <= room)
+            ++count;
+        if (count > 0 && count < text.size() && text[count - 1].isHighSurrogate())
+            --count;
+        return count;
+    }
+
+    // Breaks a cell's runs into lines no wider than width: at spaces, or inside a word longer
+    // than a line.
+    QList<QList<MarkdownPageRun>> wrapCell(const QList<MarkdownPageRun> &runs, double width,
+                                           const QTextCharFormat &base)
+    {
+        if (advance(runs, base) <= width)
+            return {runs};
+        QList<QList<MarkdownPageRun>> lines(1);
+        double x = 0;
+        const auto append = [&](const MarkdownPageRun &run, QStringView piece) {
+            if (!lines.last().isEmpty() && lines.last().last().style == run.style && lines.last().last().link == run.link)
+                lines.last().last().text += piece;
+            else
+                lines.last().append({piece.toString(), run.style, run.link, run.syntaxKind});
+        };
+        for (const MarkdownPageRun &run : runs) {
+            const QFontMetricsF &metrics = metricsFor(run, base);
+            QStringView text = run.text;
+            while (!text.isEmpty()) {
+                qsizetype end = text.indexOf(u' ');
+                end = end < 0 ? text.size() : end + 1;
+                const QStringView word = text.first(end);
+                text = text.sliced(end);
+                const double wordWidth = metrics.horizontalAdvance(word.trimmed().toString());
+                if (x > 0 && x + wordWidth > width) {
+                    lines.emplaceBack();
+                    x = 0;
+                }
+                if (wordWidth <= width) {
+                    append(run, word);
+                    x += metrics.horizontalAdvance(word.toString());
+                    continue;
+                }
+                // A word wider than the column: as many characters per line as fit.
+                for (QStringView rest = word; !rest.isEmpty();) {
+                    qsizetype count = fitting(metrics, rest, width - x);
+                    if (count == 0 && x > 0) {
+                        lines.emplaceBack();
+                        x = 0;
+                        continue;
+                    }
+                    count = std::max<qsizetype>(count, rest[0].isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+                    append(run, rest.first(count));
+                    x += metrics.horizontalAdvance(rest.first(count).toString());
+                    rest = rest.sliced(count);
+                    if (!rest.isEmpty()) {
+                        lines.emplaceBack();
+                        x = 0;
+                    }
                 }
             }
         }
-        m_cursor = table->lastCursorPosition();
-        m_cursor.movePosition(QTextCursor::NextBlock);
-        m_cursor.setBlockFormat(spacerFormat());
-        m_fresh = true;
-        m_afterTable = true;
+        return lines;
+    }
+
+    void insertTableRow(const MarkdownPageItem &item, qsizetype index)
+    {
+        const MarkdownDocument::TableColumns &columns = columnsOf(item);
+        const bool isHeader = item.tableRow == 0;
+        const QTextCharFormat &base = isHeader ? m_headerCell : m_bodyCell;
+        const QColor colour = foreground(item);
+
+        QTextBlockFormat format;
+        format.setLeftMargin(indent(item));
+        format.setNonBreakableLines(true);
+        QList<QTextOption::Tab> tabs;
+        QList<QList<QList<MarkdownPageRun>>> cellLines;
+        qsizetype lineCount = 1;
+        for (qsizetype column = 0; column + 1 < columns.edges.size(); ++column) {
+            const double left = columns.edges.at(column) + MarkdownDocument::cellPaddingX;
+            const double right = columns.edges.at(column + 1) - MarkdownDocument::cellPaddingX;
+            switch (item.table->alignments.value(column)) {
+            case MarkdownTable::Alignment::leading:
+                tabs.append(QTextOption::Tab(left, QTextOption::LeftTab));
+                break;
+            case MarkdownTable::Alignment::center:
+                tabs.append(QTextOption::Tab((left + right) / 2, QTextOption::CenterTab));
+                break;
+            case MarkdownTable::Alignment::trailing:
+                tabs.append(QTextOption::Tab(right, QTextOption::RightTab));
+                break;
+            }
+            cellLines.append(wrapCell(item.cells.value(column), right - left - 1, base));
+            lineCount = std::max(lineCount, cellLines.last().size());
+        }
+        format.setTabPositions(tabs);
+        // The rows of one table follow each other with their own padding.
+        if (!isHeader)
+            m_afterTableRow = false;
+        QTextCharFormat cellFormat = base;
+        cellFormat.setForeground(colour);
+        const QString tab(u'\t');
+        // A block per line of the row: Qt places a right or centred tab by measuring the rest of
+        // its paragraph, so a paragraph of many lines of tabs costs their square.
+        for (qsizetype line = 0; line < lineCount; ++line) {
+            const bool top = item.rowStart && line == 0;
+            const bool bottom = item.rowEnd && line == lineCount - 1;
+            // Between rows the padding of both; the page's margins between blocks overlap.
+            format.setTopMargin(!top       ? 0
+                                : isHeader ? m_base * item.gap + MarkdownDocument::cellPaddingY
+                                           : 2 * MarkdownDocument::cellPaddingY);
+            format.setBottomMargin(bottom ? MarkdownDocument::cellPaddingY : 0);
+            format.setProperty(MarkdownDocument::rowEdgesProperty,
+                               (top ? MarkdownDocument::rowTop : 0) | (bottom ? MarkdownDocument::rowBottom : 0));
+            beginBlock(format, cellFormat);
+            // A line ends after its last cell with text.
+            qsizetype cells = cellLines.size();
+            while (cells > 1 && cellLines.at(cells - 1).value(line).isEmpty())
+                --cells;
+            for (qsizetype column = 0; column < cells; ++column) {
+                m_cursor.insertText(tab, cellFormat);
+                insertRuns(cellLines.at(column).value(line), cellFormat);
+            }
+        }
+        m_afterTableRow = item.rowEnd;
     }
 
     QTextDocument *m_document;
@@ -316,19 +420,32 @@ private:
     const double m_base;
     const QPalette m_palette;
     QTextCursor m_cursor;
-    const QFontMetricsF m_metrics;
+    const QFontMetricsF m_baseMetrics;
     MarkdownDocument::Anchors m_anchors;
     qsizetype m_next = 0;
+    // The item being written.
+    int m_item = -1;
     qsizetype m_lastCost = 0;
     // The cursor stands in an empty block that the next item may take over.
     bool m_fresh = true;
-    bool m_afterTable = false;
+    // The last block written ends a table row: the next one keeps clear of its grid.
+    bool m_afterTableRow = false;
     bool m_finished = false;
+    QHash<int, MarkdownDocument::TableColumns> m_tables;
+    QHash<int, QFontMetricsF> m_metrics;
+    QTextCharFormat m_bodyCell;
+    QTextCharFormat m_headerCell;
 };
 
 } // namespace
 
 namespace MarkdownDocument {
+
+std::optional<int> itemOf(const QTextBlock &block)
+{
+    const int state = block.userState();
+    return state >= 0 ? std::optional<int>(state) : std::nullopt;
+}
 
 Geometry Geometry::of(const QList<MarkdownPageLevel> &levels, double baseSize, const QFontMetricsF &metrics)
 {
@@ -407,6 +524,11 @@ const Anchors &Writer::anchors() const
 std::optional<qsizetype> Writer::headingItem(const QString &slug) const
 {
     return d->builder.headingItem(slug);
+}
+
+const TableColumns *Writer::tableColumns(int box) const
+{
+    return d->builder.tableColumns(box);
 }
 
 Anchors build(QTextDocument *document, const QList<MarkdownBlock> &blocks, double baseSize, const QPalette &palette)

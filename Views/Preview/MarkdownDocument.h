@@ -1,12 +1,14 @@
 #pragma once
 
 // Writes the Markdown preview's page into one QTextDocument with QTextCursor, from the page's
-// plan (the note's text is never handed to an HTML or Markdown importer). Lines of text, code
-// and rules are blocks of the root frame, indented by the quotes and lists they sit in; tables
-// are QTextTables, never one inside another. What is not text (quote bars, list markers, the
-// frame and label of a code block) is not in the document: every block and table carries the
-// index of its plan item (itemProperty), and the page paints those beside the text from the
-// item (see Geometry).
+// plan (the note's text is never handed to an HTML or Markdown importer). Every item is a block
+// of the root frame, indented by the quotes and lists it sits in; the document has no frame but
+// the root, so each piece written is laid out on its own. Each line of a table row is a block:
+// a tab before each cell, with a tab stop per column at the cell's aligned edge, and the cells'
+// longer texts broken into lines here, inside their columns' widths (see TableColumns). What is
+// not text (quote bars, list markers, a code block's frame and label, a table's grid and
+// header fill) is not in the document: every block carries the index of its plan item
+// (itemOf), and the page paints those beside the text from the item (see Geometry).
 //
 // Colours are taken from the palette given, so the page is written again when the appearance
 // changes.
@@ -21,12 +23,15 @@
 #include <memory>
 #include <optional>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace MarkdownDocument {
 
-// The plan item a block or table shows: an int property of its block or table format.
-inline constexpr int itemProperty = QTextFormat::UserProperty + 1;
+// The plan item a block shows, kept as the block's user state rather than in its format: a
+// format of its own per block would grow the document's format collection by one per block,
+// and rehashing it stalls the page at every doubling.
+std::optional<int> itemOf(const QTextBlock &block);
 
 // Padding inside a code block's frame.
 inline constexpr double codePaddingX = 14;
@@ -35,6 +40,26 @@ inline constexpr double codePaddingY = 12;
 inline constexpr double quoteBarWidth = 1.5;
 inline constexpr double quoteGap = 12;
 inline constexpr double markerGap = 8;
+
+// A table row's block: whether it is the first (rowTop) or last (rowBottom) line of its row,
+// an int property of its block format.
+inline constexpr int rowEdgesProperty = QTextFormat::UserProperty + 2;
+inline constexpr int rowTop = 1;
+inline constexpr int rowBottom = 2;
+
+// A table cell's padding inside its grid lines.
+inline constexpr double cellPaddingX = 10;
+inline constexpr double cellPaddingY = 6;
+
+// The columns of a table, in pixels from its left edge: edges[c] and edges[c + 1] bound column
+// c. A column is as wide as its widest sampled cell, between a small minimum and
+// maxTableColumnWidth; longer cells wrap inside it.
+struct TableColumns
+{
+    QList<double> edges;
+    double width() const { return edges.isEmpty() ? 0 : edges.last(); }
+};
+inline constexpr double maxTableColumnWidth = 360;
 
 // What the page needs to scroll to a heading: each top-level heading's anchor slug and the
 // number of the block that shows it.
@@ -75,6 +100,8 @@ public:
     const Anchors &anchors() const;
     // The item of the heading with this slug, written or not.
     std::optional<qsizetype> headingItem(const QString &slug) const;
+    // The columns of a table written so far, by its box; null before its first row.
+    const TableColumns *tableColumns(int box) const;
 
 private:
     struct Private;

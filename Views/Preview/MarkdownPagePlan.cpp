@@ -216,11 +216,11 @@ private:
             }
         }
         plain(code.size(), -1);
-        const int id = m_nextCodeBlock++;
+        const int id = m_nextBox++;
         QList<QList<MarkdownPageRun>> lines = MarkdownPagePlan::splitLines(runs);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             MarkdownPageItem &item = push(MarkdownPageItem::Kind::code, i == 0 ? gap : 0);
-            item.codeBlock = id;
+            item.box = id;
             item.firstCodeLine = i == 0;
             item.lastCodeLine = i == lines.size() - 1;
             if (i == 0)
@@ -298,49 +298,123 @@ private:
             m_levels.removeLast();
     }
 
+    // A cell's inline runs on one line: a cell holds no line break of its own.
+    static QList<MarkdownPageRun> cellRuns(const QString &cell)
+    {
+        QList<MarkdownPageRun> runs = MarkdownPagePlan::inlineRuns(cell);
+        for (MarkdownPageRun &run : runs)
+            run.text.replace(u'\n', u' ');
+        return runs;
+    }
+
+    static qsizetype length(const QList<MarkdownPageRun> &runs)
+    {
+        qsizetype size = 0;
+        for (const MarkdownPageRun &run : runs)
+            size += run.text.size();
+        return size;
+    }
+
+    // Takes up to count characters from the front of runs, cut at a space in the second half
+    // when there is one, never inside a surrogate pair.
+    static QList<MarkdownPageRun> takeFront(QList<MarkdownPageRun> &runs, qsizetype count)
+    {
+        QList<MarkdownPageRun> taken;
+        while (!runs.isEmpty() && count > 0) {
+            MarkdownPageRun &run = runs.first();
+            if (run.text.size() <= count) {
+                count -= run.text.size();
+                taken.append(std::move(run));
+                runs.removeFirst();
+                continue;
+            }
+            qsizetype cut = QStringView(run.text).first(count).lastIndexOf(u' ') + 1;
+            if (cut < count / 2)
+                cut = count;
+            if (run.text[cut - 1].isHighSurrogate())
+                cut = cut > 1 ? cut - 1 : cut + 1;
+            taken.append({run.text.first(cut), run.style, run.link, run.syntaxKind});
+            run.text.remove(0, cut);
+            break;
+        }
+        return taken;
+    }
+
     void addTable(const MarkdownTable &table, double gap)
     {
         const qsizetype columns = std::clamp<qsizetype>(table.header.size(), 1, MarkdownPagePlan::maxTableColumns);
-        const qsizetype rowsPerPiece = std::max<qsizetype>(1, MarkdownPagePlan::maxTableCells / columns);
         const qsizetype rowCount = table.rows.size() + 1;
-        QList<double> shares;
-        if (rowCount > rowsPerPiece) {
-            // Pieces of one table line up only with the same column widths: each column gets a
-            // share of the width after the longest cell among the first rows.
-            QList<qsizetype> widest(columns, 3);
-            const qsizetype sampled = std::min(rowCount, MarkdownPagePlan::sampledTableRows);
-            for (qsizetype row = 0; row < sampled; ++row) {
-                const QList<QString> &cells = row == 0 ? table.header : table.rows.at(row - 1);
-                for (qsizetype column = 0; column < columns && column < cells.size(); ++column)
-                    widest[column] = std::clamp<qsizetype>(cells.at(column).size(), widest.at(column), 60);
+        const auto cellsOf = [&](qsizetype row) {
+            const QList<QString> &cells = row == 0 ? table.header : table.rows.at(row - 1);
+            QList<QList<MarkdownPageRun>> runs;
+            runs.reserve(columns);
+            for (qsizetype column = 0; column < columns; ++column) {
+                if (column == columns - 1 && cells.size() > columns)
+                    runs.append(cellRuns(QStringList(cells.sliced(column)).join(QStringLiteral(" | "))));
+                else
+                    runs.append(cellRuns(cells.value(column)));
             }
-            qsizetype total = 0;
-            for (qsizetype width : std::as_const(widest))
-                total += width;
-            for (qsizetype width : std::as_const(widest))
-                shares.append(100.0 * double(width) / double(total));
+            return runs;
+        };
+
+        auto shape = std::make_shared<MarkdownPageTable>();
+        shape->alignments = table.alignments.sliced(0, std::min(columns, table.alignments.size()));
+        shape->alignments.resize(columns, MarkdownTable::Alignment::leading);
+        shape->headerCells = cellsOf(0);
+        shape->widestCells.resize(columns);
+        QList<qsizetype> widest(columns, 0);
+        const qsizetype sampled = std::min(rowCount, MarkdownPagePlan::sampledTableRows + 1);
+        for (qsizetype row = 1; row < sampled; ++row) {
+            const QList<QString> &cells = table.rows.at(row - 1);
+            for (qsizetype column = 0; column < columns && column < cells.size(); ++column) {
+                if (cells.at(column).size() > widest.at(column)) {
+                    widest[column] = cells.at(column).size();
+                    shape->widestCells[column] = cellRuns(cells.at(column));
+                }
+            }
         }
-        for (qsizetype first = 0; first < rowCount; first += rowsPerPiece) {
+        const std::shared_ptr<const MarkdownPageTable> shared = std::move(shape);
+        const int box = m_nextBox++;
+
+        for (qsizetype row = 0; row < rowCount; ++row) {
             if (isCancelled())
                 return;
-            MarkdownPageItem &item = push(MarkdownPageItem::Kind::table, first == 0 ? gap : 0);
-            item.hasHeader = first == 0;
-            item.alignments = table.alignments.sliced(0, std::min(columns, table.alignments.size()));
-            item.columnShares = shares;
-            qsizetype cost = 1;
-            const qsizetype end = std::min(rowCount, first + rowsPerPiece);
-            item.rows.reserve(end - first);
-            for (qsizetype row = first; row < end; ++row) {
-                const QList<QString> &cells = row == 0 ? table.header : table.rows.at(row - 1);
-                QList<QString> piece = cells.sliced(0, std::min(columns, cells.size()));
-                piece.resize(columns);
-                if (cells.size() > columns)
-                    piece.last() = QStringList(cells.sliced(columns - 1)).join(QStringLiteral(" | "));
-                for (const QString &cell : std::as_const(piece))
-                    cost += cellCost + cell.size();
-                item.rows.append(std::move(piece));
+            QList<QList<MarkdownPageRun>> rest = cellsOf(row);
+            bool first = true;
+            // A row of more text than a line's worth is written as segments: each takes an even
+            // share of maxLineLength from every cell that has text left.
+            for (;;) {
+                qsizetype left = 0;
+                qsizetype total = 0;
+                for (const QList<MarkdownPageRun> &cell : std::as_const(rest)) {
+                    const qsizetype size = length(cell);
+                    total += size;
+                    left += size > 0 ? 1 : 0;
+                }
+                MarkdownPageItem &item = push(MarkdownPageItem::Kind::tableRow, row == 0 && first ? gap : 0);
+                item.table = shared;
+                item.tableRow = row;
+                item.box = box;
+                item.rowStart = first;
+                qsizetype cost = 1;
+                if (total <= MarkdownPagePlan::maxLineLength) {
+                    item.cells = std::move(rest);
+                    cost += total;
+                } else {
+                    const qsizetype share = std::max<qsizetype>(40, MarkdownPagePlan::maxLineLength / std::max<qsizetype>(left, 1));
+                    item.cells.reserve(columns);
+                    for (QList<MarkdownPageRun> &cell : rest) {
+                        item.cells.append(takeFront(cell, share));
+                        cost += length(item.cells.last());
+                    }
+                }
+                item.cost = cost + cellCost * columns;
+                first = false;
+                const bool done = total <= MarkdownPagePlan::maxLineLength;
+                item.rowEnd = done;
+                if (done)
+                    break;
             }
-            item.cost = cost;
         }
     }
 
@@ -355,7 +429,7 @@ private:
     bool m_secondary = false;
     bool m_dimmed = false;
     QString m_anchor;
-    int m_nextCodeBlock = 0;
+    int m_nextBox = 0;
 };
 
 } // namespace

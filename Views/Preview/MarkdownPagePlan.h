@@ -1,7 +1,7 @@
 #pragma once
 
 // The Markdown preview's page as a flat list of what it shows, top to bottom: lines of text
-// (paragraphs and headings), lines of code, rules and pieces of tables, each with the quotes and
+// (paragraphs and headings), lines of code, rules and table rows, each with the quotes and
 // lists it sits in. Quotes and lists are not containers on the page: a line carries its levels,
 // which give its indent and what the page paints beside it (a quote's bar, a list item's
 // marker), so laying the page out costs the same at every depth, where tables inside tables
@@ -10,8 +10,10 @@
 // Made from the note's text off the main thread (parsing, inline Markdown and code colouring
 // included), so the main thread only writes items into the page's document, a few at a time.
 // No item is larger than a bounded piece of work: long lines are cut into pieces of at most
-// maxLineLength characters (the text layout wraps one unbroken line in quadratic time) and long
-// tables into pieces of at most maxTableCells cells.
+// maxLineLength characters (the text layout wraps one unbroken line in quadratic time), and a
+// table is a row per item (a row of more text is cut into segments of at most about
+// maxLineLength characters), never a QTextTable: Qt lays a table's frame out again whole, and
+// rescans every frame of the document, at each row added.
 
 #include "MarkdownBlock.h"
 
@@ -52,6 +54,16 @@ struct MarkdownPageMarker
     Style style = Style::plain;
 };
 
+// What the rows of one table share: the column alignments, and for each column the runs of its
+// widest cells (by characters, in the header and the first sampledTableRows rows), which the page
+// measures for the column's width.
+struct MarkdownPageTable
+{
+    QList<MarkdownTable::Alignment> alignments;
+    QList<QList<MarkdownPageRun>> headerCells;
+    QList<QList<MarkdownPageRun>> widestCells;
+};
+
 struct MarkdownPageItem
 {
     enum class Kind : quint8 {
@@ -60,7 +72,8 @@ struct MarkdownPageItem
         rule,
         // The hairline under a level 1 or 2 heading.
         headingRule,
-        table,
+        // One row of a table, or a segment of a long row.
+        tableRow,
     };
 
     Kind kind = Kind::text;
@@ -82,20 +95,21 @@ struct MarkdownPageItem
     bool secondary = false;
     // Inside a done task: dimmed.
     bool dimmed = false;
-    // code: the block the line belongs to (unique on the page), whether it is its first or
-    // last line, and the fence's language on the first line.
-    int codeBlock = -1;
+    // code and tableRow: the block that scrolls sideways as one when wider than the column (a
+    // code block or a table, numbered in page order). code: whether the line is its block's
+    // first or last, and the fence's language on the first line.
+    int box = -1;
     bool firstCodeLine = false;
     bool lastCodeLine = false;
     QString language;
-    // table: the piece's rows (cells of runs), whether its first row is the table's header, the
-    // alignments, and for a table cut into pieces the share of the width each column takes so
-    // that the pieces line up (empty: the columns size to their content). Cells keep their
-    // inline Markdown: reading it is left to the piece's writing.
-    QList<QList<QString>> rows;
-    bool hasHeader = false;
-    QList<MarkdownTable::Alignment> alignments;
-    QList<double> columnShares;
+    // tableRow: the table it belongs to (shared by its rows), its row number (0 is the header)
+    // and, for each of the table's columns, the cell's runs (of a segment: the part of the cell
+    // it holds); whether it begins and ends its row.
+    std::shared_ptr<const MarkdownPageTable> table;
+    qsizetype tableRow = 0;
+    QList<QList<MarkdownPageRun>> cells;
+    bool rowStart = true;
+    bool rowEnd = true;
     // A top-level heading's first line: its anchor.
     QString anchor;
     // The work of writing the item (its characters and cells).
@@ -107,10 +121,9 @@ struct MarkdownPagePlan
     // Quotes and lists nested deeper are laid out flat inside the deepest drawn level.
     static constexpr int maxVisualNesting = 16;
     static constexpr qsizetype maxLineLength = 4000;
-    static constexpr qsizetype maxTableCells = 200;
     // Columns of a table beyond this are shown in its last column, their cells joined by " | ".
     static constexpr qsizetype maxTableColumns = 100;
-    // Rows of a table looked at for its column shares.
+    // Rows of a table looked at for its column widths.
     static constexpr qsizetype sampledTableRows = 300;
 
     QList<MarkdownPageItem> items;

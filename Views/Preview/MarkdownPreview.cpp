@@ -1,31 +1,25 @@
 #include "MarkdownPreview.h"
 
 #include "MarkdownLinks.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
-#include <QTextTable>
-#include <QThreadPool>
+#include <QMimeData>
 
-struct MarkdownPreview::Job
+// A code block or a table on screen: its frame in viewport coordinates (for a table, its rows
+// on screen across the column), and how far its widest line seen so far reaches past the
+// column's right edge.
+struct MarkdownPreview::Box
 {
-    std::atomic_bool cancelled{false};
-};
-
-// A code block on screen: its frame in viewport coordinates, and how far its widest line seen so
-// far reaches past the frame's right edge.
-struct MarkdownPreview::CodeBox
-{
-    int codeBlock = -1;
+    int box = -1;
+    bool isCode = true;
     QRectF rect;
     bool showsTop = false;
     bool showsBottom = false;
@@ -35,26 +29,14 @@ struct MarkdownPreview::CodeBox
 
 namespace {
 
-// What the page shows for one plan item on screen: a block of the root frame, or a table.
+// What the page shows for one plan item on screen: a block of the root frame.
 struct Unit
 {
     qsizetype item = -1;
-    // The item's lines (or the table's cells) without the margins, in document coordinates.
+    // The item's lines without the margins, in document coordinates.
     QRectF rect;
     QTextBlock block;
-    bool isTable = false;
 };
-
-// A table's rectangle from its first and last cells: the layout's own bounding rectangle of a
-// frame waits for the whole page to be laid out.
-QRectF tableRect(QAbstractTextDocumentLayout *layout, QTextTable *table)
-{
-    const QRectF first = layout->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block());
-    const QTextTableCell lastCell = table->cellAt(table->rows() - 1, table->columns() - 1);
-    const QRectF last = layout->blockBoundingRect(lastCell.lastCursorPosition().block());
-    // Cell padding and the border.
-    return QRectF(first.left(), first.top() - 7, first.width(), last.bottom() + 7 - (first.top() - 7));
-}
 
 } // namespace
 
@@ -83,11 +65,7 @@ MarkdownPreview::MarkdownPreview(QWidget *parent)
     updateMargins(document());
 }
 
-MarkdownPreview::~MarkdownPreview()
-{
-    if (m_job)
-        m_job->cancelled = true;
-}
+MarkdownPreview::~MarkdownPreview() = default;
 
 void MarkdownPreview::setText(const QString &text)
 {
@@ -110,10 +88,7 @@ void MarkdownPreview::setBaseSize(double baseSize)
 
 void MarkdownPreview::startPlan()
 {
-    if (m_job) {
-        m_job->cancelled = true;
-        m_job.reset();
-    }
+    m_planning.cancel();
     if (m_text.size() <= immediatePlanLimit) {
         m_isPartialPlan = false;
         m_plan = MarkdownPagePlan::make(m_text);
@@ -123,33 +98,20 @@ void MarkdownPreview::startPlan()
     // Until the whole text's plan is ready, a first page shows the text's beginning, cut at a
     // blank line, when there is no page to keep showing.
     if (!m_plan) {
-        qsizetype cut = m_text.lastIndexOf(QStringLiteral("\n\n"), immediatePlanLimit);
+        qsizetype cut = m_text.lastIndexOf(QStringLiteral("\n\n"), firstPageLength);
         if (cut <= 0)
-            cut = immediatePlanLimit;
+            cut = firstPageLength;
         m_plan = MarkdownPagePlan::make(m_text.first(cut));
         m_isPartialPlan = true;
         rebuild();
     }
-    const auto job = std::make_shared<Job>();
-    m_job = job;
-    QPointer<MarkdownPreview> self(this);
-    QThreadPool::globalInstance()->start([job, self, text = m_text] {
-        std::shared_ptr<const MarkdownPagePlan> plan = MarkdownPagePlan::make(text, &job->cancelled);
-        QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [job, self, plan = std::move(plan)]() mutable {
-                    if (self)
-                        self->deliver(job, std::move(plan));
-                },
-                Qt::QueuedConnection);
-    });
+    m_planning.start(
+        [text = m_text](const BackgroundWork::Token &token) { return MarkdownPagePlan::make(text, token.flag()); },
+        [this](std::shared_ptr<const MarkdownPagePlan> plan) { deliver(std::move(plan)); });
 }
 
-void MarkdownPreview::deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const MarkdownPagePlan> plan)
+void MarkdownPreview::deliver(std::shared_ptr<const MarkdownPagePlan> plan)
 {
-    if (job != m_job || job->cancelled || !plan)
-        return;
-    m_job.reset();
     m_plan = std::move(plan);
     // The whole page takes the place of its beginning where the reader is.
     const int scrolled = m_isPartialPlan ? verticalScrollBar()->value() : 0;
@@ -164,7 +126,7 @@ void MarkdownPreview::rebuild()
 {
     m_rebuilding = true;
     m_writeTimer->stop();
-    m_codeScroll.clear();
+    m_sidewaysScroll.clear();
     // The text layout draws rulers (the lines under headings and between sections) in the
     // palette's dark colour, which a dark palette makes as dark as the page.
     QPalette colours = palette();
@@ -190,6 +152,9 @@ bool MarkdownPreview::writeStep()
     if (!m_writer || m_writer->isDone())
         return false;
     const bool done = m_writer->write(stepBudget);
+    // Lays the piece out now: left to Qt, the layout of a page that grows falls behind and
+    // then catches up in steps that double up to 200,000 characters at once.
+    document()->documentLayout()->blockBoundingRect(document()->lastBlock());
     scrollToPendingAnchor();
     return !done;
 }
@@ -209,7 +174,7 @@ void MarkdownPreview::completePage()
 
 bool MarkdownPreview::isPageComplete() const
 {
-    return !m_job && (!m_writer || m_writer->isDone());
+    return !m_planning.isRunning() && (!m_writer || m_writer->isDone());
 }
 
 qsizetype MarkdownPreview::lastStepCost() const
@@ -241,8 +206,7 @@ void MarkdownPreview::followLink(const QUrl &url)
         verticalScrollBar()->setValue(int(rect.top()));
         return;
     }
-    if (onOpenLink)
-        onOpenLink(url);
+    Q_EMIT openLinkRequested(url);
 }
 
 void MarkdownPreview::scrollToPendingAnchor()
@@ -290,24 +254,13 @@ QList<Unit> unitsIn(QTextDocument *document, const QTextBlock &first, double top
 {
     QList<Unit> units;
     QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (QTextBlock block = first; block.isValid();) {
-        if (QTextTable *table = QTextCursor(block).currentTable()) {
-            const QRectF rect = tableRect(layout, table);
-            const QVariant item = table->format().property(MarkdownDocument::itemProperty);
-            if (item.isValid() && rect.bottom() >= top)
-                units.append({item.toInt(), rect, block, true});
-            if (rect.top() > bottom)
-                break;
-            block = document->findBlock(table->lastPosition() + 1);
-            continue;
-        }
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > bottom)
             break;
-        const QVariant item = block.blockFormat().property(MarkdownDocument::itemProperty);
-        if (item.isValid() && rect.bottom() >= top)
-            units.append({item.toInt(), rect, block, false});
-        block = block.next();
+        const std::optional<int> item = MarkdownDocument::itemOf(block);
+        if (item.has_value() && rect.bottom() >= top)
+            units.append({*item, rect, block});
     }
     return units;
 }
@@ -317,8 +270,8 @@ QList<Unit> visibleUnits(const MarkdownPreview &preview)
 {
     const double top = preview.verticalScrollBar()->value();
     const double bottom = top + preview.viewport()->height();
-    // The last block that begins above the viewport's top, by bisection: the layout's own hit
-    // test walks the page's tables from the start.
+    // The last block that begins above the viewport's top, by bisection, so that finding it
+    // costs the same anywhere on a long page.
     QTextDocument *document = preview.document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     int low = 0;
@@ -337,9 +290,9 @@ QList<Unit> visibleUnits(const MarkdownPreview &preview)
 
 } // namespace
 
-QList<MarkdownPreview::CodeBox> MarkdownPreview::visibleCodeBoxes() const
+QList<MarkdownPreview::Box> MarkdownPreview::visibleBoxes() const
 {
-    QList<CodeBox> boxes;
+    QList<Box> boxes;
     if (!m_plan)
         return boxes;
     const double top = verticalScrollBar()->value();
@@ -349,38 +302,56 @@ QList<MarkdownPreview::CodeBox> MarkdownPreview::visibleCodeBoxes() const
     const QFontMetricsF metrics(Theme::font(m_baseSize));
     for (const Unit &unit : visibleUnits(*this)) {
         const MarkdownPageItem &item = m_plan->items.at(unit.item);
-        if (item.kind != MarkdownPageItem::Kind::code)
+        const bool isCode = item.kind == MarkdownPageItem::Kind::code;
+        if (!isCode && item.kind != MarkdownPageItem::Kind::tableRow)
             continue;
         const double indent = MarkdownDocument::Geometry::of(item.levels, m_baseSize, metrics).starts.last();
-        const double lineTop = unit.rect.top() - (item.firstCodeLine ? MarkdownDocument::codePaddingY : 0);
-        const double lineBottom = unit.rect.bottom() + (item.lastCodeLine ? MarkdownDocument::codePaddingY : 0);
-        double widest = 0;
-        if (const QTextLayout *lines = unit.block.layout()) {
-            for (int i = 0; i < lines->lineCount(); ++i)
-                widest = std::max(widest, lines->lineAt(i).naturalTextWidth());
+        double lineTop = unit.rect.top();
+        double lineBottom = unit.rect.bottom();
+        double overflow = 0;
+        if (isCode) {
+            lineTop -= item.firstCodeLine ? MarkdownDocument::codePaddingY : 0;
+            lineBottom += item.lastCodeLine ? MarkdownDocument::codePaddingY : 0;
+            double widest = 0;
+            if (const QTextLayout *lines = unit.block.layout()) {
+                for (int i = 0; i < lines->lineCount(); ++i)
+                    widest = std::max(widest, lines->lineAt(i).naturalTextWidth());
+            }
+            overflow = unit.rect.left() + widest + MarkdownDocument::codePaddingX - columnRight;
+        } else {
+            const int edges = unit.block.blockFormat().intProperty(MarkdownDocument::rowEdgesProperty);
+            lineTop -= edges & MarkdownDocument::rowTop ? MarkdownDocument::cellPaddingY : 0;
+            lineBottom += edges & MarkdownDocument::rowBottom ? MarkdownDocument::cellPaddingY : 0;
+            if (const MarkdownDocument::TableColumns *columns = m_writer ? m_writer->tableColumns(item.box) : nullptr)
+                overflow = columnLeft + indent + columns->width() + 1 - columnRight;
         }
-        const double overflow = unit.rect.left() + widest + MarkdownDocument::codePaddingX - columnRight;
-        if (boxes.isEmpty() || boxes.last().codeBlock != item.codeBlock) {
-            CodeBox box;
-            box.codeBlock = item.codeBlock;
+        if (boxes.isEmpty() || boxes.last().box != item.box) {
+            Box box;
+            box.box = item.box;
+            box.isCode = isCode;
             box.rect = QRectF(QPointF(columnLeft + indent, lineTop), QPointF(columnRight, lineBottom));
-            box.showsTop = item.firstCodeLine;
+            box.showsTop = isCode ? item.firstCodeLine
+                                  : item.tableRow == 0
+                                            && unit.block.blockFormat().intProperty(MarkdownDocument::rowEdgesProperty)
+                                                       & MarkdownDocument::rowTop;
             box.language = item.language;
             boxes.append(box);
         }
-        CodeBox &box = boxes.last();
+        Box &box = boxes.last();
         box.rect.setBottom(lineBottom);
-        box.showsBottom = item.lastCodeLine;
+        box.showsBottom = isCode ? item.lastCodeLine
+                                 : unit.block.blockFormat().intProperty(MarkdownDocument::rowEdgesProperty)
+                                           & MarkdownDocument::rowBottom;
         box.overflow = std::max(box.overflow, overflow);
     }
-    for (CodeBox &box : boxes)
+    for (Box &box : boxes)
         box.rect.translate(0, -top);
     return boxes;
 }
 
-std::optional<MarkdownPreview::CodeBox> MarkdownPreview::codeBoxAt(const QPointF &point) const
+std::optional<MarkdownPreview::Box> MarkdownPreview::boxAt(const QPointF &point) const
 {
-    for (const CodeBox &box : visibleCodeBoxes()) {
+    for (const Box &box : visibleBoxes()) {
         if (box.rect.contains(point))
             return box;
     }
@@ -408,11 +379,11 @@ void MarkdownPreview::paintEvent(QPaintEvent *event)
         selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
         context.selections.append(selection);
     }
-    const QList<CodeBox> boxes = visibleCodeBoxes();
-    // The page outside the code blocks' rows; a code line longer than its block is cut at the
-    // block's edge, and a block scrolled sideways is drawn shifted, each within its own frame.
+    const QList<Box> boxes = visibleBoxes();
+    // The page outside the code blocks' and tables' rows; a line longer than its block is cut at
+    // the column's edge, and a block scrolled sideways is drawn shifted, each within its own frame.
     QRegion outside = event->region();
-    for (const CodeBox &box : boxes)
+    for (const Box &box : boxes)
         outside -= QRect(0, int(std::floor(box.rect.top())), viewport()->width(), int(std::ceil(box.rect.height())) + 1);
     painter.save();
     painter.setClipRegion(outside);
@@ -420,10 +391,11 @@ void MarkdownPreview::paintEvent(QPaintEvent *event)
     context.clip = QRectF(event->rect()).translated(0, top);
     document()->documentLayout()->draw(&painter, context);
     painter.restore();
-    for (const CodeBox &box : boxes) {
-        const double scroll = std::clamp(m_codeScroll.value(box.codeBlock), 0.0, std::max(0.0, box.overflow));
+    for (const Box &box : boxes) {
+        const double scroll = std::clamp(m_sidewaysScroll.value(box.box), 0.0, std::max(0.0, box.overflow));
         painter.save();
-        painter.setClipRect(box.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        // A table's grid lines lie on its frame's edges: its clip keeps them.
+        painter.setClipRect(box.isCode ? box.rect.adjusted(0.5, 0.5, -0.5, -0.5) : box.rect.adjusted(-1, -1, 1, 1));
         painter.translate(-scroll, -top);
         context.clip = box.rect.translated(scroll, top);
         document()->documentLayout()->draw(&painter, context);
@@ -434,24 +406,29 @@ void MarkdownPreview::paintEvent(QPaintEvent *event)
 
 void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
 {
-    const QList<CodeBox> boxes = visibleCodeBoxes();
+    const QList<Box> boxes = visibleBoxes();
     const QPalette &colours = palette();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // A block cut by the viewport's edge keeps its corners out of sight.
-    const auto frameOf = [](const CodeBox &box) {
+    const auto frameOf = [](const Box &box) {
         return box.rect.adjusted(0, box.showsTop ? 0 : -8, 0, box.showsBottom ? 0 : 8);
     };
     if (underText) {
-        for (const CodeBox &box : boxes) {
+        for (const Box &box : boxes) {
+            if (!box.isCode)
+                continue;
             QPainterPath path;
             path.addRoundedRect(frameOf(box), 6, 6);
             painter.fillPath(path, Theme::subtleFill().resolved(colours));
         }
         painter.restore();
+        paintTableGrids(painter, boxes);
         return;
     }
-    for (const CodeBox &box : boxes) {
+    for (const Box &box : boxes) {
+        if (!box.isCode)
+            continue;
         QPainterPath path;
         path.addRoundedRect(frameOf(box).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
         painter.setPen(QPen(Theme::separator().resolved(colours), 0.5));
@@ -509,8 +486,8 @@ void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
             const QFont font = Theme::font(m_baseSize, marker.style == MarkdownPageMarker::Style::plain ? QFont::Normal
                                                                                                        : QFont::Light);
             const QFontMetricsF markerMetrics(font);
-            double baseline = unit.rect.top() + markerMetrics.ascent() + (unit.isTable ? 6 : 0);
-            if (!unit.isTable && unit.block.layout() && unit.block.layout()->lineCount() > 0) {
+            double baseline = unit.rect.top() + markerMetrics.ascent();
+            if (unit.block.layout() && unit.block.layout()->lineCount() > 0) {
                 const QTextLine line = unit.block.layout()->lineAt(0);
                 baseline = unit.rect.top() + line.y() + line.ascent();
             }
@@ -528,8 +505,8 @@ void MarkdownPreview::wheelEvent(QWheelEvent *event)
     const QPoint delta = event->angleDelta();
     const int sideways = delta.x() != 0 ? delta.x() : (event->modifiers() & Qt::ShiftModifier) ? delta.y() : 0;
     if (sideways != 0) {
-        if (const std::optional<CodeBox> box = codeBoxAt(event->position()); box && box->overflow > 0) {
-            double &scroll = m_codeScroll[box->codeBlock];
+        if (const std::optional<Box> box = boxAt(event->position()); box && box->overflow > 0) {
+            double &scroll = m_sidewaysScroll[box->box];
             scroll = std::clamp(scroll - sideways / 2.0, 0.0, box->overflow);
             viewport()->update();
             event->accept();
@@ -539,9 +516,9 @@ void MarkdownPreview::wheelEvent(QWheelEvent *event)
     QTextBrowser::wheelEvent(event);
 }
 
-std::unique_ptr<QMouseEvent> MarkdownPreview::codeAdjusted(QMouseEvent *event) const
+std::unique_ptr<QMouseEvent> MarkdownPreview::boxAdjusted(QMouseEvent *event) const
 {
-    const double scroll = m_pressedCodeBlock >= 0 ? m_codeScroll.value(m_pressedCodeBlock) : 0;
+    const double scroll = m_pressedBox >= 0 ? m_sidewaysScroll.value(m_pressedBox) : 0;
     if (scroll == 0)
         return nullptr;
     const QPointF position = event->position() + QPointF(scroll, 0);
@@ -551,32 +528,136 @@ std::unique_ptr<QMouseEvent> MarkdownPreview::codeAdjusted(QMouseEvent *event) c
 
 void MarkdownPreview::mousePressEvent(QMouseEvent *event)
 {
-    const std::optional<CodeBox> box = codeBoxAt(event->position());
-    m_pressedCodeBlock = box ? box->codeBlock : -1;
-    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    const std::optional<Box> box = boxAt(event->position());
+    m_pressedBox = box ? box->box : -1;
+    const std::unique_ptr<QMouseEvent> moved = boxAdjusted(event);
     QTextBrowser::mousePressEvent(moved ? moved.get() : event);
 }
 
 void MarkdownPreview::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton)) {
-        const std::optional<CodeBox> box = codeBoxAt(event->position());
-        m_pressedCodeBlock = box ? box->codeBlock : -1;
+        const std::optional<Box> box = boxAt(event->position());
+        m_pressedBox = box ? box->box : -1;
     }
-    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    const std::unique_ptr<QMouseEvent> moved = boxAdjusted(event);
     QTextBrowser::mouseMoveEvent(moved ? moved.get() : event);
 }
 
 void MarkdownPreview::mouseReleaseEvent(QMouseEvent *event)
 {
-    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    const std::unique_ptr<QMouseEvent> moved = boxAdjusted(event);
     QTextBrowser::mouseReleaseEvent(moved ? moved.get() : event);
 }
 
 void MarkdownPreview::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const std::optional<CodeBox> box = codeBoxAt(event->position());
-    m_pressedCodeBlock = box ? box->codeBlock : -1;
-    const std::unique_ptr<QMouseEvent> moved = codeAdjusted(event);
+    const std::optional<Box> box = boxAt(event->position());
+    m_pressedBox = box ? box->box : -1;
+    const std::unique_ptr<QMouseEvent> moved = boxAdjusted(event);
     QTextBrowser::mouseDoubleClickEvent(moved ? moved.get() : event);
+}
+
+void MarkdownPreview::paintTableGrids(QPainter &painter, const QList<Box> &boxes)
+{
+    const QPalette &colours = palette();
+    const double top = verticalScrollBar()->value();
+    const double columnLeft = document()->rootFrame()->frameFormat().leftMargin();
+    const QFontMetricsF metrics(Theme::font(m_baseSize));
+    const QList<Unit> units = visibleUnits(*this);
+    painter.save();
+    painter.setPen(QPen(Theme::separator().resolved(colours), 1));
+    for (const Box &box : boxes) {
+        const MarkdownDocument::TableColumns *columns = box.isCode ? nullptr : m_writer->tableColumns(box.box);
+        if (!columns)
+            continue;
+        const double scroll = std::clamp(m_sidewaysScroll.value(box.box), 0.0, std::max(0.0, box.overflow));
+        painter.save();
+        painter.setClipRect(box.rect.adjusted(-1, -1, 1, 1));
+        for (const Unit &unit : units) {
+            const MarkdownPageItem &item = m_plan->items.at(unit.item);
+            if (item.kind != MarkdownPageItem::Kind::tableRow || item.box != box.box)
+                continue;
+            const double left = columnLeft + MarkdownDocument::Geometry::of(item.levels, m_baseSize, metrics).starts.last()
+                                - scroll;
+            const int edges = unit.block.blockFormat().intProperty(MarkdownDocument::rowEdgesProperty);
+            const bool startsRow = edges & MarkdownDocument::rowTop;
+            const bool endsRow = edges & MarkdownDocument::rowBottom;
+            const double rowTop = unit.rect.top() - (startsRow ? MarkdownDocument::cellPaddingY : 0) - top;
+            const double rowBottom = unit.rect.bottom() + (endsRow ? MarkdownDocument::cellPaddingY : 0) - top;
+            // Lines on pixel centres stay one pixel wide.
+            const auto crisp = [](double at) { return std::floor(at) + 0.5; };
+            if (item.tableRow == 0)
+                painter.fillRect(QRectF(left, rowTop, columns->width(), rowBottom - rowTop),
+                                 Theme::subtleFill().resolved(colours));
+            if (startsRow)
+                painter.drawLine(QPointF(left, crisp(rowTop)), QPointF(left + columns->width(), crisp(rowTop)));
+            if (endsRow)
+                painter.drawLine(QPointF(left, crisp(rowBottom)), QPointF(left + columns->width(), crisp(rowBottom)));
+            for (double edge : columns->edges) {
+                const double x = crisp(left + std::min(edge, columns->width() - 0.5));
+                painter.drawLine(QPointF(x, rowTop), QPointF(x, rowBottom));
+            }
+        }
+        painter.restore();
+    }
+    painter.restore();
+}
+
+QMimeData *MarkdownPreview::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!m_plan || !cursor.hasSelection())
+        return QTextBrowser::createMimeDataFromSelection();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QTextBlock first = document()->findBlock(start);
+    const QTextBlock last = document()->findBlock(end);
+    const auto itemOf = [this](const QTextBlock &block) -> const MarkdownPageItem * {
+        const std::optional<int> index = MarkdownDocument::itemOf(block);
+        return index.has_value() && *index < m_plan->items.size() ? &m_plan->items.at(*index) : nullptr;
+    };
+    // A selection across table rows copies their whole cells, a tab between cells and a line per
+    // row, however the rows were broken into lines on the page.
+    QStringList lines;
+    const MarkdownPageItem *row = nullptr;
+    // A row's item is written as a block per line: its cells are taken once.
+    const MarkdownPageItem *taken = nullptr;
+    QStringList cells;
+    const auto endRow = [&] {
+        if (row)
+            lines.append(cells.join(u'\t'));
+        row = nullptr;
+    };
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const MarkdownPageItem *item = itemOf(block);
+        if (item && item->kind == MarkdownPageItem::Kind::tableRow && first != last) {
+            if (!row || row->box != item->box || row->tableRow != item->tableRow) {
+                endRow();
+                row = item;
+                cells = QStringList(item->cells.size());
+            }
+            if (std::exchange(taken, item) != item) {
+                for (qsizetype column = 0; column < item->cells.size(); ++column) {
+                    for (const MarkdownPageRun &run : item->cells.at(column))
+                        cells[column] += run.text;
+                }
+            }
+        } else {
+            endRow();
+            const int from = std::max(start, block.position()) - block.position();
+            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+            QString text = block.text().mid(from, std::max(0, to - from));
+            // Within one line of a row: the cells' text as selected, without the tab that begins it.
+            if (item && item->kind == MarkdownPageItem::Kind::tableRow && text.startsWith(u'\t'))
+                text.remove(0, 1);
+            lines.append(text);
+        }
+        if (block == last)
+            break;
+    }
+    endRow();
+    auto *data = new QMimeData;
+    data->setText(lines.join(u'\n'));
+    return data;
 }

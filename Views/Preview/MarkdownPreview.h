@@ -3,21 +3,23 @@
 // The formatted, read-only page of a Markdown note: the note's blocks laid out as one
 // selectable document in a column of at most maxColumnWidth, centred in wider windows. Links
 // stay clickable in the selectable text: an in-page anchor ("#heading") scrolls to its heading,
-// any other link goes to onOpenLink (the host hands it to the notes model).
+// any other link is signalled by openLinkRequested (the host hands it to the notes model).
 //
 // The window never waits for a page, whatever the note holds. A long text is parsed and made
 // into the page's plan off the main thread (the page on show stays until the new one is ready;
 // a newer text or the preview's end drops the work; meanwhile a first page shows the text's
 // beginning); the plan is then written into the page a
 // piece of bounded work per turn of the event loop, the first screen first. What the document
-// does not hold (quote bars, list markers, code blocks' frames and labels) is painted beside
-// the text, for the visible lines only. A code block is as wide as the column: a longer line
-// scrolls sideways inside its own block (horizontal wheel, or Shift with the wheel), never the
-// page.
+// does not hold (quote bars, list markers, code blocks' frames and labels, tables' grids) is
+// painted beside the text, for the visible lines only. A code block is as wide as the column: a
+// longer line scrolls sideways inside its own block (horizontal wheel, or Shift with the wheel),
+// never the page; so does a table wider than the column. Copying table rows gives their cells'
+// text, a tab between cells and a line per row.
 //
 // The text is planned once per setText with a different text; a new base size or appearance
 // writes the page again from the plan without parsing again.
 
+#include "BackgroundWork.h"
 #include "MarkdownDocument.h"
 #include "MarkdownPagePlan.h"
 
@@ -25,7 +27,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class MarkdownPreview final : public QTextBrowser
@@ -43,6 +44,9 @@ public:
     // Texts up to this length are planned at once on the main thread: it takes less than a
     // millisecond, and the page then never shows empty.
     static constexpr qsizetype immediatePlanLimit = 20'000;
+    // While a longer text is planned, the first page shows about this much of its beginning:
+    // more than a screen, planned on the main thread in a few milliseconds.
+    static constexpr qsizetype firstPageLength = 6'000;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;
@@ -55,7 +59,7 @@ public:
     // made, when there was no page to keep showing); null for no text.
     const MarkdownPagePlan *plan() const { return m_plan.get(); }
     // Whether a text's plan is being made off the main thread.
-    bool isPlanning() const { return m_job != nullptr; }
+    bool isPlanning() const { return m_planning.isRunning(); }
     // The anchors of the headings on the page so far.
     const MarkdownDocument::Anchors &anchors() const;
     // Writes the next piece of the page now, as the next turn of the event loop would; false
@@ -68,16 +72,17 @@ public:
     qsizetype lastStepCost() const;
     // How many times a text was planned (a repaint or a resize never plans).
     int parseCount() const { return m_parseCount; }
-    // How far a code block is scrolled sideways, in pixels.
-    double codeScroll(int codeBlock) const { return m_codeScroll.value(codeBlock); }
+    // How far a code block or a table (by its box, MarkdownPageItem::box) is scrolled
+    // sideways, in pixels.
+    double sidewaysScroll(int box) const { return m_sidewaysScroll.value(box); }
 
     // Acts on a clicked link: scrolls to an anchor of this page (nothing for an unknown one)
-    // or hands any other link to onOpenLink.
+    // or asks for any other link to be opened (openLinkRequested).
     void followLink(const QUrl &url);
 
-    std::function<void(const QUrl &url)> onOpenLink;
-
 Q_SIGNALS:
+    // A link that leads off this page.
+    void openLinkRequested(const QUrl &url);
     // A new text's page has started (its first piece is on show).
     void pageStarted();
 
@@ -90,37 +95,38 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    struct Job;
-    struct CodeBox;
+    struct Box;
 
     void startPlan();
-    void deliver(const std::shared_ptr<Job> &job, std::shared_ptr<const MarkdownPagePlan> plan);
+    void deliver(std::shared_ptr<const MarkdownPagePlan> plan);
     void rebuild();
     void writeMore();
     void scrollToPendingAnchor();
     void updateMargins(QTextDocument *page);
     // Paints what the document does not hold for the visible part of the page: under the text
-    // (code backgrounds) or over it (bars, markers, code frames and labels).
+    // (code backgrounds, tables' grids) or over it (bars, markers, code frames and labels).
     void paintDecorations(QPainter &painter, bool underText);
-    // The visible code blocks, in viewport coordinates.
-    QList<CodeBox> visibleCodeBoxes() const;
-    // The code block under a viewport point, if any.
-    std::optional<CodeBox> codeBoxAt(const QPointF &point) const;
-    // A mouse event over a code block scrolled sideways, moved to where its text is laid out.
-    std::unique_ptr<QMouseEvent> codeAdjusted(QMouseEvent *event) const;
+    void paintTableGrids(QPainter &painter, const QList<Box> &boxes);
+    // The visible code blocks and tables, in viewport coordinates.
+    QList<Box> visibleBoxes() const;
+    // The code block or table under a viewport point, if any.
+    std::optional<Box> boxAt(const QPointF &point) const;
+    // A mouse event over a block scrolled sideways, moved to where its text is laid out.
+    std::unique_ptr<QMouseEvent> boxAdjusted(QMouseEvent *event) const;
 
     QString m_text;
     bool m_hasText = false;
     std::shared_ptr<const MarkdownPagePlan> m_plan;
-    std::shared_ptr<Job> m_job;
+    BackgroundWork m_planning{this};
     std::unique_ptr<MarkdownDocument::Writer> m_writer;
     QTimer *m_writeTimer = nullptr;
     QString m_pendingAnchor;
-    QHash<int, double> m_codeScroll;
-    // The code block a mouse press began in: its drag keeps that block's offset.
-    int m_pressedCodeBlock = -1;
+    QHash<int, double> m_sidewaysScroll;
+    // The block a mouse press began in: its drag keeps that block's offset.
+    int m_pressedBox = -1;
     double m_baseSize = 13;
     int m_parseCount = 0;
     bool m_rebuilding = false;

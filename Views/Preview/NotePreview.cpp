@@ -77,7 +77,7 @@ void NotePreview::rebuild()
     case NoteFormat::markdown: {
         auto *markdown = new MarkdownPreview(this);
         markdown->setBaseSize(size);
-        markdown->onOpenLink = [this](const QUrl &url) { openLink(url); };
+        connect(markdown, &MarkdownPreview::openLinkRequested, this, &NotePreview::openLink);
         m_content = markdown;
         break;
     }
@@ -85,11 +85,12 @@ void NotePreview::rebuild()
         auto *json = new JSONPreview(this);
         json->setBaseSize(size);
         const QPointer<NoteItem> item = m_item;
-        json->onFormat = [this, item](const QString &text) {
+        connect(json, &JSONPreview::formatRequested, this, [this, item](const QString &text) {
             if (item)
                 m_store->replaceText(item, text);
-        };
-        json->onCopy = [this](const QString &text) { m_store->platform().setClipboardText(text); };
+        });
+        connect(json, &JSONPreview::copyRequested, this,
+                [this](const QString &text) { m_store->platform().setClipboardText(text); });
         m_content = json;
         break;
     }

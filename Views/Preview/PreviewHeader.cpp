@@ -1,7 +1,7 @@
 #include "PreviewHeader.h"
 
-#include "Views/Hairline.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Hairline.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractButton>
 #include <QEvent>

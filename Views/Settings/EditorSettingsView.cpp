@@ -2,7 +2,7 @@
 
 #include "AppSettings.h"
 #include "Views/Detail/EditorZoom.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

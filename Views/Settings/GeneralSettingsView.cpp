@@ -1,5 +1,5 @@
 #include "GeneralSettingsView.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
@@ -7,13 +7,12 @@
 #include "NotesStore.h"
 #include "Platform.h"
 #include "Views/MessageBoxText.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -47,7 +46,6 @@ GeneralSettingsView::GeneralSettingsView(NotesStore *store, AppSettings *setting
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("generalSettings"));
-    folderPanel = [this](const QString &start) { return runFolderPanel(start); };
     auto *layout = new QVBoxLayout(this);
 
     auto *archive = new QGroupBox(tr("Archivio"), this);
@@ -191,7 +189,8 @@ std::optional<QString> GeneralSettingsView::folderProblem(const QString &path)
 
 void GeneralSettingsView::chooseFolder()
 {
-    const std::optional<QString> chosen = folderPanel(m_settings->notesDirectory());
+    const std::optional<QString> chosen =
+            m_store->platform().runFolderPanel(m_settings->notesDirectory(), tr("Usa questa cartella"));
     if (!chosen || chosen->isEmpty())
         return;
     if (const std::optional<QString> problem = folderProblem(*chosen)) {
@@ -206,16 +205,4 @@ void GeneralSettingsView::chooseFolder()
         return;
     }
     m_store->changeDirectory(QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath()));
-}
-
-std::optional<QString> GeneralSettingsView::runFolderPanel(const QString &start)
-{
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(start);
-    dialog.setLabelText(QFileDialog::Accept, tr("Usa questa cartella"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
 }

@@ -6,7 +6,6 @@
 // every edited note first; a folder that cannot hold notes is refused with its reason.
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -25,11 +24,9 @@ public:
     GeneralSettingsView(NotesStore *store, AppSettings *settings, QWidget *parent = nullptr);
     ~GeneralSettingsView() override;
 
-    // Asks for a folder (starting in the current one) and, when one is chosen and can hold
-    // notes, makes it the notes folder.
+    // Asks for a folder through the platform's panel (starting in the current one) and, when one
+    // is chosen and can hold notes, makes it the notes folder.
     void chooseFolder();
-    // The folder dialog; replaceable by tests. Answers the chosen folder, or nothing.
-    std::function<std::optional<QString>(const QString &start)> folderPanel;
     // Why a folder cannot be the notes folder, or nothing when it can.
     static std::optional<QString> folderProblem(const QString &path);
     // The path with the home folder written as ~.
@@ -37,7 +34,6 @@ public:
 
 private:
     void refresh();
-    std::optional<QString> runFolderPanel(const QString &start);
 
     NotesStore *const m_store;
     AppSettings *const m_settings;

@@ -4,7 +4,7 @@
 
 #include "EditorSettingsView.h"
 #include "GeneralSettingsView.h"
-#include "Keyboard/KeyboardController.h"
+#include "ShortcutRecorder.h"
 #include "ShortcutSettingsView.h"
 
 #include <QIcon>
@@ -12,9 +12,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-SettingsView::SettingsView(NotesStore *store, AppSettings *settings, KeyboardController *keyboard, QWidget *parent)
+SettingsView::SettingsView(NotesStore *store, AppSettings *settings, ShortcutRecorder *recorder, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_keyboard(keyboard)
+    , m_recorder(recorder)
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(tr("Impostazioni"));
@@ -25,7 +25,7 @@ SettingsView::SettingsView(NotesStore *store, AppSettings *settings, KeyboardCon
     m_tabs->addTab(m_general, ThemeIcon::named(QStringLiteral("preferences-system")), tr("Generale"));
     m_tabs->addTab(new EditorSettingsView(settings, m_tabs),
                    ThemeIcon::named(QStringLiteral("preferences-desktop-font")), tr("Editor"));
-    m_tabs->addTab(new ShortcutSettingsView(settings, keyboard, m_tabs),
+    m_tabs->addTab(new ShortcutSettingsView(settings, recorder, m_tabs),
                    ThemeIcon::named(QStringLiteral("input-keyboard")), tr("Scorciatoie"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
@@ -57,5 +57,5 @@ void SettingsView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // A recording must not outlive the window that shows it: every key would stay captured.
-    m_keyboard->stopRecording();
+    m_recorder->stopRecording();
 }

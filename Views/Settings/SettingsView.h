@@ -9,9 +9,9 @@
 
 class AppSettings;
 class GeneralSettingsView;
-class KeyboardController;
 class NotesStore;
 class QTabWidget;
+class ShortcutRecorder;
 
 class SettingsView final : public QWidget
 {
@@ -21,7 +21,7 @@ class SettingsView final : public QWidget
 public:
     static constexpr int windowWidth = 520;
 
-    SettingsView(NotesStore *store, AppSettings *settings, KeyboardController *keyboard, QWidget *parent = nullptr);
+    SettingsView(NotesStore *store, AppSettings *settings, ShortcutRecorder *recorder, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     QTabWidget *tabs() const { return m_tabs; }
@@ -34,7 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    KeyboardController *const m_keyboard;
+    ShortcutRecorder *const m_recorder;
     QTabWidget *m_tabs = nullptr;
     GeneralSettingsView *m_general = nullptr;
 };

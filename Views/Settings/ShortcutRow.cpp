@@ -1,21 +1,21 @@
 #include "ShortcutRow.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
 #include "AppSettings.h"
 #include "KeyShortcutText.h"
-#include "Keyboard/KeyboardController.h"
-#include "Views/Theme.h"
+#include "ShortcutRecorder.h"
+#include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 
-ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, ShortcutAction action, QWidget *parent)
+ShortcutRow::ShortcutRow(AppSettings *settings, ShortcutRecorder *recorder, ShortcutAction action, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_keyboard(keyboard)
+    , m_recorder(recorder)
     , m_action(action)
 {
     setObjectName(QStringLiteral("shortcutRow_") + action.rawValue());
@@ -30,7 +30,7 @@ ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, Sh
     // The button is a place to press keys into: Space or Return must reach the recorder, not
     // click it again.
     m_record->setFocusPolicy(Qt::NoFocus);
-    connect(m_record, &QPushButton::clicked, this, [this] { m_keyboard->toggleRecording(m_action); });
+    connect(m_record, &QPushButton::clicked, this, [this] { m_recorder->toggleRecording(m_action); });
     m_reset = new QToolButton(this);
     m_reset->setObjectName(QStringLiteral("reset_") + action.rawValue());
     m_reset->setAutoRaise(true);
@@ -42,7 +42,7 @@ ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, Sh
     connect(m_reset, &QToolButton::clicked, this, [this] {
         m_settings->resetShortcut(m_action);
         if (m_action == ShortcutAction::summon)
-            m_keyboard->registerGlobalHotKey();
+            m_recorder->registerGlobalHotKey();
     });
     layout->addWidget(m_record);
     layout->addWidget(m_reset);
@@ -50,7 +50,7 @@ ShortcutRow::ShortcutRow(AppSettings *settings, KeyboardController *keyboard, Sh
 
     connect(m_settings, &AppSettings::customShortcutsChanged, this, &ShortcutRow::refresh);
     connect(m_settings, &AppSettings::disabledShortcutsChanged, this, &ShortcutRow::refresh);
-    connect(m_keyboard, &KeyboardController::recordingActionChanged, this, &ShortcutRow::refresh);
+    connect(m_recorder, &ShortcutRecorder::recordingActionChanged, this, &ShortcutRow::refresh);
     refresh();
 }
 
@@ -58,7 +58,7 @@ ShortcutRow::~ShortcutRow() = default;
 
 void ShortcutRow::refresh()
 {
-    const bool recording = m_keyboard->recordingAction() == m_action;
+    const bool recording = m_recorder->recordingAction() == m_action;
     const std::optional<KeyShortcut> shortcut = m_settings->shortcut(m_action);
     if (recording)
         m_record->setText(tr("Premi i tasti…"));

@@ -9,9 +9,9 @@
 #include <QWidget>
 
 class AppSettings;
-class KeyboardController;
 class QPushButton;
 class QToolButton;
+class ShortcutRecorder;
 
 class ShortcutRow final : public QWidget
 {
@@ -19,7 +19,7 @@ class ShortcutRow final : public QWidget
     Q_DISABLE_COPY_MOVE(ShortcutRow)
 
 public:
-    ShortcutRow(AppSettings *settings, KeyboardController *keyboard, ShortcutAction action, QWidget *parent = nullptr);
+    ShortcutRow(AppSettings *settings, ShortcutRecorder *recorder, ShortcutAction action, QWidget *parent = nullptr);
     ~ShortcutRow() override;
 
     QPushButton *recordButton() const { return m_record; }
@@ -29,7 +29,7 @@ private:
     void refresh();
 
     AppSettings *const m_settings;
-    KeyboardController *const m_keyboard;
+    ShortcutRecorder *const m_recorder;
     const ShortcutAction m_action;
     QPushButton *m_record = nullptr;
     QToolButton *m_reset = nullptr;

@@ -1,8 +1,8 @@
 #include "ShortcutSettingsView.h"
 
-#include "Keyboard/KeyboardController.h"
+#include "ShortcutRecorder.h"
 #include "ShortcutRow.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -35,9 +35,9 @@ QLabel *smallLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-ShortcutSettingsView::ShortcutSettingsView(AppSettings *settings, KeyboardController *keyboard, QWidget *parent)
+ShortcutSettingsView::ShortcutSettingsView(AppSettings *settings, ShortcutRecorder *recorder, QWidget *parent)
     : QWidget(parent)
-    , m_keyboard(keyboard)
+    , m_recorder(recorder)
 {
     setObjectName(QStringLiteral("shortcutSettings"));
     auto *layout = new QVBoxLayout(this);
@@ -45,7 +45,7 @@ ShortcutSettingsView::ShortcutSettingsView(AppSettings *settings, KeyboardContro
     auto *custom = new QGroupBox(tr("Personalizzabili"), this);
     auto *customForm = new QFormLayout(custom);
     for (const ShortcutAction action : ShortcutAction::allCases())
-        customForm->addRow(action.displayName(), new ShortcutRow(settings, keyboard, action, custom));
+        customForm->addRow(action.displayName(), new ShortcutRow(settings, recorder, action, custom));
     QPalette accent = palette();
     accent.setColor(QPalette::WindowText, Theme::accentDot().resolved());
     m_message = smallLabel(custom, "recordingMessage");
@@ -88,8 +88,8 @@ ShortcutSettingsView::ShortcutSettingsView(AppSettings *settings, KeyboardContro
     layout->addWidget(fixed);
     layout->addStretch();
 
-    connect(m_keyboard, &KeyboardController::recordingMessageChanged, this, &ShortcutSettingsView::refresh);
-    connect(m_keyboard, &KeyboardController::globalHotKeyFailedChanged, this, &ShortcutSettingsView::refresh);
+    connect(m_recorder, &ShortcutRecorder::recordingMessageChanged, this, &ShortcutSettingsView::refresh);
+    connect(m_recorder, &ShortcutRecorder::globalHotKeyFailedChanged, this, &ShortcutSettingsView::refresh);
     refresh();
 }
 
@@ -97,13 +97,13 @@ ShortcutSettingsView::~ShortcutSettingsView() = default;
 
 void ShortcutSettingsView::refresh()
 {
-    const std::optional<QString> message = m_keyboard->recordingMessage();
+    const std::optional<QString> message = m_recorder->recordingMessage();
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
     QString hotKey;
-    if (!m_keyboard->isGlobalHotKeyAvailable())
+    if (!m_recorder->isGlobalHotKeyAvailable())
         hotKey = tr("La scorciatoia globale non è disponibile su questo sistema.");
-    else if (m_keyboard->globalHotKeyFailed())
+    else if (m_recorder->globalHotKeyFailed())
         hotKey = tr("La scorciatoia globale è già usata da un'altra app: scegline un'altra.");
     m_hotKeyMessage->setText(hotKey);
     m_hotKeyMessage->setVisible(!hotKey.isEmpty());

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 class AppSettings;
-class KeyboardController;
 class QLabel;
+class ShortcutRecorder;
 
 class ShortcutSettingsView final : public QWidget
 {
@@ -16,7 +16,7 @@ class ShortcutSettingsView final : public QWidget
     Q_DISABLE_COPY_MOVE(ShortcutSettingsView)
 
 public:
-    ShortcutSettingsView(AppSettings *settings, KeyboardController *keyboard, QWidget *parent = nullptr);
+    ShortcutSettingsView(AppSettings *settings, ShortcutRecorder *recorder, QWidget *parent = nullptr);
     ~ShortcutSettingsView() override;
 
     QLabel *recordingMessage() const { return m_message; }
@@ -25,7 +25,7 @@ public:
 private:
     void refresh();
 
-    KeyboardController *const m_keyboard;
+    ShortcutRecorder *const m_recorder;
     QLabel *m_message = nullptr;
     QLabel *m_hotKeyMessage = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "ReadableCheckBoxStyle.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "SegmentedButtonStyle.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "NotesStore.h"
 #include "Platform.h"
 #include "Views/MenuText.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "SearchField.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "AppSettings.h"
 #include "KeyShortcutText.h"
 #include "NotesStore.h"
 #include "ShortcutAction.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"
 
 #include <QHBoxLayout>

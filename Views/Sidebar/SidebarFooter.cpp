@@ -1,10 +1,10 @@
 #include "SidebarFooter.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "NotesStore.h"
 #include "Platform.h"
 #include "Views/MenuText.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "NotesStore.h"
 #include "SidebarListModel.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,5 @@
 #include "SidebarView.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "FolderDeletionDialog.h"
 #include "FolderMenuItems.h"
@@ -11,7 +11,7 @@
 #include "SidebarListModel.h"
 #include "SidebarListView.h"
 #include "Views/Shared/InlineTextField.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"
 
 #include <QGuiApplication>

@@ -25,6 +25,7 @@ public:
 
     QStringList runImportPanel(const QString &buttonText, const QString &message) override;
     std::optional<QString> runSavePanel(const QString &proposedFileName) override;
+    std::optional<QString> runFolderPanel(const QString &, const QString &) override { return folderPanelAnswer; }
 
     QDateTime currentDate() const override { return m_date; }
     std::chrono::nanoseconds monotonicNow() const override { return m_now; }
@@ -51,6 +52,7 @@ public:
     // Panel answers; the options each panel was shown with are recorded.
     QStringList importPanelAnswer;
     std::optional<QString> savePanelAnswer;
+    std::optional<QString> folderPanelAnswer;
     QStringList importPanelTexts;
     QStringList savePanelProposals;
     // What happens while the save panel is up (its event loop runs refreshes and timers).

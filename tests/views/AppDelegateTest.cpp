@@ -1,4 +1,4 @@
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
@@ -100,7 +100,7 @@ TEST_F(AppDelegateTest, MakesEachObjectOnceFromTheSettingsFile)
     EXPECT_EQ(store->settings(), delegate->settings());
     EXPECT_EQ(delegate->settings()->notesDirectory(), home.notesPath());
     EXPECT_EQ(store->notes().size(), 2);
-    EXPECT_EQ(store->editorAccess(), &AppActions::shared());
+    EXPECT_EQ(store->editorAccess(), delegate->actions());
     EXPECT_EQ(delegate->store(), store);
 
     ContentView *window = delegate->mainWindow();
@@ -114,16 +114,16 @@ TEST_F(AppDelegateTest, LaunchAppliesTheAppearanceAndShowsTheWindowWithTheEditor
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_TRUE(delegate->mainWindow()->isVisible());
-    EXPECT_EQ(AppActions::shared().mainWindow, delegate->mainWindow());
+    EXPECT_EQ(delegate->actions()->mainWindow, delegate->mainWindow());
 
     const int token = delegate->store()->editorFocusToken();
-    ASSERT_TRUE(AppActions::shared().focusEditor);
-    AppActions::shared().focusEditor();
+    ASSERT_TRUE(delegate->actions()->focusEditor);
+    delegate->actions()->focusEditor();
     EXPECT_EQ(delegate->store()->editorFocusToken(), token + 1);
 
     // Closing the window keeps it, and showing it again reopens the same one.
     delegate->mainWindow()->close();
-    AppActions::shared().showMainWindow();
+    delegate->actions()->showMainWindow();
     EXPECT_TRUE(delegate->mainWindow()->isVisible());
 }
 

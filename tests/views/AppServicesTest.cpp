@@ -1,4 +1,4 @@
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "InterfaceLocale.h"
 #include "LaterLaunch.h"
 #include "TestSupport.h"
@@ -148,7 +148,7 @@ TEST(InterfaceLocaleTest, IsTheInterfaceLanguageWithTheUsersRegion)
 
 TEST(AppActionsTest, TellsTheModelWhatTheEditorOnScreenShowsAndForgetsADestroyedEditor)
 {
-    AppActions &actions = AppActions::shared();
+    AppActions actions;
     EXPECT_EQ(actions.shownDocument(), nullptr);
     {
         QPlainTextEdit editor(u"uno 😀 due"_qs);
@@ -165,7 +165,7 @@ TEST(AppActionsTest, TellsTheModelWhatTheEditorOnScreenShowsAndForgetsADestroyed
 
 TEST(AppActionsTest, ToggleMinimisesTheFrontWindowAndOtherwiseShowsIt)
 {
-    AppActions &actions = AppActions::shared();
+    AppActions actions;
     QWidget window;
     actions.mainWindow = &window;
     int focusRequests = 0;

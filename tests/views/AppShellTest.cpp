@@ -1,5 +1,5 @@
 #include "AccessibilityWalk.h"
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppDelegate.h"
 #include "FakePlatform.h"
 #include "Keyboard/KeyboardController.h"
@@ -12,7 +12,7 @@
 #include "Views/Settings/SettingsView.h"
 #include "Views/Sidebar/SearchField.h"
 #include "Views/Sidebar/SidebarView.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -184,7 +184,7 @@ TEST_F(AppShellTest, ARecentNoteFromTheTrayPutsTheKeysInTheEditor)
     EXPECT_TRUE(delegate->store()->searchQuery().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()); }, 1000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-    EXPECT_EQ(QApplication::focusWidget(), AppActions::shared().editor);
+    EXPECT_EQ(QApplication::focusWidget(), delegate->actions()->editor);
 }
 
 // The settings window closes from the keyboard, as other windows of the desktop do.

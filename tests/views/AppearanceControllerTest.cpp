@@ -1,7 +1,7 @@
 #include "AppSettings.h"
 #include "TestSupport.h"
 #include "Views/AppearanceController.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "NotesStore.h"
@@ -27,7 +27,7 @@ protected:
         for (const char *name : {"Spesa.md", "Idee.txt", "Lavoro.md"})
             ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u'/' + QString::fromLatin1(name), "x"));
         store = std::make_unique<NotesStore>(&settings, &platform);
-        window = std::make_unique<ContentView>(store.get(), &settings);
+        window = std::make_unique<ContentView>(store.get(), &settings, &actions);
         window->show();
     }
 
@@ -55,6 +55,7 @@ protected:
     AppSettings settings{home.path() + u"/settings.ini"_qs};
     FakePlatform platform;
     std::unique_ptr<NotesStore> store;
+    AppActions actions;
     std::unique_ptr<ContentView> window;
 };
 
@@ -65,13 +66,13 @@ TEST_F(ContentViewTest, IsTheMainWindowWithTwoColumns)
     EXPECT_EQ(window->windowTitle(), store->selectedItem()->title());
     EXPECT_EQ(window->minimumSize(), QSize(560, 320));
     EXPECT_EQ(window->splitter()->count(), 2);
-    EXPECT_EQ(AppActions::shared().mainWindow, window.get());
+    EXPECT_EQ(actions.mainWindow, window.get());
 
     // Closed, it comes back through the hook it installed; the editor is asked for the focus.
     window->close();
     const int token = store->editorFocusToken();
-    ASSERT_TRUE(AppActions::shared().openMainWindow);
-    AppActions::shared().openMainWindow();
+    ASSERT_TRUE(actions.openMainWindow);
+    actions.openMainWindow();
     EXPECT_TRUE(window->isVisible());
     EXPECT_GT(store->editorFocusToken(), token);
 }

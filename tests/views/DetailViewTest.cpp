@@ -5,7 +5,7 @@
 #include "Views/Detail/DetailToolbar.h"
 #include "Views/Detail/EditorZoom.h"
 #include "Views/Detail/PlaceholderView.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QActionGroup>
 #include <QMenu>

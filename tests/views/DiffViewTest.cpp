@@ -6,7 +6,7 @@
 #include "Views/Diff/DiffView.h"
 #include "Views/Diff/NotePill.h"
 #include "Views/Diff/OverviewRuler.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QCheckBox>
 #include <QWheelEvent>

@@ -1,3 +1,4 @@
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "NotesStore.h"
@@ -20,7 +21,8 @@ TEST(ErrorAlertTyping, TheAlertWaitsForAPauseInTheTypingAndNoKeyIsLost)
     ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u"/Spesa.md"_qs, "x"));
     FakePlatform platform;
     NotesStore store(&settings, &platform);
-    ContentView window(&store, &settings);
+    AppActions actions;
+    ContentView window(&store, &settings, &actions);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QPlainTextEdit editor;

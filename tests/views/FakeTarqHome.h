@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sys/types.h>
 
 class FakeTarqHome final
 {
@@ -49,6 +50,22 @@ public:
                 entries.append(entry.value(QLatin1StringView(kind)).toObject());
         }
         return entries;
+    }
+    // The fake's processes of this home still running, found by their executable rather than
+    // by what they logged: a fake killed before it could log its start is found too.
+    QList<pid_t> runningPrograms() const
+    {
+        QList<pid_t> running;
+        const QDir bin(binPath());
+        const QStringList programs{bin.absoluteFilePath(QStringLiteral("tarq")),
+                                   bin.absoluteFilePath(QStringLiteral("tarq-mcp"))};
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isPid = false;
+            const pid_t pid = pid_t(entry.toLongLong(&isPid));
+            if (isPid && programs.contains(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry))))
+                running.append(pid);
+        }
+        return running;
     }
     QStringList commandLines() const
     {

@@ -1,7 +1,7 @@
 #include "DrawnColours.h"
 #include "FindFixture.h"
 
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -15,8 +15,8 @@ class JSONPreviewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        preview.onCopy = [this](const QString &text) { copied = text; };
-        preview.onFormat = [this](const QString &text) { formatted.append(text); };
+        QObject::connect(&preview, &JSONPreview::copyRequested, [this](const QString &text) { copied = text; });
+        QObject::connect(&preview, &JSONPreview::formatRequested, [this](const QString &text) { formatted.append(text); });
         preview.resize(600, 400);
         preview.show();
     }

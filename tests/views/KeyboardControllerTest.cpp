@@ -1,4 +1,4 @@
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "Keyboard/GlobalHotKey.h"
@@ -35,7 +35,10 @@ protected:
         for (const char *name : {"Uno.md", "Due.md", "Tre.md", "Casa/Lista.md"})
             ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u'/' + QString::fromLatin1(name), "x"));
         store = std::make_unique<NotesStore>(&settings, &platform);
-        keyboard = std::make_unique<KeyboardController>(store.get(), &settings);
+        keyboard = std::make_unique<KeyboardController>(
+                store.get(), &settings, &actions, [this](const KeyShortcut &shortcut) -> std::optional<QString> {
+                    return menuEntryUsing ? menuEntryUsing(shortcut) : std::nullopt;
+                });
 
         window = std::make_unique<QWidget>();
         field = new QLineEdit(window.get());
@@ -47,7 +50,7 @@ protected:
         menuEntry = new QAction(u"Raggruppa in nuova cartella"_qs, window.get());
         menuEntry->setShortcut(QKeySequence(u"Ctrl+G"_qs));
         window->addAction(menuEntry);
-        AppActions::shared().mainWindow = window.get();
+        actions.mainWindow = window.get();
         window->show();
         QApplication::setActiveWindow(window.get());
         keyboard->start();
@@ -78,6 +81,9 @@ protected:
     AppSettings settings{home.path() + u"/settings.ini"_qs};
     FakePlatform platform;
     std::unique_ptr<NotesStore> store;
+    AppActions actions;
+    // The menu entries a recorded combination is checked against; none unless a test says.
+    KeyboardController::MenuEntryLookup menuEntryUsing;
     std::unique_ptr<KeyboardController> keyboard;
     std::unique_ptr<QWidget> window;
     QLineEdit *field = nullptr;
@@ -170,15 +176,15 @@ TEST_F(KeyboardControllerTest, CtrlGInTheMainWindowGroupsOrFindsAndNeverReachesT
 
     // With the find bar open: the next match, nothing grouped.
     int steps = 0;
-    keyboard->isFindVisible = [] { return true; };
-    keyboard->findNext = [&steps] { ++steps; };
+    keyboard->setFindVisible(true);
+    QObject::connect(keyboard.get(), &KeyboardController::findNextRequested, [&steps] { ++steps; });
     const QStringList folders = store->folders();
     QTest::keyClick(field, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(store->folders(), folders);
 
     // Nothing to act on: a beep.
-    keyboard->isFindVisible = [] { return false; };
+    keyboard->setFindVisible(false);
     store->setSelectedID(std::nullopt);
     QTest::keyClick(other, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(platform.beeps, 1);
@@ -242,7 +248,7 @@ TEST_F(KeyboardControllerTest, KeysInOtherWindowsPassUnlessRecording)
 
 TEST_F(KeyboardControllerTest, RecordingJudgesEachCombination)
 {
-    keyboard->menuEntryUsing = [](const KeyShortcut &shortcut) -> std::optional<QString> {
+    menuEntryUsing = [](const KeyShortcut &shortcut) -> std::optional<QString> {
         if (shortcut == KeyShortcut(Qt::Key_G, ctrl))
             return u"Raggruppa in nuova cartella"_qs;
         return std::nullopt;

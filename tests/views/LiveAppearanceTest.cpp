@@ -8,7 +8,7 @@
 #include "Views/Sidebar/SearchField.h"
 #include "Views/Sidebar/SidebarItemDelegate.h"
 #include "Views/Sidebar/SidebarFooter.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,14 +2,15 @@
 #include "MarkdownStressTexts.h"
 #include "Views/Preview/MarkdownDocument.h"
 #include "Views/Preview/MarkdownPreview.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextTable>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -20,9 +21,8 @@ qsizetype writtenItems(const MarkdownPreview &preview);
 
 // The page's structure in one line, block by block: each level the block sits in (">" a quote,
 // "-" a list) and the markers it carries ("[•]"), then "h1:" headings, "p:" other text, "c:"
-// code lines ("c[js]:" the first line of a fenced block with its language), "—" rulers,
-// "grid RxC{…}" tables with their cells separated by " | ". Empty blocks around tables are left
-// out.
+// code lines ("c[js]:" the first line of a fenced block with its language), "—" rulers, table
+// rows as "|a|b|" ("th|a|b|" the header row).
 QString dumpItem(const MarkdownPageItem &item)
 {
     QString prefix;
@@ -33,43 +33,23 @@ QString dumpItem(const MarkdownPageItem &item)
     return prefix;
 }
 
-QString dumpCell(const QTextTableCell &cell)
-{
-    QStringList lines;
-    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-        if (!it.currentBlock().text().isEmpty())
-            lines.append(QStringLiteral("p:") + it.currentBlock().text());
-    }
-    return lines.join(u' ');
-}
-
 QString dump(const QTextDocument &document, const MarkdownPagePlan &plan)
 {
     QStringList parts;
-    for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
-            QStringList cells;
-            for (int row = 0; row < table->rows(); ++row) {
-                for (int column = 0; column < table->columns(); ++column)
-                    cells.append(dumpCell(table->cellAt(row, column)));
-            }
-            const int index = table->format().property(MarkdownDocument::itemProperty).toInt();
-            parts.append(dumpItem(plan.items.at(index))
-                         + QStringLiteral("grid %1x%2{").arg(table->rows()).arg(table->columns())
-                         + cells.join(QStringLiteral(" | ")) + u'}');
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const std::optional<int> index = MarkdownDocument::itemOf(block);
+        if (!index.has_value())
             continue;
-        }
-        const QTextBlock block = it.currentBlock();
-        const QVariant index = block.blockFormat().property(MarkdownDocument::itemProperty);
-        if (!index.isValid())
-            continue;
-        const MarkdownPageItem &item = plan.items.at(index.toInt());
+        const MarkdownPageItem &item = plan.items.at(*index);
         QString part = dumpItem(item);
         if (item.kind == MarkdownPageItem::Kind::rule || item.kind == MarkdownPageItem::Kind::headingRule)
             part += QStringLiteral("—");
         else if (item.kind == MarkdownPageItem::Kind::code)
             part += (item.language.isEmpty() ? QStringLiteral("c:") : QStringLiteral("c[%1]:").arg(item.language))
                     + block.text();
+        else if (item.kind == MarkdownPageItem::Kind::tableRow)
+            part += (item.tableRow == 0 ? QStringLiteral("th") : QString()) + QString(block.text()).replace(u'\t', u'|')
+                    + u'|';
         else if (item.headingLevel > 0)
             part += QStringLiteral("h%1:").arg(item.headingLevel) + block.text();
         else
@@ -123,9 +103,9 @@ TEST(MarkdownPreviewTest, BlocksBecomeThePageStructure)
             {"> citato\n> ancora", ">p:citato >p:ancora"},
             {">", ">p:"},
             {"> - a\n>\n>   ```\n>   x\n>   ```", ">-[•]p:a >-c:x"},
-            // Tables sit at their level too, never inside another table.
-            {"> | a |\n> |---|\n> | 1 |", ">grid 2x1{p:a | p:1}"},
-            {"| a | b |\n|:--|--:|\n| 1 | 2 |\n| 3 |", "grid 3x2{p:a | p:b | p:1 | p:2 | p:3 | }"},
+            // Table rows sit at their level too; a short row gets its missing cells empty.
+            {"> | a |\n> |---|\n> | 1 |", ">th|a| >|1|"},
+            {"| a | b |\n|:--|--:|\n| *1* | 2 |\n| 3 |", "th|a|b| |1|2| |3|"},
             {"---", "—"},
             {"<script>alert(1)</script>", "p:<script>alert(1)</script>"},
             {"![gatto](gatto.png)", "p:gatto"},
@@ -164,26 +144,80 @@ TEST(MarkdownPreviewTest, InlineStylesLinksAndCodeColours)
     EXPECT_TRUE(document.find(QStringLiteral("diagram")).isNull());
 }
 
-TEST(MarkdownPreviewTest, TableCellsGetTheirColumnAlignmentEvenPastShortAlignmentLists)
+// Where each cell of a laid-out table row begins and ends, by the tab that opens it.
+QList<std::pair<double, double>> cellSpans(const QTextBlock &block)
 {
+    QList<std::pair<double, double>> spans;
+    const QTextLine line = block.layout()->lineAt(0);
+    const QString text = block.text();
+    for (qsizetype tab = text.indexOf(u'\t'); tab >= 0;) {
+        const qsizetype next = text.indexOf(u'\t', tab + 1);
+        const qsizetype end = next < 0 ? text.size() : next;
+        spans.append({line.cursorToX(int(tab + 1)), line.cursorToX(int(end))});
+        tab = next;
+    }
+    return spans;
+}
+
+TEST(MarkdownPreviewTest, TableColumnsAlignTheirCellsAndTheRowsLineUp)
+{
+    // Centred, trailing, and a third column past the alignment list that reads as leading.
     MarkdownTable table;
-    table.header = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    table.header = {QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("c")};
     table.alignments = {MarkdownTable::Alignment::center, MarkdownTable::Alignment::trailing};
-    table.rows = {{QStringLiteral("1")}};
+    table.rows = {{QStringLiteral("1"), QStringLiteral("22222"), QStringLiteral("x")},
+                  {QStringLiteral("333"), QStringLiteral("4"), QStringLiteral("cc")}};
     QTextDocument document;
     MarkdownDocument::build(&document, {MarkdownBlock::table(table)}, 13, Theme::lightPalette());
-    QTextTable *grid = nullptr;
-    for (QTextFrame *child : document.rootFrame()->childFrames())
-        grid = qobject_cast<QTextTable *>(child);
-    ASSERT_NE(grid, nullptr);
-    ASSERT_EQ(grid->rows(), 2);
-    EXPECT_EQ(grid->cellAt(1, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-    EXPECT_EQ(grid->cellAt(1, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(grid->cellAt(0, 2).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignLeft);
-    EXPECT_TRUE(grid->cellAt(1, 2).firstCursorPosition().block().text().isEmpty());
+    document.setTextWidth(800);
+    document.documentLayout()->documentSize();
+    EXPECT_TRUE(document.rootFrame()->childFrames().isEmpty());
+    QList<QList<std::pair<double, double>>> rows;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        rows.append(cellSpans(block));
+    ASSERT_EQ(rows.size(), 3);
+    for (const auto &row : rows) {
+        ASSERT_EQ(row.size(), 3);
+        EXPECT_NEAR(row[0].first + row[0].second, rows[0][0].first + rows[0][0].second, 1.5);
+        EXPECT_NEAR(row[1].second, rows[0][1].second, 0.5);
+        EXPECT_NEAR(row[2].first, rows[0][2].first, 0.5);
+        // Columns follow each other without overlapping.
+        EXPECT_LT(row[0].second, row[1].first);
+        EXPECT_LT(row[1].second, row[2].first);
+    }
+    // The header is bold, the body is not.
+    EXPECT_GE(QTextCursor(document.begin()).charFormat().fontWeight(), QFont::DemiBold);
+    QTextCursor body(document.lastBlock());
+    body.movePosition(QTextCursor::EndOfBlock);
+    EXPECT_LT(body.charFormat().fontWeight(), QFont::DemiBold);
+}
+
+TEST(MarkdownPreviewTest, LongCellsWrapInsideTheirColumn)
+{
+    const QString words = QStringLiteral("parola ").repeated(200);
+    Page page(QStringLiteral("| a | b |\n|---|--:|\n| ") + words + QStringLiteral(" | ") + QString(3000, u'y')
+                    + QStringLiteral(" |\n| x | z |"));
+    page.document.setTextWidth(800);
+    page.document.documentLayout()->documentSize();
+    // A block per line of the long row, each keeping its cells within their columns, so the
+    // next row lines up with the header.
+    const QTextBlock header = page.document.begin();
+    const QTextBlock after = page.document.lastBlock();
+    const auto headerSpans = cellSpans(header);
+    const auto afterSpans = cellSpans(after);
+    EXPECT_NEAR(afterSpans[1].second, headerSpans[1].second, 0.5);
+    int lines = 0;
+    for (QTextBlock block = header.next(); block != after; block = block.next()) {
+        ++lines;
+        ASSERT_EQ(block.layout()->lineCount(), 1);
+        const auto spans = cellSpans(block);
+        EXPECT_LE(spans.first().second, afterSpans[1].first);
+        if (spans.size() > 1)
+            EXPECT_NEAR(spans[1].second, afterSpans[1].second, 0.5);
+    }
+    EXPECT_GT(lines, 5);
+    EXPECT_EQ(page.document.toRawText().count(QStringLiteral("parola")), 200);
+    EXPECT_EQ(page.document.toRawText().count(u'y'), 3000);
 }
 
 TEST(MarkdownPreviewTest, NestingIsIndentedNotNestedAndDeepLevelsKeepTheirTextFlat)
@@ -215,32 +249,32 @@ TEST(MarkdownPreviewTest, LongLinesAndLargeTablesBecomeBoundedPieces)
     const Page row(QStringLiteral("|a|b|\n|-|-|\n|") + cell + u'|' + cell + u'|');
     qsizetype longest = 0;
     for (QTextBlock block = row.document.begin(); block.isValid(); block = block.next())
-        longest = std::max<qsizetype>(longest, block.length());
+        longest = std::max<qsizetype>(longest, block.text().count(u'x'));
     EXPECT_LE(longest, MarkdownPagePlan::maxLineLength + 1);
     EXPECT_EQ(row.document.toRawText().count(u'x'), 2 * cell.size());
 
-    // A long table is cut into tables of a bounded size whose columns line up.
+    // A long table is a block per row, in order, its rows' columns alike; the page has no
+    // frame but its own.
     const Page table(MarkdownStressTexts::largeTable(1000));
-    const QList<QTextFrame *> pieces = table.document.rootFrame()->childFrames();
-    ASSERT_GT(pieces.size(), 1);
-    for (QTextFrame *frame : pieces) {
-        auto *piece = qobject_cast<QTextTable *>(frame);
-        ASSERT_NE(piece, nullptr);
-        EXPECT_LE(piece->rows() * piece->columns(), MarkdownPagePlan::maxTableCells);
-        EXPECT_EQ(piece->format().columnWidthConstraints(),
-                  qobject_cast<QTextTable *>(pieces.first())->format().columnWidthConstraints());
+    EXPECT_TRUE(table.document.rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(table.document.blockCount(), 1001);
+    const QList<QTextOption::Tab> columns = table.document.begin().blockFormat().tabPositions();
+    EXPECT_EQ(columns.size(), 2);
+    int expected = 0;
+    for (QTextBlock block = table.document.begin().next(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().tabPositions(), columns);
+        EXPECT_EQ(block.text(), QStringLiteral("\t%1\tx").arg(expected++));
     }
-    EXPECT_FALSE(table.document.find(QStringLiteral("999")).isNull());
+    EXPECT_EQ(expected, 1000);
 
     // A table wider than can be drawn shows its last columns' text in its last column.
     const Page wide(QStringLiteral("|") + QStringLiteral("h|").repeated(300) + QStringLiteral("\n|")
                     + QStringLiteral("-|").repeated(300) + QStringLiteral("\n|") + QStringLiteral("c|").repeated(299)
                     + QStringLiteral("fine|"));
-    const auto *grid = qobject_cast<QTextTable *>(wide.document.rootFrame()->childFrames().last());
-    ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->columns(), MarkdownPagePlan::maxTableColumns);
-    EXPECT_TRUE(grid->cellAt(grid->rows() - 1, grid->columns() - 1).lastCursorPosition().block().text().endsWith(
-            QStringLiteral("c | fine")));
+    const QTextBlock last = wide.document.lastBlock();
+    EXPECT_EQ(last.blockFormat().tabPositions().size(), MarkdownPagePlan::maxTableColumns);
+    EXPECT_EQ(last.blockFormat().tabPositions().size(), MarkdownPagePlan::maxTableColumns);
+    EXPECT_TRUE(last.text().endsWith(QStringLiteral("| fine")));
 }
 
 class MarkdownPreviewWidgetTest : public ::testing::Test
@@ -249,7 +283,7 @@ protected:
     void SetUp() override
     {
         preview.resize(900, 300);
-        preview.onOpenLink = [this](const QUrl &url) { opened.append(url); };
+        QObject::connect(&preview, &MarkdownPreview::openLinkRequested, [this](const QUrl &url) { opened.append(url); });
         preview.show();
     }
 
@@ -305,14 +339,15 @@ TEST_F(MarkdownPreviewWidgetTest, ParsesOncePerTextAndKeepsTheColumnCentred)
     EXPECT_GT(heading.charFormat().font().pointSizeF(), Theme::font(20).pointSizeF());
 }
 
+// Items are written in order, some as several blocks.
 qsizetype writtenItems(const MarkdownPreview &preview)
 {
-    qsizetype items = 0;
-    for (QTextBlock block = preview.document()->begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().hasProperty(MarkdownDocument::itemProperty))
-            ++items;
+    for (QTextBlock block = preview.document()->lastBlock(); block.isValid(); block = block.previous()) {
+        const std::optional<int> item = MarkdownDocument::itemOf(block);
+        if (item.has_value())
+            return *item + 1;
     }
-    return items + preview.document()->rootFrame()->childFrames().size();
+    return 0;
 }
 
 // Writes the page of text step by step as the event loop would, for at most maxSteps steps; every
@@ -329,8 +364,13 @@ void expectBoundedSteps(MarkdownPreview &preview, const QString &text, int maxSt
     qsizetype total = 0;
     for (const MarkdownPageItem &item : plan->items) {
         total += item.cost;
-        if (item.kind == MarkdownPageItem::Kind::table) {
-            EXPECT_LE(item.rows.size() * item.rows.first().size(), MarkdownPagePlan::maxTableCells);
+        if (item.kind == MarkdownPageItem::Kind::tableRow) {
+            qsizetype characters = 0;
+            for (const QList<MarkdownPageRun> &cell : item.cells) {
+                for (const MarkdownPageRun &run : cell)
+                    characters += run.text.size();
+            }
+            EXPECT_LE(characters, MarkdownPagePlan::maxLineLength + MarkdownPagePlan::maxTableColumns);
         } else {
             EXPECT_LE(item.cost, MarkdownPagePlan::maxLineLength + 1);
         }
@@ -357,12 +397,31 @@ TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
 {
     for (const auto &[name, text] : MarkdownStressTexts::hostile()) {
         SCOPED_TRACE(name);
+
         expectBoundedSteps(preview, text, 20);
     }
     // Small pages are written whole at once, and the deep ones keep their deepest text.
     preview.setText(MarkdownStressTexts::nestedQuotes());
     EXPECT_TRUE(preview.isPageComplete());
     EXPECT_FALSE(preview.document()->find(QStringLiteral("parola")).isNull());
+}
+
+TEST_F(MarkdownPreviewWidgetTest, CopyingTableRowsGivesTheirCellsATabBetweenAndALinePerRow)
+{
+    const QString words = QStringLiteral("parola ").repeated(100).trimmed();
+    preview.setText(QStringLiteral("prima\n\n| a | **b** |\n|--:|:-:|\n| ") + words + QStringLiteral(" | 2 |\n| 3 |  |\n\ndopo"));
+    preview.completePage();
+    preview.selectAll();
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("prima\na\tb\n") + words + QStringLiteral("\t2\n3\t\ndopo"));
+    // Within one line of a row, what is selected, without the tab that opens the row.
+    QTextCursor cursor = preview.document()->find(QStringLiteral("3"));
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    preview.setTextCursor(cursor);
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
 }
 
 TEST_F(MarkdownPreviewWidgetTest, ALongCodeLineScrollsInsideItsBlockNotThePage)
@@ -379,20 +438,20 @@ TEST_F(MarkdownPreviewWidgetTest, ALongCodeLineScrollsInsideItsBlockNotThePage)
         QCoreApplication::sendEvent(preview.viewport(), &event);
     };
     wheel(QPoint(-240, 0));
-    const double scrolled = preview.codeScroll(0);
+    const double scrolled = preview.sidewaysScroll(0);
     EXPECT_GT(scrolled, 0);
     wheel(QPoint(0, -240), Qt::ShiftModifier);
-    EXPECT_GT(preview.codeScroll(0), scrolled);
+    EXPECT_GT(preview.sidewaysScroll(0), scrolled);
     // It stops at the end of the line and at its start.
     for (int i = 0; i < 500; ++i)
         wheel(QPoint(-2400, 0));
-    const double end = preview.codeScroll(0);
+    const double end = preview.sidewaysScroll(0);
     wheel(QPoint(-2400, 0));
-    EXPECT_EQ(preview.codeScroll(0), end);
+    EXPECT_EQ(preview.sidewaysScroll(0), end);
     EXPECT_LT(end, 3000 * 20);
     for (int i = 0; i < 500; ++i)
         wheel(QPoint(2400, 0));
-    EXPECT_EQ(preview.codeScroll(0), 0);
+    EXPECT_EQ(preview.sidewaysScroll(0), 0);
     EXPECT_EQ(preview.horizontalScrollBar()->value(), 0);
 }
 

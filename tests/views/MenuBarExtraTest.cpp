@@ -1,3 +1,4 @@
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "MenuBarExtra.h"
@@ -82,7 +83,8 @@ TEST_F(MenuBarExtraTest, MenuListsRecentNotesByNameAndFolderAndOpensThem)
     writeNote(u"Casa/Lista & spesa.md"_qs, 2);
     writeNote(u"Lavoro.txt"_qs, 1);
     store = std::make_unique<NotesStore>(&settings, &platform);
-    MenuBarExtra extra(store.get(), &settings, nullptr);
+    AppActions actions;
+    MenuBarExtra extra(store.get(), &settings, &actions, nullptr);
     // No tray under the offscreen platform: no item, the menu still works.
     EXPECT_EQ(extra.trayIcon(), nullptr);
 

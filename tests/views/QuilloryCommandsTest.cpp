@@ -1,4 +1,4 @@
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "Keyboard/KeyboardController.h"
@@ -31,8 +31,9 @@ protected:
         for (const char *name : {"Uno.md", "Due.md", "Casa/Lista.md"})
             ASSERT_TRUE(TestSupport::writeFile(home.notesPath() + u'/' + QString::fromLatin1(name), "testo"));
         store = std::make_unique<NotesStore>(&settings, &platform);
-        keyboard = std::make_unique<KeyboardController>(store.get(), &settings);
-        commands = std::make_unique<QuilloryCommands>(store.get(), &settings, keyboard.get());
+        keyboard = std::make_unique<KeyboardController>(store.get(), &settings, &actions);
+        commands = std::make_unique<QuilloryCommands>(store.get(), &settings, keyboard.get(),
+                                                      [this] { return selection; });
         commands->install(window.menuBar());
     }
 
@@ -79,6 +80,9 @@ protected:
     FakePlatform platform;
     QMainWindow window;
     std::unique_ptr<NotesStore> store;
+    AppActions actions;
+    // The editor's selection as find sees it.
+    std::optional<QString> selection;
     std::unique_ptr<KeyboardController> keyboard;
     std::unique_ptr<QuilloryCommands> commands;
 };
@@ -207,7 +211,7 @@ TEST_F(QuilloryCommandsTest, FolderAndTarqEntriesFollowTheSelection)
 
     // Without the hand-off's tool the entry is disabled; with it, only without a selected note.
     EXPECT_FALSE(tarq->isEnabled());
-    commands->isTarqAvailable = [] { return true; };
+    commands->setTarqAvailable(true);
     commands->updateEnabledStates();
     EXPECT_TRUE(tarq->isEnabled());
     store->setSelectedID(std::nullopt);
@@ -307,12 +311,10 @@ TEST_F(QuilloryCommandsTest, GroupingTextSizeAppearanceFormatAndNewNote)
 
 TEST_F(QuilloryCommandsTest, UseSelectionForFindBeepsWithoutAUsableSelection)
 {
-    std::optional<QString> selection;
     QString query;
     int shown = 0;
-    commands->selectedSingleLineText = [&selection] { return selection; };
-    commands->setFindQuery = [&query](const QString &text) { query = text; };
-    commands->showFind = [&shown](bool replace) { shown += replace ? 100 : 1; };
+    QObject::connect(commands.get(), &QuilloryCommands::findQueryRequested, [&query](const QString &text) { query = text; });
+    QObject::connect(commands.get(), &QuilloryCommands::findRequested, [&shown](bool replace) { shown += replace ? 100 : 1; });
     trigger("useSelectionForFind");
     EXPECT_EQ(platform.beeps, 1);
     EXPECT_EQ(shown, 0);

@@ -1,5 +1,5 @@
 #include "Views/Shared/ReadableCheckBoxStyle.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

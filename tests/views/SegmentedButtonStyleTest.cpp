@@ -1,5 +1,5 @@
 #include "Views/Shared/SegmentedButtonStyle.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,3 +1,4 @@
+#include "Views/AppActions.h"
 #include "AppSettings.h"
 #include "FakePlatform.h"
 #include "Keyboard/KeyboardController.h"
@@ -30,7 +31,7 @@ protected:
     void open()
     {
         store = std::make_unique<NotesStore>(&settings, &platform);
-        keyboard = std::make_unique<KeyboardController>(store.get(), &settings);
+        keyboard = std::make_unique<KeyboardController>(store.get(), &settings, &actions);
         window = std::make_unique<SettingsView>(store.get(), &settings, keyboard.get());
         window->present();
     }
@@ -54,6 +55,7 @@ protected:
     AppSettings settings{home.path() + u"/settings.ini"_qs};
     FakePlatform platform;
     std::unique_ptr<NotesStore> store;
+    AppActions actions;
     std::unique_ptr<KeyboardController> keyboard;
     std::unique_ptr<SettingsView> window;
 };
@@ -143,7 +145,7 @@ TEST_F(SettingsViewTest, AFolderThatCannotHoldNotesIsRefusedWithItsReason)
 
     open();
     GeneralSettingsView *general = window->general();
-    general->folderPanel = [file](const QString &) { return std::optional(file); };
+    platform.folderPanelAnswer = file;
     general->chooseFolder();
     EXPECT_EQ(settings.notesDirectory(), home.notesPath());
     auto *refusal = window->findChild<QMessageBox *>(u"folderRefusal"_qs);
@@ -151,7 +153,7 @@ TEST_F(SettingsViewTest, AFolderThatCannotHoldNotesIsRefusedWithItsReason)
     EXPECT_EQ(refusal->informativeText(), u"Non è una cartella."_qs);
     refusal->close();
 
-    general->folderPanel = [good](const QString &) { return std::optional(good); };
+    platform.folderPanelAnswer = good;
     general->chooseFolder();
     EXPECT_EQ(settings.notesDirectory(), good);
     EXPECT_EQ(find<QLabel>("notesFolderPath")->toolTip(), good);

@@ -1,4 +1,4 @@
-#include "AppActions.h"
+#include "Views/AppActions.h"
 #include "DetailViewFixture.h"
 #include "FakeTarqHome.h"
 #include "Tarq/TarqButton.h"
@@ -32,7 +32,6 @@ protected:
     {
         view.reset();
         tarq.reset();
-        AppActions::shared().editor = nullptr;
         DetailViewFixture::TearDown();
     }
 
@@ -40,13 +39,13 @@ protected:
     {
         tarq = std::make_unique<TarqController>(settings.get(), platform, client);
         show();
-        view->toolbar()->setTarq(tarq.get());
-        store->setEditorAccess(&AppActions::shared());
+        TarqButton *button = TarqButton::addTo(view->toolbar(), store.get(), tarq.get());
+        store->setEditorAccess(&actions);
         // As the application does: the window actions follow the editor's text view.
-        AppActions::shared().editor = view->currentTextView();
+        actions.editor = view->currentTextView();
         QObject::connect(view.get(), &DetailView::currentTextViewChanged, view.get(),
-                         [](QPlainTextEdit *textView) { AppActions::shared().editor = textView; });
-        return view->toolbar()->tarqButton();
+                         [this](QPlainTextEdit *textView) { actions.editor = textView; });
+        return button;
     }
     bool idle() const
     {
@@ -54,6 +53,7 @@ protected:
     }
 
     FakeTarqHome fake;
+    AppActions actions;
     std::unique_ptr<TarqController> tarq;
 };
 

@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -277,10 +276,9 @@ TEST(TarqClient, AMisbehavingServerEndsInAnErrorAndIsAlwaysEnded)
         } else {
             EXPECT_TRUE(pasted) << describe(pasted.error());
         }
-        const QList<QJsonObject> starts = fake.received();
-        ASSERT_FALSE(starts.isEmpty());
-        const auto pid = pid_t(starts.first().value(QStringLiteral("pid")).toInteger());
-        EXPECT_NE(::kill(pid, 0), 0) << "the server outlived the paste";
+        // A busy machine may start the hanging server so late that the watchdog ends it before
+        // it logs anything, so it is looked for by its executable.
+        EXPECT_EQ(fake.runningPrograms(), QList<pid_t>()) << "the server outlived the paste";
     }
 }
 

@@ -1,5 +1,5 @@
 #include "Views/SymbolicIconEngine.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "Views/Hairline.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Hairline.h"
+#include "Views/Shared/Theme.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

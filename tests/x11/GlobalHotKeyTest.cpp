@@ -4,6 +4,7 @@
 #include "Keyboard/KeyboardController.h"
 #include "NotesStore.h"
 #include "TestSupport.h"
+#include "Views/AppActions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,7 +83,7 @@ TEST(GlobalHotKeyTest, APressFromAnyClientReachesTheGrabAlsoWithTheLockKeysOn)
     GlobalHotKey hotKey;
     ASSERT_TRUE(hotKey.isAvailable());
     int presses = 0;
-    hotKey.onPress = [&presses] { ++presses; };
+    QObject::connect(&hotKey, &GlobalHotKey::pressed, [&presses] { ++presses; });
     ASSERT_TRUE(hotKey.registerKey(KeyShortcut(Qt::Key_N, Modifiers::control() | Modifiers::option(), u"n"_qs)));
     EXPECT_TRUE(hotKey.isRegistered());
 
@@ -137,7 +138,8 @@ TEST(GlobalHotKeyTest, AKeyAnotherClientGrabbedFirstIsTaken)
         settings.setNotesDirectory(home.notesPath());
         FakePlatform platform;
         NotesStore store(&settings, &platform);
-        KeyboardController keyboard(&store, &settings);
+        AppActions actions;
+        KeyboardController keyboard(&store, &settings, &actions);
         settings.setShortcut(ctrlAltJ, ShortcutAction::summon);
         keyboard.registerGlobalHotKey();
         EXPECT_TRUE(keyboard.globalHotKeyFailed());

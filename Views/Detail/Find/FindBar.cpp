@@ -1,10 +1,10 @@
 #include "FindBar.h"
-#include "Views/AccessibleHelp.h"
+#include "Views/Shared/AccessibleHelp.h"
 
 #include "Views/ThemeIcon.h"
 
 #include "FindController.h"
-#include "Views/Theme.h"
+#include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

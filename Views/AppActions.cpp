@@ -7,12 +7,6 @@
 #include <QTextCursor>
 #include <QWindow>
 
-AppActions &AppActions::shared()
-{
-    static AppActions actions;
-    return actions;
-}
-
 void AppActions::toggleMainWindow()
 {
     const bool frontmost = QGuiApplication::applicationState() == Qt::ApplicationActive && mainWindow
