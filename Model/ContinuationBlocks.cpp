@@ -23,6 +23,33 @@ qsizetype cutLengthForTesting = 0;
 constexpr qsizetype wordReach = 256;
 constexpr qsizetype wordReachLimit = 64 * 1024;
 
+// Between two characters below U+0300 only a CR followed by LF is no grapheme boundary: every
+// mark, joiner, selector, regional indicator, Hangul jamo and prefix the rules join on stands
+// higher (a control such as U+00AD breaks on both sides anyway).
+bool isPlainBoundary(QChar before, QChar after)
+{
+    return before.unicode() < 0x300 && after.unicode() < 0x300 && !(before == u'\r' && after == u'\n');
+}
+
+// The cut the grapheme finder would choose, when the characters it depends on are plain enough to
+// tell without it (its run over every block was a sixth of putting a long line in); none else.
+// line holds more than cutLength() units after from.
+std::optional<qsizetype> plainCutPosition(QStringView line, qsizetype from, qsizetype length)
+{
+    const qsizetype limit = from + length;
+    for (qsizetype at = limit; at >= from + length * 3 / 4 && at > from; --at) {
+        const QChar before = line[at - 1];
+        if (before != u' ' && before != u',')
+            continue;
+        if (!isPlainBoundary(before, line[at]))
+            return std::nullopt;
+        return at;
+    }
+    if (isPlainBoundary(line[limit - 1], line[limit]))
+        return limit;
+    return std::nullopt;
+}
+
 bool isSeparator(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
@@ -285,6 +312,8 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
     const qsizetype length = cutLength();
     if (line.size() - from <= length)
         return line.size();
+    if (const std::optional<qsizetype> plain = plainCutPosition(line, from, length))
+        return *plain;
     const qsizetype limit = from + length;
     // Grapheme boundaries found from a boundary are the text's own: the rules look back no
     // further than the cluster they are in (a run of flags pairs from its start, and the

@@ -278,6 +278,7 @@ void NoteDocument::buildFrom(const NoteText &text)
     }
     m_pending = std::make_unique<NoteText>(text);
     m_pendingOffset = continuesHead ? headLength : 0;
+    m_noLineEndBefore = m_pendingOffset;
     insertSlices(firstSliceLength, std::nullopt);
 }
 
@@ -321,6 +322,7 @@ void NoteDocument::awaitText()
     forgetSavedText();
     m_pending = std::make_unique<NoteText>();
     m_pendingOffset = 0;
+    m_noLineEndBefore = m_pendingOffset;
     m_head.reset();
 }
 
@@ -381,9 +383,12 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
     const qsizetype total = m_pending->length();
     // Looks no further than a block's length: a line that goes on beyond it is cut.
     const qsizetype lineLimit = std::min(total, m_pendingOffset + 3 * ContinuationBlocks::cutLength() + 1);
-    qsizetype lineEnd = m_pendingOffset;
+    // A long line is put in a block at a time: what the last call read without finding its end is
+    // not read again (each block's call read three blocks' worth).
+    qsizetype lineEnd = std::clamp(m_noLineEndBefore, m_pendingOffset, lineLimit);
     while (lineEnd < lineLimit && m_pending->at(lineEnd) != u'\n')
         ++lineEnd;
+    m_noLineEndBefore = lineEnd;
     if (lineEnd == lineLimit && lineLimit < total)
         return -1;
     if (end >= total)
@@ -403,6 +408,8 @@ void NoteDocument::finishBuilding()
         startTrackingFrom(*m_pending);
     m_pending.reset();
     m_pendingOffset = 0;
+    m_noLineEndBefore = m_pendingOffset;
+    m_textLength = length();
     m_document->setUndoRedoEnabled(true);
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
@@ -458,13 +465,17 @@ void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)
 void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
 {
     ++m_changeCount;
+    // Nothing is tracked while the text arrives, and the length would make the separators'
+    // list again for every slice of a long line: finishBuilding() takes it once.
+    if (m_pending || m_awaitingText)
+        return;
     // In the text's positions: the separators between a long line's blocks are none of its
     // characters. Qt counts the separator that ends the last block in some changes; the text
     // has none.
     ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
     const qsizetype before = std::exchange(m_textLength, blocks.textLength());
     const qsizetype after = m_textLength;
-    if (m_pending || m_awaitingText || (!m_savedText && !m_awaitedSnapshot))
+    if (!m_savedText && !m_awaitedSnapshot)
         return;
     const qsizetype start = blocks.toText(position);
     const qsizetype added = std::min(blocks.toText(position + qsizetype(charsAdded)), after) - start;

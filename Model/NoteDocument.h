@@ -207,6 +207,8 @@ private:
     // The text being put in by slices and how much of it the document holds.
     std::unique_ptr<NoteText> m_pending;
     qsizetype m_pendingOffset = 0;
+    // The pending text holds no line end from m_pendingOffset up to here (see sliceEnd()).
+    mutable qsizetype m_noLineEndBefore = 0;
     // The first lines shown while waiting (showHead()); the document holds exactly them.
     std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;

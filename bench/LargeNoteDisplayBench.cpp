@@ -28,9 +28,19 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 namespace {
+
+// The main thread's CPU time: on a loaded machine the wall clock between two turns also counts
+// the time the thread waited for a core.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 const NoteText &largeText()
 {
@@ -76,7 +86,8 @@ QByteArray oneLineJSON(qsizetype size)
 // (until the first turn of the event loop with part of its text in the editor; when the text
 // is still being read, the first screen is an empty editor), complete_ms (until its whole text
 // is in the document), longest_turn_ms (the longest gap between two turns of the event loop
-// meanwhile, the first display included).
+// meanwhile, the first display included) and longest_turn_cpu_ms (the most CPU the main thread
+// spent in one of those gaps).
 static void firstDisplay(benchmark::State &state, const QByteArray &content, const QString &fileName,
                          bool readBefore)
 {
@@ -98,7 +109,7 @@ static void firstDisplay(benchmark::State &state, const QByteArray &content, con
     AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
     settings.setNotesDirectory(notes);
     QuietBenchPlatform platform;
-    double firstPaint = 0, textShown = 0, complete = 0, longestTurn = 0;
+    double firstPaint = 0, textShown = 0, complete = 0, longestTurn = 0, longestTurnCpu = 0;
     for (auto _ : state) {
         NotesStore store(&settings, &platform);
         DetailView view(&store, &settings);
@@ -117,11 +128,14 @@ static void firstDisplay(benchmark::State &state, const QByteArray &content, con
 
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = threadCpuNs();
         store.setSelectedID(big->id());
         view.currentTextView()->viewport()->repaint();
         const qint64 painted = clock.nsecsElapsed();
         qint64 lastTurn = painted;
         qint64 longest = painted;
+        qint64 lastTurnCpu = threadCpuNs();
+        qint64 longestCpu = lastTurnCpu - cpuStart;
         const auto hasText = [big] { return big->builtDocument() && !big->builtDocument()->textDocument()->isEmpty(); };
         qint64 textAt = hasText() ? painted : -1;
         QEventLoop loop;
@@ -131,6 +145,9 @@ static void firstDisplay(benchmark::State &state, const QByteArray &content, con
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, now - lastTurn);
             lastTurn = now;
+            const qint64 cpuNow = threadCpuNs();
+            longestCpu = std::max(longestCpu, cpuNow - lastTurnCpu);
+            lastTurnCpu = cpuNow;
             if (textAt < 0 && hasText())
                 textAt = now;
             if (big->builtDocument() && big->builtDocument()->isComplete())
@@ -142,12 +159,14 @@ static void firstDisplay(benchmark::State &state, const QByteArray &content, con
         textShown += textAt / 1e6;
         complete += clock.nsecsElapsed() / 1e6;
         longestTurn = std::max(longestTurn, longest / 1e6);
+        longestTurnCpu = std::max(longestTurnCpu, longestCpu / 1e6);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["first_paint_ms"] = firstPaint / double(state.iterations());
     state.counters["text_ms"] = textShown / double(state.iterations());
     state.counters["complete_ms"] = complete / double(state.iterations());
     state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpu;
 }
 
 static void BM_LargeNoteFirstDisplay32MiB(benchmark::State &state)

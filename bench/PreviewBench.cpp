@@ -220,8 +220,9 @@ void BM_MarkdownPreviewWholePage(benchmark::State &state)
 }
 BENCHMARK(BM_MarkdownPreviewWholePage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Resizing the window over a complete page of 1 MB: the longest turn of the event loop (in wall
-// and in the main thread's processor time) from the resize until the page is laid out again.
+// Resizing the window over a complete page of 1 MB, read halfway down: the longest turn of the
+// event loop (in wall and in the main thread's processor time) from the resize until the page is
+// laid out again.
 void BM_MarkdownPreviewResize(benchmark::State &state)
 {
     auto preview = shownPreview<MarkdownPreview>();
@@ -231,6 +232,8 @@ void BM_MarkdownPreviewResize(benchmark::State &state)
     preview->completePage();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
+    // The reader is halfway down the page: the relayout comes back to the same text.
+    preview->verticalScrollBar()->setValue(preview->verticalScrollBar()->maximum() / 2);
     double longest = 0;
     double longestCpu = 0;
     int width = 700;
@@ -243,7 +246,7 @@ void BM_MarkdownPreviewResize(benchmark::State &state)
         preview->viewport()->repaint();
         longest = std::max(longest, turn.nsecsElapsed() / 1e6);
         longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 50 || !preview->isPageComplete(); ++i) {
             turn.restart();
             cpu = threadCpuMs();
             QCoreApplication::processEvents();
@@ -271,9 +274,9 @@ void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_JSONPreviewCollapsedFirstScreen)->Unit(benchmark::kMillisecond);
 
-void BM_CSVPreviewFirstScreen(benchmark::State &state)
+// Shows a CSV note and paints its first screen, each iteration in a new preview.
+void showCSVFirstScreen(benchmark::State &state, const QString &text)
 {
-    const QString text = csvNote();
     for (auto _ : state) {
         auto preview = shownPreview<CSVPreview>();
         preview->setText(text);
@@ -284,6 +287,11 @@ void BM_CSVPreviewFirstScreen(benchmark::State &state)
     }
     state.counters["characters"] = double(text.size());
 }
+
+void BM_CSVPreviewFirstScreen(benchmark::State &state)
+{
+    showCSVFirstScreen(state, csvNote());
+}
 BENCHMARK(BM_CSVPreviewFirstScreen)->Unit(benchmark::kMillisecond);
 
 // A CSV note of one header and one row of 10,000 cells each: shown and painted.
@@ -293,16 +301,7 @@ void BM_CSVPreviewWideRowFirstScreen(benchmark::State &state)
     for (int i = 0; i < 10'000; ++i)
         row += QStringLiteral("c%1,").arg(i);
     row.chop(1);
-    const QString text = row + u'\n' + row + u'\n';
-    for (auto _ : state) {
-        auto preview = shownPreview<CSVPreview>();
-        preview->setText(text);
-        preview->tableView()->viewport()->repaint();
-        state.PauseTiming();
-        preview.reset();
-        state.ResumeTiming();
-    }
-    state.counters["characters"] = double(text.size());
+    showCSVFirstScreen(state, row + u'\n' + row + u'\n');
 }
 BENCHMARK(BM_CSVPreviewWideRowFirstScreen)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "ZoomableTextView.h"
 
 #include <QPlainTextDocumentLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -221,7 +222,24 @@ void EditorCoordinator::warmUpRound()
     }
     m_warmUpIdleSince.reset();
     warm(found);
-    scheduleWarmUpRound(warmUpPause);
+    if (found->isComplete()) {
+        scheduleWarmUpRound(warmUpPause);
+        return;
+    }
+    // A large text goes in by slices between turns of the event loop; building a second one
+    // alongside only doubled the work each turn carries. The next round waits for the last slice
+    // (or for the note's going away).
+    QPointer<EditorCoordinator> self = this;
+    const auto next = [self] {
+        if (self && !self->m_warmUpTask && !self->m_warmUpIdleSince)
+            self->scheduleWarmUpRound(warmUpPause);
+    };
+    auto *building = new QObject(found);
+    connect(found, &NoteDocument::completed, building, [building, next] {
+        next();
+        building->deleteLater();
+    });
+    connect(building, &QObject::destroyed, this, [next] { next(); });
 }
 
 void EditorCoordinator::wakeWarmUp()
@@ -250,6 +268,17 @@ void EditorCoordinator::warm(NoteDocument *document)
     view->applyWrap(m_wrapLines);
     // The first screen is laid out now, off screen, so that showing the note is immediate.
     view->resize(m_host->size());
+    // A hidden widget keeps its resize for when it is shown, and the view then lays out every
+    // line of the text again (a pause of a few hundred milliseconds on the key that shows a note
+    // of 100,000 lines). The resizes are delivered now, while the text is still arriving: the
+    // view's own places its viewport, and the viewport's sets the width the text is laid out to.
+    for (QWidget *widget : {static_cast<QWidget *>(view), view->viewport()}) {
+        if (!widget->testAttribute(Qt::WA_PendingResizeEvent))
+            continue;
+        QResizeEvent resized(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &resized);
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
     auto *layout = qobject_cast<QPlainTextDocumentLayout *>(view->document()->documentLayout());
     if (layout) {
         qreal height = 0;

@@ -207,11 +207,15 @@ void CSVPreview::applyLayout()
     // Most columns of a wide table share the smallest width: one default, the rest one by one.
     columns->setDefaultSectionSize(int(std::lround(columnWidth(0, m_baseSize))));
     const QList<double> widths = columnWidths();
+    // A header that paints finds each resized section's place anew, across all the sections
+    // before it: a row of 10,000 cells would take a hundred million steps.
+    columns->setUpdatesEnabled(false);
     for (qsizetype c = 0; c < widths.size(); ++c) {
         const int width = int(std::lround(widths.at(c)));
         if (columns->sectionSize(int(c)) != width)
             columns->resizeSection(int(c), width);
     }
+    columns->setUpdatesEnabled(true);
 }
 
 void CSVPreview::updateSummary()

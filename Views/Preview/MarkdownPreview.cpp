@@ -126,6 +126,9 @@ void MarkdownPreview::rebuild()
 {
     m_rebuilding = true;
     m_writeTimer->stop();
+    // The new page is laid out at the current width from its start.
+    m_relayoutFrom = -1;
+    m_relayoutTarget = -1;
     m_sidewaysScroll.clear();
     // The text layout draws rulers (the lines under headings and between sections) in the
     // palette's dark colour, which a dark palette makes as dark as the page.
@@ -149,6 +152,9 @@ void MarkdownPreview::rebuild()
 
 bool MarkdownPreview::writeStep()
 {
+    // Writing more before the page is laid out again would lay it out to its end at once.
+    if (m_relayoutFrom >= 0)
+        return relayoutStep() || (m_writer && !m_writer->isDone());
     if (!m_writer || m_writer->isDone())
         return false;
     const bool done = m_writer->write(stepBudget);
@@ -174,7 +180,49 @@ void MarkdownPreview::completePage()
 
 bool MarkdownPreview::isPageComplete() const
 {
-    return !m_planning.isRunning() && (!m_writer || m_writer->isDone());
+    return !m_planning.isRunning() && m_relayoutFrom < 0 && (!m_writer || m_writer->isDone());
+}
+
+void MarkdownPreview::startRelayout()
+{
+    // The text at the top of the view, found in the layout at the old width.
+    if (m_relayoutTarget < 0)
+        m_relayoutTarget = verticalScrollBar()->value() > 0 ? cursorForPosition(QPoint(0, 0)).position() : 0;
+    m_relayoutFrom = 0;
+    QTextDocument *page = document();
+    page->documentLayout()->installEventFilter(this);
+    updateMargins(page);
+    page->setPageSize(QSizeF(viewport()->width(), -1));
+    if (isVisible())
+        m_writeTimer->start();
+}
+
+bool MarkdownPreview::relayoutStep()
+{
+    if (m_relayoutFrom < 0)
+        return false;
+    QTextDocument *page = document();
+    QAbstractTextDocumentLayout *layout = page->documentLayout();
+    const QTextBlock block = page->findBlock(int(std::min<qsizetype>(m_relayoutFrom + relayoutBudget, page->characterCount() - 1)));
+    const QRectF reached = layout->blockBoundingRect(block);
+    m_relayoutFrom = block.next().isValid() ? block.next().position() : -1;
+    // The scroll range follows the layout (Qt's own report of it waits with its steps).
+    Q_EMIT layout->documentSizeChanged(QSizeF(page->pageSize().width(), reached.bottom() + verticalPadding));
+    // The text that was on show goes back to the top once a screen below it is laid out.
+    if (m_relayoutTarget >= 0 && (m_relayoutFrom < 0 || m_relayoutFrom > m_relayoutTarget)) {
+        const QTextBlock target = page->findBlock(int(m_relayoutTarget));
+        double top = layout->blockBoundingRect(target).top();
+        if (const QTextLayout *lines = target.layout()) {
+            if (const QTextLine line = lines->lineForTextPosition(int(m_relayoutTarget - target.position())); line.isValid())
+                top += line.y();
+        }
+        if (m_relayoutFrom < 0 || reached.bottom() - top >= viewport()->height()) {
+            m_relayoutTarget = -1;
+            verticalScrollBar()->setValue(int(top));
+            viewport()->update();
+        }
+    }
+    return m_relayoutFrom >= 0;
 }
 
 qsizetype MarkdownPreview::lastStepCost() const
@@ -219,8 +267,37 @@ void MarkdownPreview::scrollToPendingAnchor()
 
 void MarkdownPreview::resizeEvent(QResizeEvent *event)
 {
-    QTextBrowser::resizeEvent(event);
-    updateMargins(document());
+    if (event->oldSize().width() == event->size().width() || document()->characterCount() <= relayoutLimit) {
+        QTextBrowser::resizeEvent(event);
+        updateMargins(document());
+        return;
+    }
+    // The text editor's own relayout would lay the page out at once down to the view.
+    QAbstractScrollArea::resizeEvent(event);
+    startRelayout();
+}
+
+void MarkdownPreview::showEvent(QShowEvent *event)
+{
+    QTextBrowser::showEvent(event);
+    if (!isPageComplete() && !isPlanning())
+        m_writeTimer->start();
+}
+
+void MarkdownPreview::hideEvent(QHideEvent *event)
+{
+    QTextBrowser::hideEvent(event);
+    // A page out of sight waits to be written until it is shown again.
+    m_writeTimer->stop();
+}
+
+bool MarkdownPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the page is laid out again in bounded steps, Qt's own layout steps wait: they grow
+    // to 200,000 characters at once.
+    if (m_relayoutFrom >= 0 && event->type() == QEvent::Timer && watched == document()->documentLayout())
+        return true;
+    return QTextBrowser::eventFilter(watched, event);
 }
 
 void MarkdownPreview::changeEvent(QEvent *event)
@@ -360,6 +437,12 @@ std::optional<MarkdownPreview::Box> MarkdownPreview::boxAt(const QPointF &point)
 
 void MarkdownPreview::paintEvent(QPaintEvent *event)
 {
+    // Until the text that was on show is laid out again, drawing the page would lay it out at
+    // once down to the view.
+    if (m_relayoutTarget >= 0) {
+        QPainter(viewport()).fillRect(event->rect(), palette().base());
+        return;
+    }
     if (!m_plan) {
         QTextBrowser::paintEvent(event);
         return;

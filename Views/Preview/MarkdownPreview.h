@@ -47,6 +47,11 @@ public:
     // While a longer text is planned, the first page shows about this much of its beginning:
     // more than a screen, planned on the main thread in a few milliseconds.
     static constexpr qsizetype firstPageLength = 6'000;
+    // A width change lays a page longer than this out again in steps of relayoutBudget
+    // characters between turns of the event loop: left to Qt, the layout of the whole page
+    // comes back in steps that grow to 200,000 characters at once.
+    static constexpr qsizetype relayoutLimit = 200'000;
+    static constexpr qsizetype relayoutBudget = 16'000;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;
@@ -62,12 +67,14 @@ public:
     bool isPlanning() const { return m_planning.isRunning(); }
     // The anchors of the headings on the page so far.
     const MarkdownDocument::Anchors &anchors() const;
-    // Writes the next piece of the page now, as the next turn of the event loop would; false
-    // when there is nothing to write.
+    // Writes (or, after a width change, lays out again) the next piece of the page now, as the
+    // next turn of the event loop would; false when there is nothing left to do.
     bool writeStep();
     // Writes the rest of the page now.
     void completePage();
     bool isPageComplete() const;
+    // Whether the page is being laid out again in steps after a width change.
+    bool isRelayingOut() const { return m_relayoutFrom >= 0; }
     // The work the last piece written held.
     qsizetype lastStepCost() const;
     // How many times a text was planned (a repaint or a resize never plans).
@@ -89,6 +96,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -104,6 +114,10 @@ private:
     void deliver(std::shared_ptr<const MarkdownPagePlan> plan);
     void rebuild();
     void writeMore();
+    void startRelayout();
+    // Lays the next relayoutBudget characters out at the new width; false once the page is
+    // laid out to its end.
+    bool relayoutStep();
     void scrollToPendingAnchor();
     void updateMargins(QTextDocument *page);
     // Paints what the document does not hold for the visible part of the page: under the text
@@ -132,4 +146,9 @@ private:
     bool m_rebuilding = false;
     // The page shows the plan of the text's beginning while the whole text's is made.
     bool m_isPartialPlan = false;
+    // After a width change of a long page: where its layout has reached (-1 when it is not
+    // being laid out again), and the text position that was at the top of the view, scrolled
+    // back to once it is laid out (-1 once it is; until then the view stays empty).
+    qsizetype m_relayoutFrom = -1;
+    qsizetype m_relayoutTarget = -1;
 };

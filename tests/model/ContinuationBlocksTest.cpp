@@ -5,6 +5,7 @@
 #include "NoteTextPatch.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -130,6 +131,78 @@ TEST_F(ContinuationBlocksTest, ALongLineIsCutAfterASpaceOrACommaWhereItHasOne)
         const QString text = block.text();
         EXPECT_TRUE(text.endsWith(u' ') || text.endsWith(u',')) << text.right(10).toStdString();
         EXPECT_GE(text.size(), chunk * 3 / 4);
+    }
+}
+
+namespace {
+
+// The cut chosen by asking the grapheme finder about every boundary in the stretch (as the
+// cutting did before it learnt to tell plain boundaries without it).
+qsizetype finderCutPosition(QStringView line, qsizetype from)
+{
+    const qsizetype length = ContinuationBlocks::cutLength();
+    if (line.size() - from <= length)
+        return line.size();
+    const QStringView window = line.sliced(from, std::min<qsizetype>(line.size() - from, length + 64));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
+    qsizetype lastBoundary = -1;
+    qsizetype lastPreferred = -1;
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
+        if (at == window.size() && from + at < line.size())
+            break;
+        lastBoundary = at;
+        if (at >= length * 3 / 4 && (window[at - 1] == u' ' || window[at - 1] == u','))
+            lastPreferred = at;
+    }
+    if (lastPreferred > 0)
+        return from + lastPreferred;
+    if (lastBoundary > 0)
+        return from + lastBoundary;
+    qsizetype cut = from + length;
+    if (line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate())
+        --cut;
+    return cut;
+}
+
+} // namespace
+
+TEST_F(ContinuationBlocksTest, CutsAreTheGraphemeFindersOwn)
+{
+    // Mostly plain text, with every kind of character the grapheme rules join on or break
+    // around: CR LF, a soft hyphen, ©, combining marks, a joiner, a variation selector, an emoji,
+    // regional indicators, Hangul jamo, a prefix and spacing marks.
+    const QStringList rare = {
+            QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\u00AD"),
+            QStringLiteral("\u00A9"), QStringLiteral("\u00E9"), QStringLiteral("\u0301"), QStringLiteral("\u036F"),
+            QStringLiteral("\u200D"), QStringLiteral("\uFE0F"), QStringLiteral("😀"), QStringLiteral("🇮"),
+            QStringLiteral("\u1100"), QStringLiteral("\u1161"), QStringLiteral("\u0600"), QStringLiteral("\u0903"),
+            QStringLiteral("\u0E33"), QStringLiteral("\t"), QStringLiteral("\u02FF"),
+    };
+    const QString plain = QStringLiteral("aaaaaaaaaa  ,,Zz9");
+    QRandomGenerator random(27);
+    const auto line = [&](qsizetype length) {
+        QString text;
+        while (text.size() < length) {
+            if (random.bounded(8) == 0)
+                text += rare[random.bounded(int(rare.size()))];
+            else
+                text += plain[random.bounded(int(plain.size()))];
+        }
+        return text;
+    };
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    for (const qsizetype cutLength : {2, 3, 8, 16, 0}) {
+        ContinuationBlocks::setCutLengthForTesting(cutLength);
+        const qsizetype length = ContinuationBlocks::cutLength();
+        for (int round = 0; round < (cutLength ? 300 : 3); ++round) {
+            const QString text = line(length * 6);
+            for (qsizetype from = 0; from + length < text.size(); ++from) {
+                if (text[from].isLowSurrogate())
+                    continue;
+                ASSERT_EQ(ContinuationBlocks::cutPosition(text, from), finderCutPosition(text, from))
+                        << "cut length " << length << " from " << from << " in " << text.toStdString();
+            }
+        }
     }
 }
 

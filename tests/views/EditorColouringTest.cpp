@@ -3,6 +3,7 @@
 #include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/EditorCoordinator.h"
 
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -12,6 +13,26 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Notes every width a widget is resized from, while it watches: a resize that changes the
+// viewport's width lays out every line of the text again.
+class WidthChangeWatcher final : public QObject
+{
+public:
+    explicit WidthChangeWatcher(QWidget *widget) { widget->installEventFilter(this); }
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (resize->oldSize().width() != resize->size().width())
+                ++changes;
+        }
+        return false;
+    }
+};
 
 class EditorColouringTest : public DetailViewFixture
 {
@@ -40,6 +61,23 @@ protected:
         return QTest::qWaitFor([this] {
             return std::all_of(store->notes().cbegin(), store->notes().cend(), [](const NoteItem *item) { return item->isLoaded(); });
         }, 5000);
+    }
+
+    // Reads every note without building a document, and shows the small note "Piccola": what
+    // the warm-up builds is then its own doing.
+    void showSmallNoteOnceRead()
+    {
+        load();
+        ASSERT_TRUE(waitUntilRead());
+        select(QStringLiteral("Piccola"));
+        show();
+    }
+
+    // Whether a note's text view was built ahead of its display.
+    bool warmed(const QString &title) const
+    {
+        const NoteDocument *document = note(title)->builtDocument();
+        return document && document->editorView();
     }
 
     // Runs what worker threads handed back to the main thread.
@@ -233,14 +271,7 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     writeNote(QStringLiteral("Limite.txt"), text(200000), 10);
     writeNote(QStringLiteral("Grande1.js"), text(200001), 20);
     writeNote(QStringLiteral("Grande2.js"), text(200001), 30);
-    load();
-    ASSERT_TRUE(waitUntilRead());
-    select(QStringLiteral("Piccola"));
-    show();
-    const auto warmed = [this](const QString &title) {
-        const NoteDocument *document = note(title)->builtDocument();
-        return document && document->editorView();
-    };
+    ASSERT_NO_FATAL_FAILURE(showSmallNoteOnceRead());
 
     platform.advance(1999ms);
     EXPECT_FALSE(warmed(QStringLiteral("Grande1")) || warmed(QStringLiteral("Grande2")));
@@ -263,9 +294,38 @@ TEST_F(EditorColouringTest, LargeLoadedNotesGetTheirTextViewsAheadOfTime)
     // Opening a warmed note shows its view at once and colours it in the same update.
     auto *prepared = qobject_cast<ZoomableTextView *>(note(firstTitle)->document()->editorView());
     EXPECT_EQ(prepared->highlightedLanguage(), std::nullopt);
+    // It was given its width while hidden: shown, it does not lay its whole text out again.
+    WidthChangeWatcher widths(prepared->viewport());
     select(firstTitle);
     EXPECT_EQ(textView(), prepared);
+    EXPECT_EQ(widths.changes, 0);
     EXPECT_EQ(prepared->highlightedLanguage(), SyntaxLanguage::javascript);
+}
+
+TEST_F(EditorColouringTest, TheWarmUpBuildsOneSlicedNoteAtATime)
+{
+    writeNote(QStringLiteral("Piccola.txt"), "x");
+    // Longer than what goes into a document at once: each is built by slices.
+    QByteArray lines;
+    while (lines.size() <= NoteDocument::sliceBuildLength)
+        lines += QByteArray(99, 'a') + '\n';
+    writeNote(QStringLiteral("Grande1.txt"), lines, 20);
+    writeNote(QStringLiteral("Grande2.txt"), lines, 30);
+    ASSERT_NO_FATAL_FAILURE(showSmallNoteOnceRead());
+
+    platform.advance(2000ms);
+    const QString first = warmed(QStringLiteral("Grande1")) ? QStringLiteral("Grande1") : QStringLiteral("Grande2");
+    const QString second = first == QStringLiteral("Grande1") ? QStringLiteral("Grande2") : QStringLiteral("Grande1");
+    ASSERT_TRUE(warmed(first));
+    ASSERT_FALSE(note(first)->builtDocument()->isComplete());
+    // While its slices still go in, the next note waits, however long.
+    platform.advance(5s);
+    EXPECT_FALSE(warmed(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note(first)->builtDocument()->isComplete(); }, 20000));
+    platform.advance(399ms);
+    EXPECT_FALSE(warmed(second));
+    platform.advance(1ms);
+    EXPECT_TRUE(warmed(second));
 }
 
 TEST_F(EditorColouringTest, TheWarmUpSleepsUntilATextArrivesAndKeepsItsPace)

@@ -406,6 +406,46 @@ TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
     EXPECT_FALSE(preview.document()->find(QStringLiteral("parola")).isNull());
 }
 
+TEST_F(MarkdownPreviewWidgetTest, AWidthChangeLaysALongPageOutAgainInStepsKeepingTheTextOnShow)
+{
+    const QString text = MarkdownStressTexts::prose(3 * MarkdownPreview::relayoutLimit / 2);
+    const auto showComplete = [&] {
+        preview.setText(text);
+        QSignalSpy started(&preview, &MarkdownPreview::pageStarted);
+        if (preview.isPlanning()) {
+            ASSERT_TRUE(started.wait(60'000));
+        }
+        preview.completePage();
+        QScrollBar *bar = preview.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+    };
+    const QTextDocument *page = preview.document();
+    const auto topBlock = [&] { return page->findBlock(preview.cursorForPosition(QPoint(0, 0)).position()).blockNumber(); };
+
+    showComplete();
+    page = preview.document();
+    const int shown = topBlock();
+    preview.resize(600, 300);
+    ASSERT_TRUE(preview.isRelayingOut());
+    // One step lays out a piece, never the page down to its end.
+    EXPECT_TRUE(preview.writeStep());
+    EXPECT_EQ(page->lastBlock().layout()->lineCount(), 0);
+    int steps = 1;
+    while (preview.writeStep())
+        ++steps;
+    EXPECT_GT(steps, 2);
+    EXPECT_TRUE(preview.isPageComplete());
+    EXPECT_GT(page->lastBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(topBlock(), shown);
+
+    // A new note's page stops the relayout of the old one.
+    preview.resize(900, 300);
+    ASSERT_TRUE(preview.isRelayingOut());
+    preview.setText(QStringLiteral("# Altra nota"));
+    EXPECT_FALSE(preview.isRelayingOut());
+    EXPECT_TRUE(preview.isPageComplete());
+}
+
 TEST_F(MarkdownPreviewWidgetTest, CopyingTableRowsGivesTheirCellsATabBetweenAndALinePerRow)
 {
     const QString words = QStringLiteral("parola ").repeated(100).trimmed();
