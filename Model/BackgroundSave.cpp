@@ -58,7 +58,7 @@ BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, NoteText
                            std::move(snippet), std::move(saved)};
         }
     }
-    QString text = patch.documentText();
+    QString text = patch.takeDocumentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
     NoteFileStore::Saved saved =
         store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing, untouched);

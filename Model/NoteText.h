@@ -52,6 +52,14 @@ public:
         Q_ASSERT(m_isLatin1);
         return std::exchange(m_latin1, {});
     }
+    // The UTF-16 text of one that is not Latin-1, taken out of it the same way.
+    QString takeUtf16()
+    {
+        Q_ASSERT(!m_isLatin1);
+        return std::exchange(m_utf16, {});
+    }
+    // Whether no other copy of this text shares its memory.
+    bool isDetached() const { return m_isLatin1 ? m_latin1.isDetached() : m_utf16.isDetached(); }
     // The first count UTF-16 code units (all of them when fewer), without copying more.
     QString left(qsizetype count) const;
     // count UTF-16 code units from position (fewer at the end), without copying more.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 NoteTextPatch::NoteTextPatch(QString documentText, LineEnding lineEnding)
     : m_edited(std::move(documentText))
@@ -58,30 +59,48 @@ std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
     return text;
 }
 
-std::optional<QByteArray> NoteTextPatch::takeLatin1DocumentText()
+template<typename Text>
+auto *NoteTextPatch::editInPlace(Text &text)
 {
-    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
-    // Bytes shared with a reader of the saved text stay as they are.
-    if (m_base.isEmpty() || !m_base.isLatin1() || !m_base.latin1().isDetached()
-        || std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
-        return latin1DocumentText();
-    QByteArray text = m_base.takeLatin1();
-    m_base = NoteText();
+    using Unit = std::remove_pointer_t<decltype(text.data())>;
     // Moving the text after the stretch within memory already written costs a fraction of
     // filling as much fresh memory, whose first touch of every page is slow.
     const qsizetype tail = text.size() - m_baseEnd;
     const qsizetype newEnd = m_start + m_edited.size();
     if (newEnd > m_baseEnd)
         text.resize(newEnd + tail);
-    char *const data = text.data();
+    Unit *const data = text.data();
     if (newEnd != m_baseEnd)
-        std::memmove(data + newEnd, data + m_baseEnd, size_t(tail));
-    char *out = data + m_start;
+        std::memmove(data + newEnd, data + m_baseEnd, size_t(tail) * sizeof(Unit));
+    text.truncate(newEnd + tail);
+    Unit *const stretch = text.data() + m_start;
+    m_base = NoteText();
+    m_start = m_baseEnd = 0;
+    return stretch;
+}
+
+std::optional<QByteArray> NoteTextPatch::takeLatin1DocumentText()
+{
+    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    // Bytes shared with a reader of the saved text stay as they are.
+    if (!ownsBase() || !m_base.isLatin1() || std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
+        return latin1DocumentText();
+    QByteArray text = m_base.takeLatin1();
+    char *out = editInPlace(text);
     for (const QChar c : std::as_const(m_edited))
         *out++ = char(c.unicode());
-    text.truncate(newEnd + tail);
     m_edited.clear();
-    m_start = m_baseEnd = 0;
+    return text;
+}
+
+QString NoteTextPatch::takeDocumentText()
+{
+    if (!ownsBase() || m_base.isLatin1())
+        return documentText();
+    QString text = m_base.takeUtf16();
+    QChar *const out = editInPlace(text);
+    std::copy(m_edited.cbegin(), m_edited.cend(), out);
+    m_edited.clear();
     return text;
 }
 

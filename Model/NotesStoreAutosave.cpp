@@ -70,6 +70,7 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
     // Two writes of one file from two threads could land in either order.
     Q_ASSERT(!saveInFlight(note));
     const quint64 id = ++m_lastSaveID;
+    note->dropStaleText();
     // On the main thread, through the event loop; a wait meanwhile may have taken the outcome.
     m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore,
                                                                document->takeSaveSnapshot(), replacing(note),

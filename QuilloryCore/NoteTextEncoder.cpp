@@ -1,5 +1,6 @@
 #include "NoteTextEncoder.h"
 
+#include "HugePages.h"
 #include "NoteTextDecoder.h"
 #include "ParallelLoop.h"
 
@@ -86,6 +87,7 @@ QByteArray wellFormedUtf8(QStringView text)
         offset[i + 1] += offset[i];
     QByteArray bytes(offset[slices], Qt::Uninitialized);
     char *const out = bytes.data();
+    HugePages::advise(out, bytes.size());
     ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             QStringEncoder encoder(QStringEncoder::Utf8);
@@ -291,6 +293,7 @@ QByteArray utf8OfLatin1(const QByteArray &latin1, QByteArrayView prefix)
         ++high;
     QByteArray bytes(prefix.size() + latin1.size() + high, Qt::Uninitialized);
     char *out = bytes.data();
+    HugePages::advise(out, bytes.size());
     std::memcpy(out, prefix.data(), size_t(prefix.size()));
     out += prefix.size();
     for (const char *at = begin; at < end;) {

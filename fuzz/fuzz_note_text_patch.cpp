@@ -338,6 +338,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = patch.documentText();
         check(text == plain && patch.length() == plain.size());
         check(NoteTextPatch(plain, lineEnding).documentText() == plain);
+        // The same taken out of a patch that alone holds its saved text, which is edited in place.
+        NoteTextPatch owned(NoteText::fromDocumentText(QString(base.toString().constData(), base.length()), lineEnding),
+                            edited ? head : 0, edited ? base.length() - tail : 0,
+                            edited ? plain.mid(head, plain.size() - head - tail) : QString(), lineEnding);
+        if (const std::optional<QByteArray> latin1 = owned.takeLatin1DocumentText())
+            check(QString::fromLatin1(*latin1) == plain);
+        else
+            check(owned.takeDocumentText() == plain);
         const QString saved = NoteDocument::withLineEnding(text, lineEnding);
         check(saved == fileForm(plain, lineEnding));
 

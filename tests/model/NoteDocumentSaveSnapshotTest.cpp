@@ -33,7 +33,9 @@ struct Saves
             EXPECT_EQ(QString::fromLatin1(*latin1), text);
             document.adoptSavedText(NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()), snapshot);
         } else {
-            document.adoptSavedText(NoteText::fromDocumentText(text, patch.lineEnding()), snapshot);
+            QString taken = patch.takeDocumentText();
+            EXPECT_EQ(taken, text);
+            document.adoptSavedText(NoteText::fromDocumentText(std::move(taken), patch.lineEnding()), snapshot);
         }
         return text;
     }
@@ -233,6 +235,7 @@ TEST_F(NoteDocumentSaveSnapshotTest, AReaderOfTheSavedTextKeepsItWhileASaveTakes
         {"a shorter one", 0, 6, QString(), "riga\nseconda riga\n"},
         {"at the end", 24, 24, QStringLiteral("fine"), "prima riga\nseconda riga\nfine"},
     };
+    const QString emoji = QStringLiteral("😀");
     for (const auto &c : cases) {
         for (const bool shared : {false, true}) {
             NoteText base = NoteText::fromLatin1DocumentText(QByteArray(saved), NoteDocument::LineEnding::lf);
@@ -241,6 +244,15 @@ TEST_F(NoteDocumentSaveSnapshotTest, AReaderOfTheSavedTextKeepsItWhileASaveTakes
             EXPECT_EQ(patch.takeLatin1DocumentText(), std::optional<QByteArray>(c.expected)) << c.label;
             if (shared)
                 EXPECT_EQ(reader.latin1(), saved) << c.label;
+
+            // The same kept in UTF-16: a letter beyond Latin-1 after the edits.
+            NoteText wide = NoteText::fromDocumentText(QString::fromLatin1(saved) + emoji, NoteDocument::LineEnding::lf);
+            const NoteText wideReader = shared ? wide : NoteText();
+            NoteTextPatch widePatch(std::move(wide), c.start, c.baseEnd, c.edited, NoteDocument::LineEnding::lf);
+            EXPECT_EQ(widePatch.takeLatin1DocumentText(), std::nullopt) << c.label;
+            EXPECT_EQ(widePatch.takeDocumentText(), QString::fromLatin1(c.expected) + emoji) << c.label;
+            if (shared)
+                EXPECT_EQ(wideReader.toString(), QString::fromLatin1(saved) + emoji) << c.label;
         }
     }
 }

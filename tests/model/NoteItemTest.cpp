@@ -166,6 +166,13 @@ TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
              item.document()->textDocument()->undo();
          },
          QStringLiteral("uno\ndue")},
+        {"typed, let go of, then undone",
+         [&](NoteItem &item) {
+             typeAtEnd(item);
+             item.dropStaleText();
+             item.document()->textDocument()->undo();
+         },
+         QStringLiteral("uno\ndue")},
         {"reloaded from disk", [](NoteItem &item) { item.reloadFileText(QStringLiteral("tre\r\nquattro")); },
          QStringLiteral("tre\nquattro")},
         {"replaced by the program", [](NoteItem &item) { item.replaceText(QStringLiteral("cinque")); },
@@ -177,8 +184,13 @@ TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
         item.setText(NoteText::fromFileText(QStringLiteral("uno\ndue")));
         ASSERT_NE(item.document(), nullptr);
         EXPECT_EQ(item.text().toString(), QStringLiteral("uno\ndue"));
+        // A current text is kept.
+        item.dropStaleText();
         EXPECT_TRUE(item.hasCurrentText());
+        EXPECT_EQ(item.text().toString(), QStringLiteral("uno\ndue"));
         c.change(item);
+        EXPECT_FALSE(item.hasCurrentText());
+        item.dropStaleText();
         EXPECT_FALSE(item.hasCurrentText());
         EXPECT_EQ(item.text().toString(), c.expected);
         EXPECT_TRUE(item.hasCurrentText());

@@ -203,6 +203,38 @@ TEST_F(LongNoteAutosaveTest, ItIsWrittenBesideTheWindowAndEditsMeanwhileFollow)
     EXPECT_FALSE(store->errorMessage().has_value());
 }
 
+// Each save of a long note starts from the text the one before wrote: once the note's own copy
+// of that text is stale, the save is its only holder and edits it where it is, so a pause in
+// the typing never fills fresh memory the size of the note.
+TEST_F(LongNoteAutosaveTest, ASaveEditsTheTextTheSaveBeforeWroteInPlace)
+{
+    const QByteArray line = "una riga di un appunto molto lungo, caff\xC3\xA8\n";
+    for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength; length += line.size() - 1)
+        text += line;
+    writeNote(QStringLiteral("Lunga.txt"), text);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    NoteItem *item = model.selectedItem();
+    ASSERT_NE(item->document(), nullptr);
+    item->document()->complete();
+    type(item, QStringLiteral("!!"));
+    platform.advance(500ms);
+    store->finishSavesInFlight();
+    ASSERT_FALSE(item->isDirty());
+    ASSERT_TRUE(item->text().isLatin1());
+    const char *const written = item->text().latin1().constData();
+
+    QTextCursor cursor(item->document()->textDocument());
+    cursor.movePosition(QTextCursor::End);
+    cursor.deletePreviousChar();
+    platform.advance(500ms);
+    store->finishSavesInFlight();
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "!");
+    EXPECT_EQ(item->text().latin1().constData(), written);
+    EXPECT_EQ(item->text().toString(), QString::fromUtf8(text + "!"));
+}
+
 TEST_F(LongNoteAutosaveTest, TheFolderEventOfItsWriteIsKnownAsOurOwn)
 {
     NoteItem *item = openLongNote();
