@@ -457,9 +457,10 @@ struct Frame
 class BlockParser final
 {
 public:
-    BlockParser(Lines &lines, qsizetype textLength)
+    BlockParser(Lines &lines, qsizetype textLength, const std::atomic_bool *cancelled)
         : m_lines(lines)
         , m_tableCellsLeft(std::max(minTableCellBudget, textLength))
+        , m_cancelled(cancelled)
     {
     }
 
@@ -478,6 +479,8 @@ public:
             } else {
                 closeFrame();
             }
+            if (isCancelled())
+                return std::move(m_stack.front().blocks);
         }
     }
 
@@ -487,6 +490,11 @@ private:
     // when that is more, so a wide header over thousands of one-bar lines cannot turn a small
     // text into gigabytes of empty cells; a row past the budget ends its table.
     static constexpr qsizetype minTableCellBudget = qsizetype(1) << 20;
+
+    // How many rows of a table are read between two looks at the cancel flag.
+    static constexpr qsizetype cancelCheckInterval = 1024;
+
+    bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
 
     bool canNest() const { return m_stack.size() <= std::size_t(MarkdownParser::maxNesting); }
 
@@ -683,7 +691,7 @@ private:
         m_tableCellsLeft -= std::min(m_tableCellsLeft, columns);
         qsizetype j = i + 2;
         for (; j < end && !isBlank(m_lines[j]) && containsChar(m_lines[j], u'|'); ++j) {
-            if (m_tableCellsLeft < columns)
+            if (m_tableCellsLeft < columns || ((j - i) % cancelCheckInterval == 0 && isCancelled()))
                 break;
             m_tableCellsLeft -= columns;
             QList<QString> row = splitTableRow(m_lines[j]);
@@ -738,6 +746,7 @@ private:
 
     Lines &m_lines;
     qsizetype m_tableCellsLeft;
+    const std::atomic_bool *const m_cancelled;
     std::vector<Frame> m_stack;
 };
 
@@ -745,11 +754,11 @@ private:
 
 namespace MarkdownParser {
 
-QList<MarkdownBlock> parse(QStringView text)
+QList<MarkdownBlock> parse(QStringView text, const std::atomic_bool *cancelled)
 {
     QString expansionBuffer;
     Lines lines = splitLines(text, expansionBuffer);
-    return BlockParser(lines, text.size()).parse();
+    return BlockParser(lines, text.size(), cancelled).parse();
 }
 
 } // namespace MarkdownParser

@@ -15,6 +15,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <atomic>
+
 namespace MarkdownParser {
 
 // Quotes and list items nest at most this deep. Each level re-reads the lines it holds, so the
@@ -22,6 +24,9 @@ namespace MarkdownParser {
 // a quote or list marker past it is read as the paragraph text it would otherwise open.
 inline constexpr int maxNesting = 100;
 
-QList<MarkdownBlock> parse(QStringView text);
+// With a flag, reading stops soon after it is set and the blocks read so far are returned: a
+// preview that is no longer wanted (another note, the application quitting) does not wait for
+// a table of a hundred thousand rows to be read whole.
+QList<MarkdownBlock> parse(QStringView text, const std::atomic_bool *cancelled = nullptr);
 
 } // namespace MarkdownParser

@@ -445,5 +445,5 @@ std::shared_ptr<const MarkdownPagePlan> MarkdownPagePlan::make(const QList<Markd
 
 std::shared_ptr<const MarkdownPagePlan> MarkdownPagePlan::make(const QString &text, const std::atomic_bool *cancelled)
 {
-    return make(MarkdownParser::parse(text), cancelled);
+    return make(MarkdownParser::parse(text, cancelled), cancelled);
 }

@@ -138,9 +138,11 @@ void MarkdownPreview::rebuild()
     // A page's first piece is written into a document of its own before it is shown: written
     // into the shown one, the old page's layout would be redone first.
     auto *page = new QTextDocument(this);
-    updateMargins(page);
     m_writer = std::make_unique<MarkdownDocument::Writer>(page, m_plan, m_baseSize, palette());
+    // After the writer has emptied the page, which gives it a new root frame.
+    updateMargins(page);
     m_writer->write(stepBudget);
+    m_lastStepCost = m_writer->lastCost();
     // The previous page is this editor's child, so the editor deletes it.
     setDocument(page);
     m_rebuilding = false;
@@ -153,11 +155,13 @@ void MarkdownPreview::rebuild()
 bool MarkdownPreview::writeStep()
 {
     // Writing more before the page is laid out again would lay it out to its end at once.
+    m_lastStepCost = 0;
     if (m_relayoutFrom >= 0)
         return relayoutStep() || (m_writer && !m_writer->isDone());
     if (!m_writer || m_writer->isDone())
         return false;
     const bool done = m_writer->write(stepBudget);
+    m_lastStepCost = m_writer->lastCost();
     // Lays the piece out now: left to Qt, the layout of a page that grows falls behind and
     // then catches up in steps that double up to 200,000 characters at once.
     document()->documentLayout()->blockBoundingRect(document()->lastBlock());
@@ -191,8 +195,8 @@ void MarkdownPreview::startRelayout()
     m_relayoutFrom = 0;
     QTextDocument *page = document();
     page->documentLayout()->installEventFilter(this);
-    updateMargins(page);
     page->setPageSize(QSizeF(viewport()->width(), -1));
+    updateMargins(page);
     if (isVisible())
         m_writeTimer->start();
 }
@@ -223,11 +227,6 @@ bool MarkdownPreview::relayoutStep()
         }
     }
     return m_relayoutFrom >= 0;
-}
-
-qsizetype MarkdownPreview::lastStepCost() const
-{
-    return m_writer ? m_writer->lastCost() : 0;
 }
 
 const MarkdownDocument::Anchors &MarkdownPreview::anchors() const
@@ -321,7 +320,13 @@ void MarkdownPreview::updateMargins(QTextDocument *page)
     format.setRightMargin(side);
     format.setTopMargin(verticalPadding);
     format.setBottomMargin(verticalPadding);
+    // A new format of the root frame lays the whole page out again at once, however long; with
+    // no page size the layout only drops its lines, and the page size given back lays the page
+    // out again lazily, in steps.
+    const QSizeF size = page->pageSize();
+    page->setPageSize(QSizeF(0, 0));
     root->setFrameFormat(format);
+    page->setPageSize(size);
 }
 
 namespace {

@@ -49,9 +49,10 @@ public:
     static constexpr qsizetype firstPageLength = 6'000;
     // A width change lays a page longer than this out again in steps of relayoutBudget
     // characters between turns of the event loop: left to Qt, the layout of the whole page
-    // comes back in steps that grow to 200,000 characters at once.
-    static constexpr qsizetype relayoutLimit = 200'000;
+    // comes back in steps that double up to 200,000 characters at once, so only a page of a
+    // step or two is left to it.
     static constexpr qsizetype relayoutBudget = 16'000;
+    static constexpr qsizetype relayoutLimit = 2 * relayoutBudget;
 
     explicit MarkdownPreview(QWidget *parent = nullptr);
     ~MarkdownPreview() override;
@@ -75,8 +76,8 @@ public:
     bool isPageComplete() const;
     // Whether the page is being laid out again in steps after a width change.
     bool isRelayingOut() const { return m_relayoutFrom >= 0; }
-    // The work the last piece written held.
-    qsizetype lastStepCost() const;
+    // The work the last piece written held (none for a step that only laid the page out again).
+    qsizetype lastStepCost() const { return m_lastStepCost; }
     // How many times a text was planned (a repaint or a resize never plans).
     int parseCount() const { return m_parseCount; }
     // How far a code block or a table (by its box, MarkdownPageItem::box) is scrolled
@@ -143,6 +144,7 @@ private:
     int m_pressedBox = -1;
     double m_baseSize = 13;
     int m_parseCount = 0;
+    qsizetype m_lastStepCost = 0;
     bool m_rebuilding = false;
     // The page shows the plan of the text's beginning while the whole text's is made.
     bool m_isPartialPlan = false;

@@ -111,7 +111,10 @@ void NotePreview::updateText()
 {
     if (!m_item || !m_content)
         return;
-    const QString text = m_item->plainText();
+    // The note's kept text, shared rather than copied out of its document: read from the
+    // document only after an edit the kept text has not caught up with, and then kept, so the
+    // next read (switching back, a new revision) costs nothing.
+    const QString text = m_item->text().toString();
     if (auto *markdown = qobject_cast<MarkdownPreview *>(m_content))
         markdown->setText(text);
     else if (auto *json = qobject_cast<JSONPreview *>(m_content))

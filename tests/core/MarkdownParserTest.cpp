@@ -383,3 +383,22 @@ TEST(MarkdownParser, TableCellsStayWithinTheBudget)
     EXPECT_GT(table.rows.size(), 400);
     EXPECT_EQ(blocks.last().kind(), MarkdownBlock::Kind::paragraph);
 }
+
+// A preview nobody waits for any more (another note, the application quitting) must not keep a
+// worker reading a long table to its end: the application waits for its workers before it ends.
+TEST(MarkdownParser, ACancelledReadStopsWithinATableAndBetweenBlocks)
+{
+    QString table = u"| n | x |\n|---|---|\n"_qs;
+    for (int row = 0; row < 100000; ++row)
+        table += u"|1|x|\n"_qs;
+    const std::atomic_bool cancelled{true};
+    const std::atomic_bool going{false};
+    const QList<MarkdownBlock> cut = MarkdownParser::parse(table, &cancelled);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_LT(cut.first().table().rows.size(), 2000);
+    EXPECT_EQ(MarkdownParser::parse(table, &going).first().table().rows.size(), 100000);
+
+    const QString headings = u"# h\n"_qs.repeated(100000);
+    EXPECT_EQ(MarkdownParser::parse(headings, &cancelled).size(), 1);
+    EXPECT_EQ(MarkdownParser::parse(headings, &going).size(), 100000);
+}

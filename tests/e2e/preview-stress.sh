@@ -10,6 +10,7 @@ set -u
 binary=${1:?usage: preview-stress.sh PATH_TO_QUILLORY}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
 e2e_require Xvfb xdotool
+key_answer=${QUILLORY_E2E_KEY_ANSWER:?the key answer probe is built with the tests}
 e2e_session
 # Newest first: the quotes, the table, then a short note.
 printf '%s' "$(printf '> %.0s' $(seq 50))parola" > "$notes/Citazioni.md"
@@ -30,23 +31,15 @@ e2e_wait_for_window
 titled() { xdotool getwindowname "$window" 2>/dev/null | grep -q "^$1"; }
 eventually titled Citazioni || fail "the quotes note did not open: $(xdotool getwindowname "$window")"
 
-# Presses keys and waits at most a second, from when they are sent, for the window title to
-# start with the given text.
+# Presses keys and checks the window title starts with the given text within a second of the
+# X server having the keys, by the server's own clock (a busy machine delays this script's own
+# polling, not that clock).
 answers_within_a_second() {
-    local expected=$1 start _
+    local expected=$1 answer
     shift
-    xdotool key --window "$window" "$@"
-    start=$(date +%s%N)
-    for _ in $(seq 40); do
-        if titled "$expected"; then
-            local elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-            echo "$* -> $expected: $elapsed ms"
-            (( elapsed <= 1000 )) || fail "the window took $elapsed ms to answer $*"
-            return 0
-        fi
-        sleep 0.025
-    done
-    fail "the window did not answer $* within a second: $(xdotool getwindowname "$window")"
+    answer=$("$key_answer" "$window" "$expected" 1000 "$@") \
+        || fail "the window did not answer $* with the title $expected within a second: $answer ms"
+    echo "$* -> $expected: $answer ms"
 }
 
 xdotool key --window "$window" ctrl+shift+p
@@ -64,9 +57,9 @@ xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 80)) click 1
 xdotool key --window "$window" ctrl+End
 xdotool type --delay 15 ' salvata'
 answers_within_a_second Tabella ctrl+Up
-start=$(date +%s%N)
 e2e_stop_app || fail "the application did not end cleanly on SIGTERM"
-elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+elapsed=$(( (${EPOCHREALTIME/./} - e2e_term_sent) / 1000 ))
+echo "SIGTERM -> ended: $elapsed ms"
 (( elapsed <= 1000 )) || fail "SIGTERM took $elapsed ms to end the application"
 grep -q 'salvata' "$notes/Breve.md" || fail "the edit was not saved on SIGTERM: $(cat "$notes/Breve.md")"
 echo "PASS"

@@ -329,14 +329,27 @@ TEST_F(MarkdownPreviewWidgetTest, ParsesOncePerTextAndKeepsTheColumnCentred)
     preview.setBaseSize(20);
     preview.resize(1200, 300);
     EXPECT_EQ(preview.parseCount(), 1);
-    const QTextFrameFormat root = preview.document()->rootFrame()->frameFormat();
-    const double column = preview.viewport()->width() - root.leftMargin() - root.rightMargin();
-    EXPECT_NEAR(column, MarkdownPreview::maxColumnWidth, 1);
+    const auto column = [this] {
+        const QTextFrameFormat root = preview.document()->rootFrame()->frameFormat();
+        return preview.viewport()->width() - root.leftMargin() - root.rightMargin();
+    };
+    EXPECT_NEAR(column(), MarkdownPreview::maxColumnWidth, 1);
     preview.resize(500, 300);
     EXPECT_EQ(preview.document()->rootFrame()->frameFormat().leftMargin(), MarkdownPreview::horizontalPadding);
     // A larger base size gives a larger heading.
     const QTextCursor heading = preview.document()->find(QStringLiteral("A"));
     EXPECT_GT(heading.charFormat().font().pointSizeF(), Theme::font(20).pointSizeF());
+
+    preview.resize(1200, 300);
+    // So are the pages of long texts, whose plans arrive from the background (the second one
+    // with no change of width around it).
+    const QString longText = MarkdownStressTexts::prose(4 * MarkdownPreview::immediatePlanLimit);
+    for (const QString &text : {longText, longText + QStringLiteral("\n\naltro")}) {
+        preview.setText(text);
+        while (preview.isPlanning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_NEAR(column(), MarkdownPreview::maxColumnWidth, 1);
+    }
 }
 
 // Items are written in order, some as several blocks.
@@ -408,7 +421,7 @@ TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
 
 TEST_F(MarkdownPreviewWidgetTest, AWidthChangeLaysALongPageOutAgainInStepsKeepingTheTextOnShow)
 {
-    const QString text = MarkdownStressTexts::prose(3 * MarkdownPreview::relayoutLimit / 2);
+    const QString text = MarkdownStressTexts::prose(4 * MarkdownPreview::relayoutLimit);
     const auto showComplete = [&] {
         preview.setText(text);
         QSignalSpy started(&preview, &MarkdownPreview::pageStarted);
@@ -437,6 +450,10 @@ TEST_F(MarkdownPreviewWidgetTest, AWidthChangeLaysALongPageOutAgainInStepsKeepin
     EXPECT_TRUE(preview.isPageComplete());
     EXPECT_GT(page->lastBlock().layout()->lineCount(), 0);
     EXPECT_EQ(topBlock(), shown);
+    // Laid out again inside the new column.
+    const QRectF first = page->documentLayout()->blockBoundingRect(page->firstBlock());
+    EXPECT_EQ(first.left(), page->rootFrame()->frameFormat().leftMargin());
+    EXPECT_EQ(first.top(), MarkdownPreview::verticalPadding);
 
     // A new note's page stops the relayout of the old one.
     preview.resize(900, 300);

@@ -138,9 +138,13 @@ e2e_wait_for_window() {
 
 # Ends the application with SIGTERM (SIGKILL after ten seconds); returns its exit status.
 e2e_stop_app() {
-    kill -TERM "$app_pid"
     ( trap - EXIT; sleep 10; kill -KILL "$app_pid" 2>/dev/null ) &
     local watchdog=$! status
+    # When the signal went, in microseconds, for a script that times the end: read by the shell
+    # itself after the watchdog started, so that it measures the application rather than the
+    # start of programs on a busy machine.
+    e2e_term_sent=${EPOCHREALTIME/./}
+    kill -TERM "$app_pid"
     wait "$app_pid"
     status=$?
     kill "$watchdog" 2>/dev/null
