@@ -68,6 +68,7 @@ void sayRunningInstanceDoesNotAnswer()
 
 int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
 {
+    ApplicationSetup::mapLargeBlocks();
     // Before the application object: the settings file is found by these names.
     QCoreApplication::setApplicationName(QStringLiteral("Quillory"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillory"));

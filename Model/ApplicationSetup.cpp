@@ -6,8 +6,17 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <malloc.h>
 
 namespace ApplicationSetup {
+
+void mapLargeBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, largeBlockSize);
+    // Fixing the threshold also fixes the heap's trim threshold at its smallest (128 KiB), and
+    // the heap then went back to the system and was faulted in again on every keystroke.
+    mallopt(M_TRIM_THRESHOLD, heapKeptFree);
+}
 
 void run(const QLocale &locale)
 {

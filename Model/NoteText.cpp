@@ -4,6 +4,7 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 
 NoteText NoteText::fromFileText(QStringView fileText)
 {
@@ -92,22 +93,42 @@ NoteText NoteText::fromDocumentText(QString &&text, LineEnding lineEnding)
     return result;
 }
 
+NoteText NoteText::keptIn(NoteTextArena &arena) const
+{
+    const qsizetype bytes = m_isLatin1 ? m_latin1.size() : m_utf16.size() * qsizetype(sizeof(char16_t));
+    if (m_block || bytes == 0 || bytes > NoteTextArena::largestText)
+        return *this;
+    const NoteTextArena::Room room = arena.allocate(bytes);
+    NoteText kept;
+    kept.m_isLatin1 = m_isLatin1;
+    kept.m_lineEnding = m_lineEnding;
+    kept.m_block = room.block;
+    if (m_isLatin1) {
+        std::memcpy(room.data, m_latin1.constData(), size_t(bytes));
+        kept.m_latin1 = QByteArray::fromRawData(room.data, bytes);
+    } else {
+        std::memcpy(room.data, m_utf16.constData(), size_t(bytes));
+        kept.m_utf16 = QString::fromRawData(reinterpret_cast<const QChar *>(room.data), m_utf16.size());
+    }
+    return kept;
+}
+
 QString NoteText::toString() const
 {
-    return m_isLatin1 ? QString::fromLatin1(m_latin1) : m_utf16;
+    return m_isLatin1 ? QString::fromLatin1(m_latin1) : ownedUtf16();
 }
 
 QString NoteText::left(qsizetype count) const
 {
     if (!m_isLatin1)
-        return count >= m_utf16.size() ? m_utf16 : m_utf16.left(count);
+        return count >= m_utf16.size() ? ownedUtf16() : QStringView(m_utf16).left(count).toString();
     return QString::fromLatin1(QByteArrayView(m_latin1).first(std::min(count, m_latin1.size())));
 }
 
 QString NoteText::mid(qsizetype position, qsizetype count) const
 {
     if (!m_isLatin1)
-        return m_utf16.mid(position, count);
+        return QStringView(m_utf16).mid(position, count).toString();
     return QString::fromLatin1(QByteArrayView(m_latin1).sliced(position, std::min(count, m_latin1.size() - position)));
 }
 

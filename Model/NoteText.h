@@ -10,10 +10,12 @@
 // built from it when the note is first shown (NoteItem).
 
 #include "NoteDocument.h"
+#include "NoteTextArena.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <utility>
 
 class NoteText final
@@ -36,6 +38,11 @@ public:
     static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
     static NoteText fromDocumentText(QString &&text, LineEnding lineEnding);
 
+    // The same text in room of arena, when it is small enough to go there (else the text itself):
+    // for the texts a pass over the folder keeps, whose own fresh memory would cost more to fill
+    // than reading them.
+    NoteText keptIn(NoteTextArena &arena) const;
+
     // The text with "\n" line ends.
     QString toString() const;
     // Whether the text is kept one byte per character (latin1()).
@@ -46,17 +53,29 @@ public:
         Q_ASSERT(m_isLatin1);
         return m_latin1;
     }
+    // The same bytes in memory of their own, which may outlive this text.
+    QByteArray ownedLatin1() const
+    {
+        Q_ASSERT(m_isLatin1);
+        return m_block ? QByteArray(m_latin1.constData(), m_latin1.size()) : m_latin1;
+    }
     // The same bytes, taken out of this text, which is left empty.
     QByteArray takeLatin1()
     {
         Q_ASSERT(m_isLatin1);
-        return std::exchange(m_latin1, {});
+        QByteArray taken = ownedLatin1();
+        m_latin1 = {};
+        m_block.reset();
+        return taken;
     }
     // The UTF-16 text of one that is not Latin-1, taken out of it the same way.
     QString takeUtf16()
     {
         Q_ASSERT(!m_isLatin1);
-        return std::exchange(m_utf16, {});
+        QString taken = ownedUtf16();
+        m_utf16 = {};
+        m_block.reset();
+        return taken;
     }
     // Whether no other copy of this text shares its memory.
     bool isDetached() const { return m_isLatin1 ? m_latin1.isDetached() : m_utf16.isDetached(); }
@@ -95,8 +114,15 @@ public:
     }
 
 private:
+    // The characters of a text kept in an arena are not the string's own: none of these strings
+    // may leave this object (copies of them would not keep the block alive), only copies of
+    // their characters.
+    QString ownedUtf16() const { return m_block ? QString(m_utf16.constData(), m_utf16.size()) : m_utf16; }
+
     QByteArray m_latin1;
     QString m_utf16;
+    // The arena block m_latin1 or m_utf16 lie in, when they were made with fromRawData().
+    std::shared_ptr<const char> m_block;
     bool m_isLatin1 = true;
     LineEnding m_lineEnding = LineEnding::lf;
 };

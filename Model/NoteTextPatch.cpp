@@ -45,9 +45,9 @@ std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
         return std::nullopt;
     if (m_base.isEmpty())
         return m_edited.toLatin1();
-    const QByteArray &base = m_base.latin1();
     if (m_edited.isEmpty() && m_start == m_baseEnd)
-        return base;
+        return m_base.ownedLatin1();
+    const QByteArray &base = m_base.latin1();
     QByteArray text(length(), Qt::Uninitialized);
     HugePages::advise(text.data(), text.size());
     char *out = text.data();

@@ -2,6 +2,7 @@
 
 #include "NoteSnippet.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QWaitCondition>
@@ -20,6 +21,8 @@ struct NoteTextPreloader::Run
     std::deque<PreloadedText> ready;
     qsizetype readyBytes = 0;
     bool handOverPosted = false;
+    // Since when the first text not yet announced to the main thread waits.
+    QDeadlineTimer batchDue{QDeadlineTimer::Forever};
     bool readingDone = false;
 };
 
@@ -95,11 +98,23 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             run->ready.push_back(std::move(loaded));
             run->readyBytes += bytes;
             if (!run->handOverPosted) {
-                run->handOverPosted = true;
-                QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
+                if (run->batchDue.isForever())
+                    run->batchDue.setRemainingTime(batchDelay);
+                // Each wake-up of the main thread costs more than taking a text in: texts go over
+                // in batches, and a text someone waits for goes at once.
+                if (run->asked || run->ready.size() >= batchTexts || run->readyBytes >= batchBytes
+                    || run->batchDue.hasExpired()) {
+                    run->handOverPosted = true;
+                    run->batchDue = QDeadlineTimer(QDeadlineTimer::Forever);
+                    QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
+                }
             }
             return true;
         };
+        // A pass over the folder keeps its texts together; the text of one note someone waits
+        // for stays in memory of its own.
+        NoteTextArena arena;
+        const auto keep = [&](NoteText text) { return askedAt ? text : text.keptIn(arena); };
         for (const QString &url : urls) {
             if (run->stopped)
                 return;
@@ -121,12 +136,12 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             PreloadedText loaded;
             if (contents && contents->latin1Text) {
                 QString snippet = NoteSnippet::make(QLatin1StringView(*contents->latin1Text), snippetLimit);
-                loaded = PreloadedText{url, NoteText::fromLatin1FileText(*std::move(contents->latin1Text)),
+                loaded = PreloadedText{url, keep(NoteText::fromLatin1FileText(*std::move(contents->latin1Text))),
                                        std::move(snippet), contents->version, askedAt, std::nullopt};
             } else if (contents) {
                 QString snippet = NoteSnippet::make(contents->text, snippetLimit);
-                loaded = PreloadedText{url, NoteText::fromFileText(std::move(contents->text)), std::move(snippet),
-                                       contents->version, askedAt, std::nullopt};
+                loaded = PreloadedText{url, keep(NoteText::fromFileText(std::move(contents->text))),
+                                       std::move(snippet), contents->version, askedAt, std::nullopt};
             } else if (askedAt) {
                 loaded = PreloadedText{url, {}, {}, {}, askedAt, contents.error()};
             } else {
@@ -139,8 +154,13 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
         const QMutexLocker lock(&run->mutex);
         run->readingDone = true;
         // A stopped run hands nothing more over.
-        if (run->stopped || (run->ready.empty() && !run->handOverPosted))
+        if (run->stopped || (run->ready.empty() && !run->handOverPosted)) {
             QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
+        } else if (!run->handOverPosted) {
+            // The last batch, smaller than the others.
+            run->handOverPosted = true;
+            QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
+        }
     });
     m_runs.append(run);
     m_work.emplace(run.get(), std::move(work));
@@ -151,7 +171,9 @@ void NoteTextPreloader::handOver(const std::shared_ptr<Run> &run)
     QElapsedTimer turn;
     turn.start();
     for (;;) {
-        PreloadedText loaded;
+        // The whole queue is taken at once, so that the reader waits on the lock once per batch
+        // rather than once per text, and has room again at once.
+        std::deque<PreloadedText> batch;
         {
             QMutexLocker lock(&run->mutex);
             if (run->ready.empty() || run->stopped) {
@@ -160,17 +182,26 @@ void NoteTextPreloader::handOver(const std::shared_ptr<Run> &run)
                     QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
                 return;
             }
+            batch.swap(run->ready);
+            run->readyBytes = 0;
+            run->roomInQueue.wakeAll();
+        }
+        while (!batch.empty() && !run->stopped) {
             if (turn.elapsed() >= turnBudget.count()) {
-                // The rest at the next turn, after the events waiting now (input, painting).
+                // The rest at the next turn, after the events waiting now (input, painting),
+                // ahead of what was read meanwhile so that texts keep their order.
+                QMutexLocker lock(&run->mutex);
+                for (const PreloadedText &waiting : batch)
+                    run->readyBytes += bytesOf(waiting);
+                std::move(run->ready.begin(), run->ready.end(), std::back_inserter(batch));
+                run->ready.swap(batch);
                 QMetaObject::invokeMethod(this, [this, run] { handOver(run); }, Qt::QueuedConnection);
                 return;
             }
-            loaded = std::move(run->ready.front());
-            run->ready.pop_front();
-            run->readyBytes -= bytesOf(loaded);
-            run->roomInQueue.wakeAll();
+            PreloadedText loaded = std::move(batch.front());
+            batch.pop_front();
+            m_deliver(loaded);
         }
-        m_deliver(loaded);
     }
 }
 

@@ -71,6 +71,11 @@ public:
     static constexpr std::chrono::milliseconds turnBudget{4};
     // How many bytes of text a run keeps ready before it waits for the main thread.
     static constexpr qsizetype queueLimitBytes = 32 * 1024 * 1024;
+    // A background pass wakes the main thread when this many texts or bytes are ready, or when
+    // the first of them has waited this long (a slow disk).
+    static constexpr size_t batchTexts = 64;
+    static constexpr qsizetype batchBytes = 1024 * 1024;
+    static constexpr std::chrono::milliseconds batchDelay{20};
 
 private:
     struct Run;

@@ -12,14 +12,19 @@
 PreparedNotesTask::PreparedNotesTask(const NoteFileStore &store, QThread *owner)
     : m_store(store)
     , m_owner(owner)
-    , m_thread([this] { list(); })
 {
+    // The task's own promise, not one of ours: setting it is the last thing the task does here.
+    auto done = std::make_shared<std::promise<void>>();
+    m_listingDone = done->get_future();
+    QThreadPool::globalInstance()->start([this, done] {
+        list();
+        done->set_value();
+    });
 }
 
 PreparedNotesTask::~PreparedNotesTask()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    m_listingDone.wait();
 }
 
 void PreparedNotesTask::list()
@@ -71,7 +76,7 @@ PreparedNotes PreparedNotesTask::take()
         while (!m_listed)
             m_progress.wait(&m_mutex);
     }
-    // Qt has started by now, so the shared pool's threads, idle since the listing, can help too.
+    // Qt has started by now, so the shared pool's other threads, idle since the listing, can help too.
     ParallelLoop::run(QThreadPool::globalInstance()->maxThreadCount(), 1,
                       [this](qsizetype, qsizetype) { makeNotes(); });
     {
@@ -79,6 +84,6 @@ PreparedNotes PreparedNotesTask::take()
         while (m_made < qsizetype(m_prepared.items.size()))
             m_progress.wait(&m_mutex);
     }
-    m_thread.join();
+    m_listingDone.wait();
     return std::move(m_prepared);
 }

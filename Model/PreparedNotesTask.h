@@ -1,6 +1,7 @@
 #pragma once
 
-// Lists a notes folder and makes its notes on a thread of its own while the application starts.
+// Lists a notes folder and makes its notes on a thread of the shared pool while the application
+// starts.
 // Ten thousand notes take about as long to list and make as Qt takes to reach the display, and
 // making them is mostly first touches of fresh memory, which a second thread beside the start of
 // Qt slows down more than it helps. So the listing thread makes the notes alone, and the thread
@@ -14,7 +15,7 @@
 #include <QMutex>
 #include <QWaitCondition>
 #include <atomic>
-#include <thread>
+#include <future>
 
 class QThread;
 
@@ -25,7 +26,7 @@ class PreparedNotesTask final
 public:
     // Starts listing the store's folder; the notes are for `owner`, the thread that calls take().
     PreparedNotesTask(const NoteFileStore &store, QThread *owner);
-    // Waits for the listing thread, which finishes the notes if take() was never called.
+    // Waits for the listing task, which finishes the notes if take() was never called.
     ~PreparedNotesTask();
 
     // On the owner's thread, once: waits for the listing, makes the notes nobody has started yet
@@ -51,5 +52,6 @@ private:
     // Guarded by m_mutex.
     qsizetype m_made = 0;
     std::atomic<qsizetype> m_nextSlice{0};
-    std::thread m_thread;
+    // Ready once the listing task no longer touches this object.
+    std::future<void> m_listingDone;
 };

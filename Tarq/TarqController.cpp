@@ -4,7 +4,6 @@
 #include "Platform.h"
 #include "TarqProtocol.h"
 
-#include <QThread>
 #include <algorithm>
 
 struct TarqController::Lists
@@ -15,6 +14,10 @@ struct TarqController::Lists
 };
 
 namespace {
+
+// A job waits on one of Tarq's programs, not on a core: at most one refresh and one send at a time
+// from the panel, beside superseded refreshes still ending their tool.
+constexpr int maxWorkers = 8;
 
 template<typename T>
 bool assignChanged(T &field, const T &value)
@@ -48,33 +51,10 @@ TarqController::TarqController(AppSettings *settings, Platform &platform, TarqCl
     , m_platform(platform)
     , m_client(std::move(client))
 {
+    m_pool.setMaxThreadCount(maxWorkers);
 }
 
-TarqController::~TarqController()
-{
-    m_cancel->store(true);
-    for (QThread *worker : std::as_const(m_workers)) {
-        worker->wait();
-        delete worker;
-    }
-}
-
-template<typename Result>
-void TarqController::runInBackground(std::function<Result(const std::atomic<bool> &)> work,
-                                     std::function<void(Result)> apply)
-{
-    auto result = std::make_shared<std::optional<Result>>();
-    QThread *worker = QThread::create([work = std::move(work), result, cancel = m_cancel] { result->emplace(work(*cancel)); });
-    m_workers.append(worker);
-    // Queued to the main thread; a controller destroyed first has waited for the worker and
-    // takes the delivery with it.
-    connect(worker, &QThread::finished, this, [this, worker, result, apply = std::move(apply)] {
-        m_workers.removeOne(worker);
-        worker->deleteLater();
-        apply(std::move(**result));
-    });
-    worker->start();
-}
+TarqController::~TarqController() = default;
 
 void TarqController::setPanelPresented(bool presented)
 {
@@ -120,11 +100,12 @@ void TarqController::refresh()
 {
     setLoading(true);
     setErrorMessage(std::nullopt);
-    runInBackground<Expected<Lists, TarqError>>(
-        [client = m_client](const std::atomic<bool> &cancel) -> Expected<Lists, TarqError> {
+    m_refreshWork.start(
+        [client = m_client](const BackgroundWork::Token &token) -> Expected<Lists, TarqError> {
+            const std::atomic_bool *cancel = token.flag();
             // In order; the first failure ends the refresh and keeps nothing of it.
             Lists lists;
-            const auto tools = client.runCLI({QStringLiteral("agents"), QStringLiteral("list")}, &cancel);
+            const auto tools = client.runCLI({QStringLiteral("agents"), QStringLiteral("list")}, cancel);
             if (!tools)
                 return Unexpected{tools.error()};
             auto parsedTools = TarqProtocol::agentTools(*tools);
@@ -134,7 +115,7 @@ void TarqController::refresh()
 
             const auto projects = client.runCLI(
                 {QStringLiteral("projects"), QStringLiteral("list"), QStringLiteral("--limit"), QStringLiteral("200")},
-                &cancel);
+                cancel);
             if (!projects)
                 return Unexpected{projects.error()};
             auto parsedProjects = TarqProtocol::projects(*projects);
@@ -145,7 +126,7 @@ void TarqController::refresh()
             const auto processes = client.runCLI({QStringLiteral("processes"), QStringLiteral("list"),
                                                   QStringLiteral("--status"), QStringLiteral("running"),
                                                   QStringLiteral("--limit"), QStringLiteral("200")},
-                                                 &cancel);
+                                                 cancel);
             if (!processes)
                 return Unexpected{processes.error()};
             auto parsedAgents = TarqProtocol::agentsFromProcessList(*processes);
@@ -213,8 +194,8 @@ void TarqController::startSession(const QString &text, const QString &title)
     }
     perform(tr("Nuova sessione %1 avviata in %2").arg(toolName, projectName),
             [client = m_client, project = *projectID, tool = *toolID, title,
-             text](const std::atomic<bool> &cancel) -> Expected<Link, TarqError> {
-                const auto output = client.runCLI(TarqProtocol::spawnArguments(project, tool, title, text), &cancel);
+             text](const BackgroundWork::Token &token) -> Expected<Link, TarqError> {
+                const auto output = client.runCLI(TarqProtocol::spawnArguments(project, tool, title, text), token.flag());
                 if (!output)
                     return Unexpected{output.error()};
                 const auto id = TarqProtocol::spawnedProcessID(*output);
@@ -231,8 +212,8 @@ void TarqController::paste(const QString &text, const TarqAgent &agent)
     QString success = tr("Inviata a %1").arg(agent.name);
     if (agent.projectName)
         success += QStringLiteral(" \u00B7 ") + *agent.projectName;
-    perform(success, [client = m_client, text, agent, submit](const std::atomic<bool> &cancel) -> Expected<Link, TarqError> {
-        const auto pasted = client.paste(text, agent.id, agent.projectId, submit, &cancel);
+    perform(success, [client = m_client, text, agent, submit](const BackgroundWork::Token &token) -> Expected<Link, TarqError> {
+        const auto pasted = client.paste(text, agent.id, agent.projectId, submit, token.flag());
         if (!pasted)
             return Unexpected{pasted.error()};
         if (!agent.projectId)
@@ -242,11 +223,13 @@ void TarqController::paste(const QString &text, const TarqAgent &agent)
 }
 
 void TarqController::perform(const QString &success,
-                             std::function<Expected<Link, TarqError>(const std::atomic<bool> &)> work)
+                             std::function<Expected<Link, TarqError>(const BackgroundWork::Token &)> work)
 {
     setSending(true);
     setErrorMessage(std::nullopt);
-    runInBackground<Expected<Link, TarqError>>(std::move(work), [this, success](Expected<Link, TarqError> link) {
+    m_sendWork.remove_if([](const BackgroundWork &send) { return !send.isRunning(); });
+    m_sendWork.emplace_back(this, &m_pool);
+    m_sendWork.back().start(std::move(work), [this, success](Expected<Link, TarqError> link) {
         if (!link) {
             setErrorMessage(link.error().description());
             setSending(false);

@@ -6,9 +6,13 @@
 // The one object behind the detail pane's send button, the send panel and the menu command.
 // It talks to Tarq only through TarqClient and TarqProtocol; every wait on Tarq happens on a
 // worker thread that gets copies of what it needs, and every change of the controller's own
-// state happens on the main thread when the work comes back. The chosen mode, project and tool
-// and the two options are settings (AppSettings), not fields of this object.
+// state happens on the main thread when the work comes back. A refresh supersedes the one before
+// it (whose lists would be older); a send is the user's note going out and is never cut short by
+// another. The workers are the controller's own, since a job may wait on Tarq for its whole
+// watchdog, and the shared pool's threads are for the save and the previews. The chosen mode,
+// project and tool and the two options are settings (AppSettings), not fields of this object.
 
+#include "BackgroundWork.h"
 #include "Tarq/TarqClient.h"
 #include "TarqAgent.h"
 #include "TarqAgentTool.h"
@@ -16,14 +20,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 #include <functional>
-#include <memory>
+#include <list>
 #include <optional>
 
 class AppSettings;
 class Platform;
-class QThread;
 
 class TarqController final : public QObject
 {
@@ -40,7 +44,8 @@ public:
     // Looks for Tarq's programs once, now.
     TarqController(AppSettings *settings, Platform &platform, QObject *parent = nullptr);
     TarqController(AppSettings *settings, Platform &platform, TarqClient client, QObject *parent = nullptr);
-    // Ends the programs still running for it and waits for its workers.
+    // Ends the programs still running for it and waits for its workers: at once, or after the
+    // second of grace a program that ignores being asked to end is given.
     ~TarqController() override;
 
     const TarqClient &client() const { return m_client; }
@@ -83,10 +88,7 @@ private:
     struct Lists;
     using Link = std::optional<QUrl>;
 
-    // Runs work on a worker thread and hands its result to apply on the main thread.
-    template<typename Result>
-    void runInBackground(std::function<Result(const std::atomic<bool> &cancel)> work, std::function<void(Result)> apply);
-    void perform(const QString &success, std::function<Expected<Link, TarqError>(const std::atomic<bool> &)> work);
+    void perform(const QString &success, std::function<Expected<Link, TarqError>(const BackgroundWork::Token &)> work);
     void applyLists(const Lists &lists);
 
     void setLoading(bool loading);
@@ -105,7 +107,10 @@ private:
     bool m_isSending = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_confirmation;
-    // Set when the controller goes: the workers end their programs at once.
-    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
-    QList<QThread *> m_workers;
+    // Declared before the work below, so that it goes after it: the work cancels its jobs as it
+    // goes, which end their programs at once, and the pool then waits for them.
+    QThreadPool m_pool;
+    BackgroundWork m_refreshWork{this, &m_pool};
+    // One helper per send still under way; finished ones are let go at the next send.
+    std::list<BackgroundWork> m_sendWork;
 };

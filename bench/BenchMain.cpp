@@ -1,6 +1,8 @@
 // The benchmark binary's main: a QApplication (offscreen unless told otherwise) so that text
 // documents, fonts and layouts work as they do in the application, in the Italian locale.
 
+#include "ApplicationSetup.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
@@ -9,6 +11,8 @@
 
 int main(int argc, char **argv)
 {
+    // Large blocks as the application keeps them.
+    ApplicationSetup::mapLargeBlocks();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Whatever a benchmark moves to the Trash or writes as settings stays in a folder of its

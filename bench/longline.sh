@@ -2,7 +2,8 @@
 # Measures, by hand (never run by CI), a note of one long line (5 MB of minified JSON) in the
 # real application and, side by side in the same run, in another editor given on the command
 # line (featherpad): the CPU until the process settles after opening it, its memory (RSS) then,
-# the CPU of its main thread per key typed into the line (20 keys, 0.2 s apart), and its CPU
+# the CPU of its main thread per key typed into the line (20 keys, 0.2 s apart; featherpad opens
+# such a line read-only, so its keys change nothing and cost next to nothing), and its CPU
 # while idle with the caret in the line for 10 s. Then a start of the application with a 4 MB
 # and a 32 MiB one-line note in the folder: the time until its window is mapped, the CPU until it
 # settles (beside the other editor opening the same two files), and, in a second start with the
@@ -29,11 +30,12 @@ main_cpu_ms() {
     echo $(( ticks * 1000 / $(getconf CLK_TCK) ))
 }
 rss_mb() { awk '/VmRSS/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
-# Until the CPU time has not moved by more than 20 ms for 1.5 s; sets settled_ms (from $1).
+# Until the CPU time has not moved by more than 20 ms for 1.5 s (or $2 ms); sets settled_ms (from
+# $1).
 settle() {
-    local from=$1 last cpu changed
+    local from=$1 quiet=${2:-1500} last cpu changed
     last=$(cpu_ms "$app_pid"); changed=$(now_ms)
-    while (( $(now_ms) - changed < 1500 )); do
+    while (( $(now_ms) - changed < quiet )); do
         sleep 0.1
         cpu=$(cpu_ms "$app_pid") || return
         (( cpu > last + 20 )) && { last=$cpu; changed=$(now_ms); }
@@ -96,8 +98,10 @@ touch -d '2 days ago' "$notes/Piccola.txt"
 cat "$notes"/* >/dev/null
 # Settling is measured without the stall probe: its own 1 ms timer keeps the main thread busy
 # enough that the process never counts as settled (that read as minutes of work that was not).
+# The warm-up builds the long notes from 2 s after the window shows: a quiet 1.5 s before it read
+# as settled and left it out of the CPU, the memory and the probe's run.
 launch_until_mapped "$work/settings.ini" "$work/quillory-start.log"
-settle "$start"
+settle "$start" 3000
 printf 'start with 4 MB and 32 MiB one-line notes: window mapped %d ms after launch, settled after %d ms, CPU %d ms, RSS %d MB\n' \
     "$mapped_ms" "$settled_ms" "$(cpu_ms "$app_pid")" "$(rss_mb "$app_pid")"
 quit_app
@@ -105,7 +109,7 @@ if command -v "$other" >/dev/null; then
     started=$(now_ms)
     "$other" "$notes/Dati.json" "$notes/Enorme.json" >"$work/other.log" 2>&1 &
     app_pid=$!
-    settle "$started"
+    settle "$started" 3000
     printf '  %s with the same two notes: settled after %d ms, CPU %d ms, RSS %d MB\n' "$other" \
         "$settled_ms" "$(cpu_ms "$app_pid")" "$(rss_mb "$app_pid")"
     kill "$app_pid"; sleep 0.5; kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null

@@ -159,12 +159,18 @@ void EditorCoordinator::update(const EditorView::State &state)
     view->setReadOnly(m_document == nullptr || !m_document->isComplete());
     if (state.focusToken != m_lastFocusToken) {
         m_lastFocusToken = state.focusToken;
-        // Deferred: a view that has just been shown is not yet focusable.
-        QPointer<ZoomableTextView> weakView = view;
-        QTimer::singleShot(0, view, [weakView] {
-            if (weakView && weakView->isVisible())
-                weakView->setFocus(Qt::OtherFocusReason);
-        });
+        // At once when the view is on screen: keys already queued behind the request (Escape in
+        // the find bar, then Ctrl+R) may give the focus to another field first, which a later
+        // turn would take from it. A view that has just been shown is focusable only later.
+        if (view->isVisible() && view->window()->isVisible()) {
+            view->setFocus(Qt::OtherFocusReason);
+        } else {
+            QPointer<ZoomableTextView> weakView = view;
+            QTimer::singleShot(0, view, [weakView] {
+                if (weakView && weakView->isVisible())
+                    weakView->setFocus(Qt::OtherFocusReason);
+            });
+        }
     }
 }
 

@@ -390,19 +390,7 @@ private:
         QTextCharFormat cellFormat = base;
         cellFormat.setForeground(colour);
         const QString tab(u'\t');
-        // A block per line of the row: Qt places a right or centred tab by measuring the rest of
-        // its paragraph, so a paragraph of many lines of tabs costs their square.
-        for (qsizetype line = 0; line < lineCount; ++line) {
-            const bool top = item.rowStart && line == 0;
-            const bool bottom = item.rowEnd && line == lineCount - 1;
-            // Between rows the padding of both; the page's margins between blocks overlap.
-            format.setTopMargin(!top       ? 0
-                                : isHeader ? m_base * item.gap + MarkdownDocument::cellPaddingY
-                                           : 2 * MarkdownDocument::cellPaddingY);
-            format.setBottomMargin(bottom ? MarkdownDocument::cellPaddingY : 0);
-            format.setProperty(MarkdownDocument::rowEdgesProperty,
-                               (top ? MarkdownDocument::rowTop : 0) | (bottom ? MarkdownDocument::rowBottom : 0));
-            beginBlock(format, cellFormat);
+        const auto insertCells = [&](qsizetype line) {
             // A line ends after its last cell with text.
             qsizetype cells = cellLines.size();
             while (cells > 1 && cellLines.at(cells - 1).value(line).isEmpty())
@@ -411,6 +399,51 @@ private:
                 m_cursor.insertText(tab, cellFormat);
                 insertRuns(cellLines.at(column).value(line), cellFormat);
             }
+        };
+        // Body rows of one line share blocks, a line each: a long table then makes a few thousand
+        // blocks rather than one per row, and the document never grows its block and piece arrays
+        // in one long step. A table's last row keeps a block of its own, so that what follows the
+        // table keeps its usual distance.
+        const QList<MarkdownPageItem> &items = m_plan->items;
+        const bool sharesBlock = !isHeader && item.rowStart && item.rowEnd && lineCount == 1
+                                 && index + 1 < items.size()
+                                 && items.at(index + 1).kind == MarkdownPageItem::Kind::tableRow
+                                 && items.at(index + 1).box == item.box;
+        if (sharesBlock && m_sharedRows > 0 && m_sharedRows < MarkdownDocument::maxRowsPerBlock) {
+            m_cursor.insertText(QString(QChar::LineSeparator), cellFormat);
+            insertCells(0);
+            ++m_sharedRows;
+            m_afterTableRow = true;
+            return;
+        }
+        // After a shared block the spacing under its last line parts the rows.
+        const bool afterShared = std::exchange(m_sharedRows, 0) > 0;
+        if (sharesBlock) {
+            format.setTopMargin(afterShared ? 0 : 2 * MarkdownDocument::cellPaddingY);
+            format.setBottomMargin(0);
+            format.setLineHeight(2 * MarkdownDocument::cellPaddingY, QTextBlockFormat::LineDistanceHeight);
+            format.setProperty(MarkdownDocument::rowEdgesProperty, MarkdownDocument::rowTop | MarkdownDocument::rowBottom);
+            format.setProperty(MarkdownDocument::sharedRowsProperty, true);
+            beginBlock(format, cellFormat);
+            insertCells(0);
+            m_sharedRows = 1;
+            m_afterTableRow = true;
+            return;
+        }
+        // A block per line of the row: Qt places a right or centred tab by measuring the rest of
+        // its paragraph, so a paragraph of many lines of tabs costs their square.
+        for (qsizetype line = 0; line < lineCount; ++line) {
+            const bool top = item.rowStart && line == 0;
+            const bool bottom = item.rowEnd && line == lineCount - 1;
+            // Between rows the padding of both; the page's margins between blocks overlap.
+            format.setTopMargin(!top || afterShared ? 0
+                                : isHeader          ? m_base * item.gap + MarkdownDocument::cellPaddingY
+                                                    : 2 * MarkdownDocument::cellPaddingY);
+            format.setBottomMargin(bottom ? MarkdownDocument::cellPaddingY : 0);
+            format.setProperty(MarkdownDocument::rowEdgesProperty,
+                               (top ? MarkdownDocument::rowTop : 0) | (bottom ? MarkdownDocument::rowBottom : 0));
+            beginBlock(format, cellFormat);
+            insertCells(line);
         }
         m_afterTableRow = item.rowEnd;
     }
@@ -430,6 +463,8 @@ private:
     bool m_fresh = true;
     // The last block written ends a table row: the next one keeps clear of its grid.
     bool m_afterTableRow = false;
+    // How many rows the block being written shares (see insertTableRow); 0 when it is no such block.
+    qsizetype m_sharedRows = 0;
     bool m_finished = false;
     QHash<int, MarkdownDocument::TableColumns> m_tables;
     QHash<int, QFontMetricsF> m_metrics;
@@ -445,6 +480,15 @@ std::optional<int> itemOf(const QTextBlock &block)
 {
     const int state = block.userState();
     return state >= 0 ? std::optional<int>(state) : std::nullopt;
+}
+
+int itemCount(const QTextBlock &block)
+{
+    if (!itemOf(block).has_value())
+        return 0;
+    if (!block.blockFormat().boolProperty(sharedRowsProperty))
+        return 1;
+    return int(block.text().count(QChar::LineSeparator)) + 1;
 }
 
 Geometry Geometry::of(const QList<MarkdownPageLevel> &levels, double baseSize, const QFontMetricsF &metrics)

@@ -3,7 +3,8 @@
 // Writes the Markdown preview's page into one QTextDocument with QTextCursor, from the page's
 // plan (the note's text is never handed to an HTML or Markdown importer). Every item is a block
 // of the root frame, indented by the quotes and lists it sits in; the document has no frame but
-// the root, so each piece written is laid out on its own. Each line of a table row is a block:
+// the root, so each piece written is laid out on its own. Each line of a table row is a block
+// (or, for rows of one line, a line of a block shared by up to maxRowsPerBlock rows):
 // a tab before each cell, with a tab stop per column at the cell's aligned edge, and the cells'
 // longer texts broken into lines here, inside their columns' widths (see TableColumns). What is
 // not text (quote bars, list markers, a code block's frame and label, a table's grid and
@@ -32,6 +33,9 @@ namespace MarkdownDocument {
 // format of its own per block would grow the document's format collection by one per block,
 // and rehashing it stalls the page at every doubling.
 std::optional<int> itemOf(const QTextBlock &block);
+// How many items a block shows: body rows of a table of one line each share a block, a row per
+// line, their items following the block's own (itemOf) in order. 0 for a block of no item.
+int itemCount(const QTextBlock &block);
 
 // Padding inside a code block's frame.
 inline constexpr double codePaddingX = 14;
@@ -46,6 +50,9 @@ inline constexpr double markerGap = 8;
 inline constexpr int rowEdgesProperty = QTextFormat::UserProperty + 2;
 inline constexpr int rowTop = 1;
 inline constexpr int rowBottom = 2;
+// A bool property of a block that holds several table rows, one per line (see itemCount).
+inline constexpr int sharedRowsProperty = QTextFormat::UserProperty + 3;
+inline constexpr int maxRowsPerBlock = 48;
 
 // A table cell's padding inside its grid lines.
 inline constexpr double cellPaddingX = 10;

@@ -363,8 +363,7 @@ private:
         shape->headerCells = cellsOf(0);
         shape->widestCells.resize(columns);
         QList<qsizetype> widest(columns, 0);
-        const qsizetype sampled = std::min(rowCount, MarkdownPagePlan::sampledTableRows + 1);
-        for (qsizetype row = 1; row < sampled; ++row) {
+        for (qsizetype row = 1; row < rowCount; ++row) {
             const QList<QString> &cells = table.rows.at(row - 1);
             for (qsizetype column = 0; column < columns && column < cells.size(); ++column) {
                 if (cells.at(column).size() > widest.at(column)) {

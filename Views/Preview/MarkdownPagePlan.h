@@ -55,7 +55,8 @@ struct MarkdownPageMarker
 };
 
 // What the rows of one table share: the column alignments, and for each column the runs of its
-// widest cells (by characters, in the header and the first sampledTableRows rows), which the page
+// widest cells (by characters, over all its rows: a column sized from its first rows
+// alone broke the longer numbers further down across two lines), which the page
 // measures for the column's width.
 struct MarkdownPageTable
 {
@@ -123,8 +124,6 @@ struct MarkdownPagePlan
     static constexpr qsizetype maxLineLength = 4000;
     // Columns of a table beyond this are shown in its last column, their cells joined by " | ".
     static constexpr qsizetype maxTableColumns = 100;
-    // Rows of a table looked at for its column widths.
-    static constexpr qsizetype sampledTableRows = 300;
 
     QList<MarkdownPageItem> items;
     // How many top-level blocks the note has.

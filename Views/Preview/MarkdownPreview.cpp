@@ -29,7 +29,8 @@ struct MarkdownPreview::Box
 
 namespace {
 
-// What the page shows for one plan item on screen: a block of the root frame.
+// What the page shows for one plan item on screen: a block of the root frame, or a line of one
+// for table rows that share a block.
 struct Unit
 {
     qsizetype item = -1;
@@ -341,8 +342,23 @@ QList<Unit> unitsIn(QTextDocument *document, const QTextBlock &first, double top
         if (rect.top() > bottom)
             break;
         const std::optional<int> item = MarkdownDocument::itemOf(block);
-        if (item.has_value() && rect.bottom() >= top)
+        if (!item.has_value() || rect.bottom() < top)
+            continue;
+        const int count = MarkdownDocument::itemCount(block);
+        const QTextLayout *lines = block.layout();
+        if (count == 1 || !lines || lines->lineCount() != count) {
             units.append({*item, rect, block});
+            continue;
+        }
+        // Rows that share a block: a unit per line.
+        for (int line = 0; line < count; ++line) {
+            const QTextLine row = lines->lineAt(line);
+            const QRectF rowRect(rect.left(), rect.top() + row.y(), rect.width(), row.height());
+            if (rowRect.top() > bottom)
+                break;
+            if (rowRect.bottom() >= top)
+                units.append({*item + line, rowRect, block});
+        }
     }
     return units;
 }
@@ -717,24 +733,38 @@ QMimeData *MarkdownPreview::createMimeDataFromSelection() const
             lines.append(cells.join(u'\t'));
         row = nullptr;
     };
+    const auto takeRow = [&](const MarkdownPageItem *item) {
+        if (!row || row->box != item->box || row->tableRow != item->tableRow) {
+            endRow();
+            row = item;
+            cells = QStringList(item->cells.size());
+        }
+        if (std::exchange(taken, item) != item) {
+            for (qsizetype column = 0; column < item->cells.size(); ++column) {
+                for (const MarkdownPageRun &run : item->cells.at(column))
+                    cells[column] += run.text;
+            }
+        }
+    };
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const MarkdownPageItem *item = itemOf(block);
-        if (item && item->kind == MarkdownPageItem::Kind::tableRow && first != last) {
-            if (!row || row->box != item->box || row->tableRow != item->tableRow) {
-                endRow();
-                row = item;
-                cells = QStringList(item->cells.size());
-            }
-            if (std::exchange(taken, item) != item) {
-                for (qsizetype column = 0; column < item->cells.size(); ++column) {
-                    for (const MarkdownPageRun &run : item->cells.at(column))
-                        cells[column] += run.text;
-                }
+        const int from = std::max(start, block.position()) - block.position();
+        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+        // Rows that share a block, a line each: the lines the selection touches.
+        int firstLine = 0;
+        int lastLine = 0;
+        if (item && MarkdownDocument::itemCount(block) > 1) {
+            const QString text = block.text();
+            firstLine = int(QStringView(text).first(from).count(QChar::LineSeparator));
+            lastLine = int(QStringView(text).first(std::max(from, to)).count(QChar::LineSeparator));
+        }
+        if (item && item->kind == MarkdownPageItem::Kind::tableRow && (first != last || firstLine != lastLine)) {
+            for (int line = firstLine; line <= lastLine; ++line) {
+                if (*MarkdownDocument::itemOf(block) + line < m_plan->items.size())
+                    takeRow(&m_plan->items.at(*MarkdownDocument::itemOf(block) + line));
             }
         } else {
             endRow();
-            const int from = std::max(start, block.position()) - block.position();
-            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
             QString text = block.text().mid(from, std::max(0, to - from));
             // Within one line of a row: the cells' text as selected, without the tab that begins it.
             if (item && item->kind == MarkdownPageItem::Kind::tableRow && text.startsWith(u'\t'))

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A note of one long line (4 MB of minified JSON) shown at start in the real application: quitting
 # while it arrives is answered at once, and keys typed into it right after the window appears
-# reach its file within two seconds, the rest of the file byte for byte as it was.
+# reach its file within two seconds, the rest of the file byte for byte as it was. Then one of
+# 32 MiB, the largest the program reads, shown at start: the window answers keys within a second
+# while it arrives and while it is shown, and an edit undone is saved as the very bytes it had.
 # Usage: long-line.sh PATH_TO_QUILLORY
 set -u
 
@@ -50,4 +52,39 @@ within 2 'grep -q "^ciao\[" "$notes/Dati.json"' || fail "the keys typed did not 
     || fail "the rest of the file is not byte for byte what it was"
 
 e2e_stop_app || fail "the application did not end cleanly"
+
+# 33,554,432 bytes on one line, the newest note.
+{ printf '['; yes '{"id":7,"nome":"voce","attiva":true},' | tr -d '\n' | head -c 33554428; printf '{}]'; } \
+    > "$notes/Enorme.json"
+cp "$notes/Enorme.json" "$work/enorme.json"
+title_is() { [[ "$(xdotool getwindowname "$window")" == $1* ]]; }
+# Saving 32 MiB takes a moment on a loaded machine.
+patiently() {
+    local _
+    for _ in $(seq 10); do
+        eventually "$@" && return 0
+    done
+    return 1
+}
+e2e_start_app
+e2e_wait_for_window
+eventually title_is Enorme || fail "the 32 MiB note was not shown at start"
+# Another note and back, at once: each answered within a second.
+xdotool key --clearmodifiers ctrl+2
+within 1 '! title_is Enorme' || fail "the window did not answer a key within 1 s at start"
+xdotool key --clearmodifiers ctrl+1
+within 1 'title_is Enorme' || fail "the window did not answer a key within 1 s while the long note arrived"
+xdotool key --clearmodifiers ctrl+Home
+xdotool type --delay 5 'x'
+patiently '[[ "$(head -c 2 "$notes/Enorme.json")" == "x[" ]]' || fail "the key typed into the 32 MiB note was not saved"
+xdotool key --clearmodifiers ctrl+2
+within 1 '! title_is Enorme' || fail "the window did not answer a key within 1 s while the long note was shown"
+xdotool key --clearmodifiers ctrl+1
+within 1 'title_is Enorme' || fail "the long note was not shown again within 1 s"
+# Into the text again (the shortcuts may leave the focus in the list), and the edit undone.
+xdotool mousemove $((X + 276)) $((Y + 82)) sleep 0.1 click 1
+xdotool key --clearmodifiers ctrl+z
+patiently cmp -s "$notes/Enorme.json" "$work/enorme.json" || fail "the edit undone was not saved as the bytes the file had"
+e2e_stop_app || fail "the application did not end with the 32 MiB note"
+cmp -s "$notes/Enorme.json" "$work/enorme.json" || fail "quitting changed the 32 MiB note"
 echo "PASS"

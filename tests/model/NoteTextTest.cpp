@@ -82,3 +82,39 @@ TEST(NoteTextTest, ATextHandedOverIsKeptAsTheSameText)
         }
     }
 }
+
+// Texts kept in an arena read as the texts they were made from, and every string they hand out
+// owns its characters: it stays whole after the text and its arena are gone.
+TEST(NoteTextTest, ATextKeptInAnArenaReadsTheSameAndHandsOutStringsOfItsOwn)
+{
+    const QStringList files{QStringLiteral("caffè\r\nriga\r\n"), QStringLiteral("日本語\n🙂 ok\n"), QString(),
+                            QStringLiteral("x").repeated(NoteTextArena::largestText + 1)};
+    QList<QString> handedOut;
+    QStringList expected;
+    {
+        NoteTextArena arena;
+        for (const QString &file : files) {
+            const NoteText original = NoteText::fromFileText(file);
+            // Several texts share a block: each keeps its own characters.
+            const NoteText kept = original.keptIn(arena);
+            const NoteText other = NoteText::fromFileText(QStringLiteral("altro € testo")).keptIn(arena);
+            EXPECT_EQ(kept, original);
+            EXPECT_EQ(other.toString(), QStringLiteral("altro € testo"));
+            EXPECT_EQ(kept.textForSave(), file);
+            EXPECT_EQ(kept.length(), original.length());
+            EXPECT_EQ(kept.lineEnding(), original.lineEnding());
+            EXPECT_EQ(kept.contains(QStringLiteral("RIGA"), Qt::CaseInsensitive),
+                      original.contains(QStringLiteral("RIGA"), Qt::CaseInsensitive));
+            const QString document = original.toString();
+            const qsizetype from = std::min<qsizetype>(1, document.size());
+            for (const QString &out : {kept.toString(), kept.left(document.size()), kept.left(2),
+                                       kept.mid(0, document.size()), kept.mid(from, 3)}) {
+                // A string made with fromRawData() has no header of its own.
+                EXPECT_TRUE(out.isEmpty() || QString(out).data_ptr().d_ptr() != nullptr);
+                handedOut.append(out);
+            }
+            expected << document << document << document.left(2) << document << document.mid(from, 3);
+        }
+    }
+    EXPECT_EQ(handedOut, expected);
+}

@@ -3,6 +3,8 @@
 
 #include "Views/Shared/Theme.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,3 +126,30 @@ TEST_F(FindBarTest, AnInterruptedSearchShowsWhatItFoundAsIncomplete)
 }
 
 } // namespace
+
+// Keys queued behind one another reach the widget that has the focus when each is handled: the
+// focus a key hands on must be given at once, not at a later turn that would take it from the
+// field the next key opened.
+TEST_F(FindBarTest, KeysQueuedBehindFindAndEscapeGoWhereEachKeyPutTheFocus)
+{
+    open(QStringLiteral("Nota.txt"), "gatto");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    textView()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return textView()->hasFocus(); }, 1000));
+
+    // Ctrl+F, then a word typed before the next turn: the word is the query, the note keeps its text.
+    find->show(false);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("topo"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find->query(), QStringLiteral("topo"));
+    EXPECT_EQ(text(), QStringLiteral("gatto"));
+
+    // Escape, then the rename command and a name before the next turn: the note is renamed.
+    QTest::keyClick(control<QLineEdit>("findField"), Qt::Key_Escape);
+    store->requestTitleRename();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Pane"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(notesPath() + QStringLiteral("/Pane.txt")); }, 1000));
+    EXPECT_EQ(text(), QStringLiteral("gatto"));
+}

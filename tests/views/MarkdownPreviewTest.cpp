@@ -253,19 +253,26 @@ TEST(MarkdownPreviewTest, LongLinesAndLargeTablesBecomeBoundedPieces)
     EXPECT_LE(longest, MarkdownPagePlan::maxLineLength + 1);
     EXPECT_EQ(row.document.toRawText().count(u'x'), 2 * cell.size());
 
-    // A long table is a block per row, in order, its rows' columns alike; the page has no
-    // frame but its own.
+    // A long table's rows share a few blocks, a line each, in order, their columns alike; the
+    // page has no frame but its own.
     const Page table(MarkdownStressTexts::largeTable(1000));
     EXPECT_TRUE(table.document.rootFrame()->childFrames().isEmpty());
-    EXPECT_EQ(table.document.blockCount(), 1001);
+    EXPECT_LE(table.document.blockCount(), 3 + 1000 / MarkdownDocument::maxRowsPerBlock);
     const QList<QTextOption::Tab> columns = table.document.begin().blockFormat().tabPositions();
     EXPECT_EQ(columns.size(), 2);
     int expected = 0;
     for (QTextBlock block = table.document.begin().next(); block.isValid(); block = block.next()) {
         EXPECT_EQ(block.blockFormat().tabPositions(), columns);
-        EXPECT_EQ(block.text(), QStringLiteral("\t%1\tx").arg(expected++));
+        const QStringList lines = block.text().split(QChar::LineSeparator);
+        EXPECT_EQ(MarkdownDocument::itemCount(block), lines.size());
+        for (const QString &line : lines)
+            EXPECT_EQ(line, QStringLiteral("\t%1\tx").arg(expected++));
     }
     EXPECT_EQ(expected, 1000);
+    // A column is as wide as its widest cell however far down: a longer number there is not
+    // broken across lines.
+    const Page late(QStringLiteral("|n|\n|-|\n") + QStringLiteral("|1|\n").repeated(2000) + QStringLiteral("|1234567|\n"));
+    EXPECT_FALSE(late.document.find(QStringLiteral("1234567")).isNull());
 
     // A table wider than can be drawn shows its last columns' text in its last column.
     const Page wide(QStringLiteral("|") + QStringLiteral("h|").repeated(300) + QStringLiteral("\n|")
@@ -479,6 +486,24 @@ TEST_F(MarkdownPreviewWidgetTest, CopyingTableRowsGivesTheirCellsATabBetweenAndA
     preview.setTextCursor(cursor);
     preview.copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
+
+    // Rows of one line share a block, a line each: they copy alike, whole across rows, and as
+    // selected within one of them.
+    preview.setText(QStringLiteral("| a | b |\n|-|-|\n| 1 | uno |\n| 2 | due |\n| 3 | tre |\n| 4 | quattro |"));
+    preview.completePage();
+    ASSERT_GT(MarkdownDocument::itemCount(preview.document()->find(QStringLiteral("due")).block()), 1);
+    preview.selectAll();
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\n1\tuno\n2\tdue\n3\ttre\n4\tquattro"));
+    cursor = preview.document()->find(QStringLiteral("due"));
+    preview.setTextCursor(cursor);
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("due"));
+    cursor.setPosition(preview.document()->find(QStringLiteral("uno")).selectionEnd());
+    cursor.setPosition(preview.document()->find(QStringLiteral("tre")).selectionStart(), QTextCursor::KeepAnchor);
+    preview.setTextCursor(cursor);
+    preview.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1\tuno\n2\tdue\n3\ttre"));
 }
 
 TEST_F(MarkdownPreviewWidgetTest, ALongCodeLineScrollsInsideItsBlockNotThePage)

@@ -99,6 +99,23 @@ TEST_F(TarqControllerTest, AHangingToolNeverBlocksTheCallerAndQuittingDoesNotWai
     EXPECT_LT(elapsed.elapsed(), 8000);
 }
 
+TEST_F(TarqControllerTest, ANewerRefreshEndsTheOneBeforeItWhoseFailureIsNeverShown)
+{
+    // The panel shown again while Tarq hangs on the first refresh: the second one answers.
+    configure({{QStringLiteral("cli"), QStringLiteral("hang")}});
+    tarq->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.commandLines().size() == 1; }, 5000));
+    configure({});
+    tarq->refresh();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(tarq->tools().size(), 2);
+
+    EXPECT_EQ(tarq->errorMessage(), std::nullopt);
+    // The first tool is ended now, not at its watchdog of 10 s, whose failure would then have
+    // put an error over the fresh lists.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return fake.runningPrograms().isEmpty(); }, 5000));
+}
+
 TEST_F(TarqControllerTest, ANewSessionStartsWithTheNoteAndBringsTarqForward)
 {
     refreshed();

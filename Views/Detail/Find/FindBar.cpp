@@ -244,13 +244,19 @@ void FindBar::changeEvent(QEvent *event)
 void FindBar::applyFocusRequest()
 {
     QPointer<QLineEdit> field = m_find->focusesReplaceField() ? m_replaceField : m_findField;
-    // A bar that has just been shown is focusable only once its window has it on screen.
-    QTimer::singleShot(0, this, [field] {
+    const auto focus = [field] {
         if (field && field->isVisible()) {
             field->setFocus(Qt::OtherFocusReason);
             field->selectAll();
         }
-    });
+    };
+    // At once when the field is on screen: the keys typed right after Ctrl+F may already be
+    // queued, and would reach the note behind the bar. A bar that has just been shown is
+    // focusable only once its window has it on screen.
+    if (field->isVisible() && window()->isVisible())
+        focus();
+    else
+        QTimer::singleShot(0, this, focus);
 }
 
 void FindBar::showEvent(QShowEvent *event)
