@@ -1,6 +1,8 @@
 #include "NoteText.h"
+#include "NoteTextPatch.h"
 
 #include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -90,6 +92,7 @@ TEST(NoteTextTest, ATextKeptInAnArenaReadsTheSameAndHandsOutStringsOfItsOwn)
     const QStringList files{QStringLiteral("caffè\r\nriga\r\n"), QStringLiteral("日本語\n🙂 ok\n"), QString(),
                             QStringLiteral("x").repeated(NoteTextArena::largestText + 1)};
     QList<QString> handedOut;
+    QList<QByteArray> savedBytes;
     QStringList expected;
     {
         NoteTextArena arena;
@@ -114,7 +117,19 @@ TEST(NoteTextTest, ATextKeptInAnArenaReadsTheSameAndHandsOutStringsOfItsOwn)
                 handedOut.append(out);
             }
             expected << document << document << document.left(2) << document << document.mid(from, 3);
+            // What a save takes from a patch over a kept text that nothing edited is its own too.
+            if (kept.isLatin1()) {
+                NoteTextPatch patch(kept, 0, 0, QString(), kept.lineEnding());
+                for (const std::optional<QByteArray> &bytes : {patch.latin1DocumentText(), patch.takeLatin1DocumentText()}) {
+                    ASSERT_TRUE(bytes.has_value());
+                    handedOut.append(QString::fromLatin1(QByteArray(bytes->constData(), bytes->size())));
+                    savedBytes.append(*bytes);
+                    expected << document;
+                }
+            }
         }
     }
     EXPECT_EQ(handedOut, expected);
+    for (const QByteArray &bytes : std::as_const(savedBytes))
+        EXPECT_TRUE(bytes.isEmpty() || QByteArray(bytes).data_ptr().d_ptr() != nullptr);
 }
