@@ -2,7 +2,7 @@
 
 #include "NoteDocument.h"
 #include "NoteItem.h"
-#include "NoteSnippet.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
                                NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,

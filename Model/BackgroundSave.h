@@ -5,11 +5,11 @@
 // only values of its own (the text's patch, a copy of the file store, the path, the encoding);
 // the notes model takes the outcome on the main thread, where the note and its document are.
 
-#include "BackgroundWork.h"
-#include "Expected.h"
-#include "NoteFileStore.h"
 #include "NoteText.h"
 #include "NoteTextPatch.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
+#include "QuilloryCore/Support/Expected.h"
 
 #include <QPointer>
 #include <QString>

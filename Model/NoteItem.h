@@ -10,12 +10,12 @@
 // Reading and writing files, saving and scheduling belong to the notes model.
 
 #include "NoteDocument.h"
-#include "NoteFileInfo.h"
-#include "NoteFileVersion.h"
-#include "NoteFormat.h"
 #include "NoteText.h"
-#include "NoteSortKey.h"
 #include "ScheduledTask.h"
+#include "QuilloryCore/Files/NoteFileInfo.h"
+#include "QuilloryCore/Files/NoteFileVersion.h"
+#include "QuilloryCore/Files/NoteFormat.h"
+#include "QuilloryCore/Files/NoteSortKey.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "NoteText.h"
 
-#include "CaseFoldSearch.h"
+#include "QuilloryCore/Search/CaseFoldSearch.h"
 
 #include <QVarLengthArray>
 #include <algorithm>

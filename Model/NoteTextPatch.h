@@ -7,7 +7,7 @@
 // value that any thread may read.
 
 #include "NoteText.h"
-#include "NoteTextEncoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QString>
 

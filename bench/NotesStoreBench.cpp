@@ -2,9 +2,9 @@
 // sections), reading every text in the background, a refresh that finds nothing new, a
 // keystroke in a 32 MiB note with its save, and a search over every loaded text.
 
-#include "AppSettings.h"
-#include "FakePlatform.h"
-#include "NotesStore.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QCoreApplication>
 #include <QDir>

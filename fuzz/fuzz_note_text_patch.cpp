@@ -13,12 +13,12 @@
 // The input is a script: a file's bytes, the cut length and how the document is built, then
 // steps. The steps are data (Step) read by one
 // reader and applied by one interpreter, so that new kinds of edit are new table entries.
-#include "ContinuationBlocks.h"
-#include "NoteDocument.h"
-#include "NoteText.h"
-#include "NoteTextDecoder.h"
-#include "NoteTextEncoder.h"
-#include "NoteTextPatch.h"
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
+#include "Model/NoteTextPatch.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QGuiApplication>
 #include <QList>
