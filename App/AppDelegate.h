@@ -7,7 +7,7 @@
 // session's request to save, and quitting, which saves every edited note first and does not
 // let edits that could not be written go without a word.
 
-#include "PreparedNotesTask.h"
+#include "Model/PreparedNotesTask.h"
 #include "Views/AppActions.h"
 
 #include <QObject>

@@ -4,7 +4,7 @@
 // D-Bus filled in — the widget library's beep, file dialogs for import and save, the file
 // manager's reveal over D-Bus, and the editor's plain-text document layout.
 
-#include "DesktopPlatform.h"
+#include "Model/DesktopPlatform.h"
 
 class ApplicationPlatform final : public DesktopPlatform
 {

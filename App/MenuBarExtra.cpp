@@ -1,9 +1,9 @@
 #include "MenuBarExtra.h"
 
+#include "Model/AppSettings.h"
+#include "Model/KeyShortcutText.h"
+#include "Model/NotesStore.h"
 #include "Views/AppActions.h"
-#include "AppSettings.h"
-#include "KeyShortcutText.h"
-#include "NotesStore.h"
 #include "Views/MenuText.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 // new folder, which entries are enabled) are here. Enabled states and the keys of the
 // reassignable actions follow the models' signals, so keys work without a menu being opened.
 
-#include "KeyShortcut.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 
 #include <QHash>
 #include <QObject>

@@ -8,7 +8,7 @@
 // answers false and nothing stays grabbed. Without an X11 connection (Wayland, offscreen) no
 // key can be registered and registration answers false.
 
-#include "KeyShortcut.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>

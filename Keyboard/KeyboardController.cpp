@@ -1,10 +1,10 @@
 #include "KeyboardController.h"
 
-#include "AppSettings.h"
 #include "GlobalHotKey.h"
-#include "KeyCode.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
+#include "QuilloryCore/Keys/KeyCode.h"
 #include "Views/AppActions.h"
 #include "Views/Detail/EditorZoom.h"
 

@@ -12,8 +12,8 @@
 // perform() for the same actions. It shows, hides and recognises the main window through the
 // window actions it is given, and is the settings window's shortcut recorder.
 
-#include "KeyShortcut.h"
-#include "ShortcutAction.h"
+#include "Model/ShortcutAction.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 #include "Views/Settings/ShortcutRecorder.h"
 
 #include <QObject>

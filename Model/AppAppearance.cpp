@@ -1,6 +1,6 @@
 #include "AppAppearance.h"
 
-#include "RawValueTable.h"
+#include "QuilloryCore/Support/RawValueTable.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "AppAppearance.h"
 #include "EditorFontStyle.h"
-#include "KeyShortcut.h"
-#include "NoteFormat.h"
-#include "NoteSortOrder.h"
 #include "ShortcutAction.h"
+#include "QuilloryCore/Files/NoteFormat.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 
 #include <QHash>
 #include <QObject>

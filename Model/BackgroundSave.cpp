@@ -2,7 +2,7 @@
 
 #include "NoteDocument.h"
 #include "NoteItem.h"
-#include "NoteSnippet.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
                                NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
@@ -17,7 +17,9 @@ BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *documen
     // A save never stops half-way: its token is not looked at.
     m_work.start(
         [store, patch = std::move(patch), url = note->url(), replacing = std::move(replacing),
-         snippetLimit](const BackgroundWork::Token &) { return run(store, patch, url, replacing, snippetLimit); },
+         snippetLimit](const BackgroundWork::Token &) mutable {
+            return run(store, std::move(patch), url, replacing, snippetLimit);
+        },
         [this](Outcome outcome) {
             m_outcome = std::move(outcome);
             m_done();
@@ -39,13 +41,27 @@ BackgroundSave::Outcome BackgroundSave::takeOutcome()
     return *std::exchange(m_outcome, std::nullopt);
 }
 
-BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
+BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, NoteTextPatch patch, const QString &url,
                                             const NoteFileStore::Replacing &replacing, qsizetype snippetLimit)
 {
-    QString text = patch.documentText();
+    // Only a file with stray bytes keeps the bytes of lines, and counting them reads the whole text.
+    const std::optional<NoteTextEncoder::UntouchedLines> untouched =
+        replacing.known.encoding.kind == NoteTextEncoding::Kind::utf8WithStrayBytes ? patch.untouchedLines()
+                                                                                     : std::nullopt;
+    // A text of one byte per character in a file whose lines end in LF alone is already the
+    // file's text: it goes to the encoder as it is, with no UTF-16 copy of it made.
+    if (patch.lineEnding() == NoteDocument::LineEnding::lf) {
+        if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
+            QString snippet = NoteSnippet::make(QLatin1StringView(*latin1), snippetLimit);
+            NoteFileStore::Saved saved = store.saveLatin1(*latin1, url, replacing, untouched);
+            return Outcome{NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()),
+                           std::move(snippet), std::move(saved)};
+        }
+    }
+    QString text = patch.takeDocumentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
-    NoteFileStore::Saved saved = store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing,
-                                            patch.untouchedLines());
+    NoteFileStore::Saved saved =
+        store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing, untouched);
     return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
                    std::move(saved)};
 }

@@ -5,11 +5,11 @@
 // only values of its own (the text's patch, a copy of the file store, the path, the encoding);
 // the notes model takes the outcome on the main thread, where the note and its document are.
 
-#include "BackgroundWork.h"
-#include "Expected.h"
-#include "NoteFileStore.h"
 #include "NoteText.h"
 #include "NoteTextPatch.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
+#include "QuilloryCore/Support/Expected.h"
 
 #include <QPointer>
 #include <QString>
@@ -54,7 +54,7 @@ public:
     void setSavesAgain() { m_savesAgain = true; }
 
     // The work of the thread, a pure function of its values.
-    static Outcome run(const NoteFileStore &store, const NoteTextPatch &patch, const QString &url,
+    static Outcome run(const NoteFileStore &store, NoteTextPatch patch, const QString &url,
                        const NoteFileStore::Replacing &replacing, qsizetype snippetLimit);
 
 private:

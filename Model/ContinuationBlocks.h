@@ -15,7 +15,7 @@
 // The mapping is a sorted list of the separators' positions, made again after a change of the
 // document, and only when the document ever had a continuation.
 
-#include "TextRange.h"
+#include "QuilloryCore/Text/TextRange.h"
 
 #include <QObject>
 #include <QString>

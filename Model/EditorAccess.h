@@ -4,7 +4,7 @@
 // note text it shows and what is selected there. The application's window actions implement it;
 // without one, the model behaves as if no note were on screen.
 
-#include "TextRange.h"
+#include "QuilloryCore/Text/TextRange.h"
 
 class QTextDocument;
 

@@ -1,6 +1,6 @@
 #include "EditorFontStyle.h"
 
-#include "RawValueTable.h"
+#include "QuilloryCore/Support/RawValueTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // sequence for this desktop, in the loaded translation ("Ctrl+Shift+P", "Ctrl+Giù",
 // "Ctrl+Spazio"). Lives in the model layer because key names come from QtGui.
 
-#include "KeyShortcut.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 
 #include <QKeySequence>
 #include <QString>

@@ -266,6 +266,16 @@ void NoteItem::keepSavedText(const NoteText &text)
     m_keptRevision = m_document->textDocument()->revision();
 }
 
+void NoteItem::dropStaleText()
+{
+    if (hasCurrentText())
+        return;
+    m_text = NoteText::fromDocumentText(QString(), m_text.lineEnding());
+    // Stale for good, until text() reads the document again: the revision alone would not say
+    // so should an undo bring it back to the one the text was kept at.
+    m_textStale = true;
+}
+
 qsizetype NoteItem::textLength() const
 {
     return m_document ? m_document->length() : m_text.length();

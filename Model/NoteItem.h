@@ -10,12 +10,12 @@
 // Reading and writing files, saving and scheduling belong to the notes model.
 
 #include "NoteDocument.h"
-#include "NoteFileInfo.h"
-#include "NoteFileVersion.h"
-#include "NoteFormat.h"
 #include "NoteText.h"
-#include "NoteSortKey.h"
 #include "ScheduledTask.h"
+#include "QuilloryCore/Files/NoteFileInfo.h"
+#include "QuilloryCore/Files/NoteFileVersion.h"
+#include "QuilloryCore/Files/NoteFormat.h"
+#include "QuilloryCore/Files/NoteSortKey.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -100,6 +100,10 @@ public:
     // The text a save just wrote, which the document holds unchanged: kept as the note's text
     // without reading it back out of the document.
     void keepSavedText(const NoteText &text);
+    // Lets go of the kept text when an edit has made it stale (text() reads the document again
+    // then): the save about to start is left the only holder of the last saved text, and edits
+    // it where it is instead of copying it into fresh memory.
+    void dropStaleText();
     // Length of the text in UTF-16 code units.
     qsizetype textLength() const;
     // Whether a file's text says nothing new (as NoteDocument::matchesFileText).

@@ -1,6 +1,6 @@
 #include "NoteText.h"
 
-#include "CaseFoldSearch.h"
+#include "QuilloryCore/Search/CaseFoldSearch.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -47,9 +47,18 @@ NoteText NoteText::fromLatin1FileText(QByteArray &&fileText)
     return result;
 }
 
+NoteText NoteText::fromLatin1DocumentText(QByteArray &&text, LineEnding lineEnding)
+{
+    NoteText result;
+    result.m_isLatin1 = true;
+    result.m_lineEnding = lineEnding;
+    result.m_latin1 = std::move(text);
+    return result;
+}
+
 namespace {
 
-bool isLatin1(QStringView text)
+bool fitsLatin1(QStringView text)
 {
     return std::all_of(text.utf16(), text.utf16() + text.size(), [](char16_t c) { return c <= 0xFF; });
 }
@@ -60,7 +69,7 @@ NoteText NoteText::fromDocumentText(const QString &text, LineEnding lineEnding)
 {
     NoteText result;
     result.m_lineEnding = lineEnding;
-    result.m_isLatin1 = isLatin1(text);
+    result.m_isLatin1 = fitsLatin1(text);
     if (result.m_isLatin1)
         result.m_latin1 = text.toLatin1();
     else
@@ -72,7 +81,7 @@ NoteText NoteText::fromDocumentText(QString &&text, LineEnding lineEnding)
 {
     NoteText result;
     result.m_lineEnding = lineEnding;
-    result.m_isLatin1 = isLatin1(text);
+    result.m_isLatin1 = fitsLatin1(text);
     if (result.m_isLatin1) {
         // Qt narrows an unshared string where it is; the half it no longer needs goes back.
         result.m_latin1 = std::move(text).toLatin1();

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <utility>
 
 class NoteText final
 {
@@ -31,6 +32,8 @@ public:
     // A file's text of Latin-1 characters only, one byte each (NoteFileContents::latin1Text),
     // made the kept text where it is.
     static NoteText fromLatin1FileText(QByteArray &&fileText);
+    // A text of Latin-1 characters, one byte each, that already has "\n" line ends.
+    static NoteText fromLatin1DocumentText(QByteArray &&text, LineEnding lineEnding);
     // A text that already has "\n" line ends, with the style to write it back in.
     static NoteText fromDocumentText(const QString &text, LineEnding lineEnding);
     static NoteText fromDocumentText(QString &&text, LineEnding lineEnding);
@@ -42,6 +45,40 @@ public:
 
     // The text with "\n" line ends.
     QString toString() const;
+    // Whether the text is kept one byte per character (latin1()).
+    bool isLatin1() const { return m_isLatin1; }
+    // The text with "\n" line ends, one byte per character; only for a Latin-1 text.
+    const QByteArray &latin1() const
+    {
+        Q_ASSERT(m_isLatin1);
+        return m_latin1;
+    }
+    // The same bytes in memory of their own, which may outlive this text.
+    QByteArray ownedLatin1() const
+    {
+        Q_ASSERT(m_isLatin1);
+        return m_block ? QByteArray(m_latin1.constData(), m_latin1.size()) : m_latin1;
+    }
+    // The same bytes, taken out of this text, which is left empty.
+    QByteArray takeLatin1()
+    {
+        Q_ASSERT(m_isLatin1);
+        QByteArray taken = ownedLatin1();
+        m_latin1 = {};
+        m_block.reset();
+        return taken;
+    }
+    // The UTF-16 text of one that is not Latin-1, taken out of it the same way.
+    QString takeUtf16()
+    {
+        Q_ASSERT(!m_isLatin1);
+        QString taken = ownedUtf16();
+        m_utf16 = {};
+        m_block.reset();
+        return taken;
+    }
+    // Whether no other copy of this text shares its memory.
+    bool isDetached() const { return m_isLatin1 ? m_latin1.isDetached() : m_utf16.isDetached(); }
     // The first count UTF-16 code units (all of them when fewer), without copying more.
     QString left(qsizetype count) const;
     // count UTF-16 code units from position (fewer at the end), without copying more.

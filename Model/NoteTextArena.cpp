@@ -1,6 +1,6 @@
 #include "NoteTextArena.h"
 
-#include "HugePages.h"
+#include "QuilloryCore/Support/HugePages.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,10 @@
 #include "NoteTextPatch.h"
 
-#include "HugePages.h"
+#include "QuilloryCore/Support/HugePages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 NoteTextPatch::NoteTextPatch(QString documentText, LineEnding lineEnding)
     : m_edited(std::move(documentText))
@@ -29,6 +33,74 @@ QString NoteTextPatch::documentText() const
     m_base.appendTo(text, 0, m_start);
     text.append(m_edited);
     m_base.appendTo(text, m_baseEnd, m_base.length() - m_baseEnd);
+    return text;
+}
+
+std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
+{
+    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    if (!m_base.isEmpty() && !m_base.isLatin1())
+        return std::nullopt;
+    if (std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
+        return std::nullopt;
+    if (m_base.isEmpty())
+        return m_edited.toLatin1();
+    if (m_edited.isEmpty() && m_start == m_baseEnd)
+        return m_base.ownedLatin1();
+    const QByteArray &base = m_base.latin1();
+    QByteArray text(length(), Qt::Uninitialized);
+    HugePages::advise(text.data(), text.size());
+    char *out = text.data();
+    std::memcpy(out, base.constData(), size_t(m_start));
+    out += m_start;
+    for (const QChar c : m_edited)
+        *out++ = char(c.unicode());
+    std::memcpy(out, base.constData() + m_baseEnd, size_t(base.size() - m_baseEnd));
+    return text;
+}
+
+template<typename Text>
+auto *NoteTextPatch::editInPlace(Text &text)
+{
+    using Unit = std::remove_pointer_t<decltype(text.data())>;
+    // Moving the text after the stretch within memory already written costs a fraction of
+    // filling as much fresh memory, whose first touch of every page is slow.
+    const qsizetype tail = text.size() - m_baseEnd;
+    const qsizetype newEnd = m_start + m_edited.size();
+    if (newEnd > m_baseEnd)
+        text.resize(newEnd + tail);
+    Unit *const data = text.data();
+    if (newEnd != m_baseEnd)
+        std::memmove(data + newEnd, data + m_baseEnd, size_t(tail) * sizeof(Unit));
+    text.truncate(newEnd + tail);
+    Unit *const stretch = text.data() + m_start;
+    m_base = NoteText();
+    m_start = m_baseEnd = 0;
+    return stretch;
+}
+
+std::optional<QByteArray> NoteTextPatch::takeLatin1DocumentText()
+{
+    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    // Bytes shared with a reader of the saved text stay as they are.
+    if (!ownsBase() || !m_base.isLatin1() || std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
+        return latin1DocumentText();
+    QByteArray text = m_base.takeLatin1();
+    char *out = editInPlace(text);
+    for (const QChar c : std::as_const(m_edited))
+        *out++ = char(c.unicode());
+    m_edited.clear();
+    return text;
+}
+
+QString NoteTextPatch::takeDocumentText()
+{
+    if (!ownsBase() || m_base.isLatin1())
+        return documentText();
+    QString text = m_base.takeUtf16();
+    QChar *const out = editInPlace(text);
+    std::copy(m_edited.cbegin(), m_edited.cend(), out);
+    m_edited.clear();
     return text;
 }
 

@@ -7,7 +7,7 @@
 // value that any thread may read.
 
 #include "NoteText.h"
-#include "NoteTextEncoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QString>
 
@@ -24,6 +24,16 @@ public:
 
     // The whole text with "\n" line ends.
     QString documentText() const;
+    // The same, taking the saved text out of this patch: a UTF-16 saved text that nothing else
+    // holds is edited in place (as takeLatin1DocumentText()). The patch is left holding no text.
+    QString takeDocumentText();
+    // The same one byte per character, when every character of it is in Latin-1 and the saved
+    // text is kept so (most notes): put together with no UTF-16 copy of the whole text.
+    std::optional<QByteArray> latin1DocumentText() const;
+    // The same, taking the saved text's bytes out of this patch: when nothing else holds them
+    // they are edited in place, so that a long note's save fills no fresh memory the size of
+    // its text. The patch is left holding no text.
+    std::optional<QByteArray> takeLatin1DocumentText();
     qsizetype length() const { return m_base.length() - (m_baseEnd - m_start) + m_edited.size(); }
     LineEnding lineEnding() const { return m_lineEnding; }
     // The lines before and after the edited stretch, which the save writes back with the bytes
@@ -31,6 +41,13 @@ public:
     std::optional<NoteTextEncoder::UntouchedLines> untouchedLines() const;
 
 private:
+    // Whether the saved text may be edited where it is: nothing else reads it.
+    bool ownsBase() const { return !m_base.isEmpty() && m_base.isDetached(); }
+    // Makes room in text, the saved text taken out of this patch, for the edited stretch in
+    // place of the saved one, and returns where the stretch goes; the patch is left empty.
+    template<typename Text>
+    auto *editInPlace(Text &text);
+
     NoteText m_base;
     qsizetype m_start = 0;
     qsizetype m_baseEnd = 0;

@@ -1,6 +1,6 @@
 #include "NoteTextPreloader.h"
 
-#include "NoteSnippet.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -131,7 +131,7 @@ void NoteTextPreloader::startRun(const NoteFileStore &store, const QStringList &
             // The stamp comes from the opened file itself: a text is attached only while the note
             // still knows that version, so a file changed meanwhile is read again later, never
             // shown older than it is.
-            Expected<NoteFileContents, NoteStoreFailure> contents =
+            Expected<NoteFileContents, NoteFileStoreFailure> contents =
                 store.readContents(url, onHead, NoteFileStore::TextForm::latin1WhereItFits);
             PreloadedText loaded;
             if (contents && contents->latin1Text) {

@@ -11,10 +11,10 @@
 // preloader stops every run and waits for its worker; a run waiting for room in its queue notices
 // the stop, so neither shutdown nor a change of notes folder can deadlock.
 
-#include "BackgroundWork.h"
-#include "NoteFileStore.h"
-#include "NoteFileVersion.h"
 #include "NoteText.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
+#include "QuilloryCore/Files/NoteFileVersion.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -38,7 +38,7 @@ struct PreloadedText
     std::optional<NoteFileStamp> askedAt;
     // Why an asked read failed (the text is then empty). A run leaves out the files it cannot
     // read: they are read again when needed.
-    std::optional<NoteStoreFailure> failure;
+    std::optional<NoteFileStoreFailure> failure;
     // For a long file read by readFirst(): the text of its first lines only, with no snippet,
     // handed over before the whole text from the same read (same version) follows.
     bool isHead = false;

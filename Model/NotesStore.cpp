@@ -2,9 +2,9 @@
 
 #include "AppSettings.h"
 #include "DirectoryWatcher.h"
-#include "NoteSortOrder.h"
 #include "NoteTextPreloader.h"
 #include "Platform.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
 
 #include <QCollator>
 #include <QDir>
@@ -435,7 +435,7 @@ SidebarLayout NotesStore::currentLayout() const
 
 void NotesStore::persistLayout()
 {
-    const Expected<void, NoteStoreFailure> saved = files().saveLayout(currentLayout());
+    const Expected<void, NoteFileStoreFailure> saved = files().saveLayout(currentLayout());
     if (!saved)
         reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), saved.error().description());
 }

@@ -12,21 +12,21 @@
 // NotesStoreCommands.cpp, and the files of the other operations as grouped below.
 
 #include "BackgroundSave.h"
-#include "BackgroundWork.h"
-#include "FolderColor.h"
-#include "NoteFileStore.h"
-#include "NoteFolderSnapshot.h"
-#include "PreparedNotes.h"
-#include "NoteListingChanges.h"
 #include "NoteItem.h"
 #include "NoteItemObserver.h"
 #include "NoteTextPreloader.h"
 #include "OpenURLAction.h"
+#include "PreparedNotes.h"
 #include "ScheduledTask.h"
 #include "SidebarCursor.h"
 #include "SidebarDragItem.h"
-#include "SidebarLayout.h"
 #include "SidebarSection.h"
+#include "QuilloryCore/Files/FolderColor.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
+#include "QuilloryCore/Files/NoteFolderSnapshot.h"
+#include "QuilloryCore/Files/NoteListingChanges.h"
+#include "QuilloryCore/Files/SidebarLayout.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 
 #include <QHash>
 #include <QList>
@@ -415,7 +415,7 @@ private:
     // A folder that exists but whose notes cannot be listed says nothing of them.
     bool cannotListFolder(const QString &folder) const;
     // The listing of the folder `directory` taken on another thread has arrived.
-    void finishBackgroundRefresh(const QString &directory, const Expected<NoteListingChanges, NoteStoreFailure> &changes);
+    void finishBackgroundRefresh(const QString &directory, const Expected<NoteListingChanges, NoteFileStoreFailure> &changes);
     // A watched directory reported changes to these entries (none: to anything in it). Schedules
     // the refresh of that folder, of everything for the notes folder, or nothing when every
     // entry is hidden or a note file whose version the note already knows (our own saves).
@@ -443,7 +443,7 @@ private:
     BackgroundSave *saveInFlight(const NoteItem *note) const;
     void finishSaveInFlight(NoteItem *note);
     // Tells the failure of a note's save and tries again later; always false.
-    bool saveFailed(NoteItem *note, const NoteStoreFailure &failure);
+    bool saveFailed(NoteItem *note, const NoteFileStoreFailure &failure);
     // The folder's files once no save is writing on another thread: no file operation may run
     // beside a save.
     const NoteFileStore &files();

@@ -7,10 +7,10 @@
 
 #include "AppSettings.h"
 #include "EditorAccess.h"
-#include "FormatDetector.h"
-#include "NoteSnippet.h"
-#include "NoteSortOrder.h"
 #include "Platform.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
+#include "QuilloryCore/Text/FormatDetector.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -70,6 +70,7 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
     // Two writes of one file from two threads could land in either order.
     Q_ASSERT(!saveInFlight(note));
     const quint64 id = ++m_lastSaveID;
+    note->dropStaleText();
     // On the main thread, through the event loop; a wait meanwhile may have taken the outcome.
     m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore,
                                                                document->takeSaveSnapshot(), replacing(note),
@@ -91,7 +92,7 @@ void NotesStore::finishBackgroundSave(quint64 id)
     NoteDocument *document = save->document();
     if (document)
         document->adoptSavedText(outcome.text, save->changeCount());
-    const Expected<NoteFileVersion, NoteStoreFailure> &written = outcome.saved.written;
+    const Expected<NoteFileVersion, NoteFileStoreFailure> &written = outcome.saved.written;
     if (note && contains(note)) {
         adoptOutsideVersion(note, outcome.saved);
         if (!written) {
@@ -151,7 +152,7 @@ const NoteFileStore &NotesStore::files()
     return m_fileStore;
 }
 
-bool NotesStore::saveFailed(NoteItem *note, const NoteStoreFailure &failure)
+bool NotesStore::saveFailed(NoteItem *note, const NoteFileStoreFailure &failure)
 {
     const QString message = tr("Impossibile salvare «%1»").arg(note->title()) + QStringLiteral(".\n")
         + failure.description();
@@ -188,7 +189,7 @@ bool NotesStore::save(NoteItem *note)
     // does not wait for a long one writing another file.
     const NoteFileStore::Saved saved = m_fileStore.save(text, note->url(), replacing(note));
     adoptOutsideVersion(note, saved);
-    const Expected<NoteFileVersion, NoteStoreFailure> &written = saved.written;
+    const Expected<NoteFileVersion, NoteFileStoreFailure> &written = saved.written;
     if (!written)
         return saveFailed(note, written.error());
     // Before anything else: the folder event of this very write must find the file known.

@@ -6,10 +6,10 @@
 
 #include "AppSettings.h"
 #include "EditorAccess.h"
-#include "JSONFormatter.h"
-#include "JSONParser.h"
-#include "NoteSortOrder.h"
 #include "Platform.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
+#include "QuilloryCore/JSON/JSONFormatter.h"
+#include "QuilloryCore/JSON/JSONParser.h"
 
 #include <QFileInfo>
 #include <QTextDocument>
@@ -20,7 +20,7 @@ void NotesStore::changeFormat(NoteItem *note, NoteFormat format)
         return;
     save(note);
     const QString oldFileName = QFileInfo(note->url()).fileName();
-    const Expected<QString, NoteStoreFailure> url = files().changeFormat(note->url(), format);
+    const Expected<QString, NoteFileStoreFailure> url = files().changeFormat(note->url(), format);
     if (!url) {
         reportFailure(tr("Impossibile cambiare il formato di «%1»").arg(note->title()), url.error().description());
         return;
@@ -103,7 +103,7 @@ void NotesStore::rename(NoteItem *note, const QString &title)
         return;
     save(note);
     const QString oldFileName = QFileInfo(note->url()).fileName();
-    const Expected<QString, NoteStoreFailure> url = files().rename(note->url(), trimmed);
+    const Expected<QString, NoteFileStoreFailure> url = files().rename(note->url(), trimmed);
     if (!url) {
         reportFailure(tr("Impossibile rinominare «%1»").arg(note->title()), url.error().description());
         return;
@@ -157,7 +157,7 @@ void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
         // stays, with the save's message showing.
         if (!save(note))
             continue;
-        const Expected<void, NoteStoreFailure> moved = files().moveToTrash(note->url());
+        const Expected<void, NoteFileStoreFailure> moved = files().moveToTrash(note->url());
         if (!moved) {
             reportFailure(tr("Impossibile spostare «%1» nel Cestino").arg(note->title()), moved.error().description());
             continue;

@@ -5,10 +5,10 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
-#include "FormatDetector.h"
-#include "NoteNaming.h"
-#include "NoteTextEncoder.h"
 #include "Platform.h"
+#include "QuilloryCore/Files/NoteNaming.h"
+#include "QuilloryCore/Text/FormatDetector.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,15 +38,15 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
     const QString name = title.value_or(
         NoteNaming::defaultTitle(m_platform->currentDate(), QTimeZone::systemTimeZone()));
     const NoteFormat noteFormat = format.value_or(m_settings->defaultFormat());
-    const auto failed = [this](const NoteStoreFailure &failure) -> NoteItem * {
+    const auto failed = [this](const NoteFileStoreFailure &failure) -> NoteItem * {
         reportFailure(tr("Impossibile creare la nota"), failure.description());
         return nullptr;
     };
-    const Expected<QString, NoteStoreFailure> url = files().createNote(name, noteFormat, contents, folder);
+    const Expected<QString, NoteFileStoreFailure> url = files().createNote(name, noteFormat, contents, folder);
     if (!url)
         return failed(url.error());
     // A file made before its facts could be read reaches the model with the next refresh.
-    const Expected<NoteFileInfo, NoteStoreFailure> info = files().info(*url);
+    const Expected<NoteFileInfo, NoteFileStoreFailure> info = files().info(*url);
     if (!info)
         return failed(info.error());
 
@@ -92,7 +92,7 @@ void NotesStore::importFiles()
     // and reported like any other failure; the others are still imported.
     std::optional<QString> lastImport;
     for (const QString &path : chosen) {
-        const Expected<QString, NoteStoreFailure> imported = files().importFile(path);
+        const Expected<QString, NoteFileStoreFailure> imported = files().importFile(path);
         if (!imported) {
             reportFailure(tr("Impossibile importare «%1»").arg(QFileInfo(path).fileName()),
                           imported.error().description());
@@ -133,7 +133,7 @@ void NotesStore::saveSelectedAs()
         return;
     }
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
-    const Expected<NoteFileVersion, NoteStoreFailure> written =
+    const Expected<NoteFileVersion, NoteFileStoreFailure> written =
         files().write(note->textForSave(), *path, note->fileVersion().encoding);
     if (!written)
         reportFailure(failure, written.error().description());

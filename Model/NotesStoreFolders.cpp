@@ -6,14 +6,14 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
-#include "NoteSortOrder.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
 
 #include <QFileInfo>
 #include <utility>
 
 std::optional<QString> NotesStore::createFolder(const QList<NoteItem *> &moving)
 {
-    const Expected<QString, NoteStoreFailure> name = files().createFolder(NoteFileStore::defaultFolderName());
+    const Expected<QString, NoteFileStoreFailure> name = files().createFolder(NoteFileStore::defaultFolderName());
     if (!name) {
         reportFailure(tr("Impossibile creare la cartella"), name.error().description());
         return std::nullopt;
@@ -55,7 +55,7 @@ void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QStrin
         save(note);
         const std::optional<QString> oldFolder = note->folder();
         const QString fileName = QFileInfo(note->url()).fileName();
-        const Expected<QString, NoteStoreFailure> url = files().moveNote(note->url(), toFolder);
+        const Expected<QString, NoteFileStoreFailure> url = files().moveNote(note->url(), toFolder);
         if (!url) {
             reportFailure(tr("Impossibile spostare «%1»").arg(note->title()), url.error().description());
             continue;
@@ -102,7 +102,7 @@ void NotesStore::renameFolder(const QString &folder, const QString &newName)
     const QList<NoteItem *> inFolder = notesInFolder(folder);
     for (NoteItem *note : inFolder)
         save(note);
-    const Expected<QString, NoteStoreFailure> renamed = files().renameFolder(folder, wanted);
+    const Expected<QString, NoteFileStoreFailure> renamed = files().renameFolder(folder, wanted);
     if (!renamed) {
         reportFailure(tr("Impossibile rinominare la cartella «%1»").arg(folder), renamed.error().description());
         return;
@@ -168,7 +168,7 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
 
     // Keeping the notes, the file store also moves out any note that reached the folder since
     // the last refresh, and keeps the folder when one of them cannot leave it.
-    const Expected<void, NoteStoreFailure> deleted = files().deleteFolder(folder, keepingNotes);
+    const Expected<void, NoteFileStoreFailure> deleted = files().deleteFolder(folder, keepingNotes);
     if (!deleted) {
         reportFailure(tr("Impossibile eliminare la cartella «%1»").arg(folder), deleted.error().description());
         refreshFromDisk();

@@ -3,8 +3,8 @@
 
 #include "NotesStore.h"
 
-#include "MarkdownLinks.h"
 #include "Platform.h"
+#include "QuilloryCore/Markdown/MarkdownLinks.h"
 
 #include <QDir>
 #include <QFileInfo>

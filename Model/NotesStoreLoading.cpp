@@ -4,9 +4,9 @@
 
 #include "AppSettings.h"
 #include "DirectoryWatcher.h"
-#include "NoteSnippet.h"
 #include "NoteTextPreloader.h"
 #include "Platform.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QDir>
 #include <functional>
@@ -22,7 +22,7 @@ void NotesStore::load(const NoteFolderSnapshot &snapshot, std::vector<std::uniqu
     setMultiSelection({});
 
     removeStaleSaveFiles();
-    std::optional<NoteStoreFailure> failure = snapshot.failure;
+    std::optional<NoteFileStoreFailure> failure = snapshot.failure;
     QList<NoteItem *> items;
     if (!failure) {
         const SidebarLayout &layout = snapshot.layout;
@@ -91,7 +91,7 @@ void NotesStore::ensureLoaded(NoteItem *note)
 {
     if (!note || note->isLoaded())
         return;
-    const Expected<NoteFileContents, NoteStoreFailure> contents = files().readContents(note->url());
+    const Expected<NoteFileContents, NoteFileStoreFailure> contents = files().readContents(note->url());
     if (!contents) {
         note->stopAwaitingText();
         note->setLoadError(contents.error().description());

@@ -5,8 +5,8 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
-#include "NoteSortOrder.h"
 #include "Platform.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
 
 #include <QFileInfo>
 
@@ -74,7 +74,7 @@ void NotesStore::place(const QList<NoteItem *> &notes, const std::optional<QStri
         const QString sourceName = fileName(note);
         if (source != folder) {
             save(note);
-            const Expected<QString, NoteStoreFailure> url = files().moveNote(note->url(), folder);
+            const Expected<QString, NoteFileStoreFailure> url = files().moveNote(note->url(), folder);
             if (!url) {
                 reportFailure(tr("Impossibile spostare «%1»").arg(note->title()), url.error().description());
                 continue;

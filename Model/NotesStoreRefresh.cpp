@@ -7,8 +7,8 @@
 #include "DirectoryWatcher.h"
 #include "FolderNameHash.h"
 #include "NoteDocument.h"
-#include "NoteSnippet.h"
 #include "Platform.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QCollator>
 #include <QDir>
@@ -40,7 +40,7 @@ void NotesStore::rebuildWatchers()
 {
     QStringList paths{m_fileStore.directory()};
     for (const QString &folder : std::as_const(m_folders)) {
-        if (const Expected<QString, NoteStoreFailure> path = files().folderURL(folder))
+        if (const Expected<QString, NoteFileStoreFailure> path = files().folderURL(folder))
             paths.append(*path);
     }
     m_watcher->setDirectories(paths);
@@ -83,7 +83,7 @@ bool NotesStore::changesNothing(const QString &directory, const QString &name) c
         return false;
     // The very version the note knows: our own save, or an event that changed nothing a
     // refresh would look at.
-    const Expected<NoteFileInfo, NoteStoreFailure> info = m_fileStore.info(note->url());
+    const Expected<NoteFileInfo, NoteFileStoreFailure> info = m_fileStore.info(note->url());
     return info && info->stamp == note->fileVersion().stamp;
 }
 
@@ -104,7 +104,7 @@ void NotesStore::refreshFolders(const QSet<QString> &folders)
     for (const QString &folder : folders) {
         // A folder that cannot be listed says nothing of its notes: they stay. (A folder that is
         // gone was also reported from the notes folder, whose refresh is a full one.)
-        if (const Expected<QList<NoteFileInfo>, NoteStoreFailure> listed = files().listNotes(folder))
+        if (const Expected<QList<NoteFileInfo>, NoteFileStoreFailure> listed = files().listNotes(folder))
             infos.append(*listed);
         else
             unreadable.insert(folder);
@@ -130,12 +130,12 @@ void NotesStore::refreshFromDisk()
     removeStaleSaveFiles();
     m_refreshAll = false;
     m_refreshFolders.clear();
-    const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = files().listNotes();
+    const Expected<QList<NoteFileInfo>, NoteFileStoreFailure> infos = files().listNotes();
     if (!infos)
         return;
     // When the folders cannot be listed although the notes could a moment ago, keep the folder
     // list: taking the folders as gone would lose their places and collapsed state.
-    if (const Expected<QStringList, NoteStoreFailure> names = files().listFolders())
+    if (const Expected<QStringList, NoteFileStoreFailure> names = files().listFolders())
         syncFolders(*names);
     mergeListing(
         *infos, [](const NoteItem *) { return true; },
@@ -163,11 +163,11 @@ void NotesStore::refreshFromDiskInBackground()
     m_backgroundListing.start(
         [store, staleBefore, known = std::move(known)](const BackgroundWork::Token &) {
             store.removeStaleSaveFiles(staleBefore);
-            const Expected<QList<NoteFileInfo>, NoteStoreFailure> infos = store.listNotes();
-            return infos ? Expected<NoteListingChanges, NoteStoreFailure>(NoteListingChanges::between(known, *infos))
-                         : Expected<NoteListingChanges, NoteStoreFailure>(Unexpected{infos.error()});
+            const Expected<QList<NoteFileInfo>, NoteFileStoreFailure> infos = store.listNotes();
+            return infos ? Expected<NoteListingChanges, NoteFileStoreFailure>(NoteListingChanges::between(known, *infos))
+                         : Expected<NoteListingChanges, NoteFileStoreFailure>(Unexpected{infos.error()});
         },
-        [this, directory = store.directory()](const Expected<NoteListingChanges, NoteStoreFailure> &changes) {
+        [this, directory = store.directory()](const Expected<NoteListingChanges, NoteFileStoreFailure> &changes) {
             finishBackgroundRefresh(directory, changes);
         });
 }
@@ -184,11 +184,11 @@ void NotesStore::waitForBackgroundListing()
 }
 
 void NotesStore::finishBackgroundRefresh(const QString &directory,
-                                         const Expected<NoteListingChanges, NoteStoreFailure> &changes)
+                                         const Expected<NoteListingChanges, NoteFileStoreFailure> &changes)
 {
     // Listed before the notes folder changed: says nothing of the new one.
     if (changes && directory == m_fileStore.directory()) {
-        if (const Expected<QStringList, NoteStoreFailure> names = files().listFolders())
+        if (const Expected<QStringList, NoteFileStoreFailure> names = files().listFolders())
             syncFolders(*names);
         mergeListingChanges(*changes);
     }
@@ -275,7 +275,7 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
         const NoteFileInfo *info = &listed;
         std::optional<NoteFileInfo> now;
         if (!note || isNewerVersion(note, listed)) {
-            Expected<NoteFileInfo, NoteStoreFailure> fresh = files().info(listed.url);
+            Expected<NoteFileInfo, NoteFileStoreFailure> fresh = files().info(listed.url);
             // Gone since. A note the model still has keeps its place until the folder's next
             // event says more.
             if (!fresh)
@@ -294,7 +294,7 @@ void NotesStore::mergeListingChanges(const NoteListingChanges &changes)
         if (!note)
             continue;
         // Made, or moved or renamed to here, since the listing.
-        if (const Expected<NoteFileInfo, NoteStoreFailure> fresh = files().info(url)) {
+        if (const Expected<NoteFileInfo, NoteFileStoreFailure> fresh = files().info(url)) {
             changed = reloadIfChangedOnDisk(note, *fresh) || changed;
             continue;
         }
@@ -407,7 +407,7 @@ void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
     }
     // The dates are adopted only with the text they belong to, so a failed read is tried again
     // at the next refresh instead of being taken as done.
-    const Expected<NoteFileContents, NoteStoreFailure> contents = files().readContents(note->url());
+    const Expected<NoteFileContents, NoteFileStoreFailure> contents = files().readContents(note->url());
     if (!contents)
         return;
     const QString &text = contents->text;
@@ -429,19 +429,19 @@ void NotesStore::rescueVanishedNote(NoteItem *note)
     const bool folderExists = !folder || m_folders.contains(*folder);
     std::optional<NoteFileVersion> written;
     if (folderExists) {
-        if (Expected<NoteFileVersion, NoteStoreFailure> version =
+        if (Expected<NoteFileVersion, NoteFileStoreFailure> version =
                 files().write(text, note->url(), note->fileVersion().encoding))
             written = *std::move(version);
     }
     if (!written) {
         // Its folder is gone too: the note comes back in the notes folder, under a free name.
-        const Expected<QString, NoteStoreFailure> created =
+        const Expected<QString, NoteFileStoreFailure> created =
             files().createNote(note->title(), note->format(), text, std::nullopt);
         if (!created) {
             reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), created.error().description());
             return;
         }
-        const Expected<NoteFileContents, NoteStoreFailure> contents = files().readContents(*created);
+        const Expected<NoteFileContents, NoteFileStoreFailure> contents = files().readContents(*created);
         note->setUrl(*created);
         note->setFolder(std::nullopt);
         written = contents ? contents->version : NoteFileVersion{};

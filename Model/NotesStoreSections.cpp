@@ -4,12 +4,12 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
-#include "CaseFoldSearch.h"
 #include "FolderNameHash.h"
-#include "NoteDateGroup.h"
-#include "NoteSortOrder.h"
-#include "ParallelLoop.h"
 #include "Platform.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
+#include "QuilloryCore/Search/CaseFoldSearch.h"
+#include "QuilloryCore/Support/ParallelLoop.h"
+#include "QuilloryCore/Text/NoteDateGroup.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -4,8 +4,8 @@
 // model, which takes the notes over instead of making them (PreparedNotesTask makes them while
 // the application starts).
 
-#include "NoteFolderSnapshot.h"
 #include "NoteItem.h"
+#include "QuilloryCore/Files/NoteFolderSnapshot.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "PreparedNotesTask.h"
 
-#include "ParallelLoop.h"
+#include "QuilloryCore/Support/ParallelLoop.h"
 
 #include <QCollator>
 #include <QLocale>

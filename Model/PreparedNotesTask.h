@@ -9,8 +9,8 @@
 // shared pool's threads, instead of waiting: the notes are claimed a slice at a time by
 // whichever thread comes first.
 
-#include "NoteFileStore.h"
 #include "PreparedNotes.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
 
 #include <QMutex>
 #include <QWaitCondition>

@@ -1,7 +1,7 @@
 #include "ShortcutAction.h"
 
-#include "KeyCode.h"
-#include "RawValueTable.h"
+#include "QuilloryCore/Keys/KeyCode.h"
+#include "QuilloryCore/Support/RawValueTable.h"
 
 namespace {
 

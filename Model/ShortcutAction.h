@@ -4,7 +4,7 @@
 // shortcuts. allCases() order decides which action wins when two carry the same shortcut.
 // Persisted by the raw value, which is the case name.
 
-#include "KeyShortcut.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 
 #include <QHashFunctions>
 #include <QList>

@@ -4,7 +4,7 @@
 // name, its command line and a paper plane that lights up under the pointer. Clicking pastes
 // into it (the owner's clicked()); a disabled row ignores clicks.
 
-#include "TarqAgent.h"
+#include "QuilloryCore/Tarq/TarqAgent.h"
 
 #include <QAbstractButton>
 

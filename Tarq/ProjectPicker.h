@@ -6,7 +6,7 @@
 // selectionRequested(), and the owner, who keeps the choice, answers with setSelection().
 // Rows are painted by a delegate, so a list of any length costs only its visible rows.
 
-#include "TarqProject.h"
+#include "QuilloryCore/Tarq/TarqProject.h"
 
 #include <QList>
 #include <QWidget>

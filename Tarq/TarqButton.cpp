@@ -1,11 +1,11 @@
 #include "TarqButton.h"
 #include "Views/Shared/AccessibleHelp.h"
 
-#include "NoteItem.h"
-#include "NotesStore.h"
 #include "TarqController.h"
 #include "TarqIcons.h"
 #include "TarqSendPanel.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
 #include "Views/Detail/DetailToolbar.h"
 
 #include <QEvent>

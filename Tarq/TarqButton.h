@@ -8,11 +8,12 @@
 // the editor's selection in this note or the whole text, and the note's title — is taken each
 // time the popover opens.
 
+#include "Model/NoteItem.h"
+
 #include <QPointer>
 #include <QToolButton>
 
 class DetailToolbar;
-class NoteItem;
 class NotesStore;
 class TarqController;
 class TarqSendPanel;

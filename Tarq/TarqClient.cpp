@@ -1,7 +1,7 @@
 #include "TarqClient.h"
 
-#include "FileSystemError.h"
-#include "TarqProtocol.h"
+#include "QuilloryCore/Files/FileSystemError.h"
+#include "QuilloryCore/Tarq/TarqProtocol.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,8 +8,8 @@
 // between calls, and its calls block the calling thread, so callers run them on a worker
 // thread (TarqController), never on the main thread.
 
-#include "Expected.h"
-#include "TarqError.h"
+#include "QuilloryCore/Support/Expected.h"
+#include "QuilloryCore/Tarq/TarqError.h"
 
 #include <QByteArray>
 #include <QString>

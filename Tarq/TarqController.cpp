@@ -1,8 +1,8 @@
 #include "TarqController.h"
 
-#include "AppSettings.h"
-#include "Platform.h"
-#include "TarqProtocol.h"
+#include "Model/AppSettings.h"
+#include "Model/Platform.h"
+#include "QuilloryCore/Tarq/TarqProtocol.h"
 
 #include <algorithm>
 

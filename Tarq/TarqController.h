@@ -12,11 +12,11 @@
 // watchdog, and the shared pool's threads are for the save and the previews. The chosen mode,
 // project and tool and the two options are settings (AppSettings), not fields of this object.
 
-#include "BackgroundWork.h"
-#include "Tarq/TarqClient.h"
-#include "TarqAgent.h"
-#include "TarqAgentTool.h"
-#include "TarqProject.h"
+#include "TarqClient.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
+#include "QuilloryCore/Tarq/TarqAgent.h"
+#include "QuilloryCore/Tarq/TarqAgentTool.h"
+#include "QuilloryCore/Tarq/TarqProject.h"
 
 #include <QList>
 #include <QObject>

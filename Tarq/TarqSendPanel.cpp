@@ -3,12 +3,12 @@
 
 #include "AgentChip.h"
 #include "AgentRow.h"
-#include "AppSettings.h"
-#include "GraphemeClusters.h"
 #include "ProjectPicker.h"
 #include "SearchBox.h"
 #include "TarqController.h"
 #include "TarqIcons.h"
+#include "Model/AppSettings.h"
+#include "QuilloryCore/Text/GraphemeClusters.h"
 #include "Views/Shared/Hairline.h"
 #include "Views/Shared/Theme.h"
 

@@ -7,7 +7,7 @@
 // All sending goes through TarqController; the panel itself keeps only the session search
 // text, and the choices it shows are settings.
 
-#include "TarqAgent.h"
+#include "QuilloryCore/Tarq/TarqAgent.h"
 
 #include <QList>
 #include <QPointer>

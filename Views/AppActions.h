@@ -8,7 +8,7 @@
 // on screen. The application makes one and hands it to whoever shows the window or reads the
 // editor; it holds no widget of its own. Main thread only.
 
-#include "EditorAccess.h"
+#include "Model/EditorAccess.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "AppearanceController.h"
 
-#include "AppSettings.h"
+#include "Model/AppSettings.h"
 #include "Views/Shared/Theme.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // the settings ask, and re-applies when the desktop's preference changes while the setting is
 // "system". Views follow through the palette change Qt sends every widget.
 
-#include "AppAppearance.h"
 #include "DesktopColorScheme.h"
+#include "Model/AppAppearance.h"
 
 #include <QObject>
 #include <QPalette>

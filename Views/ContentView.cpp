@@ -3,10 +3,10 @@
 #include "TypingPause.h"
 
 #include "AppActions.h"
-#include "Views/Detail/DetailView.h"
 #include "MessageBoxText.h"
 #include "NoteDeletionDialog.h"
-#include "NotesStore.h"
+#include "Model/NotesStore.h"
+#include "Views/Detail/DetailView.h"
 #include "Views/Sidebar/SidebarView.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "NoteDeletionDialog.h"
 
 #include "MessageBoxText.h"
-#include "NotesStore.h"
+#include "Model/NotesStore.h"
 
 #include <QPushButton>
 

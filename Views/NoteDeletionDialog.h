@@ -5,7 +5,7 @@
 // still names; closed when the list empties. Confirming empties the list, ends a multi-selection
 // and hands the notes on through trashRequested(); any other way of closing only empties it.
 
-#include "NoteItem.h"
+#include "Model/NoteItem.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 // The benchmark binary's main: a QApplication (offscreen unless told otherwise) so that text
 // documents, fonts and layouts work as they do in the application, in the Italian locale.
 
-#include "ApplicationSetup.h"
+#include "Model/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QFile>

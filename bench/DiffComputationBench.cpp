@@ -5,7 +5,7 @@
 // (what the window waits for), in wall time and in the main thread's processor time.
 // BM_EditedNoteReadAtOnce is the reading the comparison did before, all in one turn.
 #if __has_include(<QApplication>) && __has_include("Views/Diff/DiffComputation.h")
-#include "NoteItem.h"
+#include "Model/NoteItem.h"
 #include "Views/Diff/ComparedTexts.h"
 #include "Views/Diff/DiffComputation.h"
 

@@ -4,7 +4,7 @@
 // TextDiffBench's 50,000-line case.
 #if __has_include(<QApplication>) && __has_include("Views/Diff/DiffRowsView.h")
 #include "DiffBenchTexts.h"
-#include "DiffDisplayItem.h"
+#include "QuilloryCore/Diff/DiffDisplayItem.h"
 #include "Views/Diff/ComparedTexts.h"
 #include "Views/Diff/DiffRowsView.h"
 

@@ -4,11 +4,11 @@
 // repaint() so that each iteration includes it. Built only with the widget library (the
 // application's build); without it this file is empty.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
-#include "AppSettings.h"
-#include "DesktopPlatform.h"
 #include "QuietBenchPlatform.h"
-#include "NotesStore.h"
-#include "TextSearch.h"
+#include "Model/AppSettings.h"
+#include "Model/DesktopPlatform.h"
+#include "Model/NotesStore.h"
+#include "QuilloryCore/Search/TextSearch.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/Find/FindController.h"
 #include "Views/Detail/ZoomableTextView.h"

@@ -4,14 +4,14 @@
 // re-searching a literal query after a keystroke; and the memory that warming ten such notes
 // adds. Built only with the widget library; without it this file is empty.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
-#include "AppSettings.h"
-#include "FakePlatform.h"
-#include "NotesStore.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/EditorCoordinator.h"
 #include "Views/Detail/EditorView.h"
 #include "Views/Detail/Find/FindController.h"
 #include "Views/Detail/ZoomableTextView.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QApplication>
 #include <QFile>

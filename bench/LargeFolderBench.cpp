@@ -5,11 +5,11 @@
 // (bench/throughput.sh). The folder stays in QUILLORY_BENCH_NOTES (default:
 // <temp>/quillory-bench-notes) under "generated", so that the same files can be timed with grep.
 
-#include "AppSettings.h"
-#include "FakePlatform.h"
-#include "NoteFileStore.h"
 #include "NotesFolderGenerator.h"
-#include "NotesStore.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,12 +6,12 @@
 // setDocument and style, the first paint, and one pass of Qt's plain-text layout over every
 // block. Built only with the widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
-#include "AppSettings.h"
-#include "DesktopPlatform.h"
-#include "NoteDocument.h"
-#include "NoteText.h"
-#include "NotesStore.h"
 #include "QuietBenchPlatform.h"
+#include "Model/AppSettings.h"
+#include "Model/DesktopPlatform.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
+#include "Model/NotesStore.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/ZoomableTextView.h"
 

@@ -1,5 +1,5 @@
-#include "MarkdownLinks.h"
-#include "MarkdownParser.h"
+#include "QuilloryCore/Markdown/MarkdownLinks.h"
+#include "QuilloryCore/Markdown/MarkdownParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,15 +7,15 @@
 // the yardstick the autosave is compared with. Counters split each iteration into its steps.
 // Configure the benchmarks with -DQUILLORY_BUILD_APP=ON to get these.
 #if __has_include("Views/Sidebar/SidebarView.h")
-#include "AppSettings.h"
-#include "FakePlatform.h"
-#include "NoteFileStore.h"
 #include "NotesFolderGenerator.h"
-#include "NotesStore.h"
 #include "PaintMeter.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
 #include "Views/Sidebar/SidebarListModel.h"
 #include "Views/Sidebar/SidebarListView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // A 32 MiB note, the largest the store reads: loading its text into a document, reading it back
 // for a save, and one keystroke in the middle of it.
-#include "NoteDocument.h"
+#include "Model/NoteDocument.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

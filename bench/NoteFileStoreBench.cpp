@@ -2,11 +2,11 @@
 // (listing, then reading every note) and opening and saving one note of the largest size read.
 // The generated folders stay in QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes) so
 // that the same files can be timed with find and cat.
-#include "NoteFileStore.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
 #if __has_include("NotesStore.h")
-#include "NoteSnippet.h"
-#include "NoteText.h"
-#include "NotesStore.h"
+#include "Model/NoteText.h"
+#include "Model/NotesStore.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 #endif
 
 #include <QDir>

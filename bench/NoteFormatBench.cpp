@@ -1,4 +1,4 @@
-#include "NoteFormat.h"
+#include "QuilloryCore/Files/NoteFormat.h"
 
 #include <benchmark/benchmark.h>
 

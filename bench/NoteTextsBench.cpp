@@ -1,9 +1,9 @@
 // What the sidebar costs on a folder of 10,000 notes: sorting them, and building every row's
 // snippet, short date and date-group heading.
-#include "NoteDateGroup.h"
-#include "NoteDateText.h"
-#include "NoteSnippet.h"
-#include "NoteSortOrder.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
+#include "QuilloryCore/Text/NoteDateGroup.h"
+#include "QuilloryCore/Text/NoteDateText.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

@@ -2,9 +2,9 @@
 // sections), reading every text in the background, a refresh that finds nothing new, a
 // keystroke in a 32 MiB note with its save, and a search over every loaded text.
 
-#include "AppSettings.h"
-#include "FakePlatform.h"
-#include "NotesStore.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,13 +127,15 @@ struct LargeNote
         : LargeNote(QString())
     {
     }
-    explicit LargeNote(const QString &folder)
+    // firstLine opens the file (a letter beyond Latin-1 there keeps the whole text in UTF-16).
+    explicit LargeNote(const QString &folder, const QByteArray &firstLine = {})
     {
         const QString path = folder.isEmpty() ? notes.path() + QStringLiteral("/Notes") : folder;
         QDir().mkpath(path);
         QFile file(path + QStringLiteral("/Grande.txt"));
         if (!file.exists()) {
             file.open(QIODevice::WriteOnly);
+            file.write(firstLine);
             const QByteArray line = QByteArray("Una riga di testo abbastanza lunga per una nota grande, 0123456789.\n");
             while (file.size() + line.size() <= 32 * 1024 * 1024)
                 file.write(line);
@@ -187,11 +189,11 @@ BENCHMARK(BM_KeystrokeAndSave32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes) under "autosave", so that the same
 // file can be copied with cp (bench/throughput.sh). A letter is typed and erased in turn, so
 // the file keeps its size.
-void BM_Autosave32MiBCPU(benchmark::State &state)
+void autosave32MiB(benchmark::State &state, const QString &folder, const QByteArray &firstLine)
 {
     const QString root = qEnvironmentVariable("QUILLORY_BENCH_NOTES",
                                               QDir::tempPath() + QStringLiteral("/quillory-bench-notes"));
-    LargeNote large(root + QStringLiteral("/autosave"));
+    LargeNote large(root + u'/' + folder, firstLine);
     NoteItem *note = large.model->store->selectedItem();
     QTextCursor cursor(note->document()->textDocument());
     cursor.setPosition(note->document()->length() / 2);
@@ -210,6 +212,18 @@ void BM_Autosave32MiBCPU(benchmark::State &state)
             state.SkipWithError("not saved");
     }
 }
+
+void BM_Autosave32MiBCPU(benchmark::State &state)
+{
+    autosave32MiB(state, QStringLiteral("autosave"), {});
+}
 BENCHMARK(BM_Autosave32MiBCPU)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
+
+// The same with one emoji in the first line: the text is kept and saved from UTF-16.
+void BM_Autosave32MiBWideCPU(benchmark::State &state)
+{
+    autosave32MiB(state, QStringLiteral("autosave-wide"), QByteArray("Una nota con un'emoji \xF0\x9F\x98\x80\n"));
+}
+BENCHMARK(BM_Autosave32MiBWideCPU)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
 } // namespace

@@ -2,9 +2,9 @@
 // notes in 50 folders: making one note, moving one note, renaming a folder of 200 notes, and
 // moving 1,000 selected notes into a new folder. Each run works on a fresh copy of generated
 // notes in a temporary folder (the commands change it); the Trash is the bench's own (BenchMain).
-#include "AppSettings.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 
 #include <QDir>
 #include <QFile>

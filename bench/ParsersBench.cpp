@@ -1,9 +1,9 @@
 // The pure readers on what users paste and keep: JSON documents, delimited tables and the
 // format guess on a pasted text, at 1 MB and at the 32 MiB note limit.
-#include "CSVParser.h"
-#include "FormatDetector.h"
-#include "JSONFormatter.h"
-#include "JSONParser.h"
+#include "QuilloryCore/CSV/CSVParser.h"
+#include "QuilloryCore/JSON/JSONFormatter.h"
+#include "QuilloryCore/JSON/JSONParser.h"
+#include "QuilloryCore/Text/FormatDetector.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "Views/Preview/CSVPreview.h"
 #include "Views/Preview/JSONPreview.h"
 #include "Views/Preview/MarkdownPreview.h"
-#include "tests/views/MarkdownStressTexts.h"
+#include "tests/Views/Preview/MarkdownStressTexts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // The desktop platform with the application's plain-text layout, and delayed calls that never
 // run: an autosave writing 32 MiB in the middle of what a benchmark measures would be measured
 // instead of it. For benchmarks of the editor built with the widget library.
-#include "DesktopPlatform.h"
+#include "Model/DesktopPlatform.h"
 
 #include <QPlainTextDocumentLayout>
 

@@ -4,13 +4,13 @@
 // the tray menu with its recent notes over 10,000 notes (each time the tray item is clicked).
 // Needs the widget library: configure with -DQUILLORY_BUILD_APP=ON.
 #if __has_include("Keyboard/KeyboardController.h")
-#include "Views/AppActions.h"
-#include "AppSettings.h"
-#include "DesktopPlatform.h"
+#include "App/MenuBarExtra.h"
+#include "App/QuilloryCommands.h"
 #include "Keyboard/KeyboardController.h"
-#include "MenuBarExtra.h"
-#include "NotesStore.h"
-#include "QuilloryCommands.h"
+#include "Model/AppSettings.h"
+#include "Model/DesktopPlatform.h"
+#include "Model/NotesStore.h"
+#include "Views/AppActions.h"
 
 #include <QDir>
 #include <QFile>

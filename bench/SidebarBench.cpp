@@ -4,10 +4,10 @@
 // note (nothing for the sidebar to do). The widget library is built with the application only:
 // configure the benchmarks with -DQUILLORY_BUILD_APP=ON to get these.
 #if __has_include("Views/Sidebar/SidebarListModel.h")
-#include "AppSettings.h"
-#include "DesktopPlatform.h"
-#include "NoteSortOrder.h"
-#include "NotesStore.h"
+#include "Model/AppSettings.h"
+#include "Model/DesktopPlatform.h"
+#include "Model/NotesStore.h"
+#include "QuilloryCore/Files/NoteSortOrder.h"
 #include "Views/Sidebar/SidebarListModel.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 // which repaints only the rows whose marker changes, against repainting the whole list.
 // Configure the benchmarks with -DQUILLORY_BUILD_APP=ON to get these.
 #if __has_include("Views/Sidebar/SidebarView.h")
-#include "AppSettings.h"
-#include "DesktopPlatform.h"
-#include "NotesStore.h"
 #include "PaintMeter.h"
+#include "Model/AppSettings.h"
+#include "Model/DesktopPlatform.h"
+#include "Model/NotesStore.h"
 #include "Views/Sidebar/SearchField.h"
 #include "Views/Sidebar/SidebarListModel.h"
 #include "Views/Sidebar/SidebarListView.h"

@@ -1,6 +1,6 @@
 // Colouring a 300,000-unit window (the most one call takes) at the start, middle and end of
 // 32 MiB notes, ordinary and adversarial, per language.
-#include "SyntaxHighlighter.h"
+#include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 
 #include <benchmark/benchmark.h>
 

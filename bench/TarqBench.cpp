@@ -3,10 +3,10 @@
 // the application's own cost plus three process launches), with the window's event loop
 // running meanwhile.
 
-#include "AppSettings.h"
-#include "FakePlatform.h"
+#include "Model/AppSettings.h"
 #include "Tarq/TarqController.h"
 #include "Tarq/TarqSendPanel.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QCoreApplication>
 #include <QDir>

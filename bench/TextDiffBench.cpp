@@ -6,7 +6,7 @@
 // With QUILLORY_BENCH_DUMP_DIR set, each benchmark writes its two texts there as
 // NAME.old.txt and NAME.new.txt, to compare with `diff --minimal` on the same files.
 #include "DiffBenchTexts.h"
-#include "TextDiff.h"
+#include "QuilloryCore/Diff/TextDiff.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Find on a 32 MiB note, the largest the store opens. The note is also written to
 // $TMPDIR/quillory-search-bench.txt so that the same searches can be timed with grep:
 //   grep -c -F zanzara FILE; grep -c -i -w zanzara FILE; grep -c -E '^\w+' FILE
-#include "TextSearch.h"
+#include "QuilloryCore/Search/TextSearch.h"
 
 #include <QDir>
 #include <QFile>

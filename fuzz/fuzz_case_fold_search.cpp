@@ -1,6 +1,6 @@
 // A text and a needle from the input: the case-insensitive search over one-byte and UTF-16
 // texts answers exactly as QStringView::contains(needle, Qt::CaseInsensitive).
-#include "CaseFoldSearch.h"
+#include "QuilloryCore/Search/CaseFoldSearch.h"
 
 #include <QString>
 

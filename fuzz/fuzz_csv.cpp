@@ -1,6 +1,6 @@
 // Any text gives a table, with the detected delimiter or one taken from the input; no row is a
 // lone empty field and the column count covers every row.
-#include "CSVParser.h"
+#include "QuilloryCore/CSV/CSVParser.h"
 
 #include <cstddef>
 #include <cstdint>

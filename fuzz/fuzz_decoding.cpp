@@ -1,7 +1,7 @@
 // Any bytes decode to a text, never longer than the bytes, and well-formed UTF-8 decodes to
 // exactly its own text. Narrowing in place succeeds for exactly the bytes that decode as UTF-8
 // to Latin-1 text, and gives that text; other bytes it leaves alone.
-#include "NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The first lines of a file, decoded from its first bytes alone, begin the text of the whole
 // file, whatever the bytes and wherever the first bytes end (the first input byte picks where);
 // only a file announced as UTF-16 that is malformed further on decodes otherwise as a whole.
-#include "NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // list covers every row once, and (for inputs small enough for the quadratic table) the script
 // is a shortest one. The input is two texts split at the first NUL byte; the first byte chooses
 // UTF-8 or raw UTF-16, so that lone surrogates and odd code units reach the engine too.
-#include "DiffDisplayItem.h"
-#include "TextDiff.h"
+#include "QuilloryCore/Diff/DiffDisplayItem.h"
+#include "QuilloryCore/Diff/TextDiff.h"
 
 #include <unicode/unorm2.h>
 

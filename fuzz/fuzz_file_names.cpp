@@ -1,7 +1,7 @@
 // Any title becomes a safe file name: no separator, no control character, no leading dot, at
 // most 120 user-perceived characters; every numbered candidate fits one path component.
-#include "NoteFileName.h"
-#include "NoteFileStore.h"
+#include "QuilloryCore/Files/NoteFileName.h"
+#include "QuilloryCore/Files/NoteFileStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any text gets one of the four formats or none, and the same answer twice.
-#include "FormatDetector.h"
+#include "QuilloryCore/Text/FormatDetector.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any text, language and range: tokens stay sorted, disjoint, non-empty and inside the range,
 // and a window is tokenised exactly as the same text on its own unless an open script or
 // style element may reach into it.
-#include "SyntaxHighlighter.h"
+#include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any bytes either parse or give a located error; whatever parses is written back by both
 // writers into text that parses to the same value, and its fully open tree has one row per value.
-#include "JSONFormatter.h"
-#include "JSONParser.h"
-#include "JSONTree.h"
+#include "QuilloryCore/JSON/JSONFormatter.h"
+#include "QuilloryCore/JSON/JSONParser.h"
+#include "QuilloryCore/JSON/JSONTree.h"
 
 #include <cstddef>
 #include <cstdint>

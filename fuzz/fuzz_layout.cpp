@@ -1,6 +1,6 @@
 // Any bytes in the layout file load without fault, and what loads writes back to the same
 // layout; the folder order it gives is always a permutation of the folders asked about.
-#include "SidebarLayout.h"
+#include "QuilloryCore/Files/SidebarLayout.h"
 
 #include <QSet>
 #include <cstddef>

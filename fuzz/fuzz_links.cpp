@@ -1,7 +1,7 @@
 // Any link a note can hold resolves to one target without crashing; every heading gets one
 // anchor, and a slug never holds a space, "#" or "/". (Anchors follow the usual numbering, so
 // a heading whose own slug looks like a numbered one, "a-1", may share it.)
-#include "MarkdownLinks.h"
+#include "QuilloryCore/Markdown/MarkdownLinks.h"
 
 #include <cstddef>
 #include <cstdint>

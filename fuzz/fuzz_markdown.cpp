@@ -1,7 +1,7 @@
 // Any text parses into a well-formed block tree, twice the same, within the nesting bound; its
 // headings get slugs and any text taken as a link gets a target, without fault.
-#include "MarkdownLinks.h"
-#include "MarkdownParser.h"
+#include "QuilloryCore/Markdown/MarkdownLinks.h"
+#include "QuilloryCore/Markdown/MarkdownParser.h"
 
 #include <cstddef>
 #include <cstdint>

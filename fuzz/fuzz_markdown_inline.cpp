@@ -1,6 +1,6 @@
 // Any text reads into inline runs without fault: no run is empty, neighbours differ in style or
 // link, and nothing is shown that was not written (the runs never hold more than the text).
-#include "MarkdownInlineParser.h"
+#include "QuilloryCore/Markdown/MarkdownInlineParser.h"
 
 #include <cstddef>
 #include <cstdint>

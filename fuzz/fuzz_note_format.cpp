@@ -1,5 +1,5 @@
 // Any extension maps to some format without fault.
-#include "NoteFormat.h"
+#include "QuilloryCore/Files/NoteFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // pipe, a folder) is refused without blocking, a file over the limit gives its size and no
 // bytes, and every note read is written back byte for byte when its text is unchanged, in
 // whichever encoding it was found.
-#include "NoteFileSystem.h"
-#include "NoteTextDecoder.h"
-#include "NoteTextEncoder.h"
+#include "QuilloryCore/Files/NoteFileSystem.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The snippet of any text equals the one a plain reading gives: cut the text to its first
 // 4000 user-perceived characters, split, trim, take the first visible line, cut it to the
 // limit. The first byte chooses the limit; the rest is the note's text in UTF-8.
-#include "NoteSnippet.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -13,12 +13,12 @@
 // The input is a script: a file's bytes, the cut length and how the document is built, then
 // steps. The steps are data (Step) read by one
 // reader and applied by one interpreter, so that new kinds of edit are new table entries.
-#include "ContinuationBlocks.h"
-#include "NoteDocument.h"
-#include "NoteText.h"
-#include "NoteTextDecoder.h"
-#include "NoteTextEncoder.h"
-#include "NoteTextPatch.h"
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
+#include "Model/NoteTextPatch.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QGuiApplication>
 #include <QList>
@@ -338,6 +338,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = patch.documentText();
         check(text == plain && patch.length() == plain.size());
         check(NoteTextPatch(plain, lineEnding).documentText() == plain);
+        // The same taken out of a patch that alone holds its saved text, which is edited in place.
+        NoteTextPatch owned(NoteText::fromDocumentText(QString(base.toString().constData(), base.length()), lineEnding),
+                            edited ? head : 0, edited ? base.length() - tail : 0,
+                            edited ? plain.mid(head, plain.size() - head - tail) : QString(), lineEnding);
+        if (const std::optional<QByteArray> latin1 = owned.takeLatin1DocumentText())
+            check(QString::fromLatin1(*latin1) == plain);
+        else
+            check(owned.takeDocumentText() == plain);
         const QString saved = NoteDocument::withLineEnding(text, lineEnding);
         check(saved == fileForm(plain, lineEnding));
 

@@ -1,6 +1,6 @@
 // A query, its options, a text and a replacement template from the input: compiling, listing
 // and expanding never crash or hang, and every listing is well formed.
-#include "TextSearch.h"
+#include "QuilloryCore/Search/TextSearch.h"
 
 #include <cstddef>
 #include <cstdint>

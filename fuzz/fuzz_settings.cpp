@@ -1,7 +1,7 @@
 // Any settings file: every value reads as a valid setting or its default, and the shortcut
 // tables stay consistent (an action's shortcut leads back to that action).
-#include "AppSettings.h"
-#include "ShortcutAction.h"
+#include "Model/AppSettings.h"
+#include "Model/ShortcutAction.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Any stored shortcut value: a shortcut read from JSON writes back to JSON that reads as the
 // same shortcut.
-#include "KeyShortcut.h"
+#include "QuilloryCore/Keys/KeyShortcut.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // Any bytes as a reply of Tarq's command-line tool or MCP server: every reader answers with
 // records or a TarqError, and the paste payload never carries a marker inside.
-#include "TarqProtocol.h"
+#include "QuilloryCore/Tarq/TarqProtocol.h"
 
 #include <QJsonDocument>
 #include <cstddef>

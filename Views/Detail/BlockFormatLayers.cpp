@@ -1,7 +1,7 @@
 #include "BlockFormatLayers.h"
 
-#include "ContinuationBlocks.h"
-#include "SyntaxTokenKind.h"
+#include "Model/ContinuationBlocks.h"
+#include "QuilloryCore/Syntax/SyntaxTokenKind.h"
 #include "Views/Shared/Theme.h"
 
 #include <QPlainTextEdit>

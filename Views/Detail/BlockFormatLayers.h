@@ -14,8 +14,8 @@
 // the full list is kept, and scrolling paints what comes into view. Colours are resolved
 // against the view's palette when painted, and again when the palette changes.
 
-#include "SyntaxToken.h"
-#include "TextRange.h"
+#include "QuilloryCore/Syntax/SyntaxToken.h"
+#include "QuilloryCore/Text/TextRange.h"
 
 #include <QList>
 #include <QObject>

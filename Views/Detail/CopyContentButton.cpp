@@ -3,7 +3,7 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "Platform.h"
+#include "Model/Platform.h"
 
 #include <QIcon>
 #include <QKeySequence>

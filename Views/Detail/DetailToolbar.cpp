@@ -3,13 +3,13 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "AppSettings.h"
 #include "CopyContentButton.h"
 #include "EditableTitle.h"
-#include "KeyShortcutText.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/AppSettings.h"
+#include "Model/KeyShortcutText.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 #include "Views/Shared/Theme.h"
 
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #include "EditableTitle.h"
 
-#include "NoteItem.h"
-#include "NotesStore.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
 #include "Views/Shared/InlineTextField.h"
 #include "Views/Shared/Theme.h"
 

@@ -1,13 +1,13 @@
 #include "EditorCoordinator.h"
 
-#include "AppSettings.h"
 #include "EditorZoom.h"
-#include "Find/FindController.h"
-#include "GraphemeClusters.h"
-#include "NoteDocument.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
 #include "ZoomableTextView.h"
+#include "Model/AppSettings.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "QuilloryCore/Text/GraphemeClusters.h"
+#include "Views/Detail/Find/FindController.h"
 
 #include <QScrollBar>
 #include <QStackedLayout>

@@ -9,11 +9,11 @@
 // stack; a view dies with its document.
 
 #include "EditorView.h"
-#include "Find/FindController.h"
-#include "NoteDocument.h"
-#include "NoteItem.h"
-#include "SyntaxLanguage.h"
-#include "TextRange.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteItem.h"
+#include "QuilloryCore/Syntax/SyntaxLanguage.h"
+#include "QuilloryCore/Text/TextRange.h"
+#include "Views/Detail/Find/FindController.h"
 
 #include <QMetaObject>
 #include <QObject>

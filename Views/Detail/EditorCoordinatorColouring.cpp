@@ -2,15 +2,15 @@
 
 #include "EditorCoordinator.h"
 
-#include "AppSettings.h"
-#include "ContinuationBlocks.h"
-#include "Find/FindController.h"
-#include "NoteDocument.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
-#include "Platform.h"
-#include "SyntaxHighlighter.h"
 #include "ZoomableTextView.h"
+#include "Model/AppSettings.h"
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
+#include "QuilloryCore/Syntax/SyntaxHighlighter.h"
+#include "Views/Detail/Find/FindController.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QResizeEvent>

@@ -5,7 +5,7 @@
 // State whenever anything it shows may have changed; EditorCoordinator does the work (one text
 // view per note, kept in its NoteDocument, style, wrap, edits to the model, focus requests).
 
-#include "EditorStyle.h"
+#include "Model/EditorStyle.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "StatusBar.h"
 
-#include "Views/Shared/Hairline.h"
-#include "NoteItem.h"
-#include "Views/Shared/Theme.h"
 #include "ZoomControl.h"
+#include "Model/NoteItem.h"
+#include "Views/Shared/Hairline.h"
+#include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "AppSettings.h"
 #include "EditorZoom.h"
+#include "Model/AppSettings.h"
 #include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ZoomableTextView.h"
 
-#include "ContinuationBlocks.h"
-#include "Model/NoteDocument.h"
 #include "NoteDocumentLayout.h"
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
 #include "Views/Shared/Theme.h"
 
 #include <QApplication>

@@ -9,11 +9,11 @@
 // paste into an empty note). Which document it shows and when it is restyled is the
 // coordinator's business.
 
-#include "BackgroundWork.h"
 #include "BlockFormatLayers.h"
-#include "EditorStyle.h"
-#include "SyntaxLanguage.h"
-#include "TextRange.h"
+#include "Model/EditorStyle.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
+#include "QuilloryCore/Syntax/SyntaxLanguage.h"
+#include "QuilloryCore/Text/TextRange.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "CardPile.h"
 
 #include "NoteCard.h"
-#include "NoteItem.h"
+#include "Model/NoteItem.h"
 #include "Views/Shared/Theme.h"
 
 #include <QPainter>

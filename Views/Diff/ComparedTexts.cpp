@@ -1,6 +1,6 @@
 #include "ComparedTexts.h"
 
-#include "TextDiff.h"
+#include "QuilloryCore/Diff/TextDiff.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -5,8 +5,8 @@
 // on the worker so that row heights cost nothing while scrolling. Immutable once built; views
 // share it by pointer.
 
-#include "DiffDisplayItem.h"
-#include "TextDiffResult.h"
+#include "QuilloryCore/Diff/DiffDisplayItem.h"
+#include "QuilloryCore/Diff/TextDiffResult.h"
 
 #include <QStringView>
 #include <atomic>

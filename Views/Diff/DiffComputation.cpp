@@ -2,8 +2,8 @@
 
 #include "ComparedTexts.h"
 #include "DocumentTextReader.h"
-#include "NoteDocument.h"
-#include "NoteItem.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteItem.h"
 
 
 namespace {

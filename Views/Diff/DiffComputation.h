@@ -8,7 +8,7 @@
 // starts the work again. A note edited since it last kept its text has its document read out
 // first, a slice per turn of the event loop (DocumentTextReader), so the window never waits.
 
-#include "BackgroundWork.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 
 #include <QObject>
 #include <QPointer>

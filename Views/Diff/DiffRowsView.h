@@ -7,7 +7,7 @@
 // wraps at any character, as a fixed-width font lets the height be known without laying it out.
 // Which entries exist (folding, opened runs) is the comparison view's business.
 
-#include "DiffDisplayItem.h"
+#include "QuilloryCore/Diff/DiffDisplayItem.h"
 
 #include <QAbstractScrollArea>
 #include <memory>

@@ -3,7 +3,7 @@
 // The counts of a comparison in the header: "+added −removed ~changed" in their colours and a
 // small bar sharing 54 points out in proportion (added, changed, removed).
 
-#include "DiffStats.h"
+#include "QuilloryCore/Diff/DiffStats.h"
 
 #include <QWidget>
 #include <array>

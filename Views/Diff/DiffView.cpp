@@ -8,10 +8,10 @@
 #include "ComparedTexts.h"
 #include "DiffComputation.h"
 #include "DiffStatsView.h"
-#include "NoteItem.h"
 #include "NotePill.h"
-#include "NotesStore.h"
 #include "OverviewRuler.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
 #include "Views/Shared/Hairline.h"
 #include "Views/Shared/Theme.h"
 

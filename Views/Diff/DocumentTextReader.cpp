@@ -1,6 +1,6 @@
 #include "DocumentTextReader.h"
 
-#include "ContinuationBlocks.h"
+#include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 
 #include <QTextBlock>

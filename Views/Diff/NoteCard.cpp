@@ -2,7 +2,7 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "NoteItem.h"
+#include "Model/NoteItem.h"
 #include "Views/Shared/Theme.h"
 
 #include <QIcon>

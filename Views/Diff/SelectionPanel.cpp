@@ -5,11 +5,11 @@
 
 #include "CardPile.h"
 #include "NoteCard.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
-#include "Platform.h"
-#include "Views/Sidebar/MoveToFolderMenuItems.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 #include "Views/Shared/Theme.h"
+#include "Views/Sidebar/MoveToFolderMenuItems.h"
 
 #include <QBoxLayout>
 #include <QIcon>

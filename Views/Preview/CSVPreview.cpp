@@ -1,9 +1,9 @@
 #include "CSVPreview.h"
 
-#include "CSVParser.h"
 #include "CSVTableModel.h"
 #include "CodePoints.h"
 #include "PreviewHeader.h"
+#include "QuilloryCore/CSV/CSVParser.h"
 #include "Views/Shared/Theme.h"
 
 #include <QCheckBox>

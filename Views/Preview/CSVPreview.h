@@ -9,7 +9,7 @@
 // The text is parsed once per setText with a different text; the header choice lives as long
 // as the preview (the host builds a new one for another note).
 
-#include "CSVTable.h"
+#include "QuilloryCore/CSV/CSVTable.h"
 
 #include <QSet>
 #include <QWidget>

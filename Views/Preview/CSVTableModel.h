@@ -5,7 +5,7 @@
 // first row as the horizontal header. Short rows read as empty cells; numeric columns align
 // right in the body.
 
-#include "CSVTable.h"
+#include "QuilloryCore/CSV/CSVTable.h"
 
 #include <QAbstractTableModel>
 #include <QSet>

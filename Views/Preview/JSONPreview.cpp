@@ -2,11 +2,11 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "JSONFormatter.h"
-#include "JSONParser.h"
-#include "JSONTree.h"
 #include "JSONTreeView.h"
 #include "PreviewHeader.h"
+#include "QuilloryCore/JSON/JSONFormatter.h"
+#include "QuilloryCore/JSON/JSONParser.h"
+#include "QuilloryCore/JSON/JSONTree.h"
 #include "Views/Shared/Theme.h"
 
 #include <QEvent>

@@ -10,10 +10,10 @@
 // change anything) and the rows are computed once per text; opening or closing a row recomputes
 // the rows only. The indented copy is written only when the user formats.
 
-#include "Expected.h"
-#include "JSONParseError.h"
-#include "JSONTreeRow.h"
-#include "JSONValue.h"
+#include "QuilloryCore/JSON/JSONParseError.h"
+#include "QuilloryCore/JSON/JSONTreeRow.h"
+#include "QuilloryCore/JSON/JSONValue.h"
+#include "QuilloryCore/Support/Expected.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "JSONTreeView.h"
 
 #include "CodePoints.h"
-#include "JSONFormatter.h"
+#include "QuilloryCore/JSON/JSONFormatter.h"
 #include "Views/Shared/Theme.h"
 
 #include <QContextMenuEvent>

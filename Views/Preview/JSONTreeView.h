@@ -7,7 +7,7 @@
 // as running sums, and only the rows in view are drawn. A click on a container row asks for it
 // to be opened or closed; the context menu copies a row's value or path.
 
-#include "JSONTreeRow.h"
+#include "QuilloryCore/JSON/JSONTreeRow.h"
 
 #include <QAbstractScrollArea>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "MarkdownDocument.h"
 
-#include "MarkdownInlineParser.h"
-#include "SyntaxHighlighter.h"
+#include "QuilloryCore/Markdown/MarkdownInlineParser.h"
+#include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 #include "Views/Shared/Theme.h"
 
 #include <QFontMetricsF>

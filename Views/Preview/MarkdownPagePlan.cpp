@@ -1,10 +1,10 @@
 #include "MarkdownPagePlan.h"
 
-#include "MarkdownInlineParser.h"
-#include "MarkdownLinks.h"
-#include "MarkdownParser.h"
-#include "SyntaxFenceName.h"
-#include "SyntaxHighlighter.h"
+#include "QuilloryCore/Markdown/MarkdownInlineParser.h"
+#include "QuilloryCore/Markdown/MarkdownLinks.h"
+#include "QuilloryCore/Markdown/MarkdownParser.h"
+#include "QuilloryCore/Syntax/SyntaxFenceName.h"
+#include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 
 #include <algorithm>
 

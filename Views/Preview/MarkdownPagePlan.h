@@ -15,7 +15,7 @@
 // maxLineLength characters), never a QTextTable: Qt lays a table's frame out again whole, and
 // rescans every frame of the document, at each row added.
 
-#include "MarkdownBlock.h"
+#include "QuilloryCore/Markdown/MarkdownBlock.h"
 
 #include <QList>
 #include <QString>

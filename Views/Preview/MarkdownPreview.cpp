@@ -1,6 +1,6 @@
 #include "MarkdownPreview.h"
 
-#include "MarkdownLinks.h"
+#include "QuilloryCore/Markdown/MarkdownLinks.h"
 #include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>

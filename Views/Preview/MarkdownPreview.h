@@ -19,9 +19,9 @@
 // The text is planned once per setText with a different text; a new base size or appearance
 // writes the page again from the plan without parsing again.
 
-#include "BackgroundWork.h"
 #include "MarkdownDocument.h"
 #include "MarkdownPagePlan.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 
 #include <QHash>
 #include <QTextBrowser>

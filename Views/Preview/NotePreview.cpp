@@ -1,12 +1,12 @@
 #include "NotePreview.h"
 
-#include "AppSettings.h"
 #include "CSVPreview.h"
 #include "JSONPreview.h"
 #include "MarkdownPreview.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/AppSettings.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 
 #include <QUrl>
 #include <QVBoxLayout>

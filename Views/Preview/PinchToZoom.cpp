@@ -1,6 +1,6 @@
 #include "PinchToZoom.h"
 
-#include "AppSettings.h"
+#include "Model/AppSettings.h"
 #include "Views/Detail/EditorZoom.h"
 
 #include <QChildEvent>

@@ -1,6 +1,6 @@
 #include "EditorSettingsView.h"
 
-#include "AppSettings.h"
+#include "Model/AppSettings.h"
 #include "Views/Detail/EditorZoom.h"
 #include "Views/Shared/Theme.h"
 

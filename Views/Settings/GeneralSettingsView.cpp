@@ -3,9 +3,9 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "AppSettings.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 #include "Views/MessageBoxText.h"
 #include "Views/Shared/Theme.h"
 

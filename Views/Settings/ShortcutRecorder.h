@@ -5,7 +5,7 @@
 // be registered. The settings views only show this state and forward the user's clicks; the
 // keyboard controller, which sees the key presses, implements it.
 
-#include "ShortcutAction.h"
+#include "Model/ShortcutAction.h"
 
 #include <QObject>
 #include <QString>

@@ -3,9 +3,9 @@
 
 #include "Views/ThemeIcon.h"
 
-#include "AppSettings.h"
-#include "KeyShortcutText.h"
 #include "ShortcutRecorder.h"
+#include "Model/AppSettings.h"
+#include "Model/KeyShortcutText.h"
 #include "Views/Shared/Theme.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // tasti…" while recording it, "Nessuna" when disabled) that starts or stops recording, and a
 // reset button that appears only when the action is not at its default.
 
-#include "ShortcutAction.h"
+#include "Model/ShortcutAction.h"
 
 #include <QWidget>
 

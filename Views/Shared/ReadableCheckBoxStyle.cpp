@@ -1,6 +1,6 @@
 #include "ReadableCheckBoxStyle.h"
 
-#include "Views/Shared/Theme.h"
+#include "Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

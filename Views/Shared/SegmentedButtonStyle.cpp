@@ -1,6 +1,6 @@
 #include "SegmentedButtonStyle.h"
 
-#include "Views/Shared/Theme.h"
+#include "Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

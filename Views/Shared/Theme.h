@@ -11,9 +11,9 @@
 
 #include "ThemeColor.h"
 
-#include "FolderColor.h"
-#include "NoteFormat.h"
-#include "SyntaxTokenKind.h"
+#include "QuilloryCore/Files/FolderColor.h"
+#include "QuilloryCore/Files/NoteFormat.h"
+#include "QuilloryCore/Syntax/SyntaxTokenKind.h"
 
 #include <QFont>
 #include <QPalette>

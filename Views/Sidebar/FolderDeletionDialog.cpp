@@ -1,6 +1,6 @@
 #include "FolderDeletionDialog.h"
 
-#include "NotesStore.h"
+#include "Model/NotesStore.h"
 #include "Views/MessageBoxText.h"
 
 #include <QPushButton>
@@ -56,7 +56,7 @@ void FolderDeletionDialog::pendingChanged()
     }
     m_folder = *folder;
     const qsizetype notes = m_store->notesInFolder(*folder).size();
-    const Expected<qsizetype, NoteStoreFailure> otherEntries = m_store->fileStore().otherEntryCount(*folder);
+    const Expected<qsizetype, NoteFileStoreFailure> otherEntries = m_store->fileStore().otherEntryCount(*folder);
     const qsizetype others = otherEntries ? *otherEntries : 0;
     setText(title(*folder));
     MessageBoxText::setPlainInformativeText(this, message(notes, others));

@@ -1,7 +1,7 @@
 #include "FolderMenuItems.h"
 
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 #include "Views/MenuText.h"
 #include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"

@@ -1,6 +1,6 @@
 #include "MoveToFolderMenuItems.h"
 
-#include "NotesStore.h"
+#include "Model/NotesStore.h"
 #include "Views/MenuText.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "NoteContextMenu.h"
 
 #include "MoveToFolderMenuItems.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 #include "Views/MenuText.h"
 #include "Views/ThemeIcon.h"
 

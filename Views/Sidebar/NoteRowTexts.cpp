@@ -1,7 +1,7 @@
 #include "NoteRowTexts.h"
 
-#include "NoteDateText.h"
-#include "NoteItem.h"
+#include "Model/NoteItem.h"
+#include "QuilloryCore/Text/NoteDateText.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 // it is), the short date, the format and its badge, and the snippet ("Vuota" when the note's
 // text is empty or not read yet).
 
-#include "NoteFormat.h"
+#include "QuilloryCore/Files/NoteFormat.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,10 +1,10 @@
 #include "SearchField.h"
 #include "Views/Shared/AccessibleHelp.h"
 
-#include "AppSettings.h"
-#include "KeyShortcutText.h"
-#include "NotesStore.h"
-#include "ShortcutAction.h"
+#include "Model/AppSettings.h"
+#include "Model/KeyShortcutText.h"
+#include "Model/NotesStore.h"
+#include "Model/ShortcutAction.h"
 #include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"
 

@@ -1,6 +1,6 @@
 #include "SidebarDropTarget.h"
 
-#include "NotesStore.h"
+#include "Model/NotesStore.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "SidebarFooter.h"
 #include "Views/Shared/AccessibleHelp.h"
 
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 #include "Views/MenuText.h"
 #include "Views/Shared/Theme.h"
 #include "Views/ThemeIcon.h"

@@ -1,7 +1,7 @@
 #include "SidebarItemDelegate.h"
 
-#include "NotesStore.h"
 #include "SidebarListModel.h"
+#include "Model/NotesStore.h"
 #include "Views/Shared/Theme.h"
 
 #include <QPainter>

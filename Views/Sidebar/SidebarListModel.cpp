@@ -1,9 +1,9 @@
 #include "SidebarListModel.h"
 
-#include "AppSettings.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/AppSettings.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
 
 #include <QTimer>
 #include <algorithm>

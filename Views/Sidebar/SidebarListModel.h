@@ -16,8 +16,8 @@
 // through the notes model).
 
 #include "NoteRowTexts.h"
-#include "ScheduledTask.h"
 #include "SidebarRow.h"
+#include "Model/ScheduledTask.h"
 
 #include <QAbstractListModel>
 #include <QHash>

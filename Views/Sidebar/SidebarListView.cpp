@@ -1,8 +1,8 @@
 #include "SidebarListView.h"
 
-#include "NotesStore.h"
 #include "SidebarItemDelegate.h"
 #include "SidebarListModel.h"
+#include "Model/NotesStore.h"
 #include "Views/Shared/OverlayScrollBarStyle.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "SidebarRow.h"
 
-#include "NoteItem.h"
+#include "Model/NoteItem.h"
 
 QList<SidebarRow> SidebarRow::rowsFor(const QList<SidebarSection> &sections, const QSet<QString> &collapsedFolders)
 {

@@ -6,7 +6,7 @@
 // note that moves to another folder keeps its row (and its hover and scroll state) and the
 // list moves it rather than dropping it and making a new one.
 
-#include "SidebarSection.h"
+#include "Model/SidebarSection.h"
 
 #include <QList>
 #include <QSet>

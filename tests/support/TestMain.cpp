@@ -2,7 +2,7 @@
 // widget tests can use documents, fonts and widgets, set up as the application sets itself up,
 // with an Italian default locale so that dates, numbers and collation read as they do for the
 // user.
-#include "ApplicationSetup.h"
+#include "Model/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QLocale>

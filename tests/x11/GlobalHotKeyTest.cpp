@@ -1,10 +1,10 @@
-#include "AppSettings.h"
-#include "FakePlatform.h"
 #include "Keyboard/GlobalHotKey.h"
 #include "Keyboard/KeyboardController.h"
-#include "NotesStore.h"
-#include "TestSupport.h"
+#include "Model/AppSettings.h"
+#include "Model/NotesStore.h"
 #include "Views/AppActions.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "FindController.h"
 
-#include "ContinuationBlocks.h"
+#include "Model/ContinuationBlocks.h"
 
-#include "LineBreak.h"
 #include "Model/NoteDocument.h"
-#include "NoteItem.h"
-#include "NotesStore.h"
-#include "Platform.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Model/Platform.h"
+#include "QuilloryCore/Text/LineBreak.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QTextBlock>

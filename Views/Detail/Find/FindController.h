@@ -12,9 +12,9 @@
 // match, listed afresh without that limit. A search that ran out of its work limit keeps the
 // matches it found and says so (isIncomplete).
 
-#include "SearchOptions.h"
-#include "TextRange.h"
-#include "TextSearch.h"
+#include "QuilloryCore/Search/SearchOptions.h"
+#include "QuilloryCore/Search/TextSearch.h"
+#include "QuilloryCore/Text/TextRange.h"
 
 #include <QList>
 #include <QObject>

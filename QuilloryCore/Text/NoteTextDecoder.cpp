@@ -1,0 +1,293 @@
+#include "NoteTextDecoder.h"
+
+#include "QuilloryCore/Support/HugePages.h"
+
+#include <QStringDecoder>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five bytes the code page leaves
+// undefined map to the C1 control of the same value, as the platform's converters do.
+constexpr std::array<char16_t, 32> windows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
+};
+
+// Room for a decoded text of size units, filled at once by the caller.
+QString uninitializedText(qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    HugePages::advise(text.data(), size * qsizetype(sizeof(char16_t)));
+    return text;
+}
+
+bool startsWithUtf16Mark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The first byte at or after from that is not ASCII, or end.
+const quint8 *nextNonAscii(const quint8 *from, const quint8 *end)
+{
+#if defined(__SSE2__)
+    for (; end - from >= 16; from += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+        if (high != 0)
+            return from + std::countr_zero(unsigned(high));
+    }
+#endif
+    while (from < end && *from < 0x80)
+        ++from;
+    return from;
+}
+
+// The lead bytes C2 and C3 with one continuation byte are exactly U+0080 to U+00FF.
+bool isLatin1Pair(const quint8 *at, const quint8 *end)
+{
+    return (at[0] == 0xC2 || at[0] == 0xC3) && end - at >= 2 && (at[1] & 0xC0) == 0x80;
+}
+
+} // namespace
+
+NoteTextDecoder::Result NoteTextDecoder::decodeFile(QByteArrayView bytes)
+{
+    using Kind = NoteTextEncoding::Kind;
+    if (std::optional<QString> text = decodeUtf16WithMark(bytes))
+        return {*std::move(text), {quint8(bytes[0]) == 0xFF ? Kind::utf16LittleEndian : Kind::utf16BigEndian, {}}};
+    if (std::optional<QString> text = decodeStrictUtf8(bytes)) {
+        if (text->startsWith(QChar(0xFEFF))) {
+            text->remove(0, 1);
+            return {*std::move(text), {Kind::utf8WithByteOrderMark, {}}};
+        }
+        return {*std::move(text), {Kind::utf8, {}}};
+    }
+    if (std::optional<QString> text = decodeUtf8WithStrayBytes(bytes)) {
+        // A leading mark is not part of the text (the encoder puts it back); one further in is.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            text->remove(0, 1);
+        return {*std::move(text), {Kind::utf8WithStrayBytes, bytes.toByteArray()}};
+    }
+    return {decodeWindows1252(bytes), {Kind::windows1252, {}}};
+}
+
+qsizetype NoteTextDecoder::headEnd(QByteArrayView firstBytes)
+{
+    const auto *in = reinterpret_cast<const quint8 *>(firstBytes.data());
+    const qsizetype size = firstBytes.size();
+    if (startsWithUtf16Mark(firstBytes)) {
+        const bool littleEndian = in[0] == 0xFF;
+        const auto unitAt = [&](qsizetype i) {
+            return littleEndian ? char16_t(in[i] | (in[i + 1] << 8)) : char16_t((in[i] << 8) | in[i + 1]);
+        };
+        // Whole units after the mark; the last one is only there to tell a lone CR.
+        for (qsizetype i = 2 + (size - 2) / 2 * 2 - 4; i >= 2; i -= 2) {
+            const char16_t unit = unitAt(i);
+            if (unit == u'\n' || (unit == u'\r' && unitAt(i + 2) != u'\n'))
+                return i + 2;
+        }
+        return 0;
+    }
+    for (qsizetype i = size - 2; i >= 0; --i) {
+        if (in[i] == '\n' || (in[i] == '\r' && in[i + 1] != '\n'))
+            return i + 1;
+    }
+    return 0;
+}
+
+std::optional<QString> NoteTextDecoder::decodeHead(QByteArrayView firstBytes)
+{
+    const qsizetype end = headEnd(firstBytes);
+    if (end == 0)
+        return std::nullopt;
+    const QByteArrayView head = firstBytes.first(end);
+    // A head after a UTF-16 mark that is no UTF-16 is shown as nothing rather than as the
+    // guess a whole file would fall back to.
+    if (startsWithUtf16Mark(head))
+        return decodeUtf16WithMark(head);
+    return decodeFile(head).text;
+}
+
+char16_t NoteTextDecoder::windows1252Character(quint8 byte)
+{
+    return (byte >= 0x80 && byte < 0xA0) ? windows1252High[byte - 0x80] : char16_t(byte);
+}
+
+int NoteTextDecoder::utf8SequenceLength(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    const quint8 lead = in[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    char32_t value;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((in[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (in[i] & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (overlong || surrogate || value > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    HugePages::advise(text.data(), text.capacity() * qsizetype(sizeof(char16_t)));
+    bool sawMultiByte = false;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int length = utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i)));
+        if (length == 0) {
+            text.append(QChar(windows1252Character(quint8(bytes[i]))));
+            ++i;
+            continue;
+        }
+        if (length == 1) {
+            text.append(QChar(char16_t(quint8(bytes[i]))));
+        } else {
+            sawMultiByte = true;
+            const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + i;
+            char32_t value = in[0] & (0x7F >> length);
+            for (int k = 1; k < length; ++k)
+                value = (value << 6) | (in[k] & 0x3F);
+            text.append(QChar::fromUcs4(value));
+        }
+        i += length;
+    }
+    if (!sawMultiByte)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> NoteTextDecoder::decodeUtf16WithMark(QByteArrayView bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const auto first = quint8(bytes[0]);
+    const auto second = quint8(bytes[1]);
+    bool littleEndian;
+    if (first == 0xFF && second == 0xFE)
+        littleEndian = true;
+    else if (first == 0xFE && second == 0xFF)
+        littleEndian = false;
+    else
+        return std::nullopt;
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+
+    const qsizetype units = (bytes.size() - 2) / 2;
+    QString text = uninitializedText(units);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const quint8 a = in[2 * i];
+        const quint8 b = in[2 * i + 1];
+        out[i] = littleEndian ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
+    }
+    // A surrogate must come in a high-low pair; anything else is not UTF-16.
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t unit = out[i];
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 >= units || !QChar::isLowSurrogate(out[i + 1]))
+                return std::nullopt;
+            ++i;
+        } else if (QChar::isLowSurrogate(unit)) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+std::optional<QString> NoteTextDecoder::decodeStrictUtf8(QByteArrayView bytes)
+{
+    // Stateless: a sequence cut off at the end is an error, not something to wait for.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // As decode() does, into room that can take huge pages.
+    QString text = uninitializedText(decoder.requiredSpace(bytes.size()));
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    text.truncate(end - text.constData());
+    return text;
+}
+
+bool NoteTextDecoder::narrowLatin1Utf8(QByteArray &bytes)
+{
+    const auto *begin = reinterpret_cast<const quint8 *>(std::as_const(bytes).constData());
+    const quint8 *const end = begin + bytes.size();
+    // Checked whole before anything is written, so that other bytes stay as they were.
+    const quint8 *const firstPair = nextNonAscii(begin, end);
+    for (const quint8 *at = firstPair; at < end; at = nextNonAscii(at + 2, end)) {
+        if (!isLatin1Pair(at, end))
+            return false;
+    }
+    if (firstPair == end)
+        return true;
+    const qsizetype asciiStart = firstPair - begin;
+    // A shared array is copied here: the pointers are taken again.
+    auto *const data = reinterpret_cast<quint8 *>(bytes.data());
+    const quint8 *const stop = data + bytes.size();
+    quint8 *out = data + asciiStart;
+    const quint8 *at = out;
+    while (at < stop) {
+        if (*at >= 0x80) {
+            *out++ = quint8(((at[0] & 0x03) << 6) | (at[1] & 0x3F));
+            at += 2;
+            continue;
+        }
+        const quint8 *const run = nextNonAscii(at, stop);
+        std::memmove(out, at, size_t(run - at));
+        out += run - at;
+        at = run;
+    }
+    bytes.truncate(out - data);
+    return true;
+}
+
+qsizetype NoteTextDecoder::asciiLength(QByteArrayView bytes)
+{
+    const auto *begin = reinterpret_cast<const quint8 *>(bytes.data());
+    return nextNonAscii(begin, begin + bytes.size()) - begin;
+}
+
+QString NoteTextDecoder::decodeWindows1252(QByteArrayView bytes)
+{
+    QString text = uninitializedText(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const quint8 byte = in[i];
+        out[i] = windows1252Character(byte);
+    }
+    return text;
+}

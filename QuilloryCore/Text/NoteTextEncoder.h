@@ -1,0 +1,51 @@
+#pragma once
+
+// Turns a note's text back into bytes in the encoding it was read in (NoteTextDecoder), so that
+// a save changes no more of the file than the user did: Windows-1252 stays Windows-1252 while
+// every character fits, UTF-16 keeps its byte-order mark and byte order, a UTF-8 byte-order
+// mark stays, and a UTF-8 file with stray bytes keeps the exact bytes of every line the user
+// left alone. A text Windows-1252 cannot hold, or whose bytes would read back as another
+// encoding, is written as UTF-8. The bytes always read back as the text, with one exception: a
+// lone surrogate, which no encoding can hold, becomes U+FFFD. Pure and linear in the input; a long text is converted to
+// UTF-8 on the shared pool.
+
+#include "NoteTextEncoding.h"
+
+#include <QByteArray>
+#include <QStringView>
+#include <optional>
+
+struct NoteTextEncoder final
+{
+    struct Result
+    {
+        QByteArray bytes;
+        // The encoding the bytes are in: the one asked for, or UTF-8 where it could not hold
+        // the text.
+        NoteTextEncoding encoding;
+    };
+    // Which lines of a text an edit left alone since the file's bytes were read or written: the
+    // first `leading` and the last `trailing` lines are the file's own, line ends aside. Only a
+    // file with stray bytes needs it, to give every such line its own bytes back where lines
+    // elsewhere read the same; without it, lines are matched from either end as far as they
+    // read the same.
+    struct UntouchedLines
+    {
+        qsizetype leading = 0;
+        qsizetype trailing = 0;
+    };
+    static Result encode(QStringView text, const NoteTextEncoding &encoding,
+                         const std::optional<UntouchedLines> &untouched = std::nullopt);
+    // The same for a text of Latin-1 characters, one byte each, with no UTF-16 copy of it: a
+    // 32 MiB note is saved half a second after every pause in the typing. In UTF-8, a text
+    // with no character beyond ASCII is its own bytes and goes back shared, not copied.
+    static Result encodeLatin1(const QByteArray &latin1, const NoteTextEncoding &encoding,
+                               const std::optional<UntouchedLines> &untouched = std::nullopt);
+
+    // The Windows-1252 byte of a character, or none when the code page has no byte for it.
+    static std::optional<quint8> windows1252Byte(char16_t character);
+
+    // From this many characters on, UTF-8 is made on the shared pool, in slices of sliceLength.
+    static constexpr qsizetype parallelLength = 1024 * 1024;
+    static constexpr qsizetype sliceLength = 256 * 1024;
+};

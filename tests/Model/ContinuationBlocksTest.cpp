@@ -1,0 +1,379 @@
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
+#include "Model/NoteTextPatch.h"
+#include "tests/support/FakePlatform.h"
+
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+// A long line is held as blocks of a bounded length; the text, its positions and what a save
+// writes know nothing of the cuts.
+
+namespace {
+
+constexpr qsizetype chunk = ContinuationBlocks::chunkLength;
+
+QString repeated(QStringView piece, qsizetype length)
+{
+    QString text;
+    text.reserve(length + piece.size());
+    while (text.size() < length)
+        text += piece;
+    return text;
+}
+
+// The document positions where blocks start, after the first.
+QList<qsizetype> blockStarts(QTextDocument *document)
+{
+    QList<qsizetype> starts;
+    for (QTextBlock block = document->firstBlock().next(); block.isValid(); block = block.next())
+        starts.append(block.position());
+    return starts;
+}
+
+struct CutCase
+{
+    const char *name;
+    QString line;
+};
+
+} // namespace
+
+class ContinuationBlocksTest : public ::testing::Test
+{
+protected:
+    FakePlatform platform;
+    NoteDocument::LayoutFactory layout = [this](QTextDocument *d) { return platform.makePlainTextLayout(d); };
+};
+
+TEST_F(ContinuationBlocksTest, PositionsMapBetweenTheTextAndTheBlocksOfItsLongLine)
+{
+    // "a" × 10,000 has no space or comma: cut at every chunk. Then a short line.
+    const QString text = QString(10'000, u'a') + QStringLiteral("\nfine");
+    NoteDocument document(text, layout);
+    QTextDocument *blocks = document.textDocument();
+    ContinuationBlocks &cuts = ContinuationBlocks::of(blocks);
+    ASSERT_EQ(blockStarts(blocks), (QList<qsizetype>{chunk + 1, 2 * chunk + 2, 10'000 + 3}));
+    EXPECT_EQ(document.text(), text);
+    EXPECT_EQ(document.length(), text.size());
+
+    struct Row {
+        qsizetype text;
+        qsizetype documentAtStart;
+        qsizetype documentAtEnd;
+    };
+    const Row rows[] = {
+            {0, 0, 0},
+            {chunk - 1, chunk - 1, chunk - 1},
+            {chunk, chunk + 1, chunk},                 // the first cut: two places in the document
+            {chunk + 1, chunk + 2, chunk + 2},
+            {2 * chunk, 2 * chunk + 2, 2 * chunk + 1}, // the second cut
+            {10'000, 10'002, 10'002},                  // the real line end is a character
+            {10'001, 10'003, 10'003},
+            {text.size(), text.size() + 2, text.size() + 2},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(cuts.toDocument(row.text, true), row.documentAtStart) << row.text;
+        EXPECT_EQ(cuts.toDocument(row.text, false), row.documentAtEnd) << row.text;
+        EXPECT_EQ(cuts.toText(row.documentAtStart), row.text) << row.text;
+        EXPECT_EQ(cuts.toText(row.documentAtEnd), row.text) << row.text;
+    }
+    // A stretch over a cut reads as the text has it.
+    EXPECT_EQ(cuts.text(chunk - 2, chunk + 3), QStringLiteral("aaaa"));
+    EXPECT_EQ(cuts.toDocument(TextRange{chunk - 2, 4}), (TextRange{chunk - 2, 5}));
+}
+
+TEST_F(ContinuationBlocksTest, EveryBlockIsBoundedAndNoCutSplitsACharacter)
+{
+    const QString flags = QStringLiteral("🇮🇹🇫🇷🇩🇪");
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+    const CutCase cases[] = {
+            {"minified JSON", repeated(u"{\"a\":1,\"b\":[true,null]},", 50'000)},
+            {"no space or comma", QString(50'000, u'x')},
+            {"emoji and flags", repeated(QString(flags + family + QStringLiteral("é😀")), 50'000)},
+            {"an odd flag first", QStringLiteral("🇮") + repeated(flags, 50'000)},
+            {"combining marks only", QString(50'000, QChar(0x0301))},
+            {"right to left", repeated(u"مرحبا بالعالم، ", 50'000)},
+            {"tabs", repeated(u"\tvalore", 50'000)},
+    };
+    for (const CutCase &c : cases) {
+        NoteDocument document(c.line, layout);
+        EXPECT_EQ(document.text(), c.line) << c.name;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, c.line);
+        const bool oneCluster = c.line.front().isMark();
+        ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+        for (QTextBlock block = document.textDocument()->firstBlock(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, chunk) << c.name;
+            if (!block.previous().isValid())
+                continue;
+            EXPECT_TRUE(ContinuationBlocks::continues(block)) << c.name;
+            const qsizetype at = cuts.toText(block.position());
+            EXPECT_FALSE(c.line[at].isLowSurrogate()) << c.name << " at " << at;
+            graphemes.setPosition(int(at));
+            if (!oneCluster) {
+                EXPECT_TRUE(graphemes.isAtBoundary()) << c.name << " at " << at;
+            }
+        }
+    }
+}
+
+TEST_F(ContinuationBlocksTest, ALongLineIsCutAfterASpaceOrACommaWhereItHasOne)
+{
+    const QString line = repeated(u"parola, altra ", 20'000);
+    NoteDocument document(line, layout);
+    for (QTextBlock block = document.textDocument()->firstBlock(); block.next().isValid(); block = block.next()) {
+        const QString text = block.text();
+        EXPECT_TRUE(text.endsWith(u' ') || text.endsWith(u',')) << text.right(10).toStdString();
+        EXPECT_GE(text.size(), chunk * 3 / 4);
+    }
+}
+
+namespace {
+
+// The cut chosen by asking the grapheme finder about every boundary in the stretch (as the
+// cutting did before it learnt to tell plain boundaries without it).
+qsizetype finderCutPosition(QStringView line, qsizetype from)
+{
+    const qsizetype length = ContinuationBlocks::cutLength();
+    if (line.size() - from <= length)
+        return line.size();
+    const QStringView window = line.sliced(from, std::min<qsizetype>(line.size() - from, length + 64));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
+    qsizetype lastBoundary = -1;
+    qsizetype lastPreferred = -1;
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
+        if (at == window.size() && from + at < line.size())
+            break;
+        // The finder's word is not taken inside a pair (it gives such boundaries after some scripts).
+        if (window[at - 1].isHighSurrogate() && window[at].isLowSurrogate())
+            continue;
+        lastBoundary = at;
+        if (at >= length * 3 / 4 && (window[at - 1] == u' ' || window[at - 1] == u','))
+            lastPreferred = at;
+    }
+    if (lastPreferred > 0)
+        return from + lastPreferred;
+    if (lastBoundary > 0)
+        return from + lastBoundary;
+    qsizetype cut = from + length;
+    if (line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate())
+        --cut;
+    return cut;
+}
+
+} // namespace
+
+TEST_F(ContinuationBlocksTest, CutsAreTheGraphemeFindersOwn)
+{
+    // Mostly plain text, with every kind of character the grapheme rules join on or break
+    // around: CR LF, a soft hyphen, ©, combining marks, a joiner, a variation selector, an emoji,
+    // regional indicators, Hangul jamo, a prefix and spacing marks.
+    const QStringList rare = {
+            QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\u00AD"),
+            QStringLiteral("\u00A9"), QStringLiteral("\u00E9"), QStringLiteral("\u0301"), QStringLiteral("\u036F"),
+            QStringLiteral("\u200D"), QStringLiteral("\uFE0F"), QStringLiteral("😀"), QStringLiteral("🇮"),
+            QStringLiteral("\u1100"), QStringLiteral("\u1161"), QStringLiteral("\u0600"), QStringLiteral("\u0903"),
+            QStringLiteral("\u0E33"), QStringLiteral("\t"), QStringLiteral("\u02FF"),
+    };
+    const QString plain = QStringLiteral("aaaaaaaaaa  ,,Zz9");
+    QRandomGenerator random(27);
+    const auto line = [&](qsizetype length) {
+        QString text;
+        while (text.size() < length) {
+            if (random.bounded(8) == 0)
+                text += rare[random.bounded(int(rare.size()))];
+            else
+                text += plain[random.bounded(int(plain.size()))];
+        }
+        return text;
+    };
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    for (const qsizetype cutLength : {2, 3, 8, 16, 0}) {
+        ContinuationBlocks::setCutLengthForTesting(cutLength);
+        const qsizetype length = ContinuationBlocks::cutLength();
+        for (int round = 0; round < (cutLength ? 300 : 3); ++round) {
+            const QString text = line(length * 6);
+            for (qsizetype from = 0; from + length < text.size(); ++from) {
+                if (text[from].isLowSurrogate())
+                    continue;
+                ASSERT_EQ(ContinuationBlocks::cutPosition(text, from), finderCutPosition(text, from))
+                        << "cut length " << length << " from " << from << " in " << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ContinuationBlocksTest, FilesOfLongLinesAreSavedByteForByte)
+{
+    const QString lf = QString(9000, u'x') + u'\n' + repeated(u"a, ", 20'000) + u'\n';
+    QString crlf = lf;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    for (const QString &file : {lf, crlf, QString(lf).replace(u'\n', u'\r')}) {
+        // At once and by slices, as a note arrives.
+        NoteDocument atOnce(file, layout);
+        EXPECT_TRUE(atOnce.textForSave() == file);
+        NoteDocument sliced(QString(), NoteDocument::LineEnding::lf, layout);
+        sliced.awaitText();
+        sliced.buildFrom(NoteText::fromFileText(file));
+        sliced.complete();
+        EXPECT_TRUE(sliced.textForSave() == file);
+        EXPECT_TRUE(sliced.takeSaveSnapshot().documentText() == NoteDocument::documentForm(file));
+    }
+}
+
+TEST_F(ContinuationBlocksTest, ALineEndTypedInAContinuationIsALineOfTheFile)
+{
+    NoteDocument document(QString(3 * chunk, u'x'), layout);
+    ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+    QTextCursor cursor(document.textDocument());
+    cursor.setPosition(int(cuts.toDocument(chunk + 10)));
+    ContinuationBlocks::insertText(cursor, u"\nriga\n");
+    QString expected(3 * chunk, u'x');
+    expected.insert(chunk + 10, QStringLiteral("\nriga\n"));
+    EXPECT_EQ(document.text(), expected);
+    EXPECT_EQ(document.textDocument()->blockCount(), 5);
+}
+
+// Random edits of a note of long lines, made where the text has them and compared with a
+// plain string; a save after each few writes exactly that string.
+TEST_F(ContinuationBlocksTest, RandomEditsOfLongLinesSaveExactlyTheText)
+{
+    QString plain = repeated(u"{\"k\":\"v é😀\"},", 30'000) + u'\n' + QString(20'000, u'z');
+    NoteDocument document(plain, NoteDocument::LineEnding::crlf, layout);
+    ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+    const NoteTextPatch first = document.takeSaveSnapshot();
+    document.adoptSavedText(NoteText::fromDocumentText(first.documentText(), first.lineEnding()), document.changeCount());
+    QRandomGenerator random(27);
+    const QStringList pieces{QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("😀"), QStringLiteral(", "), QString(9000, u'y'), QStringLiteral("uno\ndue")};
+    for (int step = 0; step < 300; ++step) {
+        const qsizetype from = random.bounded(int(plain.size() + 1));
+        const qsizetype to = std::min(plain.size(), from + random.bounded(random.bounded(8) == 0 ? 12'000 : 20));
+        // Never inside a surrogate pair: the text would not be the user's.
+        if ((from < plain.size() && plain[from].isLowSurrogate()) || (to < plain.size() && plain[to].isLowSurrogate()))
+            continue;
+        QTextCursor cursor(document.textDocument());
+        cursor.setPosition(int(cuts.toDocument(from)));
+        cursor.setPosition(int(cuts.toDocument(to, false)), QTextCursor::KeepAnchor);
+        const QString piece = random.bounded(3) == 0 ? QString() : pieces.at(random.bounded(int(pieces.size())));
+        ContinuationBlocks::insertText(cursor, piece);
+        ContinuationBlocks::cutIfLong(cursor.block());
+        plain.replace(from, to - from, piece);
+        ASSERT_EQ(document.text(), plain) << "step " << step;
+        ASSERT_EQ(document.length(), plain.size()) << "step " << step;
+        if (random.bounded(5) == 0) {
+            const NoteTextPatch patch = document.takeSaveSnapshot();
+            const quint64 snapshot = document.changeCount();
+            ASSERT_EQ(patch.documentText(), plain) << "step " << step;
+            document.adoptSavedText(NoteText::fromDocumentText(patch.documentText(), patch.lineEnding()), snapshot);
+        }
+    }
+    QString crlf = plain;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    EXPECT_EQ(document.textForSave(), crlf);
+}
+
+TEST_F(ContinuationBlocksTest, WordsAndLinesReachAcrossCuts)
+{
+    // A word of 10,000 letters between two short ones: cut twice inside it.
+    const QString line = QStringLiteral("uno ") + QString(10'000, u'x') + QStringLiteral(" due\naltra");
+    NoteDocument document(line, layout);
+    ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+    QTextCursor cursor(document.textDocument());
+    const auto textSelection = [&] { return std::pair{cuts.toText(cursor.anchor()), cuts.toText(cursor.position())}; };
+
+    ASSERT_TRUE(ContinuationBlocks::selectWordAt(cursor, cuts.toDocument(chunk + 1)));
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{4, 10'004}));
+
+    cursor.setPosition(int(cuts.toDocument(10)));
+    ASSERT_TRUE(ContinuationBlocks::moveByWord(cursor, QTextCursor::NextWord, QTextCursor::KeepAnchor));
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{10, 10'005}));
+    ASSERT_TRUE(ContinuationBlocks::moveByWord(cursor, QTextCursor::PreviousWord, QTextCursor::MoveAnchor));
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{4, 4}));
+
+    // At the line's ends a word move leaves the line, as the document's own does.
+    cursor.setPosition(int(cuts.toDocument(line.indexOf(u'\n'))));
+    EXPECT_FALSE(ContinuationBlocks::moveByWord(cursor, QTextCursor::NextWord, QTextCursor::MoveAnchor));
+    // A short line has no cut to reach across.
+    cursor.movePosition(QTextCursor::End);
+    EXPECT_FALSE(ContinuationBlocks::moveByWord(cursor, QTextCursor::PreviousWord, QTextCursor::MoveAnchor));
+
+    cursor.setPosition(int(cuts.toDocument(2 * chunk + 3)));
+    ContinuationBlocks::moveToLineStart(cursor, QTextCursor::MoveAnchor);
+    ContinuationBlocks::moveToLineEnd(cursor, QTextCursor::KeepAnchor);
+    EXPECT_EQ(textSelection(), (std::pair<qsizetype, qsizetype>{0, line.indexOf(u'\n')}));
+}
+
+// Short cuts, so that a few letters make the case: text of several pieces put into the middle
+// of a block near its bound leaves no block beyond it.
+TEST_F(ContinuationBlocksTest, TextPutIntoAFullBlockLeavesEveryBlockBounded)
+{
+    ContinuationBlocks::setCutLengthForTesting(8);
+    NoteDocument document(QString(20, u'a'), layout);
+    QTextCursor cursor(document.textDocument());
+    // Typed one by one, the first block grows to its bound (8 + 16).
+    for (int typed = 0; typed < 16; ++typed)
+        ContinuationBlocks::insertText(cursor, u"x");
+    ASSERT_EQ(document.textDocument()->firstBlock().length() - 1, 24);
+    cursor.setPosition(20);
+    ContinuationBlocks::insertText(cursor, QString(20, u'b'));
+    for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, 3 * 8) << block.text().toStdString();
+    EXPECT_EQ(document.text(), QString(16, u'x') + QString(4, u'a') + QString(20, u'b') + QString(16, u'a'));
+    ContinuationBlocks::setCutLengthForTesting(0);
+}
+
+// Qt's grapheme finder calls every position a boundary after some characters (a Gujarati
+// digit), the middle of a pair included. Short cuts; each edit at or across a cut, then its undo
+// and redo, leave the text as a string edited alike and no pair split.
+TEST_F(ContinuationBlocksTest, NoEditAtACutSplitsASurrogatePair)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    ContinuationBlocks::setCutLengthForTesting(8);
+    const QString line = QStringLiteral("\u0AEF") + repeated(u"😀", 40) + QStringLiteral("\u0AEF😀😀😀");
+    struct Edit {
+        const char *name;
+        qsizetype position;
+        qsizetype removed;
+        QString inserted;
+    };
+    const Edit edits[] = {
+            {"a letter typed into a full block", 1, 0, QStringLiteral("a")},
+            {"emoji pasted at a cut", 7, 0, repeated(u"😀", 12)},
+            {"a stretch deleted across a cut", 5, 8, QString()},
+            {"a stretch replaced across a cut", 3, 12, QStringLiteral("\u0AEF😀,😀 😀\u0AEF") + repeated(u"😀", 9)},
+            {"a U+2029 typed before emoji", 1, 0, QStringLiteral("\u2029")},
+    };
+    const auto checkBlocks = [](NoteDocument &document, const QString &expected, const char *name, const char *when) {
+        EXPECT_EQ(document.text(), expected) << name << ", " << when;
+        for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, 3 * 8) << name << ", " << when;
+            const QString before = block.previous().text();
+            EXPECT_FALSE(ContinuationBlocks::continues(block) && !before.isEmpty() && before.back().isHighSurrogate()
+                         && !block.text().isEmpty() && block.text().front().isLowSurrogate())
+                    << name << ", " << when << ": a cut at " << block.position();
+        }
+    };
+    for (const Edit &edit : edits) {
+        NoteDocument document(line, layout);
+        checkBlocks(document, line, edit.name, "as read");
+        ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
+        const TextRange range = cuts.toDocument(TextRange{edit.position, edit.removed});
+        QTextCursor cursor(document.textDocument());
+        cursor.setPosition(int(range.location));
+        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(edit.inserted));
+        ContinuationBlocks::cutIfLong(cursor.block());
+        const QString edited = QString(line).replace(edit.position, edit.removed, edit.inserted);
+        checkBlocks(document, edited, edit.name, "edited");
+        document.textDocument()->undo();
+        checkBlocks(document, line, edit.name, "undone");
+        document.textDocument()->redo();
+        checkBlocks(document, edited, edit.name, "redone");
+    }
+}

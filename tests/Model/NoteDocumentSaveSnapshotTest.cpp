@@ -1,0 +1,299 @@
+#include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
+#include "Model/NoteTextPatch.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
+#include "tests/support/FakePlatform.h"
+
+#include <QRandomGenerator>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <functional>
+#include <gtest/gtest.h>
+
+// A save takes the text as the last save's text and the stretch edited since; whatever the
+// edits, the text it puts together is exactly the document's.
+
+namespace {
+
+struct Saves
+{
+    NoteDocument &document;
+
+    // What a save writes: taken, put together on "the save's thread" and handed back. A text
+    // of Latin-1 characters is put together one byte per character too, and the next save
+    // starts from that form, as the save's thread does.
+    QString save()
+    {
+        NoteTextPatch patch = document.takeSaveSnapshot();
+        const quint64 snapshot = document.changeCount();
+        const QString text = patch.documentText();
+        // Edited in place: the patch is the saved text's only holder here.
+        if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
+            EXPECT_EQ(QString::fromLatin1(*latin1), text);
+            document.adoptSavedText(NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()), snapshot);
+        } else {
+            QString taken = patch.takeDocumentText();
+            EXPECT_EQ(taken, text);
+            document.adoptSavedText(NoteText::fromDocumentText(std::move(taken), patch.lineEnding()), snapshot);
+        }
+        return text;
+    }
+};
+
+// The editor's commands never cut a character in two: an edit here moves off the middle of a
+// surrogate pair as they do. (A lone surrogate is no text a file or a key can bring.)
+int wholeCharacter(const NoteDocument &document, int position)
+{
+    const QString text = document.textDocument()->toRawText();
+    if (position > 0 && position < text.size() && text.at(position).isLowSurrogate()
+        && text.at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
+}
+
+void insertAt(NoteDocument &document, int position, const QString &text)
+{
+    QTextCursor cursor(document.textDocument());
+    cursor.setPosition(wholeCharacter(document, position));
+    cursor.insertText(text);
+}
+
+void removeRange(NoteDocument &document, int from, int to)
+{
+    QTextCursor cursor(document.textDocument());
+    cursor.setPosition(wholeCharacter(document, from));
+    cursor.setPosition(wholeCharacter(document, to), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+QString lines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        // With the characters the text document would take for block and frame breaks.
+        text += QStringLiteral("riga %1 con “città”\u2029e 😀\uFDD0\uFDD1\n").arg(i);
+    return text;
+}
+
+struct EditCase
+{
+    const char *name;
+    std::function<void(NoteDocument &)> edit;
+};
+
+} // namespace
+
+class NoteDocumentSaveSnapshotTest : public ::testing::TestWithParam<EditCase>
+{
+protected:
+    FakePlatform platform;
+    NoteDocument::LayoutFactory layout = [this](QTextDocument *d) { return platform.makePlainTextLayout(d); };
+};
+
+TEST_P(NoteDocumentSaveSnapshotTest, TheSavedTextIsTheDocumentsAfterEachEdit)
+{
+    // Kept in UTF-16, and one byte per character.
+    const QString latin1 = QString::fromLatin1(lines(40).toLatin1().replace('?', "\xE8"));
+    for (const QString &start : {lines(40), latin1}) {
+        NoteDocument document(start, NoteDocument::LineEnding::crlf, layout);
+        Saves saves{document};
+        EXPECT_EQ(saves.save(), document.text());
+        for (int round = 0; round < 3; ++round) {
+            GetParam().edit(document);
+            EXPECT_EQ(saves.save(), document.text()) << GetParam().name << ", round " << round;
+        }
+        EXPECT_EQ(saves.save(), document.text()) << "no edit since";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, NoteDocumentSaveSnapshotTest,
+    ::testing::Values(
+        EditCase{"a key in the middle", [](NoteDocument &d) { insertAt(d, 300, QStringLiteral("x")); }},
+        EditCase{"a key at the start", [](NoteDocument &d) { insertAt(d, 0, QStringLiteral("x")); }},
+        EditCase{"a key at the end", [](NoteDocument &d) { insertAt(d, int(d.length()), QStringLiteral("x")); }},
+        EditCase{"a line end at the end", [](NoteDocument &d) { insertAt(d, int(d.length()), QStringLiteral("\n")); }},
+        EditCase{"the last character removed",
+                 [](NoteDocument &d) { removeRange(d, int(d.length()) - 1, int(d.length())); }},
+        EditCase{"lines joined", [](NoteDocument &d) { removeRange(d, 100, 260); }},
+        EditCase{"separators pasted",
+                 [](NoteDocument &d) {
+                     insertAt(d, 50, QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator)
+                                  + QChar(0xFDD0) + QChar(QChar::LineSeparator) + QChar(0xA0) + QStringLiteral("😀"));
+                 }},
+        EditCase{"two stretches far apart",
+                 [](NoteDocument &d) {
+                     insertAt(d, 10, QStringLiteral("primo"));
+                     removeRange(d, int(d.length()) - 20, int(d.length()) - 5);
+                 }},
+        EditCase{"one edit block in two places",
+                 [](NoteDocument &d) {
+                     QTextCursor cursor(d.textDocument());
+                     cursor.beginEditBlock();
+                     cursor.setPosition(int(d.length()) - 3);
+                     cursor.insertText(QStringLiteral("fine\n"));
+                     cursor.setPosition(2);
+                     cursor.insertText(QStringLiteral("inizio"));
+                     cursor.endEditBlock();
+                 }},
+        EditCase{"everything replaced",
+                 [](NoteDocument &d) {
+                     QTextCursor cursor(d.textDocument());
+                     cursor.select(QTextCursor::Document);
+                     cursor.insertText(QStringLiteral("nuovo\ntesto"));
+                 }},
+        EditCase{"everything removed",
+                 [](NoteDocument &d) {
+                     QTextCursor cursor(d.textDocument());
+                     cursor.select(QTextCursor::Document);
+                     cursor.removeSelectedText();
+                 }},
+        EditCase{"typed, undone and redone",
+                 [](NoteDocument &d) {
+                     insertAt(d, 120, QStringLiteral("abc\ndef"));
+                     removeRange(d, 5, 40);
+                     d.textDocument()->undo();
+                     d.textDocument()->undo();
+                     d.textDocument()->redo();
+                 }},
+        EditCase{"replaced by the program", [](NoteDocument &d) { d.replaceText(QStringLiteral("dal programma\n")); }},
+        EditCase{"reloaded from the file", [](NoteDocument &d) { d.replaceAll(lines(3)); }}),
+    [](const ::testing::TestParamInfo<EditCase> &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST_F(NoteDocumentSaveSnapshotTest, EditsWhileASaveIsWritingAreTheNextSavesOwn)
+{
+    NoteDocument document(lines(40), NoteDocument::LineEnding::lf, layout);
+    Saves saves{document};
+    saves.save();
+    insertAt(document, 200, QStringLiteral("prima"));
+    const NoteTextPatch writing = document.takeSaveSnapshot();
+    const quint64 snapshot = document.changeCount();
+    const QString written = document.text();
+    insertAt(document, 10, QStringLiteral("durante\n"));
+    removeRange(document, 400, 420);
+    EXPECT_EQ(writing.documentText(), written);
+    document.adoptSavedText(NoteText::fromDocumentText(writing.documentText(), writing.lineEnding()), snapshot);
+    EXPECT_EQ(saves.save(), document.text());
+
+    // A save whose text never comes back leaves the next one to take the whole text.
+    insertAt(document, 5, QStringLiteral("perso"));
+    const NoteTextPatch lost = document.takeSaveSnapshot();
+    insertAt(document, 7, QStringLiteral("dopo"));
+    EXPECT_EQ(saves.save(), document.text());
+}
+
+TEST_F(NoteDocumentSaveSnapshotTest, RandomEditsUndoAndRedoBetweenSaves)
+{
+    NoteDocument document(lines(60), NoteDocument::LineEnding::lf, layout);
+    Saves saves{document};
+    QRandomGenerator random(20261215);
+    const QStringList pieces{QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("ciao\nmondo"),
+                             QStringLiteral("😀"), QStringLiteral("\r\n"), QString(QChar(QChar::ParagraphSeparator))};
+    for (int step = 0; step < 400; ++step) {
+        const int length = int(document.length());
+        switch (random.bounded(5)) {
+        case 0:
+        case 1:
+            insertAt(document, int(random.bounded(length + 1)), pieces.at(random.bounded(int(pieces.size()))));
+            break;
+        case 2: {
+            const int from = int(random.bounded(length + 1));
+            removeRange(document, from, std::min(length, from + int(random.bounded(30))));
+            break;
+        }
+        case 3:
+            document.textDocument()->undo();
+            break;
+        default:
+            document.textDocument()->redo();
+            break;
+        }
+        if (random.bounded(4) == 0)
+            ASSERT_EQ(saves.save(), document.text()) << "step " << step;
+    }
+}
+
+// A save edits the saved text's bytes in place only when nothing else holds them: a reader of
+// that text (the note's kept copy, a search) keeps reading the text as it was.
+TEST_F(NoteDocumentSaveSnapshotTest, AReaderOfTheSavedTextKeepsItWhileASaveTakesIt)
+{
+    const QByteArray saved = "prima riga\nseconda riga\n";
+    const struct
+    {
+        const char *label;
+        qsizetype start, baseEnd;
+        QString edited;
+        QByteArray expected;
+    } cases[] = {
+        {"a longer stretch", 6, 6, QStringLiteral("è "), "prima \xE8 riga\nseconda riga\n"},
+        {"a shorter one", 0, 6, QString(), "riga\nseconda riga\n"},
+        {"at the end", 24, 24, QStringLiteral("fine"), "prima riga\nseconda riga\nfine"},
+    };
+    const QString emoji = QStringLiteral("😀");
+    for (const auto &c : cases) {
+        for (const bool shared : {false, true}) {
+            NoteText base = NoteText::fromLatin1DocumentText(QByteArray(saved), NoteDocument::LineEnding::lf);
+            const NoteText reader = shared ? base : NoteText();
+            NoteTextPatch patch(std::move(base), c.start, c.baseEnd, c.edited, NoteDocument::LineEnding::lf);
+            EXPECT_EQ(patch.takeLatin1DocumentText(), std::optional<QByteArray>(c.expected)) << c.label;
+            if (shared)
+                EXPECT_EQ(reader.latin1(), saved) << c.label;
+
+            // The same kept in UTF-16: a letter beyond Latin-1 after the edits.
+            NoteText wide = NoteText::fromDocumentText(QString::fromLatin1(saved) + emoji, NoteDocument::LineEnding::lf);
+            const NoteText wideReader = shared ? wide : NoteText();
+            NoteTextPatch widePatch(std::move(wide), c.start, c.baseEnd, c.edited, NoteDocument::LineEnding::lf);
+            EXPECT_EQ(widePatch.takeLatin1DocumentText(), std::nullopt) << c.label;
+            EXPECT_EQ(widePatch.takeDocumentText(), QString::fromLatin1(c.expected) + emoji) << c.label;
+            if (shared)
+                EXPECT_EQ(wideReader.toString(), QString::fromLatin1(saved) + emoji) << c.label;
+        }
+    }
+}
+
+TEST_F(NoteDocumentSaveSnapshotTest, ALongTextBuiltBySlicesIsTheFirstSavesBase)
+{
+    const QString text = lines(int(NoteDocument::sliceBuildLength / 20));
+    NoteDocument document(QString(), NoteDocument::LineEnding::lf, layout);
+    document.buildFrom(NoteText::fromDocumentText(text, NoteDocument::LineEnding::lf));
+    document.complete();
+    ASSERT_TRUE(document.isComplete());
+    insertAt(document, 1000, QStringLiteral("nuovo"));
+    Saves saves{document};
+    EXPECT_EQ(saves.save(), QString(text).insert(1000, QStringLiteral("nuovo")));
+}
+
+// In a file of UTF-8 with stray Windows-1252 bytes, two lines may read the same in different
+// bytes: the lines a save tells as untouched keep their own, where matching by text would give
+// one the bytes of the other.
+TEST_F(NoteDocumentSaveSnapshotTest, TheLinesAroundTheEditedStretchKeepTheirBytes)
+{
+    const QByteArray file = "caff\xC3\xA8\ncaff\xE8\nfine\n";
+    const struct
+    {
+        const char *label;
+        std::function<void(NoteDocument &)> edit;
+        QByteArray expected;
+    } cases[] = {
+        {"the first of the two lines deleted", [](NoteDocument &d) { removeRange(d, 0, 6); }, "caff\xE8\nfine\n"},
+        {"a third line typed between them", [](NoteDocument &d) { insertAt(d, 6, QStringLiteral("caffè\n")); },
+         "caff\xC3\xA8\ncaff\xC3\xA8\ncaff\xE8\nfine\n"},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(file);
+        ASSERT_EQ(read.encoding.kind, NoteTextEncoding::Kind::utf8WithStrayBytes);
+        NoteDocument document(read.text, NoteDocument::LineEnding::lf, layout);
+        Saves{document}.save();
+        c.edit(document);
+        const NoteTextPatch patch = document.takeSaveSnapshot();
+        const NoteTextEncoder::Result written =
+            NoteTextEncoder::encode(patch.documentText(), read.encoding, patch.untouchedLines());
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+    }
+}

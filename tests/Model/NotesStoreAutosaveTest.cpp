@@ -1,0 +1,274 @@
+#include "tests/support/NotesStoreFixture.h"
+
+#include "Model/EditorAccess.h"
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+using NotesStoreAutosaveTest = NotesStoreFixture;
+
+TEST_F(NotesStoreAutosaveTest, BurstOfKeystrokesIsOneWriteHalfASecondAfterTheLast)
+{
+    writeNote(QStringLiteral("Uno.md"), "ciao");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    const QDateTime known = item->knownModificationDate();
+    for (int i = 0; i < 10; ++i) {
+        type(item, QStringLiteral("!"));
+        platform.advance(100ms);
+        EXPECT_TRUE(item->isDirty());
+    }
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
+    platform.advance(399ms);
+    EXPECT_TRUE(item->isDirty());
+    platform.advance(1ms);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao!!!!!!!!!!"));
+    EXPECT_NE(item->knownModificationDate(), known);
+    EXPECT_EQ(item->modified(), item->knownModificationDate());
+    EXPECT_EQ(item->snippet(), QStringLiteral("ciao!!!!!!!!!!"));
+}
+
+TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
+{
+    writeNote(QStringLiteral("A.md"), "a", 10);
+    writeNote(QStringLiteral("B.md"), "b", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    NoteItem *a = note(QStringLiteral("A"));
+    NoteItem *b = note(QStringLiteral("B"));
+    ASSERT_EQ(model.selectedItem(), a);
+    type(a, QStringLiteral("1"));
+    platform.advance(200ms);
+    model.setSelectedID(b->id());
+    ASSERT_NE(b->document(), nullptr);
+    type(b, QStringLiteral("2"));
+    platform.advance(0ms); // the save that follows the selection change
+    EXPECT_FALSE(a->isDirty());
+    EXPECT_TRUE(b->isDirty());
+    platform.advance(500ms);
+    EXPECT_FALSE(b->isDirty());
+    EXPECT_EQ(TestSupport::readFile(a->url()), QByteArray("a1"));
+    EXPECT_EQ(TestSupport::readFile(b->url()), QByteArray("b2"));
+}
+
+TEST_F(NotesStoreAutosaveTest, FailedWriteKeepsTheNoteDirtyAndTypingTriesAgain)
+{
+    writeNote(QStringLiteral("Uno.md"), "x");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    QFile::remove(item->url());
+    QDir().mkdir(item->url());
+    type(item, QStringLiteral("y"));
+    platform.advance(500ms);
+    EXPECT_TRUE(item->isDirty());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
+    QDir().rmdir(item->url());
+    model.setErrorMessage(std::nullopt);
+    type(item, QStringLiteral("z"));
+    platform.advance(500ms);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("xyz"));
+}
+
+TEST_F(NotesStoreAutosaveTest, CrlfFileStaysCrlf)
+{
+    writeNote(QStringLiteral("Win.txt"), "uno\r\ndue\xC2\xA0tre\r\n");
+    NotesStore &model = load();
+    type(model.selectedItem(), QStringLiteral("quattro"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Win.txt"))),
+              QByteArray("uno\r\ndue\xC2\xA0tre\r\nquattro"));
+}
+
+TEST_F(NotesStoreAutosaveTest, SortedByModificationASavedNoteMovesUp)
+{
+    writeNote(QStringLiteral("Nuova.md"), "n", 100);
+    writeNote(QStringLiteral("Vecchia.md"), "v", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Nuova"), QStringLiteral("Vecchia")}));
+    NoteItem *old = note(QStringLiteral("Vecchia"));
+    model.ensureLoaded(old);
+    type(old, QStringLiteral("!"));
+    platform.advance(500ms);
+    EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Vecchia"), QStringLiteral("Nuova")}));
+}
+
+TEST_F(NotesStoreAutosaveTest, PastedJsonInEmptyMarkdownNoteBecomesJson)
+{
+    writeNote(QStringLiteral("Vuota.md"), "");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral("{\"a\": [1, 2]}"));
+    model.textDidChange(item, item->document(), true);
+    EXPECT_EQ(item->format(), NoteFormat::json);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Vuota.json"))));
+    settings->setAutoDetectFormat(false);
+    writeNote(QStringLiteral("Altra.md"), "");
+}
+
+namespace {
+class ShownDocument final : public EditorAccess
+{
+public:
+    QTextDocument *document = nullptr;
+    QTextDocument *shownDocument() const override { return document; }
+    TextRange selectedRange() const override { return {}; }
+};
+} // namespace
+
+TEST_F(NotesStoreAutosaveTest, ReplacingTextIsOneUndoStepOnScreenAndClearsHistoryOffScreen)
+{
+    writeNote(QStringLiteral("Dati.json"), "{\"a\":1}");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    ShownDocument editor;
+    model.setEditorAccess(&editor);
+
+    editor.document = item->document()->textDocument();
+    model.replaceText(item, QStringLiteral("{\n  \"a\": 1\n}"));
+    EXPECT_EQ(item->revision(), 1);
+    EXPECT_TRUE(item->isDirty());
+    editor.document->undo();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("{\"a\":1}"));
+
+    editor.document = nullptr;
+    model.replaceText(item, QStringLiteral("[]"));
+    EXPECT_EQ(item->revision(), 2);
+    EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("[]"));
+}
+
+TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
+{
+    writeNote(QStringLiteral("Vecchia.txt"), "Perch\xE9 \x93no\x94?\r\nSeconda riga\r\n");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    ASSERT_EQ(item->document()->text(), QStringLiteral("Perché “no”?\nSeconda riga\n"));
+    type(item, QStringLiteral("caffè"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("Perch\xE9 \x93no\x94?\r\nSeconda riga\r\ncaff\xE8"));
+    // A letter the code page lacks: the whole note becomes UTF-8, and stays so.
+    type(item, QStringLiteral(" ✓"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()),
+              QStringLiteral("Perché “no”?\r\nSeconda riga\r\ncaffè ✓").toUtf8());
+}
+
+// A note long enough to be written on a thread of its own, in CRLF with a letter beyond
+// Latin-1, shown with its whole text in its document.
+class LongNoteAutosaveTest : public NotesStoreFixture
+{
+protected:
+    NoteItem *openLongNote()
+    {
+        const QByteArray line = "una riga di un appunto molto lungo, “città”\r\n";
+        for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength;
+             length += QString::fromUtf8(line).size() - 1)
+            text += line;
+        writeNote(QStringLiteral("Lunga.txt"), text);
+        NotesStore &model = load();
+        if (!waitForAllTexts() || !model.selectedItem()->document())
+            return nullptr;
+        model.selectedItem()->document()->complete();
+        return model.selectedItem();
+    }
+    QByteArray text;
+};
+
+TEST_F(LongNoteAutosaveTest, ItIsWrittenBesideTheWindowAndEditsMeanwhileFollow)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    type(item, QStringLiteral("uno"));
+    platform.advance(500ms);
+    // The timer returned with the file still being written: the window goes on.
+    EXPECT_TRUE(item->isDirty());
+    type(item, QStringLiteral(" due"));
+    store->finishSavesInFlight();
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "uno");
+    EXPECT_TRUE(item->isDirty());
+
+    // The next save starts from the one before and waits for it; quitting waits for both.
+    platform.advance(500ms);
+    type(item, QStringLiteral(" tre"));
+    platform.advance(500ms);
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "uno due tre");
+    EXPECT_EQ(item->snippet(), QStringLiteral("una riga di un appunto molto lungo, “città”"));
+    EXPECT_FALSE(store->errorMessage().has_value());
+}
+
+// Each save of a long note starts from the text the one before wrote: once the note's own copy
+// of that text is stale, the save is its only holder and edits it where it is, so a pause in
+// the typing never fills fresh memory the size of the note.
+TEST_F(LongNoteAutosaveTest, ASaveEditsTheTextTheSaveBeforeWroteInPlace)
+{
+    const QByteArray line = "una riga di un appunto molto lungo, caff\xC3\xA8\n";
+    for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength; length += line.size() - 1)
+        text += line;
+    writeNote(QStringLiteral("Lunga.txt"), text);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    NoteItem *item = model.selectedItem();
+    ASSERT_NE(item->document(), nullptr);
+    item->document()->complete();
+    type(item, QStringLiteral("!!"));
+    platform.advance(500ms);
+    store->finishSavesInFlight();
+    ASSERT_FALSE(item->isDirty());
+    ASSERT_TRUE(item->text().isLatin1());
+    const char *const written = item->text().latin1().constData();
+
+    QTextCursor cursor(item->document()->textDocument());
+    cursor.movePosition(QTextCursor::End);
+    cursor.deletePreviousChar();
+    platform.advance(500ms);
+    store->finishSavesInFlight();
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "!");
+    EXPECT_EQ(item->text().latin1().constData(), written);
+    EXPECT_EQ(item->text().toString(), QString::fromUtf8(text + "!"));
+}
+
+TEST_F(LongNoteAutosaveTest, TheFolderEventOfItsWriteIsKnownAsOurOwn)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    type(item, QStringLiteral("!"));
+    platform.advance(500ms);
+    // The event can come before the save has told the version it wrote.
+    NotesStoreTestAccess::folderReported(*store, notesPath(), {QStringLiteral("Lunga.txt")});
+    QSignalSpy sections(store.get(), &NotesStore::sidebarSectionsChanged);
+    QTest::qWait(150);
+    store->finishSavesInFlight();
+    platform.advance(250ms);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(sections.count(), 0);
+    EXPECT_EQ(item->revision(), 0);
+    EXPECT_EQ(QDir(notesPath()).entryList(QDir::Files), QStringList{QStringLiteral("Lunga.txt")});
+    EXPECT_FALSE(store->errorMessage().has_value());
+}
+
+TEST_F(LongNoteAutosaveTest, AFailedWriteIsToldAndTriedAgain)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    QFile::remove(item->url());
+    QDir().mkdir(item->url());
+    type(item, QStringLiteral("!"));
+    platform.advance(500ms);
+    store->finishSavesInFlight();
+    EXPECT_TRUE(item->isDirty());
+    ASSERT_TRUE(store->errorMessage().has_value());
+    EXPECT_TRUE(store->errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Lunga».\n")));
+    QDir().rmdir(item->url());
+    platform.advance(NotesStore::saveRetryDelay);
+    store->finishSavesInFlight();
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "!");
+}

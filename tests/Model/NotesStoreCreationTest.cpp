@@ -1,0 +1,234 @@
+#include "tests/support/NotesStoreFixture.h"
+
+#include "QuilloryCore/Files/SidebarLayout.h"
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+using NotesStoreCreationTest = NotesStoreFixture;
+
+TEST_F(NotesStoreCreationTest, NewNoteInACollapsedFolderOpensItAndIsReadyToType)
+{
+    ASSERT_TRUE(QDir(notesPath()).mkpath(QStringLiteral("Alfa")));
+    writeNote(QStringLiteral("A.md"), "a", 0);
+    writeNote(QStringLiteral("B.md"), "b", 10);
+    TestSupport::writeFile(path(QStringLiteral(".quillory.json")), R"({"folderOrder":["Alfa"],"collapsedFolders":["Alfa"],"folderColors":{},"noteOrder":{}})");
+    NotesStore &model = load();
+    model.setMultiSelection({note(QStringLiteral("A"))->id(), note(QStringLiteral("B"))->id()});
+    model.setSearchQuery(QStringLiteral("zzz"));
+    const int focus = model.editorFocusToken();
+
+    model.createNote(QStringLiteral("Alfa"));
+    NoteItem *created = model.selectedItem();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->url(), path(QStringLiteral("Alfa/Nota 2025-06-10 14.00.md")));
+    EXPECT_TRUE(QFile::exists(created->url()));
+    EXPECT_EQ(created->folder(), QStringLiteral("Alfa"));
+    ASSERT_NE(created->document(), nullptr);
+    EXPECT_EQ(created->snippet(), QString());
+    EXPECT_EQ(created->characterCount(), 0);
+    EXPECT_FALSE(created->showsPreview());
+    EXPECT_TRUE(model.collapsedFolders().isEmpty());
+    EXPECT_TRUE(SidebarLayout::fromJson(TestSupport::readFile(path(QStringLiteral(".quillory.json")))).collapsedFolders.isEmpty());
+    EXPECT_TRUE(model.multiSelection().isEmpty());
+    EXPECT_EQ(model.searchQuery(), QString());
+    EXPECT_GT(model.editorFocusToken(), focus);
+    EXPECT_TRUE(model.notes().contains(created));
+
+    // A second one in the same minute takes the next number.
+    model.createNote(std::nullopt);
+    EXPECT_EQ(model.selectedItem()->url(), path(QStringLiteral("Nota 2025-06-10 14.00.md")));
+    model.createNote(std::nullopt);
+    EXPECT_EQ(model.selectedItem()->url(), path(QStringLiteral("Nota 2025-06-10 14.00 2.md")));
+}
+
+TEST_F(NotesStoreCreationTest, ANoteThatCannotBeCreatedChangesNothing)
+{
+    ASSERT_TRUE(QDir(notesPath()).mkpath(QStringLiteral("Alfa")));
+    writeNote(QStringLiteral("A.md"), "a");
+    NotesStore &model = load();
+    NoteItem *selected = model.selectedItem();
+    model.setSearchQuery(QStringLiteral("a"));
+    QDir(path(QStringLiteral("Alfa"))).removeRecursively();
+
+    model.createNote(QStringLiteral("Alfa"));
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile creare la nota.\n")));
+    EXPECT_EQ(model.notes().size(), 1);
+    EXPECT_EQ(model.selectedItem(), selected);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("a"));
+}
+
+TEST_F(NotesStoreCreationTest, ClipboardTextBecomesANoteOfTheDetectedFormat)
+{
+    struct Case
+    {
+        const char *name;
+        QString clipboard;
+        bool detect;
+        QString fileName;
+        bool preview;
+    };
+    const QList<Case> cases{
+        {"json detected", QStringLiteral("{\"a\": [1, 2]}"), true, QStringLiteral("Nota 2025-06-10 14.00.json"), true},
+        {"nothing recognised", QStringLiteral("una riga qualsiasi"), true, QStringLiteral("Nota 2025-06-10 14.00.md"), false},
+        {"detection off", QStringLiteral("{\"a\": [1, 2]}"), false, QStringLiteral("Nota 2025-06-10 14.00.md"), false},
+        {"empty clipboard", QString(), true, QStringLiteral("Nota 2025-06-10 14.00.md"), false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        store.reset();
+        ASSERT_TRUE(QDir(notesPath()).removeRecursively());
+        writeNote(QStringLiteral("Alfa/scelta.md"), "x");
+        settings->setAutoDetectFormat(test.detect);
+        platform.clipboard = test.clipboard;
+        NotesStore &model = load();
+        ASSERT_EQ(model.selectedItem(), note(QStringLiteral("scelta")));
+
+        model.createNoteFromClipboard();
+        NoteItem *created = model.selectedItem();
+        ASSERT_NE(created, note(QStringLiteral("scelta")));
+        EXPECT_EQ(created->url(), path(QStringLiteral("Alfa/") + test.fileName));
+        EXPECT_EQ(TestSupport::readFile(created->url()), test.clipboard.toUtf8());
+        EXPECT_EQ(created->document()->text(), test.clipboard);
+        EXPECT_EQ(created->characterCount(), test.clipboard.size());
+        EXPECT_EQ(created->showsPreview(), test.preview);
+    }
+}
+
+TEST_F(NotesStoreCreationTest, ReturnInTheSearchField)
+{
+    ASSERT_TRUE(QDir(notesPath()).mkpath(QStringLiteral("Alfa")));
+    writeNote(QStringLiteral("Alfa/Mele.md"), "mele", 0);
+    writeNote(QStringLiteral("Pere.md"), "pere", 10);
+    writeNote(QStringLiteral("Pesche.md"), "pesche", 20);
+    settings->setSortOrder(NoteSortOrder::title);
+    NotesStore &model = load();
+    NoteItem *mele = note(QStringLiteral("Mele"));
+    ASSERT_EQ(model.selectedItem(), mele);
+
+    // Nothing matches: a note named after the search, in the selected note's folder.
+    model.setSearchQuery(QStringLiteral(" \tLista: cose/casa  "));
+    int focus = model.editorFocusToken();
+    model.commitSearch();
+    NoteItem *created = model.selectedItem();
+    EXPECT_EQ(created->url(), path(QStringLiteral("Alfa/Lista- cose-casa.md")));
+    EXPECT_EQ(model.searchQuery(), QString());
+    EXPECT_GT(model.editorFocusToken(), focus);
+
+    // Matches without the selected note: the first match; with it: it stays.
+    model.setSearchQuery(QStringLiteral("pe"));
+    model.commitSearch();
+    EXPECT_EQ(model.selectedItem(), note(QStringLiteral("Pere")));
+    model.setSelectedID(note(QStringLiteral("Pesche"))->id());
+    model.setSearchQuery(QStringLiteral("pe"));
+    focus = model.editorFocusToken();
+    model.commitSearch();
+    EXPECT_EQ(model.selectedItem(), note(QStringLiteral("Pesche")));
+    EXPECT_EQ(model.searchQuery(), QString());
+    EXPECT_EQ(model.editorFocusToken(), focus + 1);
+    EXPECT_EQ(model.notes().size(), 4);
+}
+
+TEST_F(NotesStoreCreationTest, ReturnWithABlankSearchAndNothingVisibleClearsTheSelection)
+{
+    writeNote(QStringLiteral("Alfa/Mele.md"), "mele");
+    TestSupport::writeFile(path(QStringLiteral(".quillory.json")), R"({"folderOrder":[],"collapsedFolders":["Alfa"],"folderColors":{},"noteOrder":{}})");
+    NotesStore &model = load();
+    model.setSelectedID(note(QStringLiteral("Mele"))->id());
+    model.setSearchQuery(QStringLiteral("  "));
+    model.commitSearch();
+    EXPECT_EQ(model.selectedID(), std::nullopt);
+    EXPECT_EQ(model.notes().size(), 1);
+}
+
+TEST_F(NotesStoreCreationTest, EscapeClearsTheSearchThenFocusesTheEditor)
+{
+    NotesStore &model = load();
+    model.setSearchQuery(QStringLiteral(" "));
+    const int focus = model.editorFocusToken();
+    model.cancelSearch();
+    EXPECT_EQ(model.searchQuery(), QString());
+    EXPECT_EQ(model.editorFocusToken(), focus);
+    model.cancelSearch();
+    EXPECT_EQ(model.editorFocusToken(), focus + 1);
+}
+
+TEST_F(NotesStoreCreationTest, ImportCopiesRegularFilesReportsTheRestAndSelectsTheLastCopy)
+{
+    writeNote(QStringLiteral("Alfa/scelta.md"), "x");
+    writeNote(QStringLiteral("lista.md"), "già");
+    const QString outside = home.path() + QStringLiteral("/fuori/");
+    TestSupport::writeFile(outside + QStringLiteral("lista.md"), "prima");
+    TestSupport::writeFile(outside + QStringLiteral("dati.xyz"), "seconda");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(outside + QStringLiteral("tubo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(outside).mkpath(QStringLiteral("cartella.md")));
+    platform.importPanelAnswer = {outside + QStringLiteral("lista.md"), outside + QStringLiteral("tubo"),
+                                  outside + QStringLiteral("mancante.md"), outside + QStringLiteral("dati.xyz"),
+                                  outside + QStringLiteral("cartella.md")};
+    NotesStore &model = load();
+    model.setSearchQuery(QStringLiteral("x"));
+    const int focus = model.editorFocusToken();
+
+    model.importFiles();
+    EXPECT_EQ(platform.importPanelTexts,
+              (QStringList{QStringLiteral("Importa"), QStringLiteral("I file verranno copiati nella cartella delle note.")}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("lista 2.md"))), QByteArray("prima"));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("lista.md"))), QByteArray("già"));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("dati.txt"))), QByteArray("seconda"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("tubo.txt"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("cartella.md"))));
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile importare «cartella.md».\n")));
+    EXPECT_EQ(model.notes().size(), 4);
+    ASSERT_NE(model.selectedItem(), nullptr);
+    EXPECT_EQ(model.selectedItem()->url(), path(QStringLiteral("dati.txt")));
+    EXPECT_EQ(model.searchQuery(), QString());
+    EXPECT_EQ(model.editorFocusToken(), focus);
+
+    // Each failure in turn replaced the message.
+    platform.importPanelAnswer = {outside + QStringLiteral("tubo")};
+    model.importFiles();
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile importare «tubo».\n")));
+}
+
+TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
+{
+    writeNote(QStringLiteral("Uno.md"), "riga\r\naltra");
+    NotesStore &model = load();
+    NoteItem *uno = model.selectedItem();
+    type(uno, QStringLiteral(" ancora"));
+    const QString copy = home.path() + QStringLiteral("/copia.md");
+    platform.savePanelAnswer = copy;
+
+    model.saveSelectedAs();
+    EXPECT_EQ(platform.savePanelProposals, QStringList{QStringLiteral("Uno.md")});
+    EXPECT_EQ(TestSupport::readFile(copy), QByteArray("riga\r\naltra ancora"));
+    EXPECT_TRUE(uno->isDirty());
+    EXPECT_EQ(uno->url(), path(QStringLiteral("Uno.md")));
+    EXPECT_EQ(TestSupport::readFile(uno->url()), QByteArray("riga\r\naltra"));
+
+    platform.savePanelAnswer = home.path() + QStringLiteral("/manca/copia.md");
+    model.saveSelectedAs();
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «copia.md».\n")));
+}
+
+TEST_F(NotesStoreCreationTest, SaveAsWritesNothingWhenTheNoteGoesWhileThePanelIsUp)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno");
+    NotesStore &model = load();
+    const QString copy = home.path() + QStringLiteral("/copia.md");
+    platform.savePanelAnswer = copy;
+    platform.whileSavePanelIsUp = [&] {
+        QFile::remove(path(QStringLiteral("Uno.md")));
+        model.refreshFromDisk();
+    };
+
+    model.saveSelectedAs();
+    EXPECT_EQ(note(QStringLiteral("Uno")), nullptr);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("Impossibile salvare «copia.md».\nLa nota non c'è più: non è stato scritto nulla."));
+}

@@ -1,0 +1,257 @@
+#include "tests/support/NotesStoreFixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+using NotesStoreRefreshTest = NotesStoreFixture;
+
+namespace {
+// Lets the real folder events arrive, then lets the fake clock run the refresh they scheduled.
+void settle(FakePlatform &platform)
+{
+    QTest::qWait(150);
+    platform.advance(250ms);
+}
+} // namespace
+
+TEST_F(NotesStoreRefreshTest, AnotherProgramsAppendIsPickedUpAndOurOwnSaveIsNot)
+{
+    writeNote(QStringLiteral("Uno.md"), "prima");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral(" riga"));
+    platform.advance(500ms);
+    settle(platform);
+    EXPECT_EQ(item->revision(), 0);
+    EXPECT_EQ(model.selectedItem(), item);
+
+    // Another program appends in place, a second later.
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.01; printf '\\nnuova' >> '%1'; touch -d '+2 seconds' '%1'").arg(item->url())});
+    settle(platform);
+    EXPECT_EQ(model.selectedItem(), item);
+    EXPECT_EQ(item->document()->text(), QStringLiteral("prima riga\nnuova"));
+    EXPECT_EQ(item->revision(), 1);
+    EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
+}
+
+TEST_F(NotesStoreRefreshTest, AnotherProgramReplacingTheFileByRenameIsPickedUp)
+{
+    writeNote(QStringLiteral("Uno.md"), "prima");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    // The way editors save: a new file renamed over the old one, newer than our known date.
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+        QStringLiteral("printf 'riscritta' > '%1.tmp' && touch -d '+2 seconds' '%1.tmp' && mv '%1.tmp' '%1'").arg(item->url())});
+    settle(platform);
+    EXPECT_EQ(model.selectedItem(), item);
+    EXPECT_EQ(item->document()->text(), QStringLiteral("riscritta"));
+    EXPECT_EQ(item->snippet(), QStringLiteral("riscritta"));
+}
+
+TEST_F(NotesStoreRefreshTest, DateToleranceIsOneMillisecondToTheNanosecond)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    const qint64 known = item->fileVersion().stamp.modifiedNanoseconds;
+    // Rewritten in place to the same length: only the time tells.
+    const auto rewriteAt = [&](const QByteArray &bytes, qint64 nanoseconds) {
+        ASSERT_TRUE(TestSupport::writeFile(item->url(), bytes));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(item->url()).constData(), times, 0), 0);
+    };
+    rewriteAt("due", known + 1'000'000);
+    model.refreshFromDisk();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("uno"));
+    rewriteAt("tre", known + 1'500'000);
+    model.refreshFromDisk();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("tre"));
+    EXPECT_EQ(item->fileVersion().stamp.modifiedNanoseconds, known + 1'500'000);
+}
+
+TEST_F(NotesStoreRefreshTest, UnsavedEditsWinOverAnOutsideChange)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno");
+    NotesStore &model = load();
+    NoteItem *item = model.selectedItem();
+    type(item, QStringLiteral("!"));
+    writeNote(QStringLiteral("Uno.md"), "altro", 3600);
+    model.refreshFromDisk();
+    EXPECT_EQ(item->document()->text(), QStringLiteral("uno!"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno!"));
+}
+
+TEST_F(NotesStoreRefreshTest, DeletedSelectedNoteMovesTheSelection)
+{
+    writeNote(QStringLiteral("A.md"), "a", 10);
+    writeNote(QStringLiteral("B.md"), "b", 0);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    NoteItem *a = note(QStringLiteral("A"));
+    ASSERT_EQ(model.selectedItem(), a);
+    QFile::remove(a->url());
+    model.refreshFromDisk();
+    ASSERT_EQ(model.notes().size(), 1);
+    EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("B"));
+}
+
+TEST_F(NotesStoreRefreshTest, UnsavedNoteWhoseFileVanishesIsWrittenBackNotDropped)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Cartella"));
+    writeNote(QStringLiteral("Sola.md"), "sola", 10);
+    writeNote(QStringLiteral("Cartella/Dentro.md"), "dentro", 0);
+    NotesStore &model = load();
+    NoteItem *loose = note(QStringLiteral("Sola"));
+    NoteItem *inside = note(QStringLiteral("Dentro"));
+    model.ensureLoaded(inside);
+    model.ensureLoaded(loose);
+    type(loose, QStringLiteral(" modificata"));
+    type(inside, QStringLiteral(" modificata"));
+
+    QFile::remove(loose->url());
+    QDir(path(QStringLiteral("Cartella"))).removeRecursively();
+    model.refreshFromDisk();
+
+    EXPECT_TRUE(model.contains(loose));
+    EXPECT_TRUE(model.contains(inside));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Sola.md"))), QByteArray("sola modificata"));
+    EXPECT_EQ(inside->folder(), std::nullopt);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Dentro.md"))), QByteArray("dentro modificata"));
+    EXPECT_FALSE(loose->isDirty());
+    EXPECT_FALSE(model.errorMessage().has_value());
+}
+
+TEST_F(NotesStoreRefreshTest, NewFoldersAreAppendedInNaturalOrderAndWatched)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Zeta"));
+    NotesStore &model = load();
+    QDir(notesPath()).mkpath(QStringLiteral("cartella 10"));
+    QDir(notesPath()).mkpath(QStringLiteral("Cartella 9"));
+    model.refreshFromDisk();
+    EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Zeta"), QStringLiteral("Cartella 9"), QStringLiteral("cartella 10")}));
+    writeNote(QStringLiteral("Cartella 9/Nota.md"), "n");
+    settle(platform);
+    ASSERT_NE(note(QStringLiteral("Nota")), nullptr);
+    EXPECT_EQ(note(QStringLiteral("Nota"))->folder(), QStringLiteral("Cartella 9"));
+}
+
+TEST_F(NotesStoreRefreshTest, BurstOfEventsIsOneRefresh)
+{
+    NotesStore &model = load();
+    QSignalSpy changes(&model, &NotesStore::notesChanged);
+    for (int i = 0; i < 20; ++i) {
+        writeNote(QStringLiteral("N%1.md").arg(i), "x", i);
+        QTest::qWait(5);
+        platform.advance(10ms);
+    }
+    settle(platform);
+    EXPECT_EQ(model.notes().size(), 20);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+// The refresh on every activation of the application mostly finds nothing new: then the
+// sidebar keeps its sections instead of rebuilding every row. A date that changed still moves
+// its note.
+TEST_F(NotesStoreRefreshTest, AFullRefreshThatFindsNothingNewKeepsTheSections)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno", 20);
+    writeNote(QStringLiteral("Due.md"), "due", 10);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    const QStringList before = titles(model.visibleNotes());
+    QSignalSpy sectionsChanged(&model, &NotesStore::sidebarSectionsChanged);
+    model.refreshFromDisk();
+    EXPECT_EQ(sectionsChanged.count(), 0);
+    EXPECT_EQ(titles(model.visibleNotes()), before);
+
+    // Due becomes the newest from outside.
+    QFile file(note(QStringLiteral("Due"))->url());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    model.refreshFromDisk();
+    EXPECT_GT(sectionsChanged.count(), 0);
+    EXPECT_EQ(titles(model.visibleNotes()), (QStringList{QStringLiteral("Due"), QStringLiteral("Uno")}));
+}
+
+TEST_F(NotesStoreRefreshTest, ARefreshListedBeforeTheModelsOwnChangesDoesNotUndoThem)
+{
+    writeNote(QStringLiteral("Trash.md"), "via");
+    writeNote(QStringLiteral("Vecchio.md"), "nome");
+    writeNote(QStringLiteral("Salvata.md"), "prima");
+    NotesStore &model = load();
+    NoteItem *saved = note(QStringLiteral("Salvata"));
+    model.ensureLoaded(saved);
+
+    model.refreshFromDiskInBackground();
+    model.waitForBackgroundListing();
+    // The listing is taken; the model goes on before it is merged.
+    model.moveToTrash({note(QStringLiteral("Trash"))});
+    model.rename(note(QStringLiteral("Vecchio")), QStringLiteral("Nuovo"));
+    model.createNote(std::nullopt);
+    type(saved, QStringLiteral(" e dopo"));
+    ASSERT_TRUE(model.save(saved));
+    const QDateTime savedModified = saved->modified();
+    const QStringList before = titles(model.notes());
+
+    QSignalSpy finished(&model, &NotesStore::backgroundRefreshFinished);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(titles(model.notes()), before);
+    EXPECT_EQ(note(QStringLiteral("Trash")), nullptr);
+    EXPECT_EQ(note(QStringLiteral("Vecchio")), nullptr);
+    EXPECT_NE(note(QStringLiteral("Nuovo")), nullptr);
+    EXPECT_EQ(saved->modified(), savedModified);
+    EXPECT_EQ(saved->document()->text(), QStringLiteral("prima e dopo"));
+    EXPECT_FALSE(model.errorMessage().has_value());
+
+    // What another program did meanwhile is still found.
+    writeNote(QStringLiteral("Fuori.md"), "fuori");
+    model.refreshFromDiskInBackground();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_NE(note(QStringLiteral("Fuori")), nullptr);
+}
+
+// On activation the folder is listed and compared on another thread; the main thread merges only
+// what differs, and must end where a refresh on the main thread would.
+TEST_F(NotesStoreRefreshTest, ABackgroundRefreshMergesExactlyWhatAnotherProgramChanged)
+{
+    writeNote(QStringLiteral("Uno.md"), "uno", 10);
+    writeNote(QStringLiteral("Due.md"), "due", 20);
+    writeNote(QStringLiteral("Tre.md"), "tre", 30);
+    writeNote(QStringLiteral("Quattro.md"), "quattro", 40);
+    settings->setSortOrder(NoteSortOrder::modified);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    QSignalSpy finished(&model, &NotesStore::backgroundRefreshFinished);
+    QSignalSpy sectionsChanged(&model, &NotesStore::sidebarSectionsChanged);
+
+    model.refreshFromDiskInBackground();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(sectionsChanged.count(), 0);
+
+    // Another program rewrites Uno (now the newest), deletes Due, adds Cinque; Quattro, with
+    // unsaved edits here, loses its file too.
+    NoteItem *quattro = note(QStringLiteral("Quattro"));
+    type(quattro, QStringLiteral(" e mezzo"));
+    writeNote(QStringLiteral("Uno.md"), "uno riscritta", 100);
+    writeNote(QStringLiteral("Cinque.md"), "cinque", 50);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Due.md"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Quattro.md"))));
+
+    model.refreshFromDiskInBackground();
+    ASSERT_TRUE(finished.wait(5000));
+    // Quattro, written back just now, is the newest.
+    EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Quattro"), QStringLiteral("Uno"),
+                                                  QStringLiteral("Cinque"), QStringLiteral("Tre")}));
+    EXPECT_EQ(note(QStringLiteral("Uno"))->document()->text(), QStringLiteral("uno riscritta"));
+    EXPECT_EQ(note(QStringLiteral("Due")), nullptr);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Quattro.md"))));
+    EXPECT_EQ(quattro->document()->text(), QStringLiteral("quattro e mezzo"));
+}

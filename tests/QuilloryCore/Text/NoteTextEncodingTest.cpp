@@ -1,0 +1,268 @@
+#include "QuilloryCore/Files/NoteFileStore.h"
+#include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using Kind = NoteTextEncoding::Kind;
+
+namespace {
+
+QList<QByteArray> lines(const QByteArray &bytes, const QByteArray &separator)
+{
+    QList<QByteArray> result;
+    qsizetype start = 0;
+    for (qsizetype at; (at = bytes.indexOf(separator, start)) >= 0; start = at + separator.size())
+        result.append(bytes.mid(start, at + separator.size() - start));
+    result.append(bytes.mid(start));
+    return result;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+QByteArray utf16be(const QString &text)
+{
+    QByteArray bytes = utf16le(text);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+} // namespace
+
+// A note is read, its middle line edited, and saved: the file keeps its encoding and every line
+// the user did not touch keeps its bytes.
+TEST(NoteTextEncoding, AnEditedNoteKeepsItsEncodingAndTheOtherLinesTheirBytes)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray file;
+        QByteArray separator;
+        Kind kind;
+    } cases[] = {
+        {"UTF-8", "caff\xC3\xA8\nsecond\nt\xC3\xA9rza\n", "\n", Kind::utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" "caff\xC3\xA8\nsecond\nterza", "\n", Kind::utf8WithByteOrderMark},
+        {"Windows-1252", "caff\xE8 \x80\r\nsecond\r\n\x93terza\x94\r\n", "\r\n", Kind::windows1252},
+        {"UTF-16 LE", "\xFF\xFE" + utf16le(QStringLiteral("caffè😀\nsecond\nterza")), QByteArray("\n\0", 2),
+         Kind::utf16LittleEndian},
+        {"UTF-16 BE", "\xFE\xFF" + utf16be(QStringLiteral("caffè\r\nsecond\r\nterza")), QByteArray("\0\r\0\n", 4),
+         Kind::utf16BigEndian},
+        // One stray Latin-1 byte among UTF-8 letters: both read right, and kept as they were.
+        {"UTF-8 with a stray byte", "caff\xC3\xA8 \xE9\nsecond\nt\xC3\xA9rza \xE0\n", "\n", Kind::utf8WithStrayBytes},
+        // A byte-order mark at the start of a later line is a character of that line.
+        {"stray byte and marks", "\xEF\xBB\xBF" "caff\xC3\xA8\r\nsecond\r\n\xEF\xBB\xBF\xBF!", "\r\n", Kind::utf8WithStrayBytes},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
+        EXPECT_EQ(read.encoding.kind, c.kind) << c.label;
+        EXPECT_FALSE(read.text.contains(QChar::ReplacementCharacter)) << c.label;
+        const qsizetype second = read.text.indexOf(QStringLiteral("second"));
+        ASSERT_GE(second, 0) << c.label;
+        const QString edited = QString(read.text).replace(second, 6, QStringLiteral("changed"));
+
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(edited, read.encoding);
+        EXPECT_EQ(written.encoding.kind, c.kind) << c.label;
+        EXPECT_EQ(NoteTextDecoder::decode(written.bytes), edited) << c.label;
+        const QList<QByteArray> before = lines(c.file, c.separator);
+        const QList<QByteArray> after = lines(written.bytes, c.separator);
+        ASSERT_EQ(after.size(), before.size()) << c.label;
+        EXPECT_EQ(after.first(), before.first()) << c.label;
+        EXPECT_NE(after[1], before[1]) << c.label;
+        EXPECT_EQ(after.mid(2), before.mid(2)) << c.label;
+    }
+}
+
+// In a file of UTF-8 with stray Windows-1252 bytes, lines that read the same may hold different
+// bytes: each line the edit did not touch keeps its own, and none is lost or doubled.
+TEST(NoteTextEncoding, UntouchedLinesKeepTheirOwnBytesWhateverOtherLinesHold)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray file;
+        qsizetype position;
+        qsizetype removed;
+        QString inserted;
+        QByteArray expected;
+    } cases[] = {
+        {"typing at the start of the first line", "prima riga\ncaff\xC3\xA8\ncaff\xE8\nfine\n", 0, 0,
+         QStringLiteral("X"), "Xprima riga\ncaff\xC3\xA8\ncaff\xE8\nfine\n"},
+        {"typing at the end of the last line", "caff\xC3\xA8\ncaff\xE8", 11, 0, QStringLiteral("!"),
+         "caff\xC3\xA8\ncaff\xC3\xA8!"},
+        {"two lines that read the same, unchanged", "\xE2\x82\xAC\n\x80\n", 0, 0, QString(), "\xE2\x82\xAC\n\x80\n"},
+        {"a line added between them", "\xE2\x82\xAC\n\x80\n", 2, 0, QStringLiteral("nuova\n"),
+         "\xE2\x82\xAC\nnuova\n\x80\n"},
+        {"an edited line between two that read the same", "caff\xE8\nuno\ncaff\xC3\xA8\n", 6, 3,
+         QStringLiteral("due"), "caff\xE8\ndue\ncaff\xC3\xA8\n"},
+        {"CRLF line ends", "caff\xC3\xA8\r\nx\r\ncaff\xE8\r\n", 7, 1, QStringLiteral("y"),
+         "caff\xC3\xA8\r\ny\r\ncaff\xE8\r\n"},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
+        ASSERT_EQ(read.encoding.kind, Kind::utf8WithStrayBytes) << c.label;
+        const QString edited = QString(read.text).replace(c.position, c.removed, c.inserted);
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(edited, read.encoding);
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+        EXPECT_EQ(NoteTextDecoder::decode(written.bytes), edited) << c.label;
+    }
+}
+
+// Whatever the encoding, the bytes written read back as the text saved.
+TEST(NoteTextEncoding, TheBytesWrittenReadBackAsTheText)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray file;
+        QString appended;
+    } cases[] = {
+        // C3 A8 is an "è" in UTF-8.
+        {"Windows-1252 letters that spell UTF-8", "caff\xE8\n", QStringLiteral("\u00C3\u00A8")},
+        {"Windows-1252 that begins like UTF-16", "\xFF\xFE\n", QStringLiteral("abc")},
+        // Five bytes are no UTF-16; one more byte would make them well-formed units.
+        {"stray bytes after a UTF-16 mark", "\xFF\xFE\xC3\xA8\n", QStringLiteral("x")},
+        {"a text that begins with U+FEFF", "", QStringLiteral("\uFEFFciao")},
+        {"stray bytes, then U+FEFF at the start", "\xC3\xA8\n\xE8", QStringLiteral("\uFEFF")},
+    };
+    for (const auto &c : cases) {
+        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(c.file);
+        const QString text = c.appended.startsWith(QChar(0xFEFF)) ? c.appended + read.text : read.text + c.appended;
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(text, read.encoding);
+        const NoteTextDecoder::Result again = NoteTextDecoder::decodeFile(written.bytes);
+        EXPECT_EQ(again.text, text) << c.label;
+        EXPECT_EQ(again.encoding.kind, written.encoding.kind) << c.label;
+    }
+}
+
+TEST(NoteTextEncoding, StrayBytesReadAsWindows1252AndNotAsGarbledUtf8)
+{
+    const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile("caf\xC3\xA9 \x93" "citt\xE0\x94");
+    EXPECT_EQ(read.text, QStringLiteral("café “città”"));
+    // A changed line is written as UTF-8; the file is no longer in two encodings.
+    const NoteTextEncoder::Result written = NoteTextEncoder::encode(read.text + u'!', read.encoding);
+    EXPECT_EQ(written.bytes, QStringLiteral("café “città”!").toUtf8());
+    EXPECT_EQ(written.encoding.kind, Kind::utf8);
+}
+
+TEST(NoteTextEncoding, TextsAnEncodingCannotHoldAreSavedSoundly)
+{
+    const QString loneHigh = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+    const QString loneLow = QStringLiteral("a") + QChar(0xDE00);
+    const struct
+    {
+        const char *label;
+        QString text;
+        Kind kind;
+        QByteArray expected;
+        Kind written;
+    } cases[] = {
+        {"a character outside Windows-1252 makes it UTF-8", QStringLiteral("caffè ✓"), Kind::windows1252,
+         "caff\xC3\xA8 \xE2\x9C\x93", Kind::utf8},
+        {"C1 controls the code page leaves undefined stay bytes", QStringLiteral("\u0081\u009D"), Kind::windows1252,
+         "\x81\x9D", Kind::windows1252},
+        {"a C1 control the code page uses for a letter does not fit", QStringLiteral("\u0080"), Kind::windows1252,
+         "\xC2\x80", Kind::utf8},
+        {"lone high surrogate in UTF-8", loneHigh, Kind::utf8, "a\xEF\xBF\xBD" "b", Kind::utf8},
+        {"lone low surrogate at the end", loneLow, Kind::utf8WithByteOrderMark, "\xEF\xBB\xBF" "a\xEF\xBF\xBD",
+         Kind::utf8WithByteOrderMark},
+        {"lone surrogate in UTF-16", loneLow, Kind::utf16LittleEndian, QByteArray("\xFF\xFE" "a\0\xFD\xFF", 6),
+         Kind::utf16LittleEndian},
+        {"a pair stays a pair", QStringLiteral("😀"), Kind::utf8, "\xF0\x9F\x98\x80", Kind::utf8},
+    };
+    for (const auto &c : cases) {
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(c.text, {c.kind, {}});
+        EXPECT_EQ(written.bytes, c.expected) << c.label;
+        EXPECT_EQ(written.encoding.kind, c.written) << c.label;
+    }
+}
+
+// A long text is converted in slices on several threads: the bytes must be those of one
+// conversion, with a pair split by no slice, whichever way the pairs and slices fall.
+TEST(NoteTextEncoding, ALongTextConvertedInSlicesGivesTheBytesOfOneConversion)
+{
+    const QString pattern = QStringLiteral("riga è “€” 😀\n");
+    QString text;
+    while (text.size() < NoteTextEncoder::parallelLength + 3 * NoteTextEncoder::sliceLength)
+        text += pattern;
+    // A pair across every slice boundary, whatever the pattern puts there.
+    for (qsizetype boundary = NoteTextEncoder::sliceLength; boundary < text.size();
+         boundary += NoteTextEncoder::sliceLength) {
+        text[boundary - 1] = QChar(0xD83D);
+        text[boundary] = QChar(0xDE00);
+        if (boundary + 1 < text.size() && QChar::isLowSurrogate(text[boundary + 1].unicode()))
+            text[boundary + 1] = u'x';
+        if (boundary >= 2 && QChar::isHighSurrogate(text[boundary - 2].unicode()))
+            text[boundary - 2] = u'x';
+    }
+    for (const Kind kind : {Kind::utf8, Kind::utf8WithByteOrderMark}) {
+        const NoteTextEncoder::Result written = NoteTextEncoder::encode(text, {kind, {}});
+        const QByteArray mark = kind == Kind::utf8 ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+        EXPECT_TRUE(written.bytes == mark + text.toUtf8()) << int(kind);
+    }
+    // A lone surrogate in a long text is still replaced.
+    text[text.size() / 2] = QChar(0xDE00);
+    if (QChar::isHighSurrogate(text[text.size() / 2 - 1].unicode()))
+        text[text.size() / 2 - 1] = u'x';
+    const QByteArray written = NoteTextEncoder::encode(text, {Kind::utf8, {}}).bytes;
+    EXPECT_TRUE(written.contains("\xEF\xBF\xBD"));
+    EXPECT_TRUE(QString::fromUtf8(written).size() == text.size());
+}
+
+// A text kept one byte per character is written with the very bytes its UTF-16 form gives, in
+// every encoding; in UTF-8 an ASCII text is written from its own bytes.
+TEST(NoteTextEncoding, ALatin1TextGivesTheBytesOfItsUtf16Form)
+{
+    QByteArray longMixed;
+    for (int i = 0; i < 200; ++i)
+        longMixed += QByteArray(i % 37, 'a') + char(0x80 + i % 128) + '\n';
+    const QList<QByteArray> texts = {
+        QByteArray(),
+        QByteArray("solo ASCII, due righe\nfine"),
+        QByteArray("citt\xE0 \xE8 \xA0\xFF\x80\x9F\x81"),
+        QByteArray("\xE9"),
+        QByteArray(40, 'x') + '\xFC' + QByteArray(40, 'y'),
+        longMixed,
+    };
+    const QList<NoteTextEncoding> encodings = {
+        {Kind::utf8, {}},
+        {Kind::utf8WithByteOrderMark, {}},
+        {Kind::windows1252, {}},
+        {Kind::utf16LittleEndian, {}},
+        {Kind::utf16BigEndian, {}},
+        {Kind::utf8WithStrayBytes, QByteArray("citt\xE0 \xC3\xA8\n")},
+    };
+    for (const QByteArray &latin1 : texts) {
+        for (const NoteTextEncoding &encoding : encodings) {
+            const NoteTextEncoder::Result fromLatin1 = NoteTextEncoder::encodeLatin1(latin1, encoding);
+            const NoteTextEncoder::Result fromUtf16 = NoteTextEncoder::encode(QString::fromLatin1(latin1), encoding);
+            EXPECT_TRUE(fromLatin1.bytes == fromUtf16.bytes) << latin1.toHex().constData() << " " << int(encoding.kind);
+            EXPECT_TRUE(fromLatin1.encoding == fromUtf16.encoding) << latin1.toHex().constData() << " " << int(encoding.kind);
+        }
+    }
+    const QByteArray ascii(100'000, 'z');
+    EXPECT_TRUE(NoteTextEncoder::encodeLatin1(ascii, {Kind::utf8, {}}).bytes.isSharedWith(ascii));
+}
+
+TEST(NoteTextEncoding, TheStoreWritesANoteBackInTheEncodingItWasReadIn)
+{
+    TestSupport::TemporaryHome home;
+    const NoteFileStore store(home.notesPath());
+    const QString path = home.notesPath() + QStringLiteral("/Vecchia.txt");
+    ASSERT_TRUE(TestSupport::writeFile(path, "\xFF\xFE" + utf16le(QStringLiteral("perché"))));
+    const auto read = store.readContents(path);
+    ASSERT_TRUE(read.hasValue());
+    EXPECT_EQ(read->text, QStringLiteral("perché"));
+    EXPECT_EQ(read->version.stamp, store.info(path)->stamp);
+
+    const auto written = store.write(read->text + QStringLiteral(" no"), path, read->version.encoding);
+    ASSERT_TRUE(written.hasValue());
+    EXPECT_EQ(TestSupport::readFile(path), "\xFF\xFE" + utf16le(QStringLiteral("perché no")));
+    EXPECT_EQ(written->stamp, store.info(path)->stamp);
+    EXPECT_EQ(written->digest, store.readContents(path)->version.digest);
+    EXPECT_NE(written->digest, read->version.digest);
+}

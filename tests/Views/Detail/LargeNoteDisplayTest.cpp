@@ -1,0 +1,512 @@
+// Showing a note long enough to arrive in its editor a slice at a time: the first screen is
+// there at once, and no key typed meanwhile is lost or lands in another note, whatever happens
+// before the text is all in (another note shown, the file changed, quitting).
+#include "tests/support/DetailViewFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray longNote(const QByteArray &word)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 900'000; ++i)
+        text += word + ' ' + QByteArray::number(i) + " di un appunto lungo\n";
+    return text;
+}
+
+// The pane over a long note and a short one; nothing is read yet.
+class LargeNoteFixture : public DetailViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        DetailViewFixture::SetUp();
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        writeNote(QStringLiteral("Piccola.txt"), "breve", 10);
+        load();
+        show();
+    }
+
+    NoteItem *grande() const { return note(QStringLiteral("Grande")); }
+
+    // Starts again from a model that has read nothing, shows the long note and types "Z" into
+    // its waiting editor.
+    void showUnreadGrande()
+    {
+        startAgain();
+        select(QStringLiteral("Grande"));
+    }
+
+    void showUnreadGrandeHoldingAKey()
+    {
+        showUnreadGrande();
+        QTest::keyClicks(textView(), QStringLiteral("Z"));
+    }
+
+    // A model and pane that have read nothing, over the long note as it was at first.
+    void startAgain()
+    {
+        select(QStringLiteral("Piccola"));
+        view.reset();
+        store.reset();
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        load();
+        show();
+    }
+
+    bool waitUntilComplete(NoteItem *item)
+    {
+        return QTest::qWaitFor([item] { return item->builtDocument() && item->builtDocument()->isComplete(); },
+                               20000);
+    }
+};
+
+// The long note's text was read in the background before it is shown.
+class LargeNoteDisplayTest : public LargeNoteFixture
+{
+protected:
+    void SetUp() override
+    {
+        LargeNoteFixture::SetUp();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->isLoaded(); }, 20000));
+    }
+};
+
+// The long note is shown before the background reading has reached it.
+using UnreadLargeNoteDisplayTest = LargeNoteFixture;
+
+} // namespace
+
+TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
+{
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+    // The first screen is there; the view waits, read-only, with what is typed.
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("riga 0 di un appunto lungo\nriga 1 ")));
+    EXPECT_TRUE(text->isReadOnly());
+    // Every key waits, the ones that only move included, and then all go in order as if typed
+    // into the whole text.
+    QTest::keyClick(text, Qt::Key_Down);
+    QTest::keyClicks(text, QStringLiteral("abc"));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_FALSE(grande()->isDirty());
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("riga 0 di un appunto lungo\nriga 1 ")));
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    const QByteArray whole = longNote("riga");
+    const qsizetype secondLine = whole.indexOf('\n') + 1;
+    const QByteArray expected = whole.first(secondLine) + "ab\n" + whole.sliced(secondLine);
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toUtf8(), expected);
+    EXPECT_TRUE(grande()->isDirty());
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), expected);
+
+    // The note's history starts at its first display: the typing undoes, the loaded text not.
+    while (text->document()->isUndoAvailable())
+        text->undo();
+    EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+// A long one-line note (minified JSON) arriving, clicked into and typed into at once, wrapped
+// and not: the keys that move act on the whole text once it is there, in order with the letters
+// (Ctrl+Home too, whatever the click did), and every letter reaches the file.
+TEST_F(LargeNoteDisplayTest, KeysAfterAClickIntoALongLineStillArrivingAllGoInWhereTheyMoved)
+{
+    QByteArray line = "[";
+    while (line.size() < 1'000'000)
+        line += R"({"id":7,"nome":"voce","attiva":true},)";
+    line += "{}]";
+    struct Case
+    {
+        bool wrap;
+        Qt::Key lineStart;
+        Qt::Key lineEnd;
+        Qt::KeyboardModifiers modifiers;
+    };
+    // Wrapped, Home and End go to a row's ends: the document's ends are what the test can tell.
+    for (const Case c : {Case{false, Qt::Key_Home, Qt::Key_End, Qt::NoModifier},
+                         Case{true, Qt::Key_Home, Qt::Key_End, Qt::ControlModifier}}) {
+        SCOPED_TRACE(c.wrap ? "wrapped" : "not wrapped");
+        select(QStringLiteral("Piccola"));
+        settings->setWrapLines(c.wrap);
+        const QString title = c.wrap ? QStringLiteral("Avvolta") : QStringLiteral("Distesa");
+        writeNote(title + QStringLiteral(".json"), line, 20);
+        store->refreshFromDisk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note(title) && note(title)->isLoaded(); }, 20000));
+        NoteItem *riga = note(title);
+        select(title);
+        ZoomableTextView *text = textView();
+        ASSERT_FALSE(riga->builtDocument()->isComplete());
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+        QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(text, QStringLiteral("INIZIO"));
+        QTest::keyClick(text, c.lineEnd, c.modifiers);
+        QTest::keyClicks(text, QStringLiteral("FINE"));
+        QTest::keyClick(text, c.lineStart, c.modifiers);
+        QTest::keyClicks(text, QStringLiteral("H"));
+        ASSERT_FALSE(riga->builtDocument()->isComplete());
+
+        ASSERT_TRUE(waitUntilComplete(riga));
+        const QByteArray expected = "HINIZIO" + line + "FINE";
+        EXPECT_EQ(riga->plainText().toUtf8(), expected);
+        EXPECT_TRUE(riga->isDirty());
+        platform.advance(500ms);
+        // A text this long is written off the main thread.
+        ASSERT_TRUE(QTest::qWaitFor([riga] { return !riga->isDirty(); }, 20000));
+        EXPECT_EQ(TestSupport::readFile(path(title + QStringLiteral(".json"))), expected);
+        select(QStringLiteral("Piccola"));
+    }
+}
+
+TEST_F(LargeNoteDisplayTest, ShortcutsActAtOnceWhileTheTypingWaitsForTheText)
+{
+    // Entries of the window's menus, as "Esci da Quillory" and "Incolla" are.
+    QAction quit;
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction paste;
+    paste.setShortcut(QKeySequence::Paste);
+    view->addActions({&quit, &paste});
+    QSignalSpy quitting(&quit, &QAction::triggered);
+    QSignalSpy pasting(&paste, &QAction::triggered);
+    QGuiApplication::clipboard()->setText(QStringLiteral("incollato"));
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    text->setFocus();
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+
+    // As X11 reports them: with Ctrl a letter types a control character; AltGr is Qt's group
+    // switch, and some keyboards send it as Ctrl+Alt.
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const Key keys[] = {
+        {Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11")}, // before any key is held
+        {Qt::Key_At, Qt::GroupSwitchModifier, QStringLiteral("@")},
+        {Qt::Key_NumberSign, Qt::GroupSwitchModifier, QStringLiteral("#")},
+        {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")}, // the editor's own, in order
+        {Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11")}, // among held keys
+        {Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("[")},
+        {Qt::Key_BracketRight, Qt::GroupSwitchModifier, QStringLiteral("]")},
+    };
+    for (const Key &key : keys)
+        QTest::sendKeyEvent(QTest::Click, text, key.key, key.text, key.modifiers);
+    EXPECT_EQ(quitting.count(), 2);
+    EXPECT_EQ(pasting.count(), 0);
+    EXPECT_FALSE(grande()->isDirty());
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_EQ(text->toPlainText().toUtf8(), "@#incollato[]" + longNote("riga"));
+}
+
+TEST_F(LargeNoteDisplayTest, KeysStayWithTheirNoteWhenAnotherIsShownMeanwhile)
+{
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *big = textView();
+    QTest::keyClicks(big, QStringLiteral("X"));
+    select(QStringLiteral("Piccola"));
+    ZoomableTextView *small = textView();
+    ASSERT_NE(small, big);
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+    small->moveCursor(QTextCursor::End);
+    QTest::keyClicks(small, QStringLiteral("Y"));
+    EXPECT_EQ(small->toPlainText(), QStringLiteral("breveY"));
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_EQ(grande()->plainText().toUtf8(), "X" + longNote("riga"));
+    EXPECT_EQ(note(QStringLiteral("Piccola"))->plainText(), QStringLiteral("breveY"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "X" + longNote("riga"));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Piccola.txt"))), "breveY");
+
+    // Shown again, it is the same view, editable.
+    select(QStringLiteral("Grande"));
+    EXPECT_EQ(textView(), big);
+    EXPECT_FALSE(big->isReadOnly());
+}
+
+TEST_F(LargeNoteDisplayTest, AFileChangedWhileTheTextArrivesIsWhatArrivesUnlessKeysWereTyped)
+{
+    // Keys held were typed into the text on screen: they go into it, and the other program's
+    // version is kept beside the note.
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a key held" : "no key held");
+        if (typed) {
+            startAgain();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->isLoaded(); }, 20000));
+        }
+        select(QStringLiteral("Grande"));
+        ASSERT_FALSE(grande()->builtDocument()->isComplete());
+        if (typed)
+            QTest::keyClicks(textView(), QStringLiteral("Z"));
+        writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
+        store->refreshFromDisk();
+
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        platform.advance(500ms);
+        const QByteArray shown = typed ? "Z" + longNote("riga") : longNote("nuova");
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), shown);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), shown);
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("Grande (versione esterna).txt"))), typed);
+    }
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande (versione esterna).txt"))), longNote("nuova"));
+    EXPECT_EQ(store->errorMessage(),
+              QStringLiteral("«Grande» è stata modificata da un altro programma: la sua versione è in «Grande "
+                             "(versione esterna)»."));
+}
+
+TEST_F(LargeNoteDisplayTest, QuittingWhileTheTextArrivesSavesTheKeysTyped)
+{
+    select(QStringLiteral("Grande"));
+    QTest::keyClicks(textView(), QStringLiteral("Q"));
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Q" + longNote("riga"));
+    EXPECT_FALSE(grande()->isDirty());
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, ItShowsAtOnceAndTakesTheKeysTypedBeforeItsTextIsRead)
+{
+    select(QStringLiteral("Grande"));
+    // Shown at once, waiting for its text: nothing was read on the way.
+    EXPECT_FALSE(grande()->isLoaded());
+    ZoomableTextView *text = textView();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(grande()->builtDocument(), nullptr);
+    EXPECT_EQ(text->document(), grande()->builtDocument()->textDocument());
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    EXPECT_FALSE(isShown(QStringLiteral("statusBar")));
+    EXPECT_TRUE(text->isHoldingKeys());
+    QTest::keyClicks(text, QStringLiteral("ab"));
+    EXPECT_TRUE(grande()->builtDocument()->hasHeldInput());
+    QTest::keyClick(text, Qt::Key_Backspace);
+
+    // Away and back before it comes: the same view, with the keys it holds.
+    select(QStringLiteral("Piccola"));
+    select(QStringLiteral("Grande"));
+    EXPECT_EQ(textView(), text);
+    QTest::keyClicks(text, QStringLiteral("c"));
+    EXPECT_FALSE(grande()->isDirty());
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    const QByteArray expected = "ac" + longNote("riga");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toUtf8(), expected);
+    EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
+    EXPECT_EQ(grande()->snippet(), QStringLiteral("riga 0 di un appunto lungo"));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), expected);
+    while (text->document()->isUndoAvailable())
+        text->undo();
+    EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsKeptBesideTheKeysTyped)
+{
+    // The read's older text reaches the main thread before or after the refresh that found the
+    // outside change.
+    for (const bool olderTextFirst : {true, false}) {
+        SCOPED_TRACE(olderTextFirst ? "older text first" : "refresh first");
+        QFile::remove(path(QStringLiteral("Grande (versione esterna).txt")));
+        showUnreadGrandeHoldingAKey();
+        const NoteFileContents olderRead{QString::fromUtf8(longNote("riga")), grande()->fileVersion(), std::nullopt};
+
+        writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
+        if (olderTextFirst)
+            NotesStoreTestAccess::attachAsked(*store, grande()->url(), olderRead, olderRead.version.stamp);
+        store->refreshFromDisk();
+        if (!olderTextFirst)
+            NotesStoreTestAccess::attachAsked(*store, grande()->url(), olderRead, olderRead.version.stamp);
+
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("riga"));
+        platform.advance(500ms);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("riga"));
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande (versione esterna).txt"))), longNote("nuova"));
+    }
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, RenamedDeletedOrUnreadableBeforeItsTextComes)
+{
+    {
+        SCOPED_TRACE("renamed");
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("R"));
+        store->rename(grande(), QStringLiteral("Rinominata"));
+        NoteItem *renamed = note(QStringLiteral("Rinominata"));
+        ASSERT_NE(renamed, nullptr);
+        ASSERT_TRUE(waitUntilComplete(renamed));
+        platform.advance(500ms);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Rinominata.txt"))), "R" + longNote("riga"));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("Grande.txt"))));
+    }
+    {
+        SCOPED_TRACE("deleted");
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        store->refreshFromDisk();
+        select(QStringLiteral("Grande"));
+        QTest::keyClicks(textView(), QStringLiteral("D"));
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("Grande.txt"))));
+        store->refreshFromDisk();
+        EXPECT_EQ(grande(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !NotesStoreTestAccess::isReadingTexts(*store); }, 20000));
+        EXPECT_TRUE(store->saveAll());
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("Grande.txt"))));
+    }
+    {
+        SCOPED_TRACE("unreadable");
+        writeNote(QStringLiteral("Grande.txt"), longNote("riga"), 0);
+        store->refreshFromDisk();
+        // The refresh starts a background pass over the unread notes, which could read the file
+        // before it is replaced; stopped here, before it hands anything over, only the read asked
+        // for by showing the note reaches the file.
+        NotesStoreTestAccess::stopBackgroundReading(*store);
+        // Listed as a long file, no longer a file at all when read.
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("Grande.txt"))));
+        ASSERT_TRUE(QDir(notesPath()).mkdir(QStringLiteral("Grande.txt")));
+        select(QStringLiteral("Grande"));
+        EXPECT_FALSE(grande()->loadError().has_value());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->loadError().has_value(); }, 20000));
+        EXPECT_EQ(grande()->builtDocument(), nullptr);
+        EXPECT_FALSE(grande()->isLoaded());
+        EXPECT_TRUE(isShown(QStringLiteral("placeholderView")));
+        EXPECT_EQ(labelText(QStringLiteral("placeholderTitle")), QStringLiteral("Impossibile aprire la nota"));
+    }
+}
+
+TEST_F(LargeNoteDisplayTest, SavingEverythingLeavesATextWithNoKeysHeldToArriveInSlices)
+{
+    select(QStringLiteral("Grande"));
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_FALSE(grande()->builtDocument()->isComplete());
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_FALSE(grande()->isDirty());
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, SavingEverythingReadsATextNowOnlyForTheKeysHeldForIt)
+{
+    // Deactivation with no key held: nothing is read at once, nothing is written.
+    select(QStringLiteral("Grande"));
+    const QByteArray before = TestSupport::readFile(path(QStringLiteral("Grande.txt")));
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_FALSE(grande()->isLoaded());
+    EXPECT_FALSE(grande()->isDirty());
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), before);
+
+    // Quitting with keys held before the text was read: it is read, and the keys are saved.
+    QTest::keyClicks(textView(), QStringLiteral("Q"));
+    EXPECT_TRUE(store->saveAll());
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Q" + longNote("riga"));
+    EXPECT_FALSE(grande()->isDirty());
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, ACommandOnTheWholeTextReadsItAtOnce)
+{
+    select(QStringLiteral("Grande"));
+    ASSERT_FALSE(grande()->isLoaded());
+    store->copySelectedContent();
+    EXPECT_EQ(platform.clipboard.toUtf8(), longNote("riga"));
+    // The text went into the document on show, which the keys typed still reach.
+    QTest::keyClicks(textView(), QStringLiteral("K"));
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_EQ(textView()->toPlainText().toUtf8(), "K" + longNote("riga"));
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, ItsFirstLinesShowBeforeTheWholeTextWhichGoesOnAfterThem)
+{
+    // The text comes from the read asked for by showing the note, not from the reading of
+    // every text that may be ahead of it.
+    NotesStoreTestAccess::stopBackgroundReading(*store);
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    NoteDocument *document = grande()->builtDocument();
+    ASSERT_NE(document, nullptr);
+    int charsRemoved = 0;
+    QObject::connect(document->textDocument(), &QTextDocument::contentsChange,
+                     [&charsRemoved](int, int removed, int) { charsRemoved += removed; });
+    // What the first lines look like while they are all there is: the read hands them over
+    // before the whole text, in another turn.
+    struct Seen
+    {
+        QString text;
+        bool loaded, readOnly, holdingKeys, statusShown, dirty;
+        qsizetype length;
+    };
+    std::optional<Seen> head;
+    QObject::connect(document, &NoteDocument::awaitedTextArrived, text, [&] {
+        if (head)
+            return;
+        head = Seen{text->toPlainText(), grande()->isLoaded(), text->isReadOnly(), text->isHoldingKeys(),
+                    isShown(QStringLiteral("statusBar")), grande()->isDirty(), document->length()};
+        // Typed where the user clicked in them: the keys go in where they always did, at the
+        // start of the whole text.
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("K"));
+    });
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    ASSERT_TRUE(head.has_value());
+    const QByteArray whole = longNote("riga");
+    EXPECT_GT(head->text.size(), 1000);
+    EXPECT_LT(head->text.size(), whole.size() / 4);
+    EXPECT_TRUE(head->text.endsWith(u'\n'));
+    EXPECT_TRUE(whole.startsWith(head->text.toUtf8()));
+    EXPECT_FALSE(head->loaded);
+    EXPECT_TRUE(head->readOnly);
+    EXPECT_TRUE(head->holdingKeys);
+    EXPECT_FALSE(head->statusShown);
+    EXPECT_FALSE(head->dirty);
+    EXPECT_EQ(head->length, 0);
+    // The whole text went on after the first lines: nothing was taken out of the document.
+    EXPECT_EQ(charsRemoved, 0);
+    EXPECT_EQ(text->toPlainText().toUtf8(), "K" + whole);
+    EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
+    platform.advance(500ms);
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "K" + whole);
+    while (text->document()->isUndoAvailable())
+        text->undo();
+    EXPECT_EQ(text->toPlainText().toUtf8(), whole);
+}
+
+TEST_F(UnreadLargeNoteDisplayTest, FirstLinesOfAVersionAnOutsideChangeReplacedNeverStay)
+{
+    // The first lines of the read's older version arrive before or after the refresh that
+    // found the outside change. No key is held: keys typed into those lines keep them.
+    for (const bool olderHeadFirst : {true, false}) {
+        SCOPED_TRACE(olderHeadFirst ? "older first lines first" : "refresh first");
+        showUnreadGrande();
+        const NoteFileStamp older = grande()->fileVersion().stamp;
+        const QString olderHead = QStringLiteral("riga 0 di un appunto lungo\nriga 1 di un appunto lungo\n");
+
+        writeNote(QStringLiteral("Grande.txt"), longNote("nuova"), 100);
+        if (olderHeadFirst) {
+            NotesStoreTestAccess::attachAskedHead(*store, grande()->url(), olderHead, older, older);
+            EXPECT_EQ(textView()->toPlainText(), olderHead);
+        }
+        store->refreshFromDisk();
+        if (!olderHeadFirst)
+            NotesStoreTestAccess::attachAskedHead(*store, grande()->url(), olderHead, older, older);
+        EXPECT_TRUE(textView()->toPlainText().isEmpty());
+
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        EXPECT_EQ(textView()->toPlainText().toUtf8(), longNote("nuova"));
+        EXPECT_FALSE(grande()->isDirty());
+    }
+}

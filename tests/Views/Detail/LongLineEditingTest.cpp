@@ -1,0 +1,479 @@
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "tests/Views/Detail/Find/FindFixture.h"
+#include "tests/support/FakePlatform.h"
+
+#include <QClipboard>
+#include <functional>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+
+// Editing a note of one long line, held as blocks of a bounded length: keys, the clipboard,
+// undo and find act on the line as the user sees it, and the file gets exactly the text.
+
+namespace {
+
+constexpr qsizetype chunk = ContinuationBlocks::chunkLength;
+
+// Digits in order, no space or comma: the line is cut at every chunk, and any stretch tells
+// where it came from.
+QByteArray digits(qsizetype length)
+{
+    QByteArray text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        text += char('0' + i % 10);
+    return text;
+}
+
+} // namespace
+
+class LongLineEditingTest : public FindFixture
+{
+protected:
+    void SetUp() override
+    {
+        FindFixture::SetUp();
+        line = QString::fromLatin1(digits(3 * chunk));
+        open(QStringLiteral("Riga.json"), line.toLatin1());
+        ASSERT_GT(textView()->document()->blockCount(), 2);
+    }
+
+    // The caret at a text position, in the block that starts there when it is a cut.
+    void caretAt(qsizetype position) { selectRange(position, 0); }
+
+    QString saved()
+    {
+        store->save(note(QStringLiteral("Riga")));
+        QFile file(path(QStringLiteral("Riga.json")));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    QString line;
+};
+
+TEST_F(LongLineEditingTest, KeysAtACutActOnTheCharactersBesideIt)
+{
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString expected;
+        qsizetype caret;
+    };
+    const Case cases[] = {
+            {"backspace", Qt::Key_Backspace, Qt::NoModifier, QString(line).remove(chunk - 1, 1), chunk - 1},
+            {"delete", Qt::Key_Delete, Qt::NoModifier, QString(line).remove(chunk, 1), chunk},
+            {"return", Qt::Key_Return, Qt::NoModifier, QString(line).insert(chunk, u'\n'), chunk + 1},
+            {"right", Qt::Key_Right, Qt::NoModifier, line, chunk + 1},
+            {"left", Qt::Key_Left, Qt::NoModifier, line, chunk - 1},
+    };
+    for (const Case &c : cases) {
+        textView()->selectClamped({0, 0});
+        caretAt(chunk);
+        QTest::keyClick(textView(), Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(textView()->text(), c.expected) << c.name;
+        EXPECT_EQ(selection(), (TextRange{c.caret, 0})) << c.name;
+        EXPECT_EQ(saved(), c.expected) << c.name;
+        while (textView()->document()->isUndoAvailable())
+            textView()->undo();
+        ASSERT_EQ(textView()->text(), line) << c.name;
+    }
+}
+
+TEST_F(LongLineEditingTest, ASelectionOverCutsIsCopiedAndPastedBackAsTheText)
+{
+    selectRange(chunk - 5, chunk + 10);
+    textView()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(chunk - 5, chunk + 10));
+    textView()->cut();
+    EXPECT_EQ(textView()->text(), QString(line).remove(chunk - 5, chunk + 10));
+    textView()->paste();
+    EXPECT_EQ(textView()->text(), line);
+    textView()->paste();
+    EXPECT_EQ(saved(), QString(line).insert(2 * chunk + 5, line.mid(chunk - 5, chunk + 10)));
+}
+
+TEST_F(LongLineEditingTest, AHugePasteIsCutIntoBlocksAndUndoneInOneStep)
+{
+    const QString pasted = QString::fromLatin1(digits(5'000'000)) + QStringLiteral("\nfine");
+    QGuiApplication::clipboard()->setText(pasted);
+    caretAt(10);
+    textView()->paste();
+    const QString expected = QString(line).insert(10, pasted);
+    EXPECT_EQ(textView()->text(), expected);
+    for (QTextBlock block = textView()->document()->begin(); block.isValid(); block = block.next())
+        ASSERT_LE(block.length() - 1, ContinuationBlocks::longestBlock);
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), line);
+    textView()->redo();
+    EXPECT_EQ(saved(), expected);
+}
+
+TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)
+{
+    caretAt(chunk + 5);
+    const QString typed(ContinuationBlocks::longestBlock, u'k');
+    QTest::keyClicks(textView(), typed);
+    EXPECT_EQ(textView()->text(), QString(line).insert(chunk + 5, typed));
+    EXPECT_LE(textView()->textCursor().block().length() - 1, ContinuationBlocks::longestBlock);
+    while (textView()->document()->isUndoAvailable())
+        textView()->undo();
+    EXPECT_EQ(textView()->text(), line);
+}
+
+TEST_F(LongLineEditingTest, FindAndReplaceAllMatchAcrossCuts)
+{
+    // "9012" runs over each cut: the text has it there, the blocks do not.
+    find->show(true);
+    find->setQuery(QStringLiteral("90123"));
+    const qsizetype matches = find->matchCount();
+    EXPECT_EQ(matches, 3 * chunk / 10);
+    // A match over the first cut is painted on both sides of it.
+    const qsizetype over = chunk - (chunk % 10) - 1;
+    ASSERT_EQ(line.mid(over, 5), QStringLiteral("90123"));
+    find->step(1);
+    while (selection().location != over)
+        find->step(1);
+    EXPECT_EQ(textView()->layers()->findMarkAt(over), BlockFormatLayers::FindMark::current);
+    EXPECT_EQ(textView()->layers()->findMarkAt(over + 4), BlockFormatLayers::FindMark::current);
+    EXPECT_EQ(find->selectedSingleLineText(), QStringLiteral("90123"));
+
+    find->setReplacement(QStringLiteral("-"));
+    find->replaceAll();
+    QString replaced = line;
+    replaced.replace(QStringLiteral("90123"), QStringLiteral("-"));
+    EXPECT_EQ(textView()->text(), replaced);
+    EXPECT_EQ(saved(), replaced);
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), line);
+}
+
+namespace {
+
+// A line of words and commas, then a run of 5,000 letters with no space: one cut falls after a
+// space, one inside the run. The editor holds it cut, unwrapped; beside it a plain-text edit
+// holds the same line uncut, and says what each key and click should do.
+class UncutLineOracleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { setLine(repeatedWords()); }
+
+    void setLine(const QString &text)
+    {
+        line = text;
+        cutView.reset();
+        document = std::make_unique<NoteDocument>(line, layout);
+        cutView = std::make_unique<ZoomableTextView>(document->textDocument());
+        ASSERT_GE(document->textDocument()->blockCount(), 3);
+        uncutView.setPlainText(line);
+        for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(cutView.get()), &uncutView}) {
+            view->setLineWrapMode(QPlainTextEdit::NoWrap);
+            view->resize(600, 300);
+            view->show();
+        }
+        cutView->applyWrap(false);
+        QApplication::processEvents();
+    }
+
+    static QString repeatedWords()
+    {
+        QString text;
+        while (text.size() < 4400)
+            text += QStringLiteral("alfa beta, ");
+        return text + QString(5000, u'x') + QStringLiteral(" fine, fine");
+    }
+
+    // The text positions where the line is cut.
+    QList<qsizetype> cuts() const
+    {
+        QList<qsizetype> at;
+        ContinuationBlocks &map = ContinuationBlocks::of(document->textDocument());
+        for (QTextBlock block = document->textDocument()->begin().next(); block.isValid(); block = block.next())
+            at.append(map.toText(block.position()));
+        return at;
+    }
+
+    void place(qsizetype position)
+    {
+        cutView->selectClamped({position, 0});
+        QTextCursor cursor = uncutView.textCursor();
+        cursor.setPosition(int(position));
+        uncutView.setTextCursor(cursor);
+    }
+
+    // Text, anchor and caret, as text positions.
+    struct Outcome {
+        QString text;
+        qsizetype anchor;
+        qsizetype caret;
+        bool operator==(const Outcome &) const = default;
+        friend void PrintTo(const Outcome &outcome, std::ostream *out)
+        {
+            *out << outcome.text.size() << " units, anchor " << outcome.anchor << ", caret " << outcome.caret;
+        }
+    };
+    Outcome cutOutcome() const
+    {
+        ContinuationBlocks &map = cutView->cuts();
+        return {cutView->text(), map.toText(cutView->textCursor().anchor()), map.toText(cutView->textCursor().position())};
+    }
+    Outcome uncutOutcome() const
+    {
+        return {uncutView.toPlainText(), uncutView.textCursor().anchor(), uncutView.textCursor().position()};
+    }
+    void restore()
+    {
+        while (cutView->document()->isUndoAvailable())
+            cutView->undo();
+        uncutView.setPlainText(line);
+    }
+
+    // Where a text position is on screen, in a view's viewport.
+    QPoint pointAt(QPlainTextEdit &view, qsizetype position)
+    {
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(int(&view == cutView.get() ? cutView->cuts().toDocument(position) : position));
+        view.setTextCursor(cursor);
+        view.ensureCursorVisible();
+        return view.cursorRect().center();
+    }
+
+    FakePlatform platform;
+    NoteDocument::LayoutFactory layout = [this](QTextDocument *d) { return platform.makePlainTextLayout(d); };
+    QString line;
+    std::unique_ptr<NoteDocument> document;
+    std::unique_ptr<ZoomableTextView> cutView;
+    QPlainTextEdit uncutView;
+};
+
+} // namespace
+
+TEST_F(UncutLineOracleTest, KeysMoveSelectAndDeleteByWordsAndLinesAsInTheLineUncut)
+{
+    const QKeySequence::StandardKey keys[] = {
+            QKeySequence::MoveToNextWord,    QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord, QKeySequence::DeleteEndOfWord,   QKeySequence::DeleteStartOfWord,
+            QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,    QKeySequence::SelectStartOfLine,
+            QKeySequence::SelectEndOfLine,   QKeySequence::DeleteEndOfLine,    QKeySequence::DeleteCompleteLine,
+    };
+    QList<qsizetype> positions{0, 7, line.size()};
+    for (const qsizetype cut : cuts())
+        positions << cut - 1 << cut << cut + 1;
+    for (const QKeySequence::StandardKey key : keys) {
+        // Keys the platform binds to nothing (Ctrl+K outside X11) are not tried.
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+        if (bindings.isEmpty())
+            continue;
+        const QKeyCombination combination = bindings.first()[0];
+        for (const qsizetype position : positions) {
+            place(position);
+            QTest::keyClick(cutView.get(), combination.key(), combination.keyboardModifiers());
+            QTest::keyClick(&uncutView, combination.key(), combination.keyboardModifiers());
+            EXPECT_EQ(cutOutcome(), uncutOutcome()) << bindings.first().toString().toStdString() << " at " << position;
+            restore();
+        }
+    }
+}
+
+TEST_F(UncutLineOracleTest, DoubleAndTripleClicksSelectTheWordAndTheLineAsInTheLineUncut)
+{
+    for (const qsizetype cut : cuts()) {
+        for (const qsizetype position : {cut - 2, cut + 2}) {
+            for (const bool triple : {false, true}) {
+                for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(cutView.get()), &uncutView}) {
+                    const QPoint at = pointAt(*view, position);
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                    if (triple)
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                }
+                EXPECT_EQ(cutOutcome(), uncutOutcome()) << (triple ? "triple" : "double") << " click at " << position;
+            }
+        }
+    }
+}
+
+namespace {
+
+QString repeatedTo(QStringView piece, qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    return text;
+}
+
+struct BadLine
+{
+    const char *name;
+    QString line;
+    // One cluster longer than a block: its cuts fall inside it, and the caret steps over it a
+    // block at a time where the uncut line would pass the whole line in one step.
+    bool oneCluster = false;
+};
+
+// Lines that are hard to cut and to edit at a cut, each about three blocks long.
+std::vector<BadLine> badLines()
+{
+    const qsizetype length = 3 * chunk + 100;
+    return {
+            {"combining marks only", QString(length, QChar(0x0301)), true},
+            {"emoji and flags", repeatedTo(u"🇮🇹🇫🇷👨‍👩‍👧‍👦é😀", length)},
+            {"an odd flag first", QStringLiteral("🇮") + repeatedTo(u"🇮🇹", length)},
+            {"right to left", repeatedTo(u"مرحبا بالعالم، ", length)},
+            {"tabs", repeatedTo(u"\tvalore", length)},
+            {"no space or comma", repeatedTo(u"abcdefghij", length)},
+    };
+}
+
+} // namespace
+
+TEST_F(UncutLineOracleTest, HardLinesActAtTheirCutsAsUncut)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool byCharacter;
+    };
+    const Key keys[] = {
+            {Qt::Key_Backspace, Qt::NoModifier, false},   {Qt::Key_Delete, Qt::NoModifier, true},
+            {Qt::Key_Left, Qt::NoModifier, true},         {Qt::Key_Right, Qt::NoModifier, true},
+            {Qt::Key_Left, Qt::ShiftModifier, true},      {Qt::Key_Right, Qt::ShiftModifier, true},
+            {Qt::Key_Left, Qt::ControlModifier, false},   {Qt::Key_Right, Qt::ControlModifier, false},
+            {Qt::Key_A, Qt::NoModifier, false},           {Qt::Key_Home, Qt::ShiftModifier, false},
+            {Qt::Key_End, Qt::ShiftModifier, false},
+    };
+    for (const BadLine &bad : badLines()) {
+        setLine(bad.line);
+        for (const qsizetype cut : cuts()) {
+            for (const Key &key : keys) {
+                if (bad.oneCluster && key.byCharacter)
+                    continue;
+                place(cut);
+                QTest::keyClick(cutView.get(), key.key, key.modifiers);
+                QTest::keyClick(&uncutView, key.key, key.modifiers);
+                EXPECT_EQ(cutOutcome(), uncutOutcome())
+                        << bad.name << ": " << QKeySequence(key.key | key.modifiers).toString().toStdString() << " at " << cut;
+                restore();
+            }
+            // A selection over the cut, whole characters at each end, copied and pasted back.
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+            graphemes.setPosition(int(cut - 1));
+            const qsizetype from = graphemes.toPreviousBoundary() >= 0 ? graphemes.position() : 0;
+            graphemes.setPosition(int(cut + 1));
+            const qsizetype to = graphemes.toNextBoundary() >= 0 ? graphemes.position() : line.size();
+            cutView->selectClamped({from, to - from});
+            cutView->cut();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(from, to - from)) << bad.name << " at " << cut;
+            cutView->paste();
+            EXPECT_EQ(cutView->text(), line) << bad.name << " at " << cut;
+            restore();
+        }
+    }
+}
+
+// The same lines in a note: find over every cut, replace them all, save, undo.
+class HardLineNoteTest : public FindFixture, public ::testing::WithParamInterface<BadLine>
+{
+};
+
+TEST_P(HardLineNoteTest, FindsAndReplacesOverCutsAndSavesTheTextByteForByte)
+{
+    const QString line = GetParam().line;
+    // CRLF: the file keeps its line ends, and the long line its bytes.
+    const QString file = QStringLiteral("prima\r\n") + line + QStringLiteral("\r\nultima\r\n");
+    open(QStringLiteral("Riga.txt"), file.toUtf8());
+    ContinuationBlocks &map = textView()->cuts();
+    QList<qsizetype> cuts;
+    for (QTextBlock block = textView()->document()->begin().next(); block.isValid(); block = block.next()) {
+        if (ContinuationBlocks::continues(block))
+            cuts.append(map.toText(block.position()));
+    }
+    ASSERT_GE(cuts.size(), 2);
+    const auto saved = [this] {
+        store->save(note(QStringLiteral("Riga")));
+        QFile read(path(QStringLiteral("Riga.txt")));
+        read.open(QIODevice::ReadOnly);
+        return read.readAll();
+    };
+    // The twenty units before the first cut and the twenty after it, as whole characters.
+    const QString text = textView()->text();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(int(cuts.first() - 20));
+    const qsizetype from = graphemes.isAtBoundary() || graphemes.toPreviousBoundary() >= 0 ? graphemes.position() : 0;
+    graphemes.setPosition(int(cuts.first() + 20));
+    const qsizetype to = graphemes.isAtBoundary() || graphemes.toNextBoundary() >= 0 ? graphemes.position() : text.size();
+    const QString query = text.mid(from, to - from);
+
+    find->show(true);
+    find->setQuery(query);
+    ASSERT_GE(find->matchCount(), 1);
+
+    // Every occurrence goes, as in the uncut text: those over a cut too.
+    find->setReplacement(QStringLiteral("§"));
+    find->replaceAll();
+    QString replaced = text;
+    replaced.replace(query, QStringLiteral("§"));
+    EXPECT_TRUE(textView()->text() == replaced);
+    EXPECT_EQ(saved(), replaced.replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), QString(file).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(saved(), file.toUtf8());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HardLineNoteTest, ::testing::ValuesIn(badLines()),
+                         [](const ::testing::TestParamInfo<BadLine> &info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(u' ', u'_');
+                             return name.toStdString();
+                         });
+
+TEST_F(UncutLineOracleTest, ASelectionFromALinesStartOverACutRemovedLeavesTheLineEndBeforeIt)
+{
+    setLine(QStringLiteral("prima\n") + repeatedWords());
+    const qsizetype lineStart = 6;
+    const qsizetype beyondCut = cuts().at(1) + 3;
+    struct Removal {
+        const char *name;
+        std::function<void(QPlainTextEdit &)> act;
+    };
+    const Removal removals[] = {
+            {"typing", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_X); }},
+            {"backspace", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_Backspace); }},
+            {"delete", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_Delete); }},
+            {"return", [](QPlainTextEdit &view) { QTest::keyClick(&view, Qt::Key_Return); }},
+            {"cut", [](QPlainTextEdit &view) { QMetaObject::invokeMethod(&view, "cut"); }},
+            {"paste", [](QPlainTextEdit &view) {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("incollato"));
+                 view.paste();
+             }},
+    };
+    for (const Removal &removal : removals) {
+        for (const bool backwards : {false, true}) {
+            cutView->selectClamped({lineStart, beyondCut - lineStart});
+            QTextCursor cursor = uncutView.textCursor();
+            cursor.setPosition(int(backwards ? beyondCut : lineStart));
+            cursor.setPosition(int(backwards ? lineStart : beyondCut), QTextCursor::KeepAnchor);
+            uncutView.setTextCursor(cursor);
+            if (backwards) {
+                QTextCursor reversed = cutView->textCursor();
+                const int anchor = reversed.anchor();
+                reversed.setPosition(reversed.position());
+                reversed.setPosition(anchor, QTextCursor::KeepAnchor);
+                cutView->setTextCursor(reversed);
+            }
+            removal.act(*cutView);
+            removal.act(uncutView);
+            EXPECT_EQ(cutOutcome().text, uncutOutcome().text) << removal.name;
+            EXPECT_EQ(document->textForSave(), uncutView.toPlainText()) << removal.name;
+            cutView->undo();
+            EXPECT_EQ(cutView->text(), line) << removal.name;
+            restore();
+        }
+    }
+}

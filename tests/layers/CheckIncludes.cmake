@@ -1,0 +1,61 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when an include points up a layer or leaves its folder without naming it.
+#   cmake -DSOURCE_DIR=<repository> -P tests/layers/CheckIncludes.cmake
+# The layers and what each may include, lowest first. Tarq and Keyboard are siblings: neither
+# sees the other, and only App sees both. The build refuses an upward include too (a layer's
+# headers are not on a lower layer's include path); this check says so by name for every file
+# at once, and also catches the include that names no folder, which the build would accept
+# for a header beside the including file only.
+set(allowed_QuilloryCore QuilloryCore)
+set(allowed_Model        QuilloryCore Model)
+set(allowed_Views        QuilloryCore Model Views)
+set(allowed_Tarq         QuilloryCore Model Views Tarq)
+set(allowed_Keyboard     QuilloryCore Model Views Keyboard)
+set(allowed_App          QuilloryCore Model Views Tarq Keyboard App)
+set(layers QuilloryCore Model Views Tarq Keyboard App)
+
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository> -P CheckIncludes.cmake")
+endif()
+
+set(faults "")
+set(checked 0)
+foreach(layer ${layers})
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+    foreach(file ${files})
+        get_filename_component(folder ${file} DIRECTORY)
+        file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line ${lines})
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+            math(EXPR checked "${checked} + 1")
+            if(included MATCHES "\\.moc$")
+                continue()  # Qt's generated meta-object code, beside the source in the build tree
+            endif()
+            if(NOT included MATCHES "/")
+                if(NOT EXISTS ${SOURCE_DIR}/${folder}/${included})
+                    string(APPEND faults "${file}: \"${included}\" is not in ${folder}/; name its folder from the source root\n")
+                endif()
+                continue()
+            endif()
+            string(REGEX MATCH "^[^/]*" top "${included}")
+            if(NOT top IN_LIST layers)
+                string(APPEND faults "${file}: \"${included}\" does not start at a layer's folder\n")
+                continue()
+            endif()
+            if(NOT top IN_LIST allowed_${layer})
+                string(APPEND faults "${file}: \"${included}\" reaches up from ${layer} to ${top}\n")
+            elseif(NOT EXISTS ${SOURCE_DIR}/${included})
+                string(APPEND faults "${file}: \"${included}\" names no file\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no include found under ${SOURCE_DIR}: wrong folder?")
+endif()
+if(faults)
+    message(NOTICE "${faults}")
+    message(FATAL_ERROR "Includes against the layers: see above")
+endif()
+message(STATUS "${checked} includes checked")
