@@ -148,8 +148,11 @@ void BM_AutosaveOfSmallNote(benchmark::State &state)
         events += millisecondsSince(step);
         state.PauseTiming();
         painted += meter.paintedPixels - paintedBefore;
-        if (note->isDirty() || f.store->notesInFolder(note->folder()).constFirst() != note)
+        if (note->isDirty() || f.store->notesInFolder(note->folder()).constFirst() != note) {
+            // Reported, not aborted on: the loop may not resume timing after an error.
             state.SkipWithError("the note was not saved, or not moved to the top");
+            break;
+        }
         state.ResumeTiming();
     }
     list->viewport()->removeEventFilter(&meter);
