@@ -374,8 +374,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QList<QByteArray> after = byteLines(written.bytes);
             for (qsizetype i = 0; i < std::min({leading, before.size(), after.size()}); ++i)
                 check(after[i] == before[i]);
-            for (qsizetype i = 1; i <= std::min({trailing, before.size(), after.size()}); ++i)
-                check(after[after.size() - i] == before[before.size() - i]);
+            // Except a kept line that would now begin the file with a UTF-16 mark: it goes as UTF-8,
+            // or the file would be read as UTF-16.
+            for (qsizetype i = 1; i <= std::min({trailing, before.size(), after.size()}); ++i) {
+                const QByteArray &kept = before[before.size() - i];
+                if (i == after.size() && (kept.startsWith("\xFF\xFE") || kept.startsWith("\xFE\xFF")))
+                    continue;
+                check(after[after.size() - i] == kept);
+            }
         }
 
         // The save's text is the next one's base, and the bytes written the file's.
