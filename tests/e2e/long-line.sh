@@ -4,7 +4,7 @@
 # reach its file within two seconds, the rest of the file byte for byte as it was. Then one of
 # 32 MiB, the largest the program reads, shown at start: the window answers keys within a second
 # while it arrives and while it is shown, an edit undone is saved as the very bytes it had, and
-# keys typed while a save holds the window, right before SIGTERM, are saved before it ends.
+# keys typed during a save, right before SIGTERM, are saved before it ends.
 # Usage: long-line.sh PATH_TO_QUILLORY
 set -u
 
@@ -86,9 +86,8 @@ within 1 'title_is Enorme' || fail "the long note was not shown again within 1 s
 xdotool mousemove $((X + 276)) $((Y + 82)) sleep 0.1 click 1
 xdotool key --clearmodifiers ctrl+z
 patiently cmp -s "$notes/Enorme.json" "$work/enorme.json" || fail "the edit undone was not saved as the bytes the file had"
-# Words at both ends of the line; half a second later their save takes the text while the window
-# is busy, and a key typed meanwhile is followed at once by SIGTERM: every key typed before the
-# signal is on disk after it.
+# Words at both ends of the line; half a second later their save starts, and a key typed while it
+# writes is followed at once by SIGTERM: every key typed before the signal is on disk after it.
 xdotool key --clearmodifiers ctrl+Home
 xdotool type --delay 5 'INIZIO'
 xdotool key --clearmodifiers ctrl+End
