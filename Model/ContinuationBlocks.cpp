@@ -50,6 +50,21 @@ std::optional<qsizetype> plainCutPosition(QStringView line, qsizetype from, qsiz
     return std::nullopt;
 }
 
+// Whether the character at a position of text joins the one before it whatever Qt's grapheme
+// finder says there: a pair's second half, a mark, a joiner. The finder calls every position a
+// boundary where it takes a run of emoji or digits for part of an Indic script (which depends on
+// where the text it is given starts), and a cut there drew the mark alone.
+bool joinsPrevious(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isLowSurrogate() && at > 0 && text[at - 1].isHighSurrogate())
+        return true;
+    const char32_t character = c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()
+            ? QChar::surrogateToUcs4(c, text[at + 1])
+            : c.unicode();
+    return QChar::isMark(character) || character == 0x200C || character == 0x200D;
+}
+
 bool isSeparator(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
@@ -57,9 +72,10 @@ bool isSeparator(QChar c)
 }
 
 // Past the blocks an edit touched, cuts are looked at only while the context of one may reach
-// across the block before it, and at most this many: a flag typed into a run of flags megabytes
-// long pairs every flag after it anew, and moving every cut of the run would cost the whole line.
-constexpr int mendReach = 16;
+// across the block before it, and no further than this many characters: a flag typed into a run
+// of flags megabytes long pairs every flag after it anew, and moving every cut of the run would
+// cost the whole line.
+constexpr qsizetype mendReach = 16 * ContinuationBlocks::chunkLength;
 
 // Whether a block holds a boundary that no cluster's context reaches across: the rules that look
 // back further than one character (flags pair from the start of their run, a joiner joins an
@@ -417,9 +433,7 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
         if (at == window.size() && from + at < line.size())
             break;
         const QChar before = window[at - 1];
-        // Qt's finder calls every position a boundary in some runs of text (after a Gujarati
-        // digit, say), the middle of a surrogate pair included: a cut there split the pair.
-        if (before.isHighSurrogate() && window[at].isLowSurrogate())
+        if (joinsPrevious(window, at))
             continue;
         lastBoundary = at;
         if (at >= length * 3 / 4 && (before == u' ' || before == u','))
@@ -536,11 +550,12 @@ void ContinuationBlocks::mendCuts(QTextDocument *document, int from, int to)
     // An empty continuation just before the stretch stands between the two blocks around it.
     while (continues(block) && continues(block.previous()) && block.previous().length() == 1)
         block = block.previous();
-    int beyond = 0;
+    qsizetype beyond = 0;
     for (; block.isValid(); block = block.next()) {
         // The cut at block's start ends a block that starts past the stretch.
         if (block.previous().isValid() && block.previous().position() > mending.stretchEnd()) {
-            if (!continues(block) || ++beyond > mendReach || hasPlainBoundary(block.previous()))
+            beyond += block.previous().length();
+            if (!continues(block) || beyond > mendReach || hasPlainBoundary(block.previous()))
                 break;
         }
         if (continues(block))
@@ -581,8 +596,7 @@ QTextBlock ContinuationBlocks::mendCut(Mending &mending, const QTextBlock &block
     qsizetype previous = start > 0 ? 0 : -1;
     qsizetype next = -1;
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at < window.size(); at = finder.toNextBoundary()) {
-        // Qt's finder calls the middle of a pair a boundary after some characters.
-        if (window[at - 1].isHighSurrogate() && window[at].isLowSurrogate())
+        if (joinsPrevious(window, at))
             continue;
         if (at == cut)
             return block;

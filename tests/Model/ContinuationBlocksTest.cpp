@@ -150,8 +150,14 @@ qsizetype finderCutPosition(QStringView line, qsizetype from)
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
         if (at == window.size() && from + at < line.size())
             break;
-        // The finder's word is not taken inside a pair (it gives such boundaries after some scripts).
+        // The finder's word is not taken inside a pair, nor before a mark or a joiner (it gives
+        // such boundaries after some scripts).
         if (window[at - 1].isHighSurrogate() && window[at].isLowSurrogate())
+            continue;
+        const char32_t after = window[at].isHighSurrogate() && at + 1 < window.size() && window[at + 1].isLowSurrogate()
+                ? QChar::surrogateToUcs4(window[at], window[at + 1])
+                : window[at].unicode();
+        if (QChar::isMark(after) || after == 0x200C || after == 0x200D)
             continue;
         lastBoundary = at;
         if (at >= length * 3 / 4 && (window[at - 1] == u' ' || window[at - 1] == u','))
