@@ -233,35 +233,11 @@ int NoteTextDecoder::utf8SequenceLength(QByteArrayView bytes)
     if (bytes.isEmpty())
         return 0;
     const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
-    const quint8 lead = in[0];
-    if (lead < 0x80)
+    if (in[0] < 0x80)
         return 1;
-    int length;
-    char32_t value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((in[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (in[i] & 0x3F);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (overlong || surrogate || value > 0x10FFFF)
-        return 0;
-    return length;
+    char16_t units[2];
+    char16_t *out = units;
+    return decodeSequence(in, in + bytes.size(), out);
 }
 
 std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView bytes)
@@ -270,25 +246,23 @@ std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView 
     text.reserve(bytes.size());
     HugePages::advise(text.data(), text.capacity() * qsizetype(sizeof(char16_t)));
     bool sawMultiByte = false;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const int length = utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i)));
-        if (length == 0) {
-            text.append(QChar(windows1252Character(quint8(bytes[i]))));
-            ++i;
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    const quint8 *const end = in + bytes.size();
+    while (in < end) {
+        if (*in < 0x80) {
+            text.append(QChar(char16_t(*in++)));
             continue;
         }
-        if (length == 1) {
-            text.append(QChar(char16_t(quint8(bytes[i]))));
-        } else {
-            sawMultiByte = true;
-            const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + i;
-            char32_t value = in[0] & (0x7F >> length);
-            for (int k = 1; k < length; ++k)
-                value = (value << 6) | (in[k] & 0x3F);
-            text.append(QChar::fromUcs4(value));
+        char16_t units[2];
+        char16_t *out = units;
+        const int length = decodeSequence(in, end, out);
+        if (length == 0) {
+            text.append(QChar(windows1252Character(*in++)));
+            continue;
         }
-        i += length;
+        sawMultiByte = true;
+        text.append(reinterpret_cast<const QChar *>(units), out - units);
+        in += length;
     }
     if (!sawMultiByte)
         return std::nullopt;
