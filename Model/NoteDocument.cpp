@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -33,17 +34,21 @@ constexpr std::array<std::pair<char16_t, char16_t>, 3> standIns = {{
 // where fileText is; returns the end of what it wrote.
 char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
 {
-    for (qsizetype i = 0; i < fileText.size(); ++i) {
-        const QChar c = fileText[i];
-        if (c != u'\n' && c != u'\r') {
-            *out++ = c.unicode();
-            continue;
-        }
-        if (c == u'\r' && i + 1 < fileText.size() && fileText[i + 1] == u'\n')
-            ++i;
+    // Only a CR changes anything, and most files have none: the runs between them are moved
+    // whole, found by Qt's vectorised search.
+    const char16_t *const in = fileText.utf16();
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype cr = fileText.indexOf(u'\r', i);
+        const qsizetype runEnd = cr < 0 ? fileText.size() : cr;
+        if (runEnd > i && out != in + i)
+            std::memmove(out, in + i, size_t(runEnd - i) * sizeof(char16_t));
+        out += runEnd - i;
+        if (cr < 0)
+            return out;
         *out++ = u'\n';
+        i = cr + 1 < fileText.size() && in[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
-    return out;
 }
 
 // What one insertion puts in while building by slices: small enough to check the slice's budget
