@@ -332,6 +332,18 @@ void NoteDocument::awaitText()
     m_head.reset();
 }
 
+void NoteDocument::setHasHeldInput(bool held)
+{
+    if (std::exchange(m_heldInput, held) && !held)
+        Q_EMIT heldInputPlayed();
+}
+
+void NoteDocument::playHeldInput()
+{
+    if (m_heldInput && isComplete())
+        Q_EMIT heldInputDue();
+}
+
 NoteText NoteDocument::pendingText() const
 {
     return m_pending ? *m_pending : NoteText();
@@ -408,7 +420,6 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
 
 void NoteDocument::finishBuilding()
 {
-    m_heldInput = false;
     // The document holds the text it was built from: saves start from it.
     if (m_pending)
         startTrackingFrom(*m_pending);

@@ -79,9 +79,11 @@ public:
     // they begin its text, else starts again; awaitText() takes them away.
     void showHead(const NoteText &head);
     // Whether a view holds keys typed while the text arrives; they go in, and make the note
-    // dirty, once it is complete. Cleared then.
+    // dirty, once it is complete, a few at a time. Cleared by the view when the last is in.
     bool hasHeldInput() const { return m_heldInput; }
-    void setHasHeldInput(bool held) { m_heldInput = held; }
+    void setHasHeldInput(bool held);
+    // Asks the view to put every key it holds in now (a quit saves them); only once complete.
+    void playHeldInput();
     // Longer texts are put in a slice at a time: inserting 32 MiB at once held the window for
     // about 3 s (Qt makes one block per line); this much takes about 25 ms.
     static constexpr qsizetype sliceBuildLength = 256 * 1024;
@@ -178,6 +180,10 @@ Q_SIGNALS:
     void textReplaced();
     // The last slice of a text put in by buildFrom() has arrived; edits may start.
     void completed();
+    // See playHeldInput().
+    void heldInputDue();
+    // The last key held while the text arrived is in the text.
+    void heldInputPlayed();
     // The text the document waited for (awaitText()) has started to arrive. A view made on the
     // empty document had its cursor there, where the text went in: it belongs at the start.
     void awaitedTextArrived();

@@ -258,8 +258,10 @@ bool NotesStore::saveAll()
         if (!waiting || !waiting->hasHeldInput())
             continue;
         ensureLoaded(note);
-        if (NoteDocument *document = note->builtDocument())
+        if (NoteDocument *document = note->builtDocument()) {
             document->complete();
+            document->playHeldInput();
+        }
     }
     for (NoteItem *note : notes) {
         if (note->isDirty() && !save(note))

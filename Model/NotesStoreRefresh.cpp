@@ -394,7 +394,7 @@ void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
     // in once it is all there, never into another program's text put in meanwhile. When they
     // change nothing, the file is looked at again then.
     if (NoteDocument *document = note->builtDocument(); document && document->hasHeldInput()) {
-        connect(document, &NoteDocument::completed, this, &NotesStore::scheduleRefresh, Qt::SingleShotConnection);
+        connect(document, &NoteDocument::heldInputPlayed, this, &NotesStore::scheduleRefresh, Qt::SingleShotConnection);
         return;
     }
     if (!note->isLoaded()) {

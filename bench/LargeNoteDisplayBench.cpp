@@ -7,6 +7,8 @@
 // block. Built only with the widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
 #include "QuietBenchPlatform.h"
+#include "LargeNoteFolder.h"
+#include "ThreadCpuTime.h"
 #include "Model/AppSettings.h"
 #include "Model/DesktopPlatform.h"
 #include "Model/NoteDocument.h"
@@ -28,19 +30,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 
 namespace {
-
-// The main thread's CPU time: on a loaded machine the wall clock between two turns also counts
-// the time the thread waited for a core.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 const NoteText &largeText()
 {
@@ -96,16 +88,7 @@ static void firstDisplay(benchmark::State &state, const QByteArray &content, con
         return;
     }
     QTemporaryDir home;
-    const QString notes = home.path() + QStringLiteral("/notes");
-    QDir().mkpath(notes);
-    {
-        QFile big(notes + QLatin1Char('/') + fileName);
-        big.open(QIODevice::WriteOnly);
-        big.write(content);
-        QFile small(notes + QStringLiteral("/Piccola.txt"));
-        small.open(QIODevice::WriteOnly);
-        small.write("Una nota breve.\n");
-    }
+    const QString notes = writeLargeNoteFolder(home.path(), fileName, content);
     AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
     settings.setNotesDirectory(notes);
     QuietBenchPlatform platform;

@@ -64,8 +64,17 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             weakDocument->setHasHeldInput(true);
     });
     connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });
-    // The view shows the document's text: it must go before the text does.
     QPointer<EditorCoordinator> coordinator = this;
+    // The keys held are all in: the find bar's query is searched for in the text they made.
+    connect(view, &ZoomableTextView::heldKeysPlayed, view, [coordinator, weakDocument, view] {
+        if (weakDocument)
+            weakDocument->setHasHeldInput(false);
+        if (coordinator && view == coordinator->m_currentView && coordinator->m_find && coordinator->m_find->isVisible())
+            coordinator->m_find->search();
+    });
+    // A quit saves them now.
+    connect(document, &NoteDocument::heldInputDue, view, &ZoomableTextView::playHeldKeysNow);
+    // The view shows the document's text: it must go before the text does.
     connect(document, &QObject::destroyed, view, [coordinator, view] {
         if (coordinator)
             coordinator->documentDestroyed(view);
@@ -90,18 +99,20 @@ void EditorCoordinator::documentDestroyed(ZoomableTextView *view)
 
 void EditorCoordinator::documentCompleted(ZoomableTextView *view)
 {
-    if (view == m_currentView && m_document) {
-        if (m_isActive)
-            view->setReadOnly(false);
-        // Found and coloured while part of the text was there.
-        view->setHighlightedLanguage(std::nullopt);
-        const std::optional<SyntaxLanguage> language = languageOfItem();
-        if (language)
-            highlightSyntax(language, view);
-        if (m_find && m_find->isVisible())
-            m_find->search();
-    }
+    const bool shown = view == m_currentView && m_document;
+    if (shown && m_isActive)
+        view->setReadOnly(false);
     view->setHoldingKeys(false);
+    if (!shown)
+        return;
+    // Found and coloured while part of the text was there.
+    view->setHighlightedLanguage(std::nullopt);
+    const std::optional<SyntaxLanguage> language = languageOfItem();
+    if (language)
+        highlightSyntax(language, view);
+    // With keys still to play, the query is searched for once they are all in.
+    if (m_find && m_find->isVisible() && !view->isHoldingKeys())
+        m_find->search();
 }
 
 void EditorCoordinator::update(const EditorView::State &state)
@@ -249,7 +260,10 @@ void EditorCoordinator::documentEdited()
     // the editor adds only what it alone knows: that this edit was a paste into an empty note.
     if (detectFormat)
         m_store->textDidChange(m_item, m_document, true);
-    if (m_find && m_find->isVisible())
+    // Keys held while the text arrived are searched for once they are all in, not after each:
+    // a search reads the whole text, and in a note of 32 MiB each played key cost a quarter of
+    // a second.
+    if (m_find && m_find->isVisible() && !(m_currentView && m_currentView->isHoldingKeys()))
         m_find->search();
     scheduleHighlight(highlightDelayAfterEdit);
 }

@@ -14,9 +14,11 @@
 #include <QNativeGestureEvent>
 #include <QPlainTextDocumentLayout>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -275,7 +277,7 @@ bool ZoomableTextView::event(QEvent *event)
 {
     // An editable view takes its own keys before the menus do; a view holding keys takes those
     // it will hold, so that they keep their order. Shortcuts go to the menus at once.
-    if (event->type() == QEvent::ShortcutOverride && m_holdingKeys) {
+    if (event->type() == QEvent::ShortcutOverride && m_holdingKeys && !m_playingHeldKey) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (isEditorKey(key) && heldWhileArriving(key, !m_heldKeys.empty())) {
             event->accept();
@@ -347,24 +349,66 @@ void ZoomableTextView::wheelEvent(QWheelEvent *event)
 
 void ZoomableTextView::setHoldingKeys(bool hold)
 {
-    m_holdingKeys = hold;
-    if (hold || m_heldKeys.empty())
+    m_textArriving = hold;
+    if (hold) {
+        m_holdingKeys = true;
         return;
-    const std::vector<std::unique_ptr<QEvent>> held = std::exchange(m_heldKeys, {});
+    }
+    if (m_heldKeys.empty()) {
+        m_holdingKeys = false;
+        return;
+    }
+    // From the next turn: the one that put the last slice in has had its share. Each key costs
+    // what a key typed costs; a burst of them played in one turn held the window as long as
+    // all of them together.
+    if (!m_playTimer) {
+        m_playTimer = new QTimer(this);
+        m_playTimer->setSingleShot(true);
+        m_playTimer->setInterval(0);
+        connect(m_playTimer, &QTimer::timeout, this, [this] { playHeldKeys(playBudget); });
+    }
+    m_playTimer->start();
+}
+
+void ZoomableTextView::playHeldKeysNow()
+{
+    playHeldKeys(std::nullopt);
+}
+
+void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> budget)
+{
+    if (m_textArriving || m_playingHeldKey || !m_holdingKeys)
+        return;
+    if (m_playTimer)
+        m_playTimer->stop();
+    QElapsedTimer clock;
+    clock.start();
     const bool wasReadOnly = isReadOnly();
     setReadOnly(false);
-    for (const std::unique_ptr<QEvent> &event : held) {
+    // At least one key a turn, whatever the budget.
+    do {
+        if (m_heldKeys.empty())
+            break;
+        const std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
+        m_heldKeys.pop_front();
+        const QScopedValueRollback playing(m_playingHeldKey, true);
         if (event->type() == QEvent::KeyPress)
             keyPressEvent(static_cast<QKeyEvent *>(event.get()));
         else
             inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
-    }
+    } while (!budget || clock.elapsed() < budget->count());
     setReadOnly(wasReadOnly);
+    if (!m_heldKeys.empty()) {
+        m_playTimer->start();
+        return;
+    }
+    m_holdingKeys = false;
+    Q_EMIT heldKeysPlayed();
 }
 
 bool ZoomableTextView::hold(const QEvent *event)
 {
-    if (!m_holdingKeys)
+    if (!m_holdingKeys || m_playingHeldKey)
         return false;
     if (event->type() == QEvent::KeyPress) {
         if (m_heldKeys.empty() && !heldWhileArriving(static_cast<const QKeyEvent *>(event), false))

@@ -17,11 +17,14 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class ContinuationBlocks;
+class QTimer;
 
 class ZoomableTextView final : public QPlainTextEdit
 {
@@ -72,10 +75,16 @@ public:
 
     // While its document is still arriving (NoteDocument::buildFrom) the view is read-only, and
     // it keeps the editor's keys typed into it, those that only move included; releasing them
-    // plays them in order into the then complete text, as if typed now. Shortcuts (Ctrl+Q) are
-    // never kept from the menus and the key monitor.
+    // plays them in order into the then complete text, as if typed now, a share of an event-loop
+    // turn at a time (playBudget) from the next turn on: keys typed meanwhile go behind them.
+    // Shortcuts (Ctrl+Q) are never kept from the menus and the key monitor.
     void setHoldingKeys(bool hold);
+    // Whether keys are kept: while the text arrives, and until the last key kept is played.
     bool isHoldingKeys() const { return m_holdingKeys; }
+    // Plays every key kept at once, now, when the text is all there (quitting saves them).
+    void playHeldKeysNow();
+    // A turn's share of playing kept keys, as for the slices of a text arriving.
+    static constexpr std::chrono::milliseconds playBudget{8};
 
     // The selection as a UTF-16 range.
     TextRange selectedRange() const;
@@ -93,6 +102,8 @@ Q_SIGNALS:
     void aboutToInsert(QStringView text);
     // The view started holding keys for its document (see setHoldingKeys()).
     void holdingInputStarted();
+    // The last key held was played: the text has every key typed so far.
+    void heldKeysPlayed();
 
 public Q_SLOTS:
     // Cuts the selection, keeping a line whose start it took a line of its own.
@@ -130,6 +141,8 @@ private:
     void paintCutMarks(QWidget *marks);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
+    // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
+    void playHeldKeys(std::optional<std::chrono::milliseconds> budget);
 
     std::optional<bool> m_appliedWrap;
     std::optional<SyntaxLanguage> m_highlightedLanguage;
@@ -139,7 +152,12 @@ private:
     BackgroundWork m_colouring{this};
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
-    std::vector<std::unique_ptr<QEvent>> m_heldKeys;
+    // The text is still arriving: held keys wait for it.
+    bool m_textArriving = false;
+    // A held key is being played: it is handled, not held again.
+    bool m_playingHeldKey = false;
+    std::deque<std::unique_ptr<QEvent>> m_heldKeys;
+    QTimer *m_playTimer = nullptr;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;

@@ -2,12 +2,14 @@
 // there at once, and no key typed meanwhile is lost or lands in another note, whatever happens
 // before the text is all in (another note shown, the file changed, quitting).
 #include "tests/support/DetailViewFixture.h"
+#include "Views/Detail/Find/FindController.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -61,10 +63,15 @@ protected:
         show();
     }
 
+    // Until the whole text is in, and the keys held meanwhile with it.
     bool waitUntilComplete(NoteItem *item)
     {
-        return QTest::qWaitFor([item] { return item->builtDocument() && item->builtDocument()->isComplete(); },
-                               20000);
+        return QTest::qWaitFor(
+                [item] {
+                    const NoteDocument *document = item->builtDocument();
+                    return document && document->isComplete() && !document->hasHeldInput();
+                },
+                20000);
     }
 };
 
@@ -115,6 +122,34 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     while (text->document()->isUndoAvailable())
         text->undo();
     EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+// Keys held while the text arrives go in once it is there, each as if typed then, and the find
+// bar's query is searched for once after them all: a search reads the whole text, and searching
+// after each played key froze the window for seconds when a dozen went into a note of 32 MiB.
+// A key typed as the text completes, before the held ones are in, goes in after them.
+TEST_F(LargeNoteDisplayTest, HeldKeysGoInBeforeLaterOnesAndAreSearchedForOnce)
+{
+    FindController find(store.get(), [this] { return view->currentTextView(); });
+    view->setFindController(&find);
+    find.show(false);
+    find.setQuery(QStringLiteral("Z"));
+    select(QStringLiteral("Grande"));
+    ZoomableTextView *text = textView();
+    ASSERT_FALSE(grande()->builtDocument()->isComplete());
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("ZZZ"));
+    std::vector<qsizetype> counts;
+    QObject::connect(&find, &FindController::resultsChanged, text, [&] {
+        if (counts.empty() || counts.back() != find.matchCount())
+            counts.push_back(find.matchCount());
+    });
+    QObject::connect(grande()->builtDocument(), &NoteDocument::completed, text,
+                     [text] { QTest::keyClicks(text, QStringLiteral("Y")); });
+
+    ASSERT_TRUE(waitUntilComplete(grande()));
+    EXPECT_TRUE(grande()->plainText().startsWith(QStringLiteral("ZZZYriga 0 di un appunto lungo\n")));
+    EXPECT_EQ(counts, std::vector<qsizetype>{3});
 }
 
 // A long one-line note (minified JSON) arriving, clicked into and typed into at once, wrapped
