@@ -1,12 +1,17 @@
 // Any bytes decode to a text, never longer than the bytes, and well-formed UTF-8 decodes to
 // exactly its own text. Narrowing in place succeeds for exactly the bytes that decode as UTF-8
-// to Latin-1 text, and gives that text; other bytes it leaves alone.
+// to Latin-1 text, and gives that text; other bytes it leaves alone. The other way, the same
+// bytes taken as UTF-16 units, lone surrogates and all, are written as UTF-8 exactly as one
+// conversion by Qt writes them once every lone surrogate is U+FFFD.
 #include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
+#include <QList>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -29,6 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (NoteTextDecoder::narrowLatin1Utf8(narrowed) != latin1Utf8)
         std::abort();
     if (latin1Utf8 ? QString::fromLatin1(narrowed) != text : narrowed != bytes)
+        std::abort();
+
+    QString units(qsizetype(size / 2), Qt::Uninitialized);
+    std::memcpy(units.data(), data, size / 2 * 2);
+    // Not at the start: a leading U+FEFF is written with a byte-order mark before it.
+    units.prepend(u'#');
+    // Qt's own UTF-32 replaces every lone surrogate with U+FFFD.
+    const QList<uint> points = units.toUcs4();
+    const QString sound = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+    if (NoteTextEncoder::encode(units, {}).bytes != sound.toUtf8())
         std::abort();
     return 0;
 }

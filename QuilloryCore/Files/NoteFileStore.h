@@ -166,8 +166,9 @@ public:
     friend bool operator==(const NoteFileStore &, const NoteFileStore &) = default;
 
 private:
-    // The file's bytes in an encoding, the one asked for or UTF-8 where it cannot hold the text.
-    using Encode = std::function<NoteTextEncoder::Result(const NoteTextEncoding &encoding)>;
+    // Hands the file's bytes in an encoding to the sink as it makes them, and returns the
+    // encoding they are in: the one asked for, or UTF-8 where it cannot hold the text.
+    using Encode = std::function<NoteTextEncoding(const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink)>;
     Saved saveEncoded(const Encode &encode, const QString &url, const Replacing &replacing) const;
     // The notes of one directory, in listing order.
     Expected<QList<NoteFileInfo>, NoteFileStoreFailure> notesIn(const QString &path) const;
