@@ -98,13 +98,24 @@ NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url
         url, replacing);
 }
 
-NoteFileStore::Saved NoteFileStore::saveLatin1(const QByteArray &latin1Text, const QString &url,
-                                               const Replacing &replacing,
+NoteFileStore::Saved NoteFileStore::saveDocumentText(const QString &documentText, QLatin1StringView lineEnd,
+                                                     const QString &url, const Replacing &replacing,
+                                                     const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
+{
+    return saveEncoded(
+        [&](const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink) {
+            return NoteTextEncoder::encodeDocumentTo(documentText, lineEnd, encoding, untouched, sink);
+        },
+        url, replacing);
+}
+
+NoteFileStore::Saved NoteFileStore::saveLatin1(const QByteArray &latin1DocumentText, QLatin1StringView lineEnd,
+                                               const QString &url, const Replacing &replacing,
                                                const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
     return saveEncoded(
         [&](const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink) {
-            return NoteTextEncoder::encodeLatin1To(latin1Text, encoding, untouched, sink);
+            return NoteTextEncoder::encodeLatin1DocumentTo(latin1DocumentText, lineEnd, encoding, untouched, sink);
         },
         url, replacing);
 }

@@ -16,11 +16,16 @@ namespace {
 using Kind = NoteTextEncoding::Kind;
 using Sink = NoteTextEncoder::Sink;
 
+// The line end of a document's text, which needs no change in a file whose lines end as it does.
+constexpr QLatin1StringView lineFeed("\n");
+
 // Writes the UTF-8 of the units [in, end) at out, which has room for three bytes a unit, and
-// returns where it ends. A surrogate without its other half, which no encoding can hold, becomes
-// U+FFFD (Qt's own conversion would write "?"); a high one at end counts as such, so a range
-// never ends between the halves of a pair unless the text does.
-char *utf8Into(char *out, const char16_t *in, const char16_t *const end)
+// returns where it ends; with convertingLineEnds, every "\n" is written as lineEnd (at most two
+// characters). A surrogate without its other half, which no encoding can hold, becomes U+FFFD
+// (Qt's own conversion would write "?"); a high one at end counts as such, so a range never
+// ends between the halves of a pair unless the text does.
+template<bool convertingLineEnds>
+char *utf8Into(char *out, const char16_t *in, const char16_t *const end, QLatin1StringView lineEnd)
 {
     while (in < end) {
         const char16_t *blockEnd = end;
@@ -28,11 +33,15 @@ char *utf8Into(char *out, const char16_t *in, const char16_t *const end)
         // ASCII, most of a note, sixteen units at a time; a block holding anything else goes
         // unit by unit.
         const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i newLine = _mm_set1_epi16(short(u'\n'));
         for (; end - in >= 16; in += 16, out += 16) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8));
             const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), beyondAscii);
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            if (convertingLineEnds
+                && _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(low, newLine), _mm_cmpeq_epi16(high, newLine))) != 0)
                 break;
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(low, high));
         }
@@ -40,7 +49,10 @@ char *utf8Into(char *out, const char16_t *in, const char16_t *const end)
 #endif
         while (in < blockEnd) {
             const char16_t unit = *in++;
-            if (unit < 0x80) {
+            if (convertingLineEnds && unit == u'\n') {
+                std::memcpy(out, lineEnd.data(), size_t(lineEnd.size()));
+                out += lineEnd.size();
+            } else if (unit < 0x80) {
                 *out++ = char(unit);
             } else if (unit < 0x800) {
                 *out++ = char(0xC0 | (unit >> 6));
@@ -62,16 +74,23 @@ char *utf8Into(char *out, const char16_t *in, const char16_t *const end)
     return out;
 }
 
+char *utf8Into(char *out, const char16_t *in, const char16_t *end, QLatin1StringView lineEnd)
+{
+    Q_ASSERT(lineEnd.size() >= 1 && lineEnd.size() <= 2);
+    return lineEnd == lineFeed ? utf8Into<false>(out, in, end, lineEnd) : utf8Into<true>(out, in, end, lineEnd);
+}
+
 void appendUtf8(QByteArray &bytes, QStringView text)
 {
     const qsizetype start = bytes.size();
     bytes.resize(start + 3 * text.size());
-    char *const end = utf8Into(bytes.data() + start, text.utf16(), text.utf16() + text.size());
+    char *const end = utf8Into(bytes.data() + start, text.utf16(), text.utf16() + text.size(), lineFeed);
     bytes.truncate(end - bytes.constData());
 }
 
-// The text in UTF-8, handed to sink a piece at a time; false when sink stopped it.
-bool utf8Pieces(QStringView text, const Sink &sink)
+// The text in UTF-8 with lineEnd for each "\n", handed to sink a piece at a time; false when
+// sink stopped it.
+bool utf8Pieces(QStringView text, QLatin1StringView lineEnd, const Sink &sink)
 {
     const char16_t *at = text.utf16();
     const char16_t *const end = at + text.size();
@@ -83,12 +102,26 @@ bool utf8Pieces(QStringView text, const Sink &sink)
         // Never between the halves of a pair: the high one goes with the next piece.
         if (pieceEnd < end && QChar::isHighSurrogate(pieceEnd[-1]))
             --pieceEnd;
-        const char *const written = utf8Into(room.data(), at, pieceEnd);
+        const char *const written = utf8Into(room.data(), at, pieceEnd, lineEnd);
         if (!sink(QByteArrayView(room.constData(), written - room.constData())))
             return false;
         at = pieceEnd;
     }
     return true;
+}
+
+// The text with lineEnd in place of every "\n", whole.
+QString inFileForm(QStringView documentText, QLatin1StringView lineEnd)
+{
+    QString text;
+    text.reserve(documentText.size() + (lineEnd.size() - 1) * documentText.count(u'\n'));
+    qsizetype start = 0;
+    for (qsizetype end; (end = documentText.indexOf(u'\n', start)) >= 0; start = end + 1) {
+        text.append(documentText.sliced(start, end - start));
+        text.append(lineEnd);
+    }
+    text.append(documentText.sliced(start));
+    return text;
 }
 
 QByteArray utf8Of(QStringView text)
@@ -267,16 +300,17 @@ bool readsAsWindows1252(QByteArrayView bytes)
     return true;
 }
 
-// The text in UTF-8, handed to sink. One that begins with U+FEFF gets a byte-order mark before
-// it: the decoder drops one leading mark, and the character would be lost.
-NoteTextEncoding plainUtf8To(QStringView text, const Sink &sink)
+// The text in UTF-8 with lineEnd for each "\n", handed to sink. One that begins with U+FEFF gets
+// a byte-order mark before it: the decoder drops one leading mark, and the character would be
+// lost.
+NoteTextEncoding plainUtf8To(QStringView text, QLatin1StringView lineEnd, const Sink &sink)
 {
     if (!text.startsWith(QChar(0xFEFF))) {
-        utf8Pieces(text, sink);
+        utf8Pieces(text, lineEnd, sink);
         return {Kind::utf8, {}};
     }
     if (sink(utf8Mark))
-        utf8Pieces(text, sink);
+        utf8Pieces(text, lineEnd, sink);
     return {Kind::utf8WithByteOrderMark, {}};
 }
 
@@ -286,36 +320,46 @@ const char *nextNonAscii(const char *from, const char *end)
     return from + NoteTextDecoder::asciiLength(QByteArrayView(from, end - from));
 }
 
-// A Latin-1 text in UTF-8, handed to sink a piece at a time: a piece of ASCII goes as it is,
-// from the text's own bytes; in any other, every character beyond ASCII takes the two bytes C2
-// or C3 and its continuation.
-void utf8PiecesOfLatin1(const QByteArray &latin1, const Sink &sink)
+// A Latin-1 text in UTF-8 with lineEnd for each "\n", handed to sink a piece at a time. With
+// "\n" line ends a piece of ASCII goes as it is, from the text's own bytes, and in any other
+// every character beyond ASCII takes the two bytes C2 or C3 and its continuation; with other
+// line ends each piece is widened to UTF-16 first, which costs little in the cache.
+void utf8PiecesOfLatin1(const QByteArray &latin1, QLatin1StringView lineEnd, const Sink &sink)
 {
     const char *at = latin1.constData();
     const char *const end = at + latin1.size();
     QByteArray room;
+    QString wide;
     while (at < end) {
         const char *const pieceEnd = end - at > NoteTextEncoder::pieceLength ? at + NoteTextEncoder::pieceLength : end;
-        const char *run = nextNonAscii(at, pieceEnd);
-        if (run == pieceEnd) {
-            if (!sink(QByteArrayView(at, pieceEnd - at)))
-                return;
-            at = pieceEnd;
-            continue;
-        }
         if (room.isEmpty())
-            room.resize(2 * NoteTextEncoder::pieceLength);
+            room.resize(3 * std::min(latin1.size(), NoteTextEncoder::pieceLength));
         char *out = room.data();
-        for (;;) {
-            std::memcpy(out, at, size_t(run - at));
-            out += run - at;
-            if (run == pieceEnd)
-                break;
-            const auto character = quint8(*run);
-            *out++ = char(0xC0 | (character >> 6));
-            *out++ = char(0x80 | (character & 0x3F));
-            at = run + 1;
-            run = nextNonAscii(at, pieceEnd);
+        if (lineEnd != lineFeed) {
+            wide.resize(pieceEnd - at);
+            char16_t *const units = reinterpret_cast<char16_t *>(wide.data());
+            for (qsizetype i = 0; i < pieceEnd - at; ++i)
+                units[i] = uchar(at[i]);
+            out = utf8Into(out, units, units + wide.size(), lineEnd);
+        } else {
+            const char *run = nextNonAscii(at, pieceEnd);
+            if (run == pieceEnd) {
+                if (!sink(QByteArrayView(at, pieceEnd - at)))
+                    return;
+                at = pieceEnd;
+                continue;
+            }
+            for (;;) {
+                std::memcpy(out, at, size_t(run - at));
+                out += run - at;
+                if (run == pieceEnd)
+                    break;
+                const auto character = quint8(*run);
+                *out++ = char(0xC0 | (character >> 6));
+                *out++ = char(0x80 | (character & 0x3F));
+                at = run + 1;
+                run = nextNonAscii(at, pieceEnd);
+            }
         }
         if (!sink(QByteArrayView(room.constData(), out - room.constData())))
             return;
@@ -345,25 +389,27 @@ NoteTextEncoder::Result NoteTextEncoder::encodeLatin1(const QByteArray &latin1, 
                                                       const std::optional<UntouchedLines> &untouched)
 {
     QByteArray bytes;
-    NoteTextEncoding written = encodeLatin1To(latin1, encoding, untouched, appendingTo(bytes));
+    NoteTextEncoding written = encodeLatin1DocumentTo(latin1, lineFeed, encoding, untouched, appendingTo(bytes));
     return {std::move(bytes), std::move(written)};
 }
 
-NoteTextEncoding NoteTextEncoder::encodeLatin1To(const QByteArray &latin1, const NoteTextEncoding &encoding,
-                                                 const std::optional<UntouchedLines> &untouched, const Sink &sink)
+NoteTextEncoding NoteTextEncoder::encodeLatin1DocumentTo(const QByteArray &latin1DocumentText, QLatin1StringView lineEnd,
+                                                         const NoteTextEncoding &encoding,
+                                                         const std::optional<UntouchedLines> &untouched,
+                                                         const Sink &sink)
 {
     // No Latin-1 character is a surrogate or U+FEFF, so UTF-8 needs none of encode()'s care;
     // the other encodings are rare enough to go through it.
     switch (encoding.kind) {
     case Kind::utf8:
-        utf8PiecesOfLatin1(latin1, sink);
+        utf8PiecesOfLatin1(latin1DocumentText, lineEnd, sink);
         return encoding;
     case Kind::utf8WithByteOrderMark:
         if (sink(utf8Mark))
-            utf8PiecesOfLatin1(latin1, sink);
+            utf8PiecesOfLatin1(latin1DocumentText, lineEnd, sink);
         return encoding;
     default:
-        return encodeTo(QString::fromLatin1(latin1), encoding, untouched, sink);
+        return encodeDocumentTo(QString::fromLatin1(latin1DocumentText), lineEnd, encoding, untouched, sink);
     }
 }
 
@@ -386,6 +432,25 @@ NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteText
     return {std::move(bytes), std::move(written)};
 }
 
+NoteTextEncoding NoteTextEncoder::encodeDocumentTo(QStringView documentText, QLatin1StringView lineEnd,
+                                                   const NoteTextEncoding &encoding,
+                                                   const std::optional<UntouchedLines> &untouched, const Sink &sink)
+{
+    switch (encoding.kind) {
+    case Kind::utf8:
+        return plainUtf8To(documentText, lineEnd, sink);
+    case Kind::utf8WithByteOrderMark:
+        if (sink(utf8Mark))
+            utf8Pieces(documentText, lineEnd, sink);
+        return encoding;
+    default:
+        // The others are made whole, from the text as the file holds it.
+        if (lineEnd == lineFeed)
+            return encodeTo(documentText, encoding, untouched, sink);
+        return encodeTo(inFileForm(documentText, lineEnd), encoding, untouched, sink);
+    }
+}
+
 NoteTextEncoding NoteTextEncoder::encodeTo(QStringView text, const NoteTextEncoding &encoding,
                                            const std::optional<UntouchedLines> &untouched, const Sink &sink)
 {
@@ -394,7 +459,7 @@ NoteTextEncoding NoteTextEncoder::encodeTo(QStringView text, const NoteTextEncod
         break;
     case Kind::utf8WithByteOrderMark:
         if (sink(utf8Mark))
-            utf8Pieces(text, sink);
+            utf8Pieces(text, lineFeed, sink);
         return encoding;
     case Kind::utf16LittleEndian:
     case Kind::utf16BigEndian:
@@ -412,5 +477,5 @@ NoteTextEncoding NoteTextEncoder::encodeTo(QStringView text, const NoteTextEncod
         return handedOn({std::move(bytes), {Kind::utf8, {}}}, sink);
     }
     }
-    return plainUtf8To(text, sink);
+    return plainUtf8To(text, lineFeed, sink);
 }

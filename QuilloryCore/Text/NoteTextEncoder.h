@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QStringView>
 #include <functional>
 #include <optional>
@@ -46,13 +47,21 @@ struct NoteTextEncoder final
     // encoding they are in.
     static NoteTextEncoding encodeTo(QStringView text, const NoteTextEncoding &encoding,
                                      const std::optional<UntouchedLines> &untouched, const Sink &sink);
+    // The same for a note's text as a document holds it, every line ending in "\n", written with
+    // lineEnd ("\n", "\r\n" or "\r") at the end of each line: in UTF-8 the line ends go in as
+    // the pieces are made, with no copy of the whole text in its file's form.
+    static NoteTextEncoding encodeDocumentTo(QStringView documentText, QLatin1StringView lineEnd,
+                                             const NoteTextEncoding &encoding,
+                                             const std::optional<UntouchedLines> &untouched, const Sink &sink);
     // The same for a text of Latin-1 characters, one byte each, with no UTF-16 copy of it: a
-    // 32 MiB note is saved half a second after every pause in the typing. In UTF-8, a stretch
-    // with no character beyond ASCII is handed on from the text's own bytes, not copied.
+    // 32 MiB note is saved half a second after every pause in the typing. In UTF-8 with "\n"
+    // line ends, a stretch with no character beyond ASCII is handed on from the text's own
+    // bytes, not copied.
     static Result encodeLatin1(const QByteArray &latin1, const NoteTextEncoding &encoding,
                                const std::optional<UntouchedLines> &untouched = std::nullopt);
-    static NoteTextEncoding encodeLatin1To(const QByteArray &latin1, const NoteTextEncoding &encoding,
-                                           const std::optional<UntouchedLines> &untouched, const Sink &sink);
+    static NoteTextEncoding encodeLatin1DocumentTo(const QByteArray &latin1DocumentText, QLatin1StringView lineEnd,
+                                                   const NoteTextEncoding &encoding,
+                                                   const std::optional<UntouchedLines> &untouched, const Sink &sink);
 
     // The Windows-1252 byte of a character, or none when the code page has no byte for it.
     static std::optional<quint8> windows1252Byte(char16_t character);

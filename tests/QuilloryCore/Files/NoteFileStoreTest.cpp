@@ -231,8 +231,15 @@ TEST_F(NoteFileStoreTest, ALongNoteWrittenInPiecesHoldsItsWholeTextAndTheDigestI
     } cases[] = {
         {"write", [&] { return store.write(wide, path); }, NoteTextEncoder::encode(wide, {}).bytes},
         {"save", [&] { return store.save(wide, path, replacing).written; }, NoteTextEncoder::encode(wide, {}).bytes},
-        {"save of a Latin-1 text", [&] { return store.saveLatin1(latin1, path, replacing).written; },
+        {"save of a Latin-1 text", [&] { return store.saveLatin1(latin1, QLatin1StringView("\n"), path, replacing).written; },
          QString::fromLatin1(latin1).toUtf8()},
+        // A document's text with its file's own line ends put in on the way.
+        {"save of a text with CRLF line ends",
+         [&] { return store.saveDocumentText(wide, QLatin1StringView("\r\n"), path, replacing).written; },
+         NoteTextEncoder::encode(QString(wide).replace(u'\n', QStringLiteral("\r\n")), {}).bytes},
+        {"save of a Latin-1 text with CR line ends",
+         [&] { return store.saveLatin1(latin1 + "\nfine\n", QLatin1StringView("\r"), path, replacing).written; },
+         QString::fromLatin1(latin1 + "\rfine\r").toUtf8()},
     };
     for (const auto &c : cases) {
         // Each save replaces the file its predecessor wrote.

@@ -301,7 +301,8 @@ TEST(NoteTextEncoding, ALatin1TextGivesTheBytesOfItsUtf16Form)
     const QByteArray ascii(3 * NoteTextEncoder::pieceLength + 5, 'z');
     QByteArray handed;
     bool ownBytes = true;
-    NoteTextEncoder::encodeLatin1To(ascii, {Kind::utf8, {}}, std::nullopt, [&](QByteArrayView piece) {
+    NoteTextEncoder::encodeLatin1DocumentTo(ascii, QLatin1StringView("\n"), {Kind::utf8, {}}, std::nullopt,
+                                            [&](QByteArrayView piece) {
         ownBytes = ownBytes && piece.data() >= ascii.constData()
             && piece.data() + piece.size() <= ascii.constData() + ascii.size();
         handed += piece;
@@ -309,6 +310,55 @@ TEST(NoteTextEncoding, ALatin1TextGivesTheBytesOfItsUtf16Form)
     });
     EXPECT_TRUE(ownBytes);
     EXPECT_TRUE(handed == ascii);
+}
+
+// A note's text is saved as its document holds it, each line ending in "\n", and the file's own
+// line ends go in as it is written: the bytes are those of the text in its file's form, in
+// every encoding, from UTF-16 and from one byte per character alike.
+TEST(NoteTextEncoding, ADocumentsTextIsWrittenWithItsFilesLineEnds)
+{
+    const QString longWide = QStringLiteral("riga 😀 “€”\n").repeated(NoteTextEncoder::pieceLength / 5);
+    const QByteArray longLatin1 = QByteArray("citt\xE0 \xE8\n\n").repeated(NoteTextEncoder::pieceLength / 4);
+    const QList<QString> texts = {
+        QString(),
+        QStringLiteral("\n"),
+        QStringLiteral("una\ndue\n\ntre"),
+        QStringLiteral("\uFEFFcon il segno\n"),
+        QStringLiteral("caffè\n😀\n") + QChar(0xD83D) + QStringLiteral("\nun\rritorno a capo vecchio\n"),
+        // Sixteen characters and more between line ends, and line ends in every place of a run.
+        QStringLiteral("abcdefghijklmnopqrstuvwxyz\n0123456789ABCDEF\n\nx"),
+        longWide,
+        QString::fromLatin1(longLatin1),
+    };
+    const QList<NoteTextEncoding> encodings = {
+        {Kind::utf8, {}},
+        {Kind::utf8WithByteOrderMark, {}},
+        {Kind::windows1252, {}},
+        {Kind::utf16LittleEndian, {}},
+        {Kind::utf8WithStrayBytes, QByteArray("una\r\nd\xE8e\r\n")},
+    };
+    for (const QLatin1StringView lineEnd : {QLatin1StringView("\n"), QLatin1StringView("\r\n"), QLatin1StringView("\r")}) {
+        for (const QString &text : texts) {
+            const QString fileForm = QString(text).replace(u'\n', QString(lineEnd));
+            for (const NoteTextEncoding &encoding : encodings) {
+                const NoteTextEncoder::Result expected = NoteTextEncoder::encode(fileForm, encoding);
+                QByteArray written;
+                const auto append = [&written](QByteArrayView piece) {
+                    written += piece;
+                    return true;
+                };
+                const NoteTextEncoding kind = NoteTextEncoder::encodeDocumentTo(text, lineEnd, encoding, std::nullopt, append);
+                const auto label = [&] { return QStringLiteral("%1 %2 %3").arg(QString(lineEnd).toLatin1().toHex(), text.left(12)).arg(int(encoding.kind)).toStdString(); };
+                EXPECT_TRUE(written == expected.bytes && kind == expected.encoding) << label();
+                if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; }))
+                    continue;
+                written.clear();
+                const NoteTextEncoding latin1Kind =
+                    NoteTextEncoder::encodeLatin1DocumentTo(text.toLatin1(), lineEnd, encoding, std::nullopt, append);
+                EXPECT_TRUE(written == expected.bytes && latin1Kind == expected.encoding) << "Latin-1 " << label();
+            }
+        }
+    }
 }
 
 TEST(NoteTextEncoding, TheStoreWritesANoteBackInTheEncodingItWasReadIn)
