@@ -105,7 +105,11 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     AppDelegate delegate(settingsPath);
     delegate.setFirstSnapshot(std::move(firstSnapshot));
     UnixSignalWatcher unixSignals;
-    QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit);
+    // Queued: the loop may hand out the signal's notifier before input that came in the same
+    // turn (keys typed while the main thread was busy, with a long note's save say), and a quit
+    // there would drop those keys. Queued, it comes after them, and the save at quit has them.
+    QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit,
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate,
                      [&delegate] { delegate.actions()->showMainWindow(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,

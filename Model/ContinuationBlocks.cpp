@@ -50,13 +50,119 @@ std::optional<qsizetype> plainCutPosition(QStringView line, qsizetype from, qsiz
     return std::nullopt;
 }
 
+// Whether the character at a position of text joins the one before it whatever Qt's grapheme
+// finder says there: a pair's second half, a mark, a joiner. The finder calls every position a
+// boundary where it takes a run of emoji or digits for part of an Indic script (which depends on
+// where the text it is given starts), and a cut there drew the mark alone.
+bool joinsPrevious(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isLowSurrogate() && at > 0 && text[at - 1].isHighSurrogate())
+        return true;
+    const char32_t character = c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()
+            ? QChar::surrogateToUcs4(c, text[at + 1])
+            : c.unicode();
+    return QChar::isMark(character) || character == 0x200C || character == 0x200D;
+}
+
 bool isSeparator(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
             || c == endOfFrame;
 }
 
+// Past the blocks an edit touched, cuts are looked at only while the context of one may reach
+// across the block before it, and no further than this many characters: a flag typed into a run
+// of flags megabytes long pairs every flag after it anew, and moving every cut of the run would
+// cost the whole line.
+constexpr qsizetype mendReach = 16 * ContinuationBlocks::chunkLength;
+
+// Whether a block holds a boundary that no cluster's context reaches across: the rules that look
+// back further than one character (flags pair from the start of their run, a joiner joins an
+// emoji after marks) stop at a plain boundary.
+bool hasPlainBoundary(const QTextBlock &block)
+{
+    const QTextDocument *document = block.document();
+    const int end = block.position() + block.length() - 1;
+    if (block.length() > 2 && isPlainBoundary(document->characterAt(end - 2), document->characterAt(end - 1)))
+        return true;
+    const QString text = block.text();
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (isPlainBoundary(text[i - 1], text[i]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// The changes that move cuts: one step with the edit before them in the undo history, the step
+// joined only when a cut moves (a keystroke that moves none merges with the ones before it, as in
+// any line). The end of the stretch to mend is a cursor, so that it follows the moves.
+class ContinuationBlocks::Mending final
+{
+public:
+    Mending(QTextDocument *document, int stretchEnd)
+        : m_document(document)
+        , m_cursor(document)
+        , m_stretchEnd(document)
+    {
+        m_stretchEnd.setPosition(stretchEnd);
+    }
+    ~Mending()
+    {
+        if (m_joined)
+            m_cursor.endEditBlock();
+    }
+    Q_DISABLE_COPY_MOVE(Mending)
+
+    int stretchEnd() const { return m_stretchEnd.position(); }
+
+    // Removes the separator at a document position: the block before it takes in the one after,
+    // and keeps whether it continues a line.
+    void join(int separator)
+    {
+        QTextCursor &cursor = editing();
+        const bool continued = continues(m_document->findBlock(separator));
+        cursor.setPosition(separator);
+        cursor.deleteChar();
+        if (continues(cursor.block()) != continued)
+            cursor.setBlockFormat(blockFormat(cursor.block().blockFormat(), continued));
+        of(m_document).m_stale = true;
+    }
+
+    // Moves the separator at a document position to another one (counted with the separator
+    // still in place); gives the block that starts after it then.
+    QTextBlock move(int separator, int to)
+    {
+        QTextCursor &cursor = editing();
+        if (to < separator) {
+            cursor.setPosition(to);
+            continueLine(cursor);
+            join(separator + 1);
+            return m_document->findBlock(to + 1);
+        }
+        join(separator);
+        cursor.setPosition(to - 1);
+        continueLine(cursor);
+        return m_document->findBlock(to);
+    }
+
+private:
+    QTextCursor &editing()
+    {
+        if (!m_joined) {
+            m_cursor.joinPreviousEditBlock();
+            m_joined = true;
+        }
+        return m_cursor;
+    }
+
+    QTextDocument *m_document;
+    QTextCursor m_cursor;
+    QTextCursor m_stretchEnd;
+    bool m_joined = false;
+};
 
 ContinuationBlocks::ContinuationBlocks(QTextDocument *document)
     : QObject(document)
@@ -327,9 +433,7 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
         if (at == window.size() && from + at < line.size())
             break;
         const QChar before = window[at - 1];
-        // Qt's finder calls every position a boundary in some runs of text (after a Gujarati
-        // digit, say), the middle of a surrogate pair included: a cut there split the pair.
-        if (before.isHighSurrogate() && window[at].isLowSurrogate())
+        if (joinsPrevious(window, at))
             continue;
         lastBoundary = at;
         if (at >= length * 3 / 4 && (before == u' ' || before == u','))
@@ -403,9 +507,22 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
         if (text[lineEnd] == u'\r' && lineStart < text.size() && text[lineStart] == u'\n')
             ++lineStart;
     }
+    // The cuts the text was cut at are boundaries of the text alone; they are the line's too when the
+    // text begins a line or follows a plain boundary. Else (a mark, a joiner, a flag's second half
+    // put in after what it joins) every cut in it is looked at, else only those at its two ends.
+    const QTextBlock first = document->findBlock(insertedAt);
+    const bool startsCleanly = text.isEmpty() || insertedAt == 0
+            || (insertedAt == first.position() && !continues(first))
+            || (insertedAt > first.position() && isPlainBoundary(document->characterAt(insertedAt - 1), text.front()));
+    if (startsCleanly) {
+        mendCuts(document, insertedAt, insertedAt);
+        mendCuts(document, cursor.position(), cursor.position());
+    } else {
+        mendCuts(document, insertedAt, cursor.position());
+    }
     // The block the text went into took its first piece on top of what it held: it may have
     // grown past the bound (the callers see to the block the cursor ends in).
-    cutIfLong(document->findBlock(insertedAt));
+    cutLongBlock(document->findBlock(insertedAt));
     cursor.endEditBlock();
     blocks.m_stale = true;
 }
@@ -417,6 +534,108 @@ void ContinuationBlocks::continueLine(QTextCursor &cursor)
 }
 
 bool ContinuationBlocks::cutIfLong(const QTextBlock &block)
+{
+    if (!block.isValid())
+        return false;
+    QTextDocument *document = const_cast<QTextDocument *>(block.document());
+    const int position = block.position();
+    mendCuts(document, position, position + block.length() - 1);
+    return cutLongBlock(document->findBlock(position));
+}
+
+void ContinuationBlocks::mendCuts(QTextDocument *document, int from, int to)
+{
+    Mending mending(document, to);
+    QTextBlock block = document->findBlock(from);
+    // An empty continuation just before the stretch stands between the two blocks around it.
+    while (continues(block) && continues(block.previous()) && block.previous().length() == 1)
+        block = block.previous();
+    qsizetype beyond = 0;
+    for (; block.isValid(); block = block.next()) {
+        // The cut at block's start ends a block that starts past the stretch.
+        if (block.previous().isValid() && block.previous().position() > mending.stretchEnd()) {
+            beyond += block.previous().length();
+            if (!continues(block) || beyond > mendReach || hasPlainBoundary(block.previous()))
+                break;
+        }
+        if (continues(block))
+            block = mendCut(mending, block);
+    }
+}
+
+QTextBlock ContinuationBlocks::mendCut(Mending &mending, const QTextBlock &block)
+{
+    QTextDocument *document = const_cast<QTextDocument *>(block.document());
+    const int separator = block.position() - 1;
+    // Most cuts: two plain characters, told apart without reading the blocks.
+    if (isPlainBoundary(document->characterAt(separator - 1), document->characterAt(separator + 1)))
+        return block;
+    const QTextBlock before = block.previous();
+    const QString a = before.text();
+    const QString b = block.text();
+    // An empty block parts nothing but shows as a row of its own: it goes, and the text on either
+    // side meets at one cut, looked at again.
+    if (b.isEmpty()) {
+        mending.join(separator);
+        return document->findBlock(separator);
+    }
+    if (a.isEmpty()) {
+        const bool continued = continues(before);
+        mending.join(separator);
+        const QTextBlock joined = document->findBlock(separator);
+        return continued ? mendCut(mending, joined) : joined;
+    }
+    // Boundaries are the text's own when found from a boundary: the last plain one in the block
+    // before, else that block's start (a cut already mended, or a line's start).
+    qsizetype start = a.size() - 1;
+    while (start > 0 && !isPlainBoundary(a[start - 1], a[start]))
+        --start;
+    const QString window = a.sliced(start) + b;
+    const qsizetype cut = a.size() - start;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    qsizetype previous = start > 0 ? 0 : -1;
+    qsizetype next = -1;
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < window.size(); at = finder.toNextBoundary()) {
+        if (joinsPrevious(window, at))
+            continue;
+        if (at == cut)
+            return block;
+        if (at > cut) {
+            next = at;
+            break;
+        }
+        previous = at;
+    }
+    // The nearest boundary before the cut, so that the cluster moves whole into the block after
+    // (where a mark typed at a row's start is drawn); else the next one after it.
+    int to = -1;
+    if (previous >= 0)
+        to = before.position() + int(start + previous);
+    else if (next >= 0)
+        to = block.position() + int(next - cut);
+    if (to < 0) {
+        // One cluster fills both blocks: one block holds them when they fit in one, else any cut
+        // between two characters will do (as in a line of combining marks), for the cluster is
+        // longer than a block.
+        const bool splitsPair = a.back().isHighSurrogate() && b.front().isLowSurrogate();
+        if (a.size() + b.size() <= cutLength() || (splitsPair && a.size() == 1)) {
+            mending.join(separator);
+            const QTextBlock joined = document->findBlock(separator);
+            cutLongBlock(joined);
+            return joined;
+        }
+        if (!splitsPair)
+            return block;
+        to = separator - 1;
+    }
+    const QTextBlock after = mending.move(separator, to);
+    // The block that took the cluster in may have outgrown its bound.
+    cutLongBlock(after);
+    cutLongBlock(after.previous());
+    return after;
+}
+
+bool ContinuationBlocks::cutLongBlock(const QTextBlock &block)
 {
     if (!block.isValid() || block.length() - 1 <= 3 * cutLength())
         return false;

@@ -12,6 +12,12 @@
 // continuations and real line ends never inherit the mark (Qt gives a new block the format of
 // the block it was split from). What moves the caret or edits at a cut is the view's business.
 //
+// Every cut stands between two grapheme clusters, as Qt shapes each block on its own: an edit
+// that leaves a cut inside a cluster (a combining mark typed right after a cut, a joiner or a
+// flag's second half pasted there, a deletion that brings a letter and its mark together) moves
+// the cut to the nearest boundary in the same undo step. Only the cuts of the blocks the edit
+// touched are looked at, and those after them while a cluster or a run of flags may carry on.
+//
 // The mapping is a sorted list of the separators' positions, made again after a change of the
 // document, and only when the document ever had a continuation.
 
@@ -108,8 +114,10 @@ public:
     // Selects the word at a document position as it stands in the line uncut; false when the
     // line has no cut.
     static bool selectWordAt(QTextCursor &cursor, qsizetype documentPosition);
-    // Cuts block into continuations when an edit let it grow beyond cutLength() × 3. The cut is one
-    // step with the edit before it in the undo history. True when it cut.
+    // After an edit that ended in block: moves the cuts at its ends to grapheme boundaries where
+    // the edit left them inside a cluster, and cuts block into continuations when the edit let it
+    // grow beyond cutLength() × 3. One step with the edit before it in the undo history. True
+    // when it cut.
     static bool cutIfLong(const QTextBlock &block);
     // Where to cut a line that starts (at a character's start) at from, to end near from +
     // cutLength(); the line's length when it is shorter.
@@ -117,6 +125,17 @@ public:
 
 private:
     explicit ContinuationBlocks(QTextDocument *document);
+    // Moves every cut of the blocks from the one holding document position from to the one
+    // holding to, those two blocks' outer cuts included, to a grapheme boundary (see mendCut()).
+    // Goes on past them only while a cut's context may reach across a whole block (a run of
+    // flags pairs from its start), and then no further than a few blocks.
+    static void mendCuts(QTextDocument *document, int from, int to);
+    class Mending;
+    // Mends the cut at block's start (block continues the one before it): gives the block the
+    // cut ends now, so that the next cut to look at is the one after it.
+    static QTextBlock mendCut(Mending &mending, const QTextBlock &block);
+    // Cuts a block longer than cutLength() × 3 into continuations, from its start.
+    static bool cutLongBlock(const QTextBlock &block);
     void refresh();
     // The document's characters between two positions as stored, without the cuts.
     QString storedText(qsizetype documentFrom, qsizetype documentTo);

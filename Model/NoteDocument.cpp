@@ -12,7 +12,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -32,17 +34,21 @@ constexpr std::array<std::pair<char16_t, char16_t>, 3> standIns = {{
 // where fileText is; returns the end of what it wrote.
 char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
 {
-    for (qsizetype i = 0; i < fileText.size(); ++i) {
-        const QChar c = fileText[i];
-        if (c != u'\n' && c != u'\r') {
-            *out++ = c.unicode();
-            continue;
-        }
-        if (c == u'\r' && i + 1 < fileText.size() && fileText[i + 1] == u'\n')
-            ++i;
+    // Only a CR changes anything, and most files have none: the runs between them are moved
+    // whole, found by Qt's vectorised search.
+    const char16_t *const in = fileText.utf16();
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype cr = fileText.indexOf(u'\r', i);
+        const qsizetype runEnd = cr < 0 ? fileText.size() : cr;
+        if (runEnd > i && out != in + i)
+            std::memmove(out, in + i, size_t(runEnd - i) * sizeof(char16_t));
+        out += runEnd - i;
+        if (cr < 0)
+            return out;
         *out++ = u'\n';
+        i = cr + 1 < fileText.size() && in[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
-    return out;
 }
 
 // What one insertion puts in while building by slices: small enough to check the slice's budget
@@ -431,22 +437,25 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
 {
     Q_ASSERT(!m_pending && !m_awaitingText);
     const qsizetype total = length();
+    qsizetype trackedLength = m_savedText ? m_savedText->length() : 0;
+    for (const EditedStretch &stretch : m_edits)
+        trackedLength += (stretch.end - stretch.start) - (stretch.savedEnd - stretch.savedStart);
     const bool tracked = m_savedText && !m_awaitedSnapshot && m_trackedRevision == m_document->revision()
-            && (m_hasEdits ? m_savedText->length() - (m_savedEditEnd - m_editStart) + (m_editEnd - m_editStart)
-                           : m_savedText->length())
-                    == total;
+            && trackedLength == total;
     NoteTextPatch patch;
     if (!tracked) {
         patch = NoteTextPatch(text(), m_lineEnding);
-    } else if (!m_hasEdits) {
-        patch = NoteTextPatch(*m_savedText, 0, 0, QString(), m_lineEnding);
     } else {
         ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
-        QString edited = blocks.text(blocks.toDocument(m_editStart), blocks.toDocument(m_editEnd));
-        patch = NoteTextPatch(*m_savedText, m_editStart, m_savedEditEnd, std::move(edited), m_lineEnding);
+        QList<NoteTextPatch::Piece> pieces;
+        pieces.reserve(qsizetype(m_edits.size()));
+        for (const EditedStretch &stretch : m_edits)
+            pieces.append({stretch.savedStart, stretch.savedEnd,
+                           blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
+        patch = NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
     }
     m_savedText.reset();
-    m_hasEdits = false;
+    m_edits.clear();
     if (m_reportsChanges) {
         m_awaitedSnapshot = m_changeCount;
         m_trackedRevision = m_document->revision();
@@ -487,18 +496,55 @@ void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
     // A long line cut anew: the text is the same.
     if (removed == 0 && added == 0)
         return;
-    position = int(start);
-    if (!m_hasEdits) {
-        m_hasEdits = true;
-        m_editStart = m_editEnd = m_savedEditEnd = position;
-    }
-    // Past the stretch the text is the saved one, shifted: a change reaching beyond the stretch
-    // takes the saved text it covers into it.
-    const qsizetype end = std::max(m_editEnd, position + removed);
-    m_savedEditEnd += end - m_editEnd;
-    m_editStart = std::min(m_editStart, qsizetype(position));
-    m_editEnd = end - removed + added;
+    trackEdit(start, removed, added);
     m_trackedRevision = m_document->revision();
+}
+
+void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype added)
+{
+    const qsizetype changeEnd = position + removed;
+    // The stretches the change overlaps or meets become one with it.
+    const auto first = std::find_if(m_edits.begin(), m_edits.end(),
+                                    [position](const EditedStretch &stretch) { return stretch.end >= position; });
+    const auto last = std::find_if(first, m_edits.end(),
+                                   [changeEnd](const EditedStretch &stretch) { return stretch.start > changeEnd; });
+    // Outside the stretches the text is the saved one, shifted by the stretches before.
+    const auto shiftBefore = [this](std::vector<EditedStretch>::iterator stretch) {
+        return stretch == m_edits.begin() ? qsizetype(0) : std::prev(stretch)->end - std::prev(stretch)->savedEnd;
+    };
+    EditedStretch merged;
+    if (first == last || position < first->start) {
+        merged.start = position;
+        merged.savedStart = position - shiftBefore(first);
+    } else {
+        merged.start = first->start;
+        merged.savedStart = first->savedStart;
+    }
+    qsizetype end = changeEnd;
+    if (first != last && std::prev(last)->end >= changeEnd) {
+        end = std::prev(last)->end;
+        merged.savedEnd = std::prev(last)->savedEnd;
+    } else {
+        merged.savedEnd = changeEnd - shiftBefore(last);
+    }
+    merged.end = end - removed + added;
+    const qsizetype delta = added - removed;
+    for (auto later = last; later != m_edits.end(); ++later) {
+        later->start += delta;
+        later->end += delta;
+    }
+    m_edits.insert(m_edits.erase(first, last), merged);
+    if (m_edits.size() <= maxEditedStretches)
+        return;
+    // The two closest become one, with the unchanged text between them.
+    auto closest = m_edits.begin();
+    for (auto stretch = m_edits.begin(); std::next(stretch) != m_edits.end(); ++stretch) {
+        if (std::next(stretch)->start - stretch->end < std::next(closest)->start - closest->end)
+            closest = stretch;
+    }
+    closest->end = std::next(closest)->end;
+    closest->savedEnd = std::next(closest)->savedEnd;
+    m_edits.erase(std::next(closest));
 }
 
 void NoteDocument::forgetSavedText()
@@ -506,7 +552,7 @@ void NoteDocument::forgetSavedText()
     ++m_changeCount;
     m_savedText.reset();
     m_awaitedSnapshot.reset();
-    m_hasEdits = false;
+    m_edits.clear();
 }
 
 void NoteDocument::startTrackingFrom(const NoteText &text)

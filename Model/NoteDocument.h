@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NoteText;
 class NoteTextPatch;
@@ -100,8 +101,8 @@ public:
 
     // What a save writes, taken without reading the whole text out of the text document (which
     // for a note of 32 MiB held the window for a quarter of a second on every save): the text the
-    // last such save wrote and the one stretch edited since, the document keeping track of the
-    // stretch as it changes. Where it cannot tell (no layout reports changes, the program
+    // last such save wrote and the stretches edited since, the document keeping track of them as
+    // it changes. Where it cannot tell (no layout reports changes, the program
     // replaced the text, no save has put a text together yet) the patch holds the whole text.
     // The save puts the whole text together and hands it back with adoptSavedText(); edits
     // meanwhile are kept track of from it. Only for a complete document.
@@ -196,8 +197,10 @@ private:
     // caret's every blink asks that layout for the caret's place: a very long line (minified
     // JSON) was itemized, measured and shaped again twice a second. Such lines keep theirs.
     void keepLongLayouts(int position, int charsAdded);
-    // Widens the stretch edited since the saved text to cover a change Qt reports.
+    // Widens the stretches edited since the saved text to cover a change Qt reports.
     void trackChange(int position, int charsRemoved, int charsAdded);
+    // The same for a change in the text's positions: removed units at position gave way to added.
+    void trackEdit(qsizetype position, qsizetype removed, qsizetype added);
     // The saved text no longer tells what the document holds (the program put another text in).
     void forgetSavedText();
     // Starts keeping track of edits from text, which the document holds exactly.
@@ -220,16 +223,25 @@ private:
     std::optional<EditorStyle> m_appliedStyle;
     QPointer<QObject> m_editorView;
 
-    // The text the last save put together (see takeSaveSnapshot()) and the one stretch edited
-    // since: [m_editStart, m_editEnd) of the document's text stands where the saved text had
-    // [m_editStart, m_savedEditEnd); before and after it the two are the same.
+    // The text the last save put together (see takeSaveSnapshot()) and the stretches edited
+    // since, in order and apart: each [start, end) of the document's text stands where the saved
+    // text had [savedStart, savedEnd); between and around them the two are the same. Edits far
+    // apart (the start and the end of a line of 32 MiB) stay apart, so that a save reads only
+    // what was edited: one stretch over both would take the whole text out of the document, a
+    // second or more on the main thread.
+    struct EditedStretch
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        qsizetype savedStart = 0;
+        qsizetype savedEnd = 0;
+    };
+    // Beyond this many, the two closest become one, with the unchanged text between them.
+    static constexpr size_t maxEditedStretches = 8;
     std::unique_ptr<NoteText> m_savedText;
     // The snapshot whose text a save is putting together; edits are tracked from it meanwhile.
     std::optional<quint64> m_awaitedSnapshot;
-    bool m_hasEdits = false;
-    qsizetype m_editStart = 0;
-    qsizetype m_editEnd = 0;
-    qsizetype m_savedEditEnd = 0;
+    std::vector<EditedStretch> m_edits;
     // Every change moves the revision; one that moved it without a report is not tracked.
     int m_trackedRevision = 0;
     quint64 m_changeCount = 0;

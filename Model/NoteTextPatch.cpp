@@ -7,55 +7,97 @@
 #include <type_traits>
 
 NoteTextPatch::NoteTextPatch(QString documentText, LineEnding lineEnding)
-    : m_edited(std::move(documentText))
+    : m_pieces{Piece{0, 0, std::move(documentText)}}
     , m_lineEnding(lineEnding)
 {
 }
 
 NoteTextPatch::NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, QString edited, LineEnding lineEnding)
+    : NoteTextPatch(std::move(base), QList<Piece>{Piece{start, baseEnd, std::move(edited)}}, lineEnding)
+{
+}
+
+NoteTextPatch::NoteTextPatch(NoteText base, QList<Piece> pieces, LineEnding lineEnding)
     : m_base(std::move(base))
-    , m_start(start)
-    , m_baseEnd(baseEnd)
-    , m_edited(std::move(edited))
+    , m_pieces(std::move(pieces))
     , m_lineEnding(lineEnding)
 {
-    Q_ASSERT(0 <= m_start && m_start <= m_baseEnd && m_baseEnd <= m_base.length());
+    // An empty piece changes nothing, and pieces that meet are one: each stands between units of
+    // the saved text (which untouchedLines() reads).
+    QList<Piece> apart;
+    apart.reserve(m_pieces.size());
+    for (Piece &piece : m_pieces) {
+        Q_ASSERT(0 <= piece.baseStart && piece.baseStart <= piece.baseEnd && piece.baseEnd <= m_base.length());
+        Q_ASSERT(apart.isEmpty() || apart.constLast().baseEnd <= piece.baseStart);
+        if (piece.baseStart == piece.baseEnd && piece.edited.isEmpty())
+            continue;
+        if (!apart.isEmpty() && apart.constLast().baseEnd == piece.baseStart) {
+            apart.last().baseEnd = piece.baseEnd;
+            apart.last().edited += piece.edited;
+            continue;
+        }
+        apart.append(std::move(piece));
+    }
+    m_pieces = std::move(apart);
+}
+
+qsizetype NoteTextPatch::length() const
+{
+    qsizetype length = m_base.length();
+    for (const Piece &piece : m_pieces)
+        length += piece.edited.size() - (piece.baseEnd - piece.baseStart);
+    return length;
 }
 
 QString NoteTextPatch::documentText() const
 {
-    if (m_base.isEmpty())
-        return m_edited;
+    if (m_base.isEmpty() && m_pieces.size() == 1)
+        return m_pieces.constFirst().edited;
     QString text;
     text.reserve(length());
     // Filled at once: each 4 KiB page of a fresh 64 MiB buffer would fault on its own.
     HugePages::advise(text.data(), text.capacity() * qsizetype(sizeof(char16_t)));
-    m_base.appendTo(text, 0, m_start);
-    text.append(m_edited);
-    m_base.appendTo(text, m_baseEnd, m_base.length() - m_baseEnd);
+    qsizetype at = 0;
+    for (const Piece &piece : m_pieces) {
+        m_base.appendTo(text, at, piece.baseStart - at);
+        text.append(piece.edited);
+        at = piece.baseEnd;
+    }
+    m_base.appendTo(text, at, m_base.length() - at);
     return text;
+}
+
+bool NoteTextPatch::fitsLatin1() const
+{
+    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    if (!m_base.isEmpty() && !m_base.isLatin1())
+        return false;
+    return std::none_of(m_pieces.cbegin(), m_pieces.cend(), [&](const Piece &piece) {
+        return std::any_of(piece.edited.cbegin(), piece.edited.cend(), beyondLatin1);
+    });
 }
 
 std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
 {
-    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
-    if (!m_base.isEmpty() && !m_base.isLatin1())
-        return std::nullopt;
-    if (std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
+    if (!fitsLatin1())
         return std::nullopt;
     if (m_base.isEmpty())
-        return m_edited.toLatin1();
-    if (m_edited.isEmpty() && m_start == m_baseEnd)
+        return m_pieces.isEmpty() ? QByteArray() : m_pieces.constFirst().edited.toLatin1();
+    if (m_pieces.isEmpty())
         return m_base.ownedLatin1();
     const QByteArray &base = m_base.latin1();
     QByteArray text(length(), Qt::Uninitialized);
     HugePages::advise(text.data(), text.size());
     char *out = text.data();
-    std::memcpy(out, base.constData(), size_t(m_start));
-    out += m_start;
-    for (const QChar c : m_edited)
-        *out++ = char(c.unicode());
-    std::memcpy(out, base.constData() + m_baseEnd, size_t(base.size() - m_baseEnd));
+    qsizetype at = 0;
+    for (const Piece &piece : m_pieces) {
+        std::memcpy(out, base.constData() + at, size_t(piece.baseStart - at));
+        out += piece.baseStart - at;
+        for (const QChar c : piece.edited)
+            *out++ = char(c.unicode());
+        at = piece.baseEnd;
+    }
+    std::memcpy(out, base.constData() + at, size_t(base.size() - at));
     return text;
 }
 
@@ -63,44 +105,48 @@ template<typename Text>
 auto *NoteTextPatch::editInPlace(Text &text)
 {
     using Unit = std::remove_pointer_t<decltype(text.data())>;
+    Q_ASSERT(m_pieces.size() == 1);
+    const Piece &piece = m_pieces.constFirst();
     // Moving the text after the stretch within memory already written costs a fraction of
     // filling as much fresh memory, whose first touch of every page is slow.
-    const qsizetype tail = text.size() - m_baseEnd;
-    const qsizetype newEnd = m_start + m_edited.size();
-    if (newEnd > m_baseEnd)
+    const qsizetype tail = text.size() - piece.baseEnd;
+    const qsizetype newEnd = piece.baseStart + piece.edited.size();
+    if (newEnd > piece.baseEnd)
         text.resize(newEnd + tail);
     Unit *const data = text.data();
-    if (newEnd != m_baseEnd)
-        std::memmove(data + newEnd, data + m_baseEnd, size_t(tail) * sizeof(Unit));
+    if (newEnd != piece.baseEnd)
+        std::memmove(data + newEnd, data + piece.baseEnd, size_t(tail) * sizeof(Unit));
     text.truncate(newEnd + tail);
-    Unit *const stretch = text.data() + m_start;
-    m_base = NoteText();
-    m_start = m_baseEnd = 0;
-    return stretch;
+    return text.data() + piece.baseStart;
 }
 
 std::optional<QByteArray> NoteTextPatch::takeLatin1DocumentText()
 {
-    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
-    // Bytes shared with a reader of the saved text stay as they are.
-    if (!ownsBase() || !m_base.isLatin1() || std::any_of(m_edited.cbegin(), m_edited.cend(), beyondLatin1))
+    // Bytes shared with a reader of the saved text stay as they are; so do the bytes of a text
+    // edited in several places, which is rarer and put together afresh.
+    if (!ownsBase() || m_pieces.size() > 1 || !fitsLatin1())
         return latin1DocumentText();
     QByteArray text = m_base.takeLatin1();
-    char *out = editInPlace(text);
-    for (const QChar c : std::as_const(m_edited))
-        *out++ = char(c.unicode());
-    m_edited.clear();
+    if (!m_pieces.isEmpty()) {
+        char *out = editInPlace(text);
+        for (const QChar c : std::as_const(m_pieces.constFirst().edited))
+            *out++ = char(c.unicode());
+        m_pieces.clear();
+    }
     return text;
 }
 
 QString NoteTextPatch::takeDocumentText()
 {
-    if (!ownsBase() || m_base.isLatin1())
+    if (!ownsBase() || m_base.isLatin1() || m_pieces.size() > 1)
         return documentText();
     QString text = m_base.takeUtf16();
-    QChar *const out = editInPlace(text);
-    std::copy(m_edited.cbegin(), m_edited.cend(), out);
-    m_edited.clear();
+    if (!m_pieces.isEmpty()) {
+        QChar *const out = editInPlace(text);
+        const QString &edited = m_pieces.constFirst().edited;
+        std::copy(edited.cbegin(), edited.cend(), out);
+        m_pieces.clear();
+    }
     return text;
 }
 
@@ -122,18 +168,23 @@ std::optional<NoteTextEncoder::UntouchedLines> NoteTextPatch::untouchedLines() c
     if (m_base.isEmpty())
         return std::nullopt;
     const qsizetype length = m_base.length();
-    // Every line that ends before the stretch.
-    const qsizetype leading = m_base.lineEndCount(0, m_start);
-    // Every line that begins after a line end in the text after the stretch, and the one that
-    // begins the text after it when a line begins there both before and after the edit.
-    qsizetype trailing = m_baseEnd < length ? m_base.lineEndCount(m_baseEnd, length - 1 - m_baseEnd) : 0;
+    // With no edit, the text is told as an empty stretch at its start.
+    const Piece none;
+    const Piece &first = m_pieces.isEmpty() ? none : m_pieces.constFirst();
+    const Piece &last = m_pieces.isEmpty() ? none : m_pieces.constLast();
+    // Every line that ends before the first stretch.
+    const qsizetype leading = m_base.lineEndCount(0, first.baseStart);
+    // Every line that begins after a line end in the text after the last stretch, and the one
+    // that begins the text after it when a line begins there both before and after the edit.
+    qsizetype trailing = last.baseEnd < length ? m_base.lineEndCount(last.baseEnd, length - 1 - last.baseEnd) : 0;
     const auto endsLine = [](const std::optional<char16_t> before) { return !before || *before == u'\n'; };
     const std::optional<char16_t> beforeInBase =
-        m_baseEnd > 0 ? std::optional<char16_t>(m_base.at(m_baseEnd - 1)) : std::nullopt;
-    const std::optional<char16_t> beforeInText = !m_edited.isEmpty() ? std::optional<char16_t>(m_edited.back().unicode())
-            : m_start > 0                                             ? std::optional<char16_t>(m_base.at(m_start - 1))
-                                                                      : std::nullopt;
-    if (m_baseEnd < length && endsLine(beforeInBase) && endsLine(beforeInText))
+        last.baseEnd > 0 ? std::optional<char16_t>(m_base.at(last.baseEnd - 1)) : std::nullopt;
+    // Stretches stand apart: the unit before the last one is the saved text's.
+    const std::optional<char16_t> beforeInText = !last.edited.isEmpty() ? std::optional<char16_t>(last.edited.back().unicode())
+            : last.baseStart > 0                                        ? std::optional<char16_t>(m_base.at(last.baseStart - 1))
+                                                                        : std::nullopt;
+    if (last.baseEnd < length && endsLine(beforeInBase) && endsLine(beforeInText))
         ++trailing;
     return NoteTextEncoder::UntouchedLines{leading, trailing};
 }

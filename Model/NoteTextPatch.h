@@ -1,14 +1,15 @@
 #pragma once
 
-// A note's whole text told as the text it had at its last save and the one stretch edited since:
-// the text before the stretch and after it are taken from the saved text, which is an immutable
-// NoteText, so telling it costs the main thread only the edited stretch. The whole text is put
+// A note's whole text told as the text it had at its last save and the stretches edited since:
+// the text around them is taken from the saved text, which is an immutable NoteText, so telling
+// it costs the main thread only the edited stretches. The whole text is put
 // together where that costs nothing to the window (the thread that writes the file), from a
 // value that any thread may read.
 
 #include "NoteText.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
 
+#include <QList>
 #include <QString>
 
 class NoteTextPatch final
@@ -16,11 +17,21 @@ class NoteTextPatch final
 public:
     using LineEnding = NoteDocument::LineEnding;
 
+    // The units [baseStart, baseEnd) of the saved text replaced by edited ("\n" line ends).
+    struct Piece
+    {
+        qsizetype baseStart = 0;
+        qsizetype baseEnd = 0;
+        QString edited;
+    };
+
     NoteTextPatch() = default;
     // The whole text with "\n" line ends, nothing taken from a saved text.
     NoteTextPatch(QString documentText, LineEnding lineEnding);
     // base with its units [start, baseEnd) replaced by edited ("\n" line ends).
     NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, QString edited, LineEnding lineEnding);
+    // base with each piece's units replaced; the pieces in order, none overlapping another.
+    NoteTextPatch(NoteText base, QList<Piece> pieces, LineEnding lineEnding);
 
     // The whole text with "\n" line ends.
     QString documentText() const;
@@ -34,25 +45,25 @@ public:
     // they are edited in place, so that a long note's save fills no fresh memory the size of
     // its text. The patch is left holding no text.
     std::optional<QByteArray> takeLatin1DocumentText();
-    qsizetype length() const { return m_base.length() - (m_baseEnd - m_start) + m_edited.size(); }
+    qsizetype length() const;
     LineEnding lineEnding() const { return m_lineEnding; }
     // What ends each line in the file: "\n", "\r\n" or "\r".
     QLatin1StringView lineEnd() const;
-    // The lines before and after the edited stretch, which the save writes back with the bytes
-    // they were read from; none for a whole text, whose edits nobody kept track of.
+    // The lines before the first edited stretch and after the last, which the save writes back
+    // with the bytes they were read from; none for a whole text, whose edits nobody kept track of.
     std::optional<NoteTextEncoder::UntouchedLines> untouchedLines() const;
 
 private:
     // Whether the saved text may be edited where it is: nothing else reads it.
     bool ownsBase() const { return !m_base.isEmpty() && m_base.isDetached(); }
-    // Makes room in text, the saved text taken out of this patch, for the edited stretch in
+    // Makes room in text, the saved text taken out of this patch, for its one edited stretch in
     // place of the saved one, and returns where the stretch goes; the patch is left empty.
     template<typename Text>
     auto *editInPlace(Text &text);
+    bool fitsLatin1() const;
 
     NoteText m_base;
-    qsizetype m_start = 0;
-    qsizetype m_baseEnd = 0;
-    QString m_edited;
+    // In order; none for the saved text unchanged. A whole text is one piece over no saved text.
+    QList<Piece> m_pieces;
     LineEnding m_lineEnding = LineEnding::lf;
 };

@@ -185,6 +185,28 @@ void BM_KeystrokeAndSave32MiB(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeAndSave32MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Keys at both ends of the note and the autosave they bring: what the window spends, the save
+// writing on a thread of its own.
+void BM_KeysAtBothEndsAndSave32MiB(benchmark::State &state)
+{
+    LargeNote large;
+    NoteItem *note = large.model->store->selectedItem();
+    QTextCursor cursor(note->document()->textDocument());
+    for (auto _ : state) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(QStringLiteral("x"));
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("y"));
+        large.model->platform.advance(500ms);
+        state.PauseTiming();
+        large.model->store->finishSavesInFlight();
+        state.ResumeTiming();
+        if (note->isDirty())
+            state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(BM_KeysAtBothEndsAndSave32MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The CPU of the whole process (every thread) for the autosave of a 32 MiB note, from the pause
 // in typing until the file is written; the keystroke itself is left out. The note stays in
 // QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes) under "autosave", so that the same

@@ -7,8 +7,8 @@
 #   - the autosave of a 32 MiB note (BM_Autosave32MiBCPU: from the pause in typing until the file
 #     is written; BM_Autosave32MiBWideCPU: the same with an emoji in it; the Crlf variants: both
 #     with CRLF line ends) against `cp` of that file.
-# Each tool runs RUNS times (default 7); the median is printed, and the ratio of the medians.
-# The benchmarks print their mean over their own iterations.
+# Each tool and each benchmark runs RUNS times (default 7); the median is printed, and the ratio
+# of the medians (a benchmark's run is the mean over its own iterations).
 # Usage: bench/throughput.sh BENCH_BUILD_DIR [folder|autosave]...
 # The files stay in QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes).
 set -u
@@ -36,10 +36,12 @@ median_cpu_ms() {
     local i
     for ((i = 0; i < runs; ++i)); do cpu_ms "$@"; done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
-# The CPU milliseconds of one benchmark (its mean per iteration), by its full name.
+# The CPU milliseconds of one benchmark, by its full name: the median of $runs repetitions, each
+# the mean of the benchmark's own iterations.
 bench_cpu_ms() {
-    "$bench" --benchmark_filter="^$1/" --benchmark_format=json 2>/dev/null |
-        jq -r --arg name "$1/" '.benchmarks[] | select(.name | startswith($name)) |
+    "$bench" --benchmark_filter="^$1/" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+        --benchmark_format=json 2>/dev/null |
+        jq -r --arg name "$1/" '.benchmarks[] | select((.name | startswith($name)) and .aggregate_name == "median") |
             (.cpu_time * (if .time_unit == "ms" then 1 elif .time_unit == "us" then 0.001 else 1e-6 end)) | floor'
 }
 ratio() {

@@ -1,12 +1,15 @@
 // Any bytes decode to a text, never longer than the bytes, and well-formed UTF-8 decodes to
-// exactly its own text. Narrowing in place succeeds for exactly the bytes that decode as UTF-8
-// to Latin-1 text, and gives that text; other bytes it leaves alone. The other way, the same
-// bytes taken as UTF-16 units, lone surrogates and all, are written as UTF-8 exactly as one
-// conversion by Qt writes them once every lone surrogate is U+FFFD.
+// exactly its own text. Strict UTF-8 decoding gives the same answer sixteen bytes at a time as
+// one byte at a time, and accepts exactly what Qt's strict decoder accepts, as that text.
+// Narrowing in place succeeds for exactly the bytes that decode as UTF-8 to Latin-1 text, and
+// gives that text; other bytes it leaves alone. The other way, the same bytes taken as UTF-16
+// units, lone surrogates and all, are written as UTF-8 exactly as one conversion by Qt writes
+// them once every lone surrogate is U+FFFD.
 #include "QuilloryCore/Text/NoteTextDecoder.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString &text = decoded.text;
     if (text.size() > bytes.size())
         std::abort();
-    if (const auto utf8 = NoteTextDecoder::decodeStrictUtf8(bytes); utf8 && !NoteTextDecoder::decodeUtf16WithMark(bytes)) {
+    const std::optional<QString> strictUtf8 = NoteTextDecoder::decodeStrictUtf8(bytes);
+    if (NoteTextDecoder::decodeStrictUtf8OneByteAtATime(bytes) != strictUtf8)
+        std::abort();
+    QStringDecoder qtStrict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString qtText = qtStrict.decode(bytes);
+    if (qtStrict.hasError() == strictUtf8.has_value() || (strictUtf8 && *strictUtf8 != qtText))
+        std::abort();
+    if (strictUtf8 && !NoteTextDecoder::decodeUtf16WithMark(bytes)) {
         // Round trip: the decoded text is the input, minus one leading byte-order mark.
         QByteArray expected = bytes.toByteArray();
         if (expected.startsWith("\xEF\xBB\xBF"))

@@ -7,8 +7,8 @@
 // The same edits, undos and redos go through the note's text document too, which holds a long
 // line as blocks of a bounded length: the cut length comes from the input (a few units), so that
 // short inputs make many cuts; at every step the document reads as the plain string, no block
-// outgrows its bound nor splits a surrogate pair, and its own save snapshot writes bytes that
-// read back as the string.
+// outgrows its bound nor splits a surrogate pair, no cut parts a letter from its marks where they
+// fit in a block, and its own save snapshot writes bytes that read back as the string.
 //
 // The input is a script: a file's bytes, the cut length and how the document is built, then
 // steps. The steps are data (Step) read by one
@@ -200,19 +200,51 @@ protected:
     void documentChanged(int, int, int) override {}
 };
 
+// Whether a character joins the one before it into a cluster: a mark or a joiner.
+bool isExtending(QStringView text, qsizetype at)
+{
+    const char32_t c = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()
+        ? QChar::surrogateToUcs4(text[at], text[at + 1])
+        : text[at].unicode();
+    return QChar::isMark(c) || c == 0x200C || c == 0x200D;
+}
+
 // The document holds the string, in blocks no longer than the cuts allow, none cut between the
-// halves of a pair.
+// halves of a pair nor before a mark or a joiner, unless the cluster around the cut may be longer
+// than a cut. (Qt's grapheme finder is no oracle for the rest: it pairs flags after two
+// emoji wrongly, and gives other boundaries near Indic letters depending on where its text starts.)
 void checkDocument(NoteDocument &document, const QString &plain)
 {
     check(document.text() == plain && document.length() == plain.size());
     const qsizetype longest = 3 * ContinuationBlocks::cutLength();
-    for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next()) {
-        check(block.length() - 1 <= longest);
-        if (ContinuationBlocks::continues(block)) {
-            const QString before = block.previous().text();
-            const QString after = block.text();
-            check(!(!before.isEmpty() && before.back().isHighSurrogate() && !after.isEmpty()
-                                                 && after.front().isLowSurrogate()));
+    for (QTextBlock first = document.textDocument()->begin(); first.isValid();) {
+        check(first.length() - 1 <= longest);
+        QString line = first.text();
+        QList<qsizetype> cuts;
+        QTextBlock block = first.next();
+        for (; ContinuationBlocks::continues(block); block = block.next()) {
+            check(block.length() - 1 <= longest);
+            cuts.append(line.size());
+            line += block.text();
+        }
+        first = block;
+        for (const qsizetype cut : cuts) {
+            check(!(cut > 0 && cut < line.size() && line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate()));
+            if (cut == 0 || cut == line.size() || !isExtending(line, cut))
+                continue;
+            // A cluster lies within a stretch with no boundary between two characters below the
+            // combining marks (no rule joins those): the oracle measures the stretch, so that
+            // flags, Hangul syllables and emoji sequences need no rules of their own here.
+            const auto joins = [&line](qsizetype at) {
+                return line[at - 1].unicode() >= 0x300 || line[at].unicode() >= 0x300;
+            };
+            qsizetype start = cut - 1;
+            while (start > 0 && joins(start))
+                --start;
+            qsizetype end = cut + 1;
+            while (end < line.size() && joins(end))
+                ++end;
+            check(end - start > ContinuationBlocks::cutLength());
         }
     }
 }

@@ -222,6 +222,12 @@ Expected<NoteFileSystem::ReadResult, FileSystemError> NoteFileSystem::readRegula
             headPending = false;
             onFirstBytes(QByteArrayView(bytes).first(total), stamp);
         }
+        // Short of the byte after the size fstat gave: the end of the file as the stamp knows
+        // it, so the read of nothing that would confirm it is spared (one system call in two
+        // for a folder of small notes). A file that grew meanwhile fills that byte and is read
+        // on; one written after this read has another stamp.
+        if (count < wanted && total == qsizetype(info.st_size))
+            break;
     }
     if (total > limit)
         return ReadResult{{}, total, stamp};

@@ -2,10 +2,10 @@
 
 #include "QuilloryCore/Support/HugePages.h"
 
-#include <QStringDecoder>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +48,113 @@ const quint8 *nextNonAscii(const quint8 *from, const quint8 *end)
     while (from < end && *from < 0x80)
         ++from;
     return from;
+}
+
+// Decodes the well-formed UTF-8 sequence of two to four bytes at in to out and answers its
+// length, or 0 when in starts none (a stray continuation byte, a lead byte no sequence starts
+// with, a missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF). The
+// second byte's range follows from the lead byte, which rules out the overlong forms, the
+// surrogates and the values past U+10FFFF before any value is built.
+int decodeSequence(const quint8 *in, const quint8 *end, char16_t *&out)
+{
+    const quint8 lead = in[0];
+    const auto continuation = [](quint8 byte) { return (byte & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (end - in < 2 || !continuation(in[1]))
+            return 0;
+        *out++ = char16_t(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+        return 2;
+    }
+    quint8 low = 0x80;
+    quint8 high = 0xBF;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+        if (end - in < 3 || in[1] < low || in[1] > high || !continuation(in[2]))
+            return 0;
+        *out++ = char16_t(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+        if (end - in < 4 || in[1] < low || in[1] > high || !continuation(in[2]) || !continuation(in[3]))
+            return 0;
+        const char32_t value = char32_t(((lead & 0x07) << 18) | ((in[1] & 0x3F) << 12) | ((in[2] & 0x3F) << 6)
+                                        | (in[3] & 0x3F));
+        *out++ = QChar::highSurrogate(value);
+        *out++ = QChar::lowSurrogate(value);
+        return 4;
+    }
+    return 0;
+}
+
+enum class AsciiRuns : bool { oneByteAtATime, sixteenAtATime };
+
+// Decodes well-formed UTF-8 to out, which has room for one unit per byte (no byte gives more);
+// the end of what it wrote, or none at the first ill-formed byte.
+std::optional<char16_t *> decodeUtf8(const quint8 *in, const quint8 *const end, char16_t *out, AsciiRuns runs)
+{
+#if defined(__SSE2__)
+    if (runs == AsciiRuns::sixteenAtATime) {
+        const __m128i zero = _mm_setzero_si128();
+        while (end - in >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            // Widened whole, also past its first non-ASCII byte: the units written there are
+            // written again below, and out has room for sixteen, as sixteen bytes are left.
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(block, zero));
+            const int high = _mm_movemask_epi8(block);
+            if (high == 0) {
+                in += 16;
+                out += 16;
+                continue;
+            }
+            const int ascii = std::countr_zero(unsigned(high));
+            in += ascii;
+            out += ascii;
+            // The multi-byte characters up to the next ASCII byte; text in most scripts but
+            // Latin has few ASCII bytes between them.
+            do {
+                const int length = decodeSequence(in, end, out);
+                if (length == 0)
+                    return std::nullopt;
+                in += length;
+            } while (in < end && *in >= 0x80);
+        }
+    }
+#else
+    Q_UNUSED(runs);
+#endif
+    while (in < end) {
+        if (*in < 0x80) {
+            *out++ = *in++;
+            continue;
+        }
+        const int length = decodeSequence(in, end, out);
+        if (length == 0)
+            return std::nullopt;
+        in += length;
+    }
+    return out;
+}
+
+std::optional<QString> strictUtf8Text(QByteArrayView bytes, AsciiRuns runs)
+{
+    // Into room that can take huge pages, one unit per byte; a text of fewer units keeps the
+    // room it did not fill, which is never touched.
+    QString text = uninitializedText(bytes.size());
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    char16_t *const out = reinterpret_cast<char16_t *>(text.data());
+    const std::optional<char16_t *> end = decodeUtf8(in, in + bytes.size(), out, runs);
+    if (!end)
+        return std::nullopt;
+    text.truncate(*end - out);
+    return text;
 }
 
 // The lead bytes C2 and C3 with one continuation byte are exactly U+0080 to U+00FF.
@@ -126,35 +233,11 @@ int NoteTextDecoder::utf8SequenceLength(QByteArrayView bytes)
     if (bytes.isEmpty())
         return 0;
     const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
-    const quint8 lead = in[0];
-    if (lead < 0x80)
+    if (in[0] < 0x80)
         return 1;
-    int length;
-    char32_t value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((in[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (in[i] & 0x3F);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (overlong || surrogate || value > 0x10FFFF)
-        return 0;
-    return length;
+    char16_t units[2];
+    char16_t *out = units;
+    return decodeSequence(in, in + bytes.size(), out);
 }
 
 std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView bytes)
@@ -163,25 +246,23 @@ std::optional<QString> NoteTextDecoder::decodeUtf8WithStrayBytes(QByteArrayView 
     text.reserve(bytes.size());
     HugePages::advise(text.data(), text.capacity() * qsizetype(sizeof(char16_t)));
     bool sawMultiByte = false;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const int length = utf8SequenceLength(bytes.sliced(i, std::min<qsizetype>(4, bytes.size() - i)));
-        if (length == 0) {
-            text.append(QChar(windows1252Character(quint8(bytes[i]))));
-            ++i;
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    const quint8 *const end = in + bytes.size();
+    while (in < end) {
+        if (*in < 0x80) {
+            text.append(QChar(char16_t(*in++)));
             continue;
         }
-        if (length == 1) {
-            text.append(QChar(char16_t(quint8(bytes[i]))));
-        } else {
-            sawMultiByte = true;
-            const auto *in = reinterpret_cast<const quint8 *>(bytes.data()) + i;
-            char32_t value = in[0] & (0x7F >> length);
-            for (int k = 1; k < length; ++k)
-                value = (value << 6) | (in[k] & 0x3F);
-            text.append(QChar::fromUcs4(value));
+        char16_t units[2];
+        char16_t *out = units;
+        const int length = decodeSequence(in, end, out);
+        if (length == 0) {
+            text.append(QChar(windows1252Character(*in++)));
+            continue;
         }
-        i += length;
+        sawMultiByte = true;
+        text.append(reinterpret_cast<const QChar *>(units), out - units);
+        in += length;
     }
     if (!sawMultiByte)
         return std::nullopt;
@@ -229,16 +310,12 @@ std::optional<QString> NoteTextDecoder::decodeUtf16WithMark(QByteArrayView bytes
 
 std::optional<QString> NoteTextDecoder::decodeStrictUtf8(QByteArrayView bytes)
 {
-    // Stateless: a sequence cut off at the end is an error, not something to wait for.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    // As decode() does, into room that can take huge pages.
-    QString text = uninitializedText(decoder.requiredSpace(bytes.size()));
-    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    text.truncate(end - text.constData());
-    return text;
+    return strictUtf8Text(bytes, AsciiRuns::sixteenAtATime);
+}
+
+std::optional<QString> NoteTextDecoder::decodeStrictUtf8OneByteAtATime(QByteArrayView bytes)
+{
+    return strictUtf8Text(bytes, AsciiRuns::oneByteAtATime);
 }
 
 bool NoteTextDecoder::narrowLatin1Utf8(QByteArray &bytes)

@@ -41,8 +41,12 @@ struct NoteTextDecoder final
     // Bytes after a UTF-16 byte-order mark (FF FE or FE FF); none without a mark, for an odd
     // byte count or an unpaired surrogate.
     static std::optional<QString> decodeUtf16WithMark(QByteArrayView bytes);
-    // Well-formed UTF-8 only; a leading U+FEFF is kept.
+    // Well-formed UTF-8 only; a leading U+FEFF is kept. ASCII runs are widened sixteen bytes
+    // at a time where the processor allows it.
     static std::optional<QString> decodeStrictUtf8(QByteArrayView bytes);
+    // The same decoding one byte at a time, as on a processor without SSE2, so that tests and
+    // the fuzz target can hold the two against each other.
+    static std::optional<QString> decodeStrictUtf8OneByteAtATime(QByteArrayView bytes);
     // When the bytes are well-formed UTF-8 whose every character lies in Latin-1 (U+0000 to
     // U+00FF) and which begin with no byte-order mark, turns them in place into that text, one
     // byte per character, and answers true: decodeFile() gives the same text, as UTF-8. Any

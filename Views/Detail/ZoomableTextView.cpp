@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPlainTextDocumentLayout>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -396,6 +397,24 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     if (!event->text().isEmpty() && event->text().front().isPrint())
         willInsert(event->text());
     stepOverCut(event);
+    // The plain-text edit types and deletes outside any edit block, and a cut that then moves
+    // because a cluster came together across it (a mark typed at a row's start) would be a step
+    // of its own in the undo history: undone alone, it split the cluster again. Next to a cut
+    // the key's change is one step with the move; plain letters, which join nothing, keep
+    // merging into one step of typing.
+    QTextCursor step = textCursor();
+    const bool atCut = !step.hasSelection() && !isPlainTyping(event)
+            && ((step.atBlockStart() && ContinuationBlocks::continues(step.block()))
+                || (step.atBlockEnd() && ContinuationBlocks::continues(step.block().next())));
+    if (atCut)
+        step.beginEditBlock();
+    // The layout hears of the change only at the step's end: the caret is shown again after it.
+    const auto endStep = qScopeGuard([this, &step, atCut] {
+        if (!atCut)
+            return;
+        step.endEditBlock();
+        ensureCursorVisible();
+    });
     const qsizetype before = textCursor().position();
     const qsizetype beforeInText = cuts().toText(before);
     if (moveOverCuts(event)) {
@@ -410,6 +429,14 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     if (movesByCharacter(event) && textCursor().position() != before && cuts().toText(textCursor().position()) == beforeInText)
         QPlainTextEdit::keyPressEvent(event);
     ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+bool ZoomableTextView::isPlainTyping(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x300 && c.unicode() != 0x7F;
+    });
 }
 
 void ZoomableTextView::stepOverCut(const QKeyEvent *event)
@@ -454,8 +481,12 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
 
 void ZoomableTextView::cut()
 {
-    const ContinuationBlocks::SelectionRemoval removal(textCursor());
-    QPlainTextEdit::cut();
+    {
+        const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        QPlainTextEdit::cut();
+    }
+    if (!isReadOnly())
+        ContinuationBlocks::cutIfLong(textCursor().block());
 }
 
 bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const

@@ -117,6 +117,8 @@ private:
     void willInsert(QStringView text);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
     void stepOverCut(const QKeyEvent *event);
+    // Whether a key only types characters below the combining marks, which join no cluster.
+    static bool isPlainTyping(const QKeyEvent *event);
     // The keys that move by words or lines, and delete by them, acting on a long line's whole
     // text where the document's own moves would stop at a cut. False when the key is left to
     // the plain-text edit.

@@ -150,8 +150,14 @@ qsizetype finderCutPosition(QStringView line, qsizetype from)
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
         if (at == window.size() && from + at < line.size())
             break;
-        // The finder's word is not taken inside a pair (it gives such boundaries after some scripts).
+        // The finder's word is not taken inside a pair, nor before a mark or a joiner (it gives
+        // such boundaries after some scripts).
         if (window[at - 1].isHighSurrogate() && window[at].isLowSurrogate())
+            continue;
+        const char32_t after = window[at].isHighSurrogate() && at + 1 < window.size() && window[at + 1].isLowSurrogate()
+                ? QChar::surrogateToUcs4(window[at], window[at + 1])
+                : window[at].unicode();
+        if (QChar::isMark(after) || after == 0x200C || after == 0x200D)
             continue;
         lastBoundary = at;
         if (at >= length * 3 / 4 && (window[at - 1] == u' ' || window[at - 1] == u','))
@@ -328,40 +334,99 @@ TEST_F(ContinuationBlocksTest, TextPutIntoAFullBlockLeavesEveryBlockBounded)
     ContinuationBlocks::setCutLengthForTesting(0);
 }
 
-// Qt's grapheme finder calls every position a boundary after some characters (a Gujarati
-// digit), the middle of a pair included. Short cuts; each edit at or across a cut, then its undo
-// and redo, leave the text as a string edited alike and no pair split.
-TEST_F(ContinuationBlocksTest, NoEditAtACutSplitsASurrogatePair)
+namespace {
+
+// Every cut of the document's long lines stands between two grapheme clusters of its line (as
+// the blocks are shaped, stand-ins included), or inside a cluster longer than a block, and never
+// between the halves of a pair. Gives what is wrong, empty when nothing is.
+std::string cutsSplittingClusters(QTextDocument *document)
+{
+    std::string wrong;
+    for (QTextBlock first = document->begin(); first.isValid();) {
+        QString line = first.text();
+        QList<qsizetype> cuts;
+        QTextBlock block = first.next();
+        for (; ContinuationBlocks::continues(block); block = block.next()) {
+            cuts.append(line.size());
+            line += block.text();
+        }
+        first = block;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        for (const qsizetype cut : cuts) {
+            const bool splitsPair = cut > 0 && cut < line.size() && line[cut - 1].isHighSurrogate()
+                    && line[cut].isLowSurrogate();
+            graphemes.setPosition(int(cut));
+            if (!splitsPair && graphemes.isAtBoundary())
+                continue;
+            const qsizetype end = graphemes.toNextBoundary();
+            graphemes.setPosition(int(cut));
+            const qsizetype start = graphemes.toPreviousBoundary();
+            if (!splitsPair && end - start > ContinuationBlocks::cutLength())
+                continue;
+            wrong += " cut at " + std::to_string(cut) + " of " + line.toStdString() + ";";
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+// Short cuts, so that a few characters make the case. An edit at a cut or across one that would
+// leave a cluster split between two blocks (a mark, a selector, a joiner or a flag's half typed
+// or pasted right after the cut, a deletion that brings a letter and its mark together) moves the
+// cut instead: as read, edited, undone and redone, the document holds the text edited alike as a
+// plain string and no cut splits a cluster; the caret and what a save writes are the text's.
+// Qt's grapheme finder calls every position a boundary after some characters (a Gujarati digit),
+// the middle of a pair included: those cases keep the pairs whole.
+TEST_F(ContinuationBlocksTest, NoEditAtACutSplitsACharacterOrACluster)
 {
     const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
     ContinuationBlocks::setCutLengthForTesting(8);
-    const QString line = QStringLiteral("\u0AEF") + repeated(u"😀", 40) + QStringLiteral("\u0AEF😀😀😀");
+    // Cut after every 8 units as read; the last unit of the first block comes first in each.
+    const QString gujarati = QStringLiteral("\u0AEF") + repeated(u"😀", 40) + QStringLiteral("\u0AEF😀😀😀");
+    const QString letters = repeated(u"bcdfghje", 48);
     struct Edit {
         const char *name;
+        QString line;
         qsizetype position;
         qsizetype removed;
         QString inserted;
     };
     const Edit edits[] = {
-            {"a letter typed into a full block", 1, 0, QStringLiteral("a")},
-            {"emoji pasted at a cut", 7, 0, repeated(u"😀", 12)},
-            {"a stretch deleted across a cut", 5, 8, QString()},
-            {"a stretch replaced across a cut", 3, 12, QStringLiteral("\u0AEF😀,😀 😀\u0AEF") + repeated(u"😀", 9)},
-            {"a U+2029 typed before emoji", 1, 0, QStringLiteral("\u2029")},
+            {"a mark typed at a cut", letters, 8, 0, QStringLiteral("\u0301")},
+            {"a run of marks pasted at a cut", letters, 8, 0, QStringLiteral("\u0301\u0323\u0302")},
+            {"marks longer than a block pasted at a cut", letters, 8, 0, QString(20, QChar(0x0301))},
+            {"a letter deleted that stood between another and its mark", letters.left(8) + QStringLiteral("x\u0301") + letters,
+             8, 1, QString()},
+            {"an emoji's variation selector typed at a cut", QStringLiteral("bcdfghj\u263A") + letters, 8, 0,
+             QStringLiteral("\uFE0F")},
+            {"a family joined at a cut", QStringLiteral("bcdfgh👨") + letters, 8, 0, QStringLiteral("\u200D👩\u200D👧")},
+            {"a joiner typed before a cut, the emoji after it", QStringLiteral("bcdfgh👨👩") + letters, 8, 0,
+             QStringLiteral("\u200D")},
+            {"a flag's second half typed at a cut", QStringLiteral("bcdfgh🇮") + letters, 8, 0, QStringLiteral("🇹")},
+            {"a flag's half typed into a run of flags", QStringLiteral("bcdf") + repeated(u"🇮🇹", 40) + letters, 4, 0,
+             QStringLiteral("🇫")},
+            {"a Hangul vowel typed after its consonant at a cut", QStringLiteral("bcdfghj\u1100") + letters, 8, 0,
+             QStringLiteral("\u1161")},
+            {"a letter after a cut replaced by a joiner and an emoji", QStringLiteral("bcdfgh👨") + letters, 8, 1,
+             QStringLiteral("\u200D👩")},
+            {"a letter typed into a full block", gujarati, 1, 0, QStringLiteral("a")},
+            {"emoji pasted at a cut", gujarati, 7, 0, repeated(u"😀", 12)},
+            {"a stretch deleted across a cut", gujarati, 5, 8, QString()},
+            {"a stretch replaced across a cut", gujarati, 3, 12, QStringLiteral("\u0AEF😀,😀 😀\u0AEF") + repeated(u"😀", 9)},
+            {"a U+2029 typed before emoji", gujarati, 1, 0, QStringLiteral("\u2029")},
     };
-    const auto checkBlocks = [](NoteDocument &document, const QString &expected, const char *name, const char *when) {
+    const auto check = [](NoteDocument &document, const QString &expected, const char *name, const char *when) {
         EXPECT_EQ(document.text(), expected) << name << ", " << when;
-        for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = document.textDocument()->begin(); block.isValid(); block = block.next())
             EXPECT_LE(block.length() - 1, 3 * 8) << name << ", " << when;
-            const QString before = block.previous().text();
-            EXPECT_FALSE(ContinuationBlocks::continues(block) && !before.isEmpty() && before.back().isHighSurrogate()
-                         && !block.text().isEmpty() && block.text().front().isLowSurrogate())
-                    << name << ", " << when << ": a cut at " << block.position();
-        }
+        EXPECT_EQ(cutsSplittingClusters(document.textDocument()), "") << name << ", " << when;
     };
     for (const Edit &edit : edits) {
-        NoteDocument document(line, layout);
-        checkBlocks(document, line, edit.name, "as read");
+        NoteDocument document(edit.line, layout);
+        check(document, edit.line, edit.name, "as read");
+        const NoteTextPatch read = document.takeSaveSnapshot();
+        document.adoptSavedText(NoteText::fromDocumentText(read.documentText(), read.lineEnding()), document.changeCount());
         ContinuationBlocks &cuts = ContinuationBlocks::of(document.textDocument());
         const TextRange range = cuts.toDocument(TextRange{edit.position, edit.removed});
         QTextCursor cursor(document.textDocument());
@@ -369,11 +434,13 @@ TEST_F(ContinuationBlocksTest, NoEditAtACutSplitsASurrogatePair)
         cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
         ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(edit.inserted));
         ContinuationBlocks::cutIfLong(cursor.block());
-        const QString edited = QString(line).replace(edit.position, edit.removed, edit.inserted);
-        checkBlocks(document, edited, edit.name, "edited");
+        const QString edited = QString(edit.line).replace(edit.position, edit.removed, edit.inserted);
+        check(document, edited, edit.name, "edited");
+        EXPECT_EQ(cuts.toText(cursor.position()), edit.position + edit.inserted.size()) << edit.name;
+        EXPECT_EQ(document.takeSaveSnapshot().documentText(), edited) << edit.name;
         document.textDocument()->undo();
-        checkBlocks(document, line, edit.name, "undone");
+        check(document, edit.line, edit.name, "undone");
         document.textDocument()->redo();
-        checkBlocks(document, edited, edit.name, "redone");
+        check(document, edited, edit.name, "redone");
     }
 }

@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                      insertAt(d, 10, QStringLiteral("primo"));
                      removeRange(d, int(d.length()) - 20, int(d.length()) - 5);
                  }},
+        EditCase{"keys in more places than are kept apart",
+                 [](NoteDocument &d) {
+                     for (int place = 11; place >= 0; --place)
+                         insertAt(d, int(d.length()) * place / 12, QStringLiteral("k"));
+                 }},
         EditCase{"one edit block in two places",
                  [](NoteDocument &d) {
                      QTextCursor cursor(d.textDocument());

@@ -235,6 +235,42 @@ TEST_F(LongNoteAutosaveTest, ASaveEditsTheTextTheSaveBeforeWroteInPlace)
     EXPECT_EQ(item->text().toString(), QString::fromUtf8(text + "!"));
 }
 
+// A note of one long line (minified JSON), which its document holds as blocks that continue one
+// another: words typed at its start are being written when more are typed at its end, and the
+// user quits while that save still writes or once it is done, before the next is due. The save
+// at quit starts from the text the one before wrote and the stretch typed since, at the other
+// end of the line: the file gets every word.
+TEST_F(LongNoteAutosaveTest, AQuitRightAfterASaveOfALongLineSavesTheWordsTypedWhileItWrote)
+{
+    QByteArray line = "[";
+    while (line.size() <= NotesStore::backgroundSaveLength)
+        line += R"({"id":7,"nome":"voce","attiva":true},)";
+    line += "{}]";
+    writeNote(QStringLiteral("Dati.json"), line);
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForAllTexts());
+    NoteItem *item = model.selectedItem();
+    item->document()->complete();
+    ASSERT_GT(item->document()->textDocument()->blockCount(), 100);
+
+    for (const bool quitWhileWriting : {true, false}) {
+        SCOPED_TRACE(quitWhileWriting ? "quit while it writes" : "quit once it wrote");
+        QTextCursor start(item->document()->textDocument());
+        start.insertText(QStringLiteral("INIZIO"));
+        platform.advance(500ms);
+        type(item, QStringLiteral("FINE"));
+        if (!quitWhileWriting) {
+            store->finishSavesInFlight();
+            EXPECT_TRUE(item->isDirty());
+        }
+        EXPECT_TRUE(store->saveAll());
+        EXPECT_FALSE(item->isDirty());
+        line = "INIZIO" + line + "FINE";
+        EXPECT_EQ(TestSupport::readFile(item->url()), line);
+        EXPECT_EQ(item->text().toString().toUtf8(), line);
+    }
+}
+
 TEST_F(LongNoteAutosaveTest, TheFolderEventOfItsWriteIsKnownAsOurOwn)
 {
     NoteItem *item = openLongNote();

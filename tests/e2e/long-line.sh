@@ -3,7 +3,8 @@
 # while it arrives is answered at once, and keys typed into it right after the window appears
 # reach its file within two seconds, the rest of the file byte for byte as it was. Then one of
 # 32 MiB, the largest the program reads, shown at start: the window answers keys within a second
-# while it arrives and while it is shown, and an edit undone is saved as the very bytes it had.
+# while it arrives and while it is shown, an edit undone is saved as the very bytes it had, and
+# keys typed during a save, right before SIGTERM, are saved before it ends.
 # Usage: long-line.sh PATH_TO_QUILLORY
 set -u
 
@@ -85,6 +86,17 @@ within 1 'title_is Enorme' || fail "the long note was not shown again within 1 s
 xdotool mousemove $((X + 276)) $((Y + 82)) sleep 0.1 click 1
 xdotool key --clearmodifiers ctrl+z
 patiently cmp -s "$notes/Enorme.json" "$work/enorme.json" || fail "the edit undone was not saved as the bytes the file had"
+# Words at both ends of the line; half a second later their save starts, and a key typed while it
+# writes is followed at once by SIGTERM: every key typed before the signal is on disk after it.
+xdotool key --clearmodifiers ctrl+Home
+xdotool type --delay 5 'INIZIO'
+xdotool key --clearmodifiers ctrl+End
+xdotool type --delay 5 'FINE'
+sleep 0.7
+xdotool key --clearmodifiers ctrl+Home
+xdotool type --delay 5 'H'
 e2e_stop_app || fail "the application did not end with the 32 MiB note"
-cmp -s "$notes/Enorme.json" "$work/enorme.json" || fail "quitting changed the 32 MiB note"
+{ printf 'HINIZIO'; cat "$work/enorme.json"; printf 'FINE'; } > "$work/typed.json"
+cmp -s "$notes/Enorme.json" "$work/typed.json" \
+    || fail "the keys typed before SIGTERM are not all on disk: $(head -c 12 "$notes/Enorme.json") … $(tail -c 8 "$notes/Enorme.json")"
 echo "PASS"

@@ -1,6 +1,7 @@
 #include "QuilloryCore/Text/NoteTextDecoder.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
@@ -71,6 +72,44 @@ TEST(NoteTextDecoder, NarrowsExactlyTheUtf8FilesOfLatin1Text)
             EXPECT_EQ(QString::fromLatin1(narrowed), decoded.text);
         else
             EXPECT_EQ(narrowed, bytes);
+    }
+}
+
+// UTF-8 is decoded sixteen ASCII bytes at a time and one byte at a time to the same text, and
+// both accept exactly the bytes Qt's strict decoder accepts: each piece sits at every position
+// of three blocks of ASCII, and at the end of inputs that stop anywhere in a block.
+TEST(NoteTextDecoder, DecodesUtf8AlikeAroundTheSixteenByteBlocks)
+{
+    const QByteArray pieces[] = {
+        // Well-formed: two, three and four bytes, a mark, the edges of each length.
+        "\xC3\xA8", "\xC2\x80", "\xDF\xBF", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+        "\xEF\xBF\xBF", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xF0\x9F\x98\x80",
+        // Ill-formed: stray continuation, lead bytes no sequence starts with, overlong forms,
+        // surrogates, past U+10FFFF, a continuation missing or cut off by the end.
+        "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80",
+        "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xC3", "\xC3" "a", "\xE2\x82",
+        "\xE2\x82" "a", "\xF0\x9F\x98", "\xF0\x9F\x98" "a", "\xC3\xA8\xA8",
+    };
+    QList<QByteArray> inputs;
+    for (const QByteArray &piece : pieces) {
+        for (qsizetype position = 0; position <= 48; ++position)
+            inputs += QByteArray(48, 'a').insert(position, piece);
+        for (qsizetype before = 0; before <= 33; ++before)
+            inputs += QByteArray(before, 'a') + piece;
+    }
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    for (const QByteArray &bytes : inputs) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString expected = strict.decode(bytes);
+        const bool wellFormed = !strict.hasError();
+        strict.resetState();
+        const std::optional<QString> blocks = NoteTextDecoder::decodeStrictUtf8(bytes);
+        ASSERT_EQ(blocks.has_value(), wellFormed);
+        EXPECT_EQ(NoteTextDecoder::decodeStrictUtf8OneByteAtATime(bytes), blocks);
+        if (blocks) {
+            EXPECT_EQ(*blocks, expected);
+        }
     }
 }
 

@@ -127,6 +127,39 @@ TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)
     EXPECT_EQ(textView()->text(), line);
 }
 
+// A combining mark typed, or committed by an input method, with the caret at the start of a
+// continuation row joins the digit before the cut: the cut moves before the digit, so that the
+// two are drawn together; the caret stays after the mark, one undo takes the mark away, and the
+// file gets the text.
+TEST_F(LongLineEditingTest, AMarkTypedAtTheStartOfARowJoinsTheCharacterBeforeTheCut)
+{
+    const QString mark = QStringLiteral("\u0301");
+    const QString expected = QString(line).insert(chunk, mark);
+    const std::pair<const char *, std::function<void()>> ways[] = {
+            {"key", [&] {
+                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, mark);
+                 QCoreApplication::sendEvent(textView(), &press);
+             }},
+            {"input method", [&] {
+                 QInputMethodEvent commit;
+                 commit.setCommitString(mark);
+                 QCoreApplication::sendEvent(textView(), &commit);
+             }},
+    };
+    for (const auto &[name, type] : ways) {
+        caretAt(chunk);
+        ASSERT_TRUE(textView()->textCursor().atBlockStart()) << name;
+        type();
+        EXPECT_EQ(textView()->text(), expected) << name;
+        EXPECT_EQ(textView()->selectedRange(), (TextRange{chunk + 1, 0})) << name;
+        EXPECT_EQ(textView()->textCursor().block().text().left(2), line[chunk - 1] + mark) << name;
+        EXPECT_EQ(saved(), expected) << name;
+        textView()->undo();
+        EXPECT_EQ(textView()->text(), line) << name;
+        EXPECT_EQ(textView()->document()->findBlock(int(chunk + 1)).position(), chunk + 1) << name;
+    }
+}
+
 TEST_F(LongLineEditingTest, FindAndReplaceAllMatchAcrossCuts)
 {
     // "9012" runs over each cut: the text has it there, the blocks do not.
