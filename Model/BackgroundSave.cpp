@@ -48,20 +48,19 @@ BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, NoteText
     const std::optional<NoteTextEncoder::UntouchedLines> untouched =
         replacing.known.encoding.kind == NoteTextEncoding::Kind::utf8WithStrayBytes ? patch.untouchedLines()
                                                                                      : std::nullopt;
-    // A text of one byte per character in a file whose lines end in LF alone is already the
-    // file's text: it goes to the encoder as it is, with no UTF-16 copy of it made.
-    if (patch.lineEnding() == NoteDocument::LineEnding::lf) {
-        if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
-            QString snippet = NoteSnippet::make(QLatin1StringView(*latin1), snippetLimit);
-            NoteFileStore::Saved saved = store.saveLatin1(*latin1, url, replacing, untouched);
-            return Outcome{NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()),
-                           std::move(snippet), std::move(saved)};
-        }
+    // The text goes to the encoder as the document holds it, line ends and all: it puts in the
+    // file's own line ends as it writes, so no copy of the whole text is made in the file's form.
+    const QLatin1StringView lineEnd = patch.lineEnd();
+    // A text of one byte per character is not widened to UTF-16 at all.
+    if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
+        QString snippet = NoteSnippet::make(QLatin1StringView(*latin1), snippetLimit);
+        NoteFileStore::Saved saved = store.saveLatin1(*latin1, lineEnd, url, replacing, untouched);
+        return Outcome{NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()), std::move(snippet),
+                       std::move(saved)};
     }
     QString text = patch.takeDocumentText();
     QString snippet = NoteSnippet::make(text, snippetLimit);
-    NoteFileStore::Saved saved =
-        store.save(NoteDocument::withLineEnding(text, patch.lineEnding()), url, replacing, untouched);
+    NoteFileStore::Saved saved = store.saveDocumentText(text, lineEnd, url, replacing, untouched);
     return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
                    std::move(saved)};
 }

@@ -150,6 +150,19 @@ QString NoteTextPatch::takeDocumentText()
     return text;
 }
 
+QLatin1StringView NoteTextPatch::lineEnd() const
+{
+    switch (m_lineEnding) {
+    case LineEnding::crlf:
+        return QLatin1StringView("\r\n");
+    case LineEnding::cr:
+        return QLatin1StringView("\r");
+    case LineEnding::lf:
+        break;
+    }
+    return QLatin1StringView("\n");
+}
+
 std::optional<NoteTextEncoder::UntouchedLines> NoteTextPatch::untouchedLines() const
 {
     if (m_base.isEmpty())

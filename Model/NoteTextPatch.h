@@ -47,6 +47,8 @@ public:
     std::optional<QByteArray> takeLatin1DocumentText();
     qsizetype length() const;
     LineEnding lineEnding() const { return m_lineEnding; }
+    // What ends each line in the file: "\n", "\r\n" or "\r".
+    QLatin1StringView lineEnd() const;
     // The lines before the first edited stretch and after the last, which the save writes back
     // with the bytes they were read from; none for a whole text, whose edits nobody kept track of.
     std::optional<NoteTextEncoder::UntouchedLines> untouchedLines() const;

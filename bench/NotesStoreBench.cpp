@@ -127,8 +127,9 @@ struct LargeNote
         : LargeNote(QString())
     {
     }
-    // firstLine opens the file (a letter beyond Latin-1 there keeps the whole text in UTF-16).
-    explicit LargeNote(const QString &folder, const QByteArray &firstLine = {})
+    // firstLine opens the file (a letter beyond Latin-1 there keeps the whole text in UTF-16);
+    // lineEnd ends every line after it.
+    explicit LargeNote(const QString &folder, const QByteArray &firstLine = {}, const QByteArray &lineEnd = "\n")
     {
         const QString path = folder.isEmpty() ? notes.path() + QStringLiteral("/Notes") : folder;
         QDir().mkpath(path);
@@ -136,7 +137,7 @@ struct LargeNote
         if (!file.exists()) {
             file.open(QIODevice::WriteOnly);
             file.write(firstLine);
-            const QByteArray line = QByteArray("Una riga di testo abbastanza lunga per una nota grande, 0123456789.\n");
+            const QByteArray line = QByteArray("Una riga di testo abbastanza lunga per una nota grande, 0123456789.") + lineEnd;
             while (file.size() + line.size() <= 32 * 1024 * 1024)
                 file.write(line);
             file.close();
@@ -211,11 +212,12 @@ BENCHMARK(BM_KeysAtBothEndsAndSave32MiB)->Unit(benchmark::kMillisecond)->Iterati
 // QUILLORY_BENCH_NOTES (default: <temp>/quillory-bench-notes) under "autosave", so that the same
 // file can be copied with cp (bench/throughput.sh). A letter is typed and erased in turn, so
 // the file keeps its size.
-void autosave32MiB(benchmark::State &state, const QString &folder, const QByteArray &firstLine)
+void autosave32MiB(benchmark::State &state, const QString &folder, const QByteArray &firstLine,
+                   const QByteArray &lineEnd = "\n")
 {
     const QString root = qEnvironmentVariable("QUILLORY_BENCH_NOTES",
                                               QDir::tempPath() + QStringLiteral("/quillory-bench-notes"));
-    LargeNote large(root + u'/' + folder, firstLine);
+    LargeNote large(root + u'/' + folder, firstLine, lineEnd);
     NoteItem *note = large.model->store->selectedItem();
     QTextCursor cursor(note->document()->textDocument());
     cursor.setPosition(note->document()->length() / 2);
@@ -247,5 +249,20 @@ void BM_Autosave32MiBWideCPU(benchmark::State &state)
     autosave32MiB(state, QStringLiteral("autosave-wide"), QByteArray("Una nota con un'emoji \xF0\x9F\x98\x80\n"));
 }
 BENCHMARK(BM_Autosave32MiBWideCPU)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
+
+// The same two with CRLF line ends, as a note made on Windows has them: the save puts them in as
+// it writes.
+void BM_Autosave32MiBCrlfCPU(benchmark::State &state)
+{
+    autosave32MiB(state, QStringLiteral("autosave-crlf"), QByteArray("Una nota di Windows\r\n"), "\r\n");
+}
+BENCHMARK(BM_Autosave32MiBCrlfCPU)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
+
+void BM_Autosave32MiBWideCrlfCPU(benchmark::State &state)
+{
+    autosave32MiB(state, QStringLiteral("autosave-wide-crlf"), QByteArray("Una nota con un'emoji \xF0\x9F\x98\x80\r\n"),
+                  "\r\n");
+}
+BENCHMARK(BM_Autosave32MiBWideCrlfCPU)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
 } // namespace

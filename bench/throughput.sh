@@ -5,7 +5,8 @@
 #   - reading the generated folder of 10,000 notes (BM_GeneratedFolderReadCPU: the listing, the
 #     background reading and the main thread's taking of every text) against `grep -rc` over it;
 #   - the autosave of a 32 MiB note (BM_Autosave32MiBCPU: from the pause in typing until the file
-#     is written; BM_Autosave32MiBWideCPU: the same with an emoji in it) against `cp` of that file.
+#     is written; BM_Autosave32MiBWideCPU: the same with an emoji in it; the Crlf variants: both
+#     with CRLF line ends) against `cp` of that file.
 # Each tool and each benchmark runs RUNS times (default 7); the median is printed, and the ratio
 # of the medians (a benchmark's run is the mean over its own iterations).
 # Usage: bench/throughput.sh BENCH_BUILD_DIR [folder|autosave]...
@@ -62,8 +63,10 @@ for item in "${what[@]}"; do
         printf '  background read      %6d ms CPU  (%s x grep)\n' "$model_ms" "$(ratio "$model_ms" "$grep_ms")"
         ;;
     autosave)
-        # A note of Latin-1 text, and one with an emoji in its first line (kept in UTF-16).
-        for kind in autosave:BM_Autosave32MiBCPU autosave-wide:BM_Autosave32MiBWideCPU; do
+        # A note of Latin-1 text, and one with an emoji in its first line (kept in UTF-16); the
+        # same two with CRLF line ends.
+        for kind in autosave:BM_Autosave32MiBCPU autosave-wide:BM_Autosave32MiBWideCPU \
+            autosave-crlf:BM_Autosave32MiBCrlfCPU autosave-wide-crlf:BM_Autosave32MiBWideCrlfCPU; do
             note="$QUILLORY_BENCH_NOTES/${kind%%:*}/Grande.txt"
             [[ -e "$note" ]] || "$bench" --benchmark_filter="^${kind#*:}/" >/dev/null 2>&1
             cat "$note" >/dev/null

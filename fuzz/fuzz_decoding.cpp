@@ -2,14 +2,19 @@
 // exactly its own text. Strict UTF-8 decoding gives the same answer sixteen bytes at a time as
 // one byte at a time, and accepts exactly what Qt's strict decoder accepts, as that text.
 // Narrowing in place succeeds for exactly the bytes that decode as UTF-8 to Latin-1 text, and
-// gives that text; other bytes it leaves alone.
+// gives that text; other bytes it leaves alone. The other way, the same bytes taken as UTF-16
+// units, lone surrogates and all, are written as UTF-8 exactly as one conversion by Qt writes
+// them once every lone surrogate is U+FFFD.
 #include "QuilloryCore/Text/NoteTextDecoder.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -39,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (NoteTextDecoder::narrowLatin1Utf8(narrowed) != latin1Utf8)
         std::abort();
     if (latin1Utf8 ? QString::fromLatin1(narrowed) != text : narrowed != bytes)
+        std::abort();
+
+    QString units(qsizetype(size / 2), Qt::Uninitialized);
+    std::memcpy(units.data(), data, size / 2 * 2);
+    // Not at the start: a leading U+FEFF is written with a byte-order mark before it.
+    units.prepend(u'#');
+    // Qt's own UTF-32 replaces every lone surrogate with U+FFFD.
+    const QList<uint> points = units.toUcs4();
+    const QString sound = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+    if (NoteTextEncoder::encode(units, {}).bytes != sound.toUtf8())
         std::abort();
     return 0;
 }

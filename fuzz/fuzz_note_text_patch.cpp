@@ -383,6 +383,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(saved == fileForm(plain, lineEnding));
 
         const NoteTextEncoder::Result written = NoteTextEncoder::encode(saved, encoding, patch.untouchedLines());
+        // A long note's save hands the encoder the document's text, whose line ends it puts in as
+        // it writes: the same bytes, also from one byte per character.
+        QByteArray streamed;
+        const auto append = [&streamed](QByteArrayView piece) {
+            streamed += piece;
+            return true;
+        };
+        const QLatin1StringView lineEnd = patch.lineEnd();
+        check(NoteTextEncoder::encodeDocumentTo(text, lineEnd, encoding, patch.untouchedLines(), append) == written.encoding
+              && streamed == written.bytes);
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; })) {
+            streamed.clear();
+            check(NoteTextEncoder::encodeLatin1DocumentTo(text.toLatin1(), lineEnd, encoding, patch.untouchedLines(), append)
+                      == written.encoding
+                  && streamed == written.bytes);
+        }
         const NoteTextDecoder::Result again = NoteTextDecoder::decodeFile(written.bytes);
         check(again.text == saved);
         // A text without a line end has no style of its own to come back with.

@@ -105,8 +105,14 @@ public:
     // is gone has nothing to keep. Safe off the main thread.
     Saved save(const QString &text, const QString &url, const Replacing &replacing,
                const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
-    // save() of a text of Latin-1 characters, one byte each (NoteTextEncoder::encodeLatin1).
-    Saved saveLatin1(const QByteArray &latin1Text, const QString &url, const Replacing &replacing,
+    // save() of a note's text as its document holds it, every line ending in "\n", written with
+    // lineEnd ("\n", "\r\n" or "\r") at each line end (NoteTextEncoder::encodeDocumentTo()).
+    Saved saveDocumentText(const QString &documentText, QLatin1StringView lineEnd, const QString &url,
+                           const Replacing &replacing,
+                           const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
+    // The same for a text of Latin-1 characters, one byte each (NoteTextEncoder::encodeLatin1DocumentTo()).
+    Saved saveLatin1(const QByteArray &latin1DocumentText, QLatin1StringView lineEnd, const QString &url,
+                     const Replacing &replacing,
                      const std::optional<NoteTextEncoder::UntouchedLines> &untouched = std::nullopt) const;
     // The stamp of the file at url now (a symbolic link is not followed).
     Expected<NoteFileStamp, NoteFileStoreFailure> stamp(const QString &url) const;
@@ -166,8 +172,9 @@ public:
     friend bool operator==(const NoteFileStore &, const NoteFileStore &) = default;
 
 private:
-    // The file's bytes in an encoding, the one asked for or UTF-8 where it cannot hold the text.
-    using Encode = std::function<NoteTextEncoder::Result(const NoteTextEncoding &encoding)>;
+    // Hands the file's bytes in an encoding to the sink as it makes them, and returns the
+    // encoding they are in: the one asked for, or UTF-8 where it cannot hold the text.
+    using Encode = std::function<NoteTextEncoding(const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink)>;
     Saved saveEncoded(const Encode &encode, const QString &url, const Replacing &replacing) const;
     // The notes of one directory, in listing order.
     Expected<QList<NoteFileInfo>, NoteFileStoreFailure> notesIn(const QString &path) const;

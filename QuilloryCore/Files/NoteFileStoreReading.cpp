@@ -48,8 +48,10 @@ namespace {
 // the save fails, and its retry finds the file at rest.
 constexpr int outsideCopyAttempts = 3;
 
-Expected<NoteFileVersion, NoteFileStoreFailure> writeNote(const std::function<NoteTextEncoder::Result()> &encode,
-                                                      const QString &url,
+// Makes the file's bytes, handing them to the sink as it makes them; returns their encoding.
+using EncodeTo = std::function<NoteTextEncoding(const NoteTextEncoder::Sink &sink)>;
+
+Expected<NoteFileVersion, NoteFileStoreFailure> writeNote(const EncodeTo &encode, const QString &url,
                                                       const NoteFileSystem::BeforeRename &beforeRename)
 {
     // The save makes a new inode, so the creation date the old file had is carried over; a
@@ -57,12 +59,22 @@ Expected<NoteFileVersion, NoteFileStoreFailure> writeNote(const std::function<No
     std::optional<qint64> created;
     if (const auto old = NoteFileSystem::status(url); old && old->isRegularFile)
         created = old->createdNanoseconds;
-    NoteTextEncoder::Result encoded = encode();
-    const Expected<NoteFileSystem::Status, FileSystemError> written =
-        NoteFileSystem::writeAtomically(url, encoded.bytes, created, beforeRename);
+    // Each piece is digested and written as it is made: a long note's bytes are never all in
+    // memory at once.
+    NoteTextEncoding encoding;
+    NoteFileVersion::Digester digester;
+    const Expected<NoteFileSystem::Status, FileSystemError> written = NoteFileSystem::writeAtomically(
+        url,
+        [&](const NoteFileSystem::ByteSink &write) {
+            encoding = encode([&](QByteArrayView piece) {
+                digester.add(piece);
+                return write(piece);
+            });
+        },
+        created, beforeRename);
     if (!written)
         return Unexpected{NoteFileStoreFailure(written.error())};
-    return NoteFileVersion{written->stamp(), std::move(encoded.encoding), NoteFileVersion::digestOf(encoded.bytes)};
+    return NoteFileVersion{written->stamp(), std::move(encoding), digester.value()};
 }
 
 } // namespace
@@ -71,23 +83,40 @@ Expected<NoteFileVersion, NoteFileStoreFailure>
 NoteFileStore::write(const QString &text, const QString &url, const NoteTextEncoding &encoding,
                      const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
-    return writeNote([&] { return NoteTextEncoder::encode(text, encoding, untouched); }, url, {});
+    return writeNote(
+        [&](const NoteTextEncoder::Sink &sink) { return NoteTextEncoder::encodeTo(text, encoding, untouched, sink); },
+        url, {});
 }
 
 NoteFileStore::Saved NoteFileStore::save(const QString &text, const QString &url, const Replacing &replacing,
                                          const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
     return saveEncoded(
-        [&](const NoteTextEncoding &encoding) { return NoteTextEncoder::encode(text, encoding, untouched); }, url,
-        replacing);
+        [&](const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink) {
+            return NoteTextEncoder::encodeTo(text, encoding, untouched, sink);
+        },
+        url, replacing);
 }
 
-NoteFileStore::Saved NoteFileStore::saveLatin1(const QByteArray &latin1Text, const QString &url,
-                                               const Replacing &replacing,
+NoteFileStore::Saved NoteFileStore::saveDocumentText(const QString &documentText, QLatin1StringView lineEnd,
+                                                     const QString &url, const Replacing &replacing,
+                                                     const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
+{
+    return saveEncoded(
+        [&](const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink) {
+            return NoteTextEncoder::encodeDocumentTo(documentText, lineEnd, encoding, untouched, sink);
+        },
+        url, replacing);
+}
+
+NoteFileStore::Saved NoteFileStore::saveLatin1(const QByteArray &latin1DocumentText, QLatin1StringView lineEnd,
+                                               const QString &url, const Replacing &replacing,
                                                const std::optional<NoteTextEncoder::UntouchedLines> &untouched) const
 {
     return saveEncoded(
-        [&](const NoteTextEncoding &encoding) { return NoteTextEncoder::encodeLatin1(latin1Text, encoding, untouched); },
+        [&](const NoteTextEncoding &encoding, const NoteTextEncoder::Sink &sink) {
+            return NoteTextEncoder::encodeLatin1DocumentTo(latin1DocumentText, lineEnd, encoding, untouched, sink);
+        },
         url, replacing);
 }
 
@@ -139,7 +168,8 @@ NoteFileStore::Saved NoteFileStore::saveEncoded(const Encode &encode, const QStr
         return false;
     };
     Expected<NoteFileVersion, NoteFileStoreFailure> written =
-        writeNote([&] { return encode(known.encoding); }, url, keepOutsideVersion);
+        writeNote([&](const NoteTextEncoder::Sink &sink) { return encode(known.encoding, sink); }, url,
+                  keepOutsideVersion);
     if (copyFailure)
         written = Unexpected{*std::move(copyFailure)};
     return Saved{std::move(written), std::move(saved.outsideCopy), std::move(saved.outsideVersion)};

@@ -244,6 +244,13 @@ Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomicall
     const QString &path, QByteArrayView bytes, std::optional<qint64> createdNanoseconds,
     const BeforeRename &beforeRename)
 {
+    return writeAtomically(path, [bytes](const ByteSink &sink) { sink(bytes); }, createdNanoseconds, beforeRename);
+}
+
+Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomically(
+    const QString &path, const ByteSource &source, std::optional<qint64> createdNanoseconds,
+    const BeforeRename &beforeRename)
+{
     const QString folder = QFileInfo(path).path();
     // A short fixed-length name, so that it fits beside a target whose name is already 255 bytes;
     // hidden, so that a listing never takes it for a note.
@@ -264,7 +271,13 @@ Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomicall
         return Unexpected{std::move(error)};
     };
 
-    if (Expected<void, FileSystemError> written = writeAll(fd.get(), bytes, path); !written)
+    Expected<void, FileSystemError> written;
+    source([&](QByteArrayView piece) {
+        if (written)
+            written = writeAll(fd.get(), piece, path);
+        return written.hasValue();
+    });
+    if (!written)
         return fail(written.error());
     struct stat old;
     if (::lstat(nativePath(path).constData(), &old) == 0 && S_ISREG(old.st_mode))

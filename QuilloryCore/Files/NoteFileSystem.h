@@ -78,6 +78,16 @@ struct NoteFileSystem final
     static Expected<Status, FileSystemError> writeAtomically(const QString &path, QByteArrayView bytes,
                                                              std::optional<qint64> createdNanoseconds,
                                                              const BeforeRename &beforeRename = {});
+    // Takes the next piece of a file's bytes; false when it could not be written, and the rest
+    // need not be made.
+    using ByteSink = std::function<bool(QByteArrayView bytes)>;
+    // Makes a file's bytes and hands them to the sink in order, a piece at a time.
+    using ByteSource = std::function<void(const ByteSink &sink)>;
+    // The same with the bytes made while they are written, so that a long file needs no buffer
+    // of its whole size.
+    static Expected<Status, FileSystemError> writeAtomically(const QString &path, const ByteSource &source,
+                                                             std::optional<qint64> createdNanoseconds,
+                                                             const BeforeRename &beforeRename = {});
     // Tests only: runs on the writing thread after every atomic write's temporary file is
     // written and before anything looks at the target, so that a test can play another program
     // writing the note meanwhile. Set it only while no write runs.

@@ -1,5 +1,6 @@
 #include "NoteFileVersion.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,24 +29,56 @@ quint64 load(const uchar *at)
 
 quint64 NoteFileVersion::digestOf(QByteArrayView bytes)
 {
-    // Every note read in the background is digested, so this runs over the whole folder: a
-    // multiply-mix hash in two independent lanes of 16 bytes takes a fraction of the time
-    // qHashBits (SipHash on the usual builds of Qt) does. One 64-bit digest is a
-    // one-in-2^64 chance of taking a change for none, with no adversary to aim for it.
+    Digester digester;
+    digester.add(bytes);
+    return digester.value();
+}
+
+// Every note read in the background is digested, so this runs over the whole folder: a
+// multiply-mix hash in two independent lanes of 16 bytes takes a fraction of the time qHashBits
+// (SipHash on the usual builds of Qt) does. One 64-bit digest is a one-in-2^64 chance of taking a
+// change for none, with no adversary to aim for it.
+NoteFileVersion::Digester::Digester()
+    : m_lane0(key0)
+    , m_lane1(key1)
+{
+}
+
+void NoteFileVersion::Digester::step(const uchar *block)
+{
+    m_lane0 = mix(load(block) ^ key0, load(block + 8) ^ m_lane0);
+    m_lane1 = mix(load(block + 16) ^ key1, load(block + 24) ^ m_lane1);
+}
+
+void NoteFileVersion::Digester::add(QByteArrayView bytes)
+{
     const auto *at = reinterpret_cast<const uchar *>(bytes.data());
     qsizetype left = bytes.size();
-    quint64 lane0 = key0;
-    quint64 lane1 = key1;
-    const auto step = [&](const uchar *block) {
-        lane0 = mix(load(block) ^ key0, load(block + 8) ^ lane0);
-        lane1 = mix(load(block + 16) ^ key1, load(block + 24) ^ lane1);
-    };
-    for (; left >= 32; at += 32, left -= 32)
+    m_length += left;
+    if (m_pendingSize > 0) {
+        const qsizetype taken = std::min(left, blockSize - m_pendingSize);
+        std::memcpy(m_pending + m_pendingSize, at, size_t(taken));
+        m_pendingSize += taken;
+        at += taken;
+        left -= taken;
+        if (m_pendingSize < blockSize)
+            return;
+        step(m_pending);
+        m_pendingSize = 0;
+    }
+    for (; left >= blockSize; at += blockSize, left -= blockSize)
         step(at);
-    // The last bytes padded with zeros; the length told apart what the padding hides.
-    uchar last[32] = {};
     if (left > 0)
-        std::memcpy(last, at, size_t(left));
-    step(last);
-    return mix(lane0 ^ key2, lane1 ^ key3 ^ quint64(bytes.size()));
+        std::memcpy(m_pending, at, size_t(left));
+    m_pendingSize = left;
+}
+
+quint64 NoteFileVersion::Digester::value() const
+{
+    // The last bytes padded with zeros, also when there are none; the length tells apart what
+    // the padding hides.
+    Digester last = *this;
+    std::memset(last.m_pending + m_pendingSize, 0, size_t(blockSize - m_pendingSize));
+    last.step(last.m_pending);
+    return mix(last.m_lane0 ^ key2, last.m_lane1 ^ key3 ^ quint64(m_length));
 }

@@ -1,106 +1,134 @@
 #include "NoteTextEncoder.h"
 
 #include "NoteTextDecoder.h"
-#include "QuilloryCore/Support/HugePages.h"
-#include "QuilloryCore/Support/ParallelLoop.h"
 
 #include <QList>
 #include <QString>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 using Kind = NoteTextEncoding::Kind;
+using Sink = NoteTextEncoder::Sink;
 
-// The text with every lone surrogate replaced by U+FFFD, or none when it has none: the text then
-// converts as it is, without a copy (a 32 MiB note is saved every half second of a pause in the
-// typing). Qt's own UTF-8 and UTF-16 conversions would write "?" or the lone unit itself.
-std::optional<QString> withoutLoneSurrogates(QStringView text)
+// The line end of a document's text, which needs no change in a file whose lines end as it does.
+constexpr QLatin1StringView lineFeed("\n");
+
+// Writes the UTF-8 of the units [in, end) at out, which has room for three bytes a unit, and
+// returns where it ends; with convertingLineEnds, every "\n" is written as lineEnd (at most two
+// characters). A surrogate without its other half, which no encoding can hold, becomes U+FFFD
+// (Qt's own conversion would write "?"); a high one at end counts as such, so a range never
+// ends between the halves of a pair unless the text does.
+template<bool convertingLineEnds>
+char *utf8Into(char *out, const char16_t *in, const char16_t *const end, QLatin1StringView lineEnd)
 {
-    QString result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        bool lone = false;
-        if (QChar::isHighSurrogate(unit)) {
-            if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                if (!result.isNull())
-                    result.append(text.sliced(i, 2));
-                ++i;
-                continue;
+    while (in < end) {
+        const char16_t *blockEnd = end;
+#if defined(__SSE2__)
+        // ASCII, most of a note, sixteen units at a time; a block holding anything else goes
+        // unit by unit.
+        const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i newLine = _mm_set1_epi16(short(u'\n'));
+        for (; end - in >= 16; in += 16, out += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8));
+            const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), beyondAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            if (convertingLineEnds
+                && _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(low, newLine), _mm_cmpeq_epi16(high, newLine))) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(low, high));
+        }
+        blockEnd = std::min(in + 16, end);
+#endif
+        while (in < blockEnd) {
+            const char16_t unit = *in++;
+            if (convertingLineEnds && unit == u'\n') {
+                std::memcpy(out, lineEnd.data(), size_t(lineEnd.size()));
+                out += lineEnd.size();
+            } else if (unit < 0x80) {
+                *out++ = char(unit);
+            } else if (unit < 0x800) {
+                *out++ = char(0xC0 | (unit >> 6));
+                *out++ = char(0x80 | (unit & 0x3F));
+            } else if (QChar::isHighSurrogate(unit) && in < end && QChar::isLowSurrogate(*in)) {
+                const char32_t point = QChar::surrogateToUcs4(unit, *in++);
+                *out++ = char(0xF0 | (point >> 18));
+                *out++ = char(0x80 | ((point >> 12) & 0x3F));
+                *out++ = char(0x80 | ((point >> 6) & 0x3F));
+                *out++ = char(0x80 | (point & 0x3F));
+            } else {
+                const char16_t character = QChar::isSurrogate(unit) ? char16_t(QChar::ReplacementCharacter) : unit;
+                *out++ = char(0xE0 | (character >> 12));
+                *out++ = char(0x80 | ((character >> 6) & 0x3F));
+                *out++ = char(0x80 | (character & 0x3F));
             }
-            lone = true;
-        } else if (QChar::isLowSurrogate(unit)) {
-            lone = true;
         }
-        if (lone && result.isNull()) {
-            result.reserve(text.size());
-            result.append(text.first(i));
-        }
-        if (!result.isNull())
-            result.append(lone ? QChar(QChar::ReplacementCharacter) : QChar(unit));
     }
-    if (result.isNull())
-        return std::nullopt;
-    return result;
+    return out;
 }
 
-// The length in UTF-8 of a text with no lone surrogate: each half of a pair counts two bytes.
-qsizetype utf8Length(QStringView text)
+char *utf8Into(char *out, const char16_t *in, const char16_t *end, QLatin1StringView lineEnd)
 {
-    qsizetype bytes = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        bytes += unit < 0x80 ? 1 : (unit < 0x800 || QChar::isSurrogate(unit)) ? 2 : 3;
-    }
-    return bytes;
+    Q_ASSERT(lineEnd.size() >= 1 && lineEnd.size() <= 2);
+    return lineEnd == lineFeed ? utf8Into<false>(out, in, end, lineEnd) : utf8Into<true>(out, in, end, lineEnd);
 }
 
-// A text with no lone surrogate in UTF-8. A long one is converted on the shared pool, a slice
-// per thread, straight into its place in the result: a 32 MiB note's conversion alone held the
-// main thread for about a hundred milliseconds on every autosave, most of it first writes to
-// the result's fresh pages.
-QByteArray wellFormedUtf8(QStringView text)
+void appendUtf8(QByteArray &bytes, QStringView text)
 {
-    if (text.size() < NoteTextEncoder::parallelLength)
-        return text.toUtf8();
-    QList<qsizetype> starts;
-    for (qsizetype start = 0; start < text.size(); start += NoteTextEncoder::sliceLength) {
-        // Never between the halves of a pair: without lone surrogates, a low one ends a pair.
-        starts.append(start > 0 && QChar::isLowSurrogate(text[start].unicode()) ? start + 1 : start);
+    const qsizetype start = bytes.size();
+    bytes.resize(start + 3 * text.size());
+    char *const end = utf8Into(bytes.data() + start, text.utf16(), text.utf16() + text.size(), lineFeed);
+    bytes.truncate(end - bytes.constData());
+}
+
+// The text in UTF-8 with lineEnd for each "\n", handed to sink a piece at a time; false when
+// sink stopped it.
+bool utf8Pieces(QStringView text, QLatin1StringView lineEnd, const Sink &sink)
+{
+    const char16_t *at = text.utf16();
+    const char16_t *const end = at + text.size();
+    // One piece's room for the whole text: a fresh buffer of its size would cost more to fault
+    // in than the conversion itself.
+    QByteArray room(3 * std::min(text.size(), NoteTextEncoder::pieceLength), Qt::Uninitialized);
+    while (at < end) {
+        const char16_t *pieceEnd = end - at > NoteTextEncoder::pieceLength ? at + NoteTextEncoder::pieceLength : end;
+        // Never between the halves of a pair: the high one goes with the next piece.
+        if (pieceEnd < end && QChar::isHighSurrogate(pieceEnd[-1]))
+            --pieceEnd;
+        const char *const written = utf8Into(room.data(), at, pieceEnd, lineEnd);
+        if (!sink(QByteArrayView(room.constData(), written - room.constData())))
+            return false;
+        at = pieceEnd;
     }
-    starts.append(text.size());
-    const qsizetype slices = starts.size() - 1;
-    // The threads share plain arrays, not the containers: a non-const access to a list checks
-    // whether it must detach.
-    const qsizetype *const start = starts.constData();
-    const auto slice = [&](qsizetype i) { return text.sliced(start[i], start[i + 1] - start[i]); };
-    QList<qsizetype> offsets(slices + 1, 0);
-    qsizetype *const offset = offsets.data();
-    ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            offset[i + 1] = utf8Length(slice(i));
-    });
-    for (qsizetype i = 0; i < slices; ++i)
-        offset[i + 1] += offset[i];
-    QByteArray bytes(offset[slices], Qt::Uninitialized);
-    char *const out = bytes.data();
-    HugePages::advise(out, bytes.size());
-    ParallelLoop::run(slices, 1, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            QStringEncoder encoder(QStringEncoder::Utf8);
-            encoder.appendToBuffer(out + offset[i], slice(i));
-        }
-    });
-    return bytes;
+    return true;
+}
+
+// The text with lineEnd in place of every "\n", whole.
+QString inFileForm(QStringView documentText, QLatin1StringView lineEnd)
+{
+    QString text;
+    text.reserve(documentText.size() + (lineEnd.size() - 1) * documentText.count(u'\n'));
+    qsizetype start = 0;
+    for (qsizetype end; (end = documentText.indexOf(u'\n', start)) >= 0; start = end + 1) {
+        text.append(documentText.sliced(start, end - start));
+        text.append(lineEnd);
+    }
+    text.append(documentText.sliced(start));
+    return text;
 }
 
 QByteArray utf8Of(QStringView text)
 {
-    const std::optional<QString> replaced = withoutLoneSurrogates(text);
-    return replaced ? replaced->toUtf8() : wellFormedUtf8(text);
+    QByteArray bytes;
+    appendUtf8(bytes, text);
+    return bytes;
 }
 
 QByteArray utf16(QStringView text, bool littleEndian)
@@ -110,7 +138,15 @@ QByteArray utf16(QStringView text, bool littleEndian)
     out[0] = littleEndian ? 0xFF : 0xFE;
     out[1] = littleEndian ? 0xFE : 0xFF;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
+        char16_t unit = text[i].unicode();
+        // A lone surrogate would make the file unreadable as UTF-16.
+        if (QChar::isSurrogate(unit)) {
+            const bool paired = QChar::isHighSurrogate(unit)
+                ? i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())
+                : i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+            if (!paired)
+                unit = QChar::ReplacementCharacter;
+        }
         const quint8 low = quint8(unit & 0xFF);
         const quint8 high = quint8(unit >> 8);
         out[2 + 2 * i] = littleEndian ? low : high;
@@ -217,7 +253,7 @@ QByteArray withStrayBytesKept(QStringView text, const QByteArray &original,
 
     QByteArray bytes;
     bytes.reserve(original.size());
-    // A text that begins with U+FEFF needs a mark before it, as in plainUtf8().
+    // A text that begins with U+FEFF needs a mark before it, as in plainUtf8To().
     if (marked || text.startsWith(QChar(0xFEFF)))
         bytes.append(utf8Mark);
     const auto keep = [&](qsizetype a, qsizetype b) {
@@ -264,13 +300,18 @@ bool readsAsWindows1252(QByteArrayView bytes)
     return true;
 }
 
-// The text in UTF-8. One that begins with U+FEFF gets a byte-order mark before it: the decoder
-// drops one leading mark, and the character would be lost.
-NoteTextEncoder::Result plainUtf8(QStringView text)
+// The text in UTF-8 with lineEnd for each "\n", handed to sink. One that begins with U+FEFF gets
+// a byte-order mark before it: the decoder drops one leading mark, and the character would be
+// lost.
+NoteTextEncoding plainUtf8To(QStringView text, QLatin1StringView lineEnd, const Sink &sink)
 {
-    if (text.startsWith(QChar(0xFEFF)))
-        return {utf8Mark.toByteArray() + utf8Of(text), {Kind::utf8WithByteOrderMark, {}}};
-    return {utf8Of(text), {Kind::utf8, {}}};
+    if (!text.startsWith(QChar(0xFEFF))) {
+        utf8Pieces(text, lineEnd, sink);
+        return {Kind::utf8, {}};
+    }
+    if (sink(utf8Mark))
+        utf8Pieces(text, lineEnd, sink);
+    return {Kind::utf8WithByteOrderMark, {}};
 }
 
 // The first byte at or after from that is not ASCII, or end.
@@ -279,36 +320,67 @@ const char *nextNonAscii(const char *from, const char *end)
     return from + NoteTextDecoder::asciiLength(QByteArrayView(from, end - from));
 }
 
-// A Latin-1 text in UTF-8: ASCII runs are copied as they are, every other character takes the
-// two bytes C2 or C3 and its continuation. prefix goes first (a byte-order mark, or nothing).
-QByteArray utf8OfLatin1(const QByteArray &latin1, QByteArrayView prefix)
+// A Latin-1 text in UTF-8 with lineEnd for each "\n", handed to sink a piece at a time. With
+// "\n" line ends a piece of ASCII goes as it is, from the text's own bytes, and in any other
+// every character beyond ASCII takes the two bytes C2 or C3 and its continuation; with other
+// line ends each piece is widened to UTF-16 first, which costs little in the cache.
+void utf8PiecesOfLatin1(const QByteArray &latin1, QLatin1StringView lineEnd, const Sink &sink)
 {
-    const char *const begin = latin1.constData();
-    const char *const end = begin + latin1.size();
-    const char *const firstHigh = nextNonAscii(begin, end);
-    if (firstHigh == end && prefix.isEmpty())
-        return latin1;
-    qsizetype high = 0;
-    for (const char *at = firstHigh; at < end; at = nextNonAscii(at + 1, end))
-        ++high;
-    QByteArray bytes(prefix.size() + latin1.size() + high, Qt::Uninitialized);
-    char *out = bytes.data();
-    HugePages::advise(out, bytes.size());
-    std::memcpy(out, prefix.data(), size_t(prefix.size()));
-    out += prefix.size();
-    for (const char *at = begin; at < end;) {
-        const char *const run = nextNonAscii(at, end);
-        std::memcpy(out, at, size_t(run - at));
-        out += run - at;
-        if (run == end)
-            break;
-        const auto character = quint8(*run);
-        *out++ = char(0xC0 | (character >> 6));
-        *out++ = char(0x80 | (character & 0x3F));
-        at = run + 1;
+    const char *at = latin1.constData();
+    const char *const end = at + latin1.size();
+    QByteArray room;
+    QString wide;
+    while (at < end) {
+        const char *const pieceEnd = end - at > NoteTextEncoder::pieceLength ? at + NoteTextEncoder::pieceLength : end;
+        if (room.isEmpty())
+            room.resize(3 * std::min(latin1.size(), NoteTextEncoder::pieceLength));
+        char *out = room.data();
+        if (lineEnd != lineFeed) {
+            wide.resize(pieceEnd - at);
+            char16_t *const units = reinterpret_cast<char16_t *>(wide.data());
+            for (qsizetype i = 0; i < pieceEnd - at; ++i)
+                units[i] = uchar(at[i]);
+            out = utf8Into(out, units, units + wide.size(), lineEnd);
+        } else {
+            const char *run = nextNonAscii(at, pieceEnd);
+            if (run == pieceEnd) {
+                if (!sink(QByteArrayView(at, pieceEnd - at)))
+                    return;
+                at = pieceEnd;
+                continue;
+            }
+            for (;;) {
+                std::memcpy(out, at, size_t(run - at));
+                out += run - at;
+                if (run == pieceEnd)
+                    break;
+                const auto character = quint8(*run);
+                *out++ = char(0xC0 | (character >> 6));
+                *out++ = char(0x80 | (character & 0x3F));
+                at = run + 1;
+                run = nextNonAscii(at, pieceEnd);
+            }
+        }
+        if (!sink(QByteArrayView(room.constData(), out - room.constData())))
+            return;
+        at = pieceEnd;
     }
-    Q_ASSERT(out == bytes.constData() + bytes.size());
-    return bytes;
+}
+
+// The bytes of an encoding that makes them whole, handed to sink at once.
+NoteTextEncoding handedOn(const NoteTextEncoder::Result &result, const Sink &sink)
+{
+    sink(result.bytes);
+    return result.encoding;
+}
+
+// Whatever is handed to it, appended to bytes.
+Sink appendingTo(QByteArray &bytes)
+{
+    return [&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    };
 }
 
 } // namespace
@@ -316,15 +388,28 @@ QByteArray utf8OfLatin1(const QByteArray &latin1, QByteArrayView prefix)
 NoteTextEncoder::Result NoteTextEncoder::encodeLatin1(const QByteArray &latin1, const NoteTextEncoding &encoding,
                                                       const std::optional<UntouchedLines> &untouched)
 {
+    QByteArray bytes;
+    NoteTextEncoding written = encodeLatin1DocumentTo(latin1, lineFeed, encoding, untouched, appendingTo(bytes));
+    return {std::move(bytes), std::move(written)};
+}
+
+NoteTextEncoding NoteTextEncoder::encodeLatin1DocumentTo(const QByteArray &latin1DocumentText, QLatin1StringView lineEnd,
+                                                         const NoteTextEncoding &encoding,
+                                                         const std::optional<UntouchedLines> &untouched,
+                                                         const Sink &sink)
+{
     // No Latin-1 character is a surrogate or U+FEFF, so UTF-8 needs none of encode()'s care;
     // the other encodings are rare enough to go through it.
     switch (encoding.kind) {
     case Kind::utf8:
-        return {utf8OfLatin1(latin1, {}), encoding};
+        utf8PiecesOfLatin1(latin1DocumentText, lineEnd, sink);
+        return encoding;
     case Kind::utf8WithByteOrderMark:
-        return {utf8OfLatin1(latin1, utf8Mark), encoding};
+        if (sink(utf8Mark))
+            utf8PiecesOfLatin1(latin1DocumentText, lineEnd, sink);
+        return encoding;
     default:
-        return encode(QString::fromLatin1(latin1), encoding, untouched);
+        return encodeDocumentTo(QString::fromLatin1(latin1DocumentText), lineEnd, encoding, untouched, sink);
     }
 }
 
@@ -342,28 +427,55 @@ std::optional<quint8> NoteTextEncoder::windows1252Byte(char16_t character)
 NoteTextEncoder::Result NoteTextEncoder::encode(QStringView text, const NoteTextEncoding &encoding,
                                                 const std::optional<UntouchedLines> &untouched)
 {
+    QByteArray bytes;
+    NoteTextEncoding written = encodeTo(text, encoding, untouched, appendingTo(bytes));
+    return {std::move(bytes), std::move(written)};
+}
+
+NoteTextEncoding NoteTextEncoder::encodeDocumentTo(QStringView documentText, QLatin1StringView lineEnd,
+                                                   const NoteTextEncoding &encoding,
+                                                   const std::optional<UntouchedLines> &untouched, const Sink &sink)
+{
+    switch (encoding.kind) {
+    case Kind::utf8:
+        return plainUtf8To(documentText, lineEnd, sink);
+    case Kind::utf8WithByteOrderMark:
+        if (sink(utf8Mark))
+            utf8Pieces(documentText, lineEnd, sink);
+        return encoding;
+    default:
+        // The others are made whole, from the text as the file holds it.
+        if (lineEnd == lineFeed)
+            return encodeTo(documentText, encoding, untouched, sink);
+        return encodeTo(inFileForm(documentText, lineEnd), encoding, untouched, sink);
+    }
+}
+
+NoteTextEncoding NoteTextEncoder::encodeTo(QStringView text, const NoteTextEncoding &encoding,
+                                           const std::optional<UntouchedLines> &untouched, const Sink &sink)
+{
     switch (encoding.kind) {
     case Kind::utf8:
         break;
     case Kind::utf8WithByteOrderMark:
-        return {utf8Mark.toByteArray() + utf8Of(text), encoding};
+        if (sink(utf8Mark))
+            utf8Pieces(text, lineFeed, sink);
+        return encoding;
     case Kind::utf16LittleEndian:
-    case Kind::utf16BigEndian: {
-        const std::optional<QString> replaced = withoutLoneSurrogates(text);
-        return {utf16(replaced ? QStringView(*replaced) : text, encoding.kind == Kind::utf16LittleEndian), encoding};
-    }
+    case Kind::utf16BigEndian:
+        return handedOn({utf16(text, encoding.kind == Kind::utf16LittleEndian), encoding}, sink);
     case Kind::windows1252:
         if (std::optional<QByteArray> bytes = windows1252(text); bytes && readsAsWindows1252(*bytes))
-            return {*std::move(bytes), encoding};
+            return handedOn({*std::move(bytes), encoding}, sink);
         break;
     case Kind::utf8WithStrayBytes: {
         QByteArray bytes = withStrayBytesKept(text, encoding.originalBytes, untouched);
         if (!isWellFormedUtf8(bytes))
-            return {bytes, {Kind::utf8WithStrayBytes, bytes}};
+            return handedOn({bytes, {Kind::utf8WithStrayBytes, bytes}}, sink);
         if (bytes.startsWith(utf8Mark))
-            return {std::move(bytes), {Kind::utf8WithByteOrderMark, {}}};
-        return {std::move(bytes), {Kind::utf8, {}}};
+            return handedOn({std::move(bytes), {Kind::utf8WithByteOrderMark, {}}}, sink);
+        return handedOn({std::move(bytes), {Kind::utf8, {}}}, sink);
     }
     }
-    return plainUtf8(text);
+    return plainUtf8To(text, lineFeed, sink);
 }

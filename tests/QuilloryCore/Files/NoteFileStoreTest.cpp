@@ -6,8 +6,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -204,6 +207,72 @@ TEST_F(NoteFileStoreTest, FailedWriteLeavesTheTargetAndNoTemporaryFile)
               QStringList({"folder.md"}));
 
     EXPECT_TRUE(store.write(QStringLiteral("text"), notePath("Missing/a.md")).error().isErrno(ENOENT));
+}
+
+// A long note's bytes are made and written a piece at a time: the file holds what one conversion
+// of the whole text gives, and reading it back gives the digest its save computed, or the next
+// save would take our own file for another program's version.
+TEST_F(NoteFileStoreTest, ALongNoteWrittenInPiecesHoldsItsWholeTextAndTheDigestItsSaveComputed)
+{
+    const QString path = notePath("Lunga.txt");
+    makeNote(QStringLiteral("Lunga.txt"), "old");
+    QString wide;
+    while (wide.size() < 4 * NoteTextEncoder::pieceLength)
+        wide += QStringLiteral("una riga con l'emoji 😀 e “virgolette”\n");
+    QByteArray latin1 = QByteArray(3 * NoteTextEncoder::pieceLength, 'a');
+    latin1[NoteTextEncoder::pieceLength] = '\xE8';
+    const NoteFileStore::Replacing replacing{store.readContents(path)->version, QStringLiteral("Lunga (altro)")};
+
+    const struct
+    {
+        const char *label;
+        std::function<Expected<NoteFileVersion, NoteFileStoreFailure>()> save;
+        QByteArray expected;
+    } cases[] = {
+        {"write", [&] { return store.write(wide, path); }, NoteTextEncoder::encode(wide, {}).bytes},
+        {"save", [&] { return store.save(wide, path, replacing).written; }, NoteTextEncoder::encode(wide, {}).bytes},
+        {"save of a Latin-1 text", [&] { return store.saveLatin1(latin1, QLatin1StringView("\n"), path, replacing).written; },
+         QString::fromLatin1(latin1).toUtf8()},
+        // A document's text with its file's own line ends put in on the way.
+        {"save of a text with CRLF line ends",
+         [&] { return store.saveDocumentText(wide, QLatin1StringView("\r\n"), path, replacing).written; },
+         NoteTextEncoder::encode(QString(wide).replace(u'\n', QStringLiteral("\r\n")), {}).bytes},
+        {"save of a Latin-1 text with CR line ends",
+         [&] { return store.saveLatin1(latin1 + "\nfine\n", QLatin1StringView("\r"), path, replacing).written; },
+         QString::fromLatin1(latin1 + "\rfine\r").toUtf8()},
+    };
+    for (const auto &c : cases) {
+        // Each save replaces the file its predecessor wrote.
+        makeNote(QStringLiteral("Lunga.txt"), "old");
+        const auto written = c.save();
+        ASSERT_TRUE(written.hasValue()) << c.label;
+        EXPECT_TRUE(readFile(path) == c.expected) << c.label;
+        EXPECT_EQ(written->digest, store.readContents(path)->version.digest) << c.label;
+    }
+}
+
+// A disk that fills up, or a size limit reached, part-way through a long note's bytes.
+TEST_F(NoteFileStoreTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString path = notePath("Lunga.txt");
+    makeNote(QStringLiteral("Lunga.txt"), "old");
+    const QString text = QStringLiteral("è ").repeated(4 * NoteTextEncoder::pieceLength);
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    // Past the limit, a write fails with EFBIG instead of ending the process.
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 3 * NoteTextEncoder::pieceLength;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto written = store.write(text, path);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(written.hasValue());
+    EXPECT_TRUE(written.error().isErrno(EFBIG));
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    EXPECT_EQ(QDir(home.notesPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Lunga.txt"}));
 }
 
 // Makes a folder unwritable for the test's lifetime: by its mode for an ordinary user, by the

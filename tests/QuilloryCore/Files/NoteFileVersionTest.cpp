@@ -29,3 +29,34 @@ TEST(NoteFileVersion, EveryOneBitChangeAndEveryLengthGivesAnotherDigest)
     }
     EXPECT_EQ(digests.size(), cases.size());
 }
+
+// A save digests its bytes a piece at a time as it writes them; the file read back later is
+// digested whole, and a difference would take our own save for another program's change.
+TEST(NoteFileVersion, BytesDigestedInPiecesGiveTheDigestOfThemWhole)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 150; ++i)
+        bytes += char(i * 37 + 11);
+    const QByteArrayView all(bytes);
+    const quint64 whole = NoteFileVersion::digestOf(all);
+    for (qsizetype cut = 0; cut <= all.size(); ++cut) {
+        NoteFileVersion::Digester digester;
+        digester.add(all.first(cut));
+        digester.add({});
+        digester.add(all.sliced(cut));
+        EXPECT_EQ(digester.value(), whole) << "cut at " << cut;
+    }
+    // Pieces of sizes around the 32-byte block.
+    for (const qsizetype size : {1, 7, 31, 32, 33, 64, 65}) {
+        NoteFileVersion::Digester digester;
+        for (qsizetype at = 0; at < all.size(); at += size)
+            digester.add(all.sliced(at, std::min(size, all.size() - at)));
+        EXPECT_EQ(digester.value(), whole) << "pieces of " << size;
+    }
+    // The value may be read on the way without changing what follows.
+    NoteFileVersion::Digester digester;
+    digester.add(all.first(40));
+    EXPECT_EQ(digester.value(), NoteFileVersion::digestOf(all.first(40)));
+    digester.add(all.sliced(40));
+    EXPECT_EQ(digester.value(), whole);
+}

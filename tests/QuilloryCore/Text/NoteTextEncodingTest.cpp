@@ -181,36 +181,86 @@ TEST(NoteTextEncoding, TextsAnEncodingCannotHoldAreSavedSoundly)
     }
 }
 
-// A long text is converted in slices on several threads: the bytes must be those of one
-// conversion, with a pair split by no slice, whichever way the pairs and slices fall.
-TEST(NoteTextEncoding, ALongTextConvertedInSlicesGivesTheBytesOfOneConversion)
+namespace {
+
+// What one conversion of the whole text gives: every surrogate without its other half as U+FFFD
+// (Qt's own UTF-32 replaces them so), the rest by Qt's own UTF-8.
+QByteArray oneConversion(const QString &text)
 {
+    const QList<uint> points = text.toUcs4();
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size()).toUtf8();
+}
+
+} // namespace
+
+// ASCII is converted many characters at a time and anything else one by one: whichever
+// character falls at whichever place of a run, the bytes are those of one conversion.
+TEST(NoteTextEncoding, EveryCharacterAnywhereInARunOfAsciiIsWrittenAsOneConversionWritesIt)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const struct
+    {
+        const char *label;
+        QString inserted;
+    } cases[] = {
+        {"last ASCII", QStringLiteral("\u007F")},
+        {"two bytes", QStringLiteral("\u0080\u00E8\u07FF")},
+        {"three bytes", QStringLiteral("\u0800\u20AC\uFFFD")},
+        {"paragraph separator", QStringLiteral("\u2029")},
+        {"byte-order mark inside the text", QStringLiteral("\uFEFF")},
+        {"non-characters", QStringLiteral("\uFFFE\uFFFF")},
+        {"a pair", QString(high) + low},
+        {"a lone high surrogate", QString(high)},
+        {"a lone low surrogate", QString(low)},
+        {"two high surrogates and a low one", QString(high) + high + low},
+        {"a pair reversed", QString(low) + high},
+        {"NUL", QString(QChar(0))},
+    };
+    for (const auto &c : cases) {
+        for (qsizetype place = 0; place <= 40; ++place) {
+            for (const bool atEnd : {false, true}) {
+                // Never at the very start, where a U+FEFF takes a byte-order mark before it.
+                const QString text = u'#' + QString(place, u'a') + c.inserted + (atEnd ? QString() : QString(40 - place, u'z'));
+                const QByteArray written = NoteTextEncoder::encode(text, {Kind::utf8, {}}).bytes;
+                EXPECT_TRUE(written == oneConversion(text)) << c.label << " at " << place << (atEnd ? ", at the end" : "");
+            }
+        }
+    }
+    // A text of nothing but letters beyond ASCII, and of nothing but pairs.
+    for (const QString &text : {QStringLiteral("приветствие ").repeated(9), QStringLiteral("😀👍🏽").repeated(9)})
+        EXPECT_TRUE(NoteTextEncoder::encode(text, {Kind::utf8, {}}).bytes == oneConversion(text));
+}
+
+// A long text is converted and handed on a piece at a time: the bytes must be those of one
+// conversion, with a pair split by no piece, whichever way the pairs and pieces fall.
+TEST(NoteTextEncoding, ALongTextWrittenInPiecesGivesTheBytesOfOneConversion)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
     const QString pattern = QStringLiteral("riga è “€” 😀\n");
     QString text;
-    while (text.size() < NoteTextEncoder::parallelLength + 3 * NoteTextEncoder::sliceLength)
+    while (text.size() < 6 * NoteTextEncoder::pieceLength)
         text += pattern;
-    // A pair across every slice boundary, whatever the pattern puts there.
-    for (qsizetype boundary = NoteTextEncoder::sliceLength; boundary < text.size();
-         boundary += NoteTextEncoder::sliceLength) {
-        text[boundary - 1] = QChar(0xD83D);
-        text[boundary] = QChar(0xDE00);
-        if (boundary + 1 < text.size() && QChar::isLowSurrogate(text[boundary + 1].unicode()))
-            text[boundary + 1] = u'x';
-        if (boundary >= 2 && QChar::isHighSurrogate(text[boundary - 2].unicode()))
-            text[boundary - 2] = u'x';
+    // At each boundary between pieces, in turn: a pair across it, a lone high surrogate before
+    // it, a lone high one and then a pair across it, a lone low one after it.
+    int situation = 0;
+    for (qsizetype boundary = NoteTextEncoder::pieceLength; boundary + 2 < text.size();
+         boundary += NoteTextEncoder::pieceLength, ++situation) {
+        const QString around[] = {
+            QStringLiteral("ab") + high + low + QStringLiteral("cd"),
+            QStringLiteral("ab") + high + QStringLiteral("xcd"),
+            QStringLiteral("a") + high + high + low + QStringLiteral("cd"),
+            QStringLiteral("abc") + low + QStringLiteral("cd"),
+        };
+        text.replace(boundary - 3, 6, around[situation % 4]);
     }
+    text += high;
     for (const Kind kind : {Kind::utf8, Kind::utf8WithByteOrderMark}) {
         const NoteTextEncoder::Result written = NoteTextEncoder::encode(text, {kind, {}});
         const QByteArray mark = kind == Kind::utf8 ? QByteArray() : QByteArray("\xEF\xBB\xBF");
-        EXPECT_TRUE(written.bytes == mark + text.toUtf8()) << int(kind);
+        EXPECT_TRUE(written.bytes == mark + oneConversion(text)) << int(kind);
     }
-    // A lone surrogate in a long text is still replaced.
-    text[text.size() / 2] = QChar(0xDE00);
-    if (QChar::isHighSurrogate(text[text.size() / 2 - 1].unicode()))
-        text[text.size() / 2 - 1] = u'x';
-    const QByteArray written = NoteTextEncoder::encode(text, {Kind::utf8, {}}).bytes;
-    EXPECT_TRUE(written.contains("\xEF\xBF\xBD"));
-    EXPECT_TRUE(QString::fromUtf8(written).size() == text.size());
 }
 
 // A text kept one byte per character is written with the very bytes its UTF-16 form gives, in
@@ -227,6 +277,9 @@ TEST(NoteTextEncoding, ALatin1TextGivesTheBytesOfItsUtf16Form)
         QByteArray("\xE9"),
         QByteArray(40, 'x') + '\xFC' + QByteArray(40, 'y'),
         longMixed,
+        // Pieces of ASCII alone beside pieces with letters beyond it, one of them at the boundary.
+        QByteArray(NoteTextEncoder::pieceLength - 1, 'a') + "\xE8\xE9" + QByteArray(NoteTextEncoder::pieceLength, 'b')
+            + '\xFF',
     };
     const QList<NoteTextEncoding> encodings = {
         {Kind::utf8, {}},
@@ -244,8 +297,68 @@ TEST(NoteTextEncoding, ALatin1TextGivesTheBytesOfItsUtf16Form)
             EXPECT_TRUE(fromLatin1.encoding == fromUtf16.encoding) << latin1.toHex().constData() << " " << int(encoding.kind);
         }
     }
-    const QByteArray ascii(100'000, 'z');
-    EXPECT_TRUE(NoteTextEncoder::encodeLatin1(ascii, {Kind::utf8, {}}).bytes.isSharedWith(ascii));
+    // An ASCII text goes to the file from its own bytes, not from a copy of them.
+    const QByteArray ascii(3 * NoteTextEncoder::pieceLength + 5, 'z');
+    QByteArray handed;
+    bool ownBytes = true;
+    NoteTextEncoder::encodeLatin1DocumentTo(ascii, QLatin1StringView("\n"), {Kind::utf8, {}}, std::nullopt,
+                                            [&](QByteArrayView piece) {
+        ownBytes = ownBytes && piece.data() >= ascii.constData()
+            && piece.data() + piece.size() <= ascii.constData() + ascii.size();
+        handed += piece;
+        return true;
+    });
+    EXPECT_TRUE(ownBytes);
+    EXPECT_TRUE(handed == ascii);
+}
+
+// A note's text is saved as its document holds it, each line ending in "\n", and the file's own
+// line ends go in as it is written: the bytes are those of the text in its file's form, in
+// every encoding, from UTF-16 and from one byte per character alike.
+TEST(NoteTextEncoding, ADocumentsTextIsWrittenWithItsFilesLineEnds)
+{
+    const QString longWide = QStringLiteral("riga 😀 “€”\n").repeated(NoteTextEncoder::pieceLength / 5);
+    const QByteArray longLatin1 = QByteArray("citt\xE0 \xE8\n\n").repeated(NoteTextEncoder::pieceLength / 4);
+    const QList<QString> texts = {
+        QString(),
+        QStringLiteral("\n"),
+        QStringLiteral("una\ndue\n\ntre"),
+        QStringLiteral("\uFEFFcon il segno\n"),
+        QStringLiteral("caffè\n😀\n") + QChar(0xD83D) + QStringLiteral("\nun\rritorno a capo vecchio\n"),
+        // Sixteen characters and more between line ends, and line ends in every place of a run.
+        QStringLiteral("abcdefghijklmnopqrstuvwxyz\n0123456789ABCDEF\n\nx"),
+        longWide,
+        QString::fromLatin1(longLatin1),
+    };
+    const QList<NoteTextEncoding> encodings = {
+        {Kind::utf8, {}},
+        {Kind::utf8WithByteOrderMark, {}},
+        {Kind::windows1252, {}},
+        {Kind::utf16LittleEndian, {}},
+        {Kind::utf8WithStrayBytes, QByteArray("una\r\nd\xE8e\r\n")},
+    };
+    for (const QLatin1StringView lineEnd : {QLatin1StringView("\n"), QLatin1StringView("\r\n"), QLatin1StringView("\r")}) {
+        for (const QString &text : texts) {
+            const QString fileForm = QString(text).replace(u'\n', QString(lineEnd));
+            for (const NoteTextEncoding &encoding : encodings) {
+                const NoteTextEncoder::Result expected = NoteTextEncoder::encode(fileForm, encoding);
+                QByteArray written;
+                const auto append = [&written](QByteArrayView piece) {
+                    written += piece;
+                    return true;
+                };
+                const NoteTextEncoding kind = NoteTextEncoder::encodeDocumentTo(text, lineEnd, encoding, std::nullopt, append);
+                const auto label = [&] { return QStringLiteral("%1 %2 %3").arg(QString(lineEnd).toLatin1().toHex(), text.left(12)).arg(int(encoding.kind)).toStdString(); };
+                EXPECT_TRUE(written == expected.bytes && kind == expected.encoding) << label();
+                if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; }))
+                    continue;
+                written.clear();
+                const NoteTextEncoding latin1Kind =
+                    NoteTextEncoder::encodeLatin1DocumentTo(text.toLatin1(), lineEnd, encoding, std::nullopt, append);
+                EXPECT_TRUE(written == expected.bytes && latin1Kind == expected.encoding) << "Latin-1 " << label();
+            }
+        }
+    }
 }
 
 TEST(NoteTextEncoding, TheStoreWritesANoteBackInTheEncodingItWasReadIn)
