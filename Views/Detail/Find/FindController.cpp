@@ -32,14 +32,55 @@ ZoomableTextView *FindController::editor() const
 const QString &FindController::textOf(ZoomableTextView *view)
 {
     // Every change of a document's content, undoable or not, raises its revision before
-    // anyone hears of the change.
+    // anyone hears of the change; a long text's copy follows each change (patchText()).
     QTextDocument *document = view->document();
     if (m_textDocument != document || m_textRevision != document->revision()) {
+        forgetText();
         m_text = view->text();
         m_textDocument = document;
         m_textRevision = document->revision();
+        if (m_text.size() > backgroundLength)
+            m_patchConnection = connect(document, &QTextDocument::contentsChange, this, &FindController::patchText);
     }
     return m_text;
+}
+
+void FindController::forgetText()
+{
+    QObject::disconnect(m_patchConnection);
+    m_text.clear();
+    m_textDocument = nullptr;
+    m_textRevision = -1;
+}
+
+void FindController::patchText(int position, int charsRemoved, int charsAdded)
+{
+    Q_UNUSED(charsRemoved)
+    QTextDocument *document = m_textDocument;
+    if (!document || document != sender())
+        return;
+    // In the text's positions: the separators between a long line's blocks are none of its
+    // characters, and Qt counts the separator that ends the last block in some changes.
+    ContinuationBlocks &blocks = ContinuationBlocks::of(document);
+    const qsizetype before = m_text.size();
+    const qsizetype after = blocks.textLength();
+    const qsizetype start = blocks.toText(position);
+    const qsizetype added = std::min(blocks.toText(position + qsizetype(charsAdded)), after) - start;
+    const qsizetype removed = added - (after - before);
+    if (position < 0 || added < 0 || removed < 0 || start + removed > before) {
+        forgetText();
+        return;
+    }
+    if (removed > 0 || added > 0) {
+        const QString inserted = added > 0 ? blocks.text(blocks.toDocument(start), blocks.toDocument(start + added, false))
+                                           : QString();
+        if (inserted.size() != added) {
+            forgetText();
+            return;
+        }
+        m_text.replace(start, removed, inserted);
+    }
+    m_textRevision = document->revision();
 }
 
 void FindController::setShowsReplace(bool showsReplace)
@@ -96,6 +137,8 @@ void FindController::search(std::optional<qsizetype> start)
     m_results.clear();
     m_matches.clear();
     m_engine.reset();
+    ++m_searchSerial;
+    m_searchPending = false;
 
     if (!m_isVisible || !view || m_query.isEmpty()) {
         setResults(0, std::nullopt, std::nullopt, false);
@@ -107,8 +150,33 @@ void FindController::search(std::optional<qsizetype> start)
         return;
     }
     m_engine = *engine;
+    if (view->cuts().textLength() <= backgroundLength) {
+        m_work.cancel();
+        searchNow(view, start);
+        return;
+    }
+    // Once the event loop turns: every change of this edit has reached the copy by then, and
+    // the searches asked for by one edit's several changes become one.
+    m_searchPending = true;
+    m_pendingStart = start;
+    if (!m_searchQueued) {
+        m_searchQueued = true;
+        QMetaObject::invokeMethod(this, &FindController::startBackgroundSearch, Qt::QueuedConnection);
+    }
+}
+
+void FindController::searchNow(ZoomableTextView *view, std::optional<qsizetype> start)
+{
     bool interrupted = false;
-    m_matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted);
+    QList<TextSearchMatch> matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted);
+    showMatches(view, std::move(matches), interrupted, start);
+}
+
+void FindController::showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
+                                 std::optional<qsizetype> start)
+{
+    m_matches = std::move(matches);
+    m_results.clear();
     m_results.reserve(m_matches.size());
     for (const TextSearchMatch &match : std::as_const(m_matches))
         m_results.append(match.range);
@@ -124,6 +192,59 @@ void FindController::search(std::optional<qsizetype> start)
     setResults(m_results.size(), current, std::nullopt, interrupted);
     if (start)
         revealCurrent();
+}
+
+void FindController::startBackgroundSearch()
+{
+    m_searchQueued = false;
+    // One search at a time: a copy of the text that a worker still reads would be copied
+    // again by the next patch. The running one's end starts this one.
+    if (!m_searchPending || m_work.isRunning())
+        return;
+    ZoomableTextView *view = editor();
+    if (!view || !m_engine) {
+        m_searchPending = false;
+        return;
+    }
+    struct Found {
+        QList<TextSearchMatch> matches;
+        bool interrupted = false;
+    };
+    const quint64 serial = m_searchSerial;
+    QTextDocument *document = view->document();
+    const int revision = document->revision();
+    m_work.start(
+            [text = textOf(view), engine = *m_engine](const BackgroundWork::Token &) mutable {
+                Found found;
+                found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted);
+                // The copy is let go here, not when the job is done with: the next patch then
+                // needs no copy of its own.
+                text = QString();
+                return found;
+            },
+            [this, serial, revision, document = QPointer<QTextDocument>(document)](Found found) {
+                ZoomableTextView *view = editor();
+                if (!m_searchPending)
+                    return;
+                if (serial != m_searchSerial || !view || view->document() != document || !document
+                    || document->revision() != revision) {
+                    startBackgroundSearch();
+                    return;
+                }
+                m_searchPending = false;
+                showMatches(view, std::move(found.matches), found.interrupted, m_pendingStart);
+                Q_EMIT backgroundSearchApplied();
+            });
+}
+
+void FindController::settle()
+{
+    if (!m_searchPending)
+        return;
+    m_work.cancel();
+    m_searchPending = false;
+    if (ZoomableTextView *view = editor(); view && m_engine)
+        searchNow(view, m_pendingStart);
 }
 
 void FindController::revealCurrent()
@@ -163,9 +284,10 @@ void FindController::close()
     m_isVisible = false;
     if (ZoomableTextView *view = editor())
         view->layers()->clearFind();
-    // A closed bar keeps no copy of a note's text.
-    m_text.clear();
-    m_textDocument = nullptr;
+    // A closed bar keeps no copy of a note's text, and searches no more.
+    m_work.cancel();
+    m_searchPending = false;
+    forgetText();
     Q_EMIT visibleChanged();
     if (m_store)
         m_store->requestEditorFocus();
@@ -175,6 +297,7 @@ void FindController::step(int delta)
 {
     if (!m_isVisible)
         show(false);
+    settle();
     if (m_matchCount < 1) {
         if (m_store)
             m_store->platform().beep();
@@ -190,6 +313,7 @@ void FindController::step(int delta)
 
 void FindController::replaceCurrent()
 {
+    settle();
     ZoomableTextView *view = editor();
     if (!view || !m_engine || !m_currentIndex || *m_currentIndex >= m_matches.size()) {
         if (m_store)
@@ -213,6 +337,7 @@ void FindController::replaceCurrent()
 
 void FindController::replaceAll()
 {
+    settle();
     ZoomableTextView *view = editor();
     if (!view || !m_engine || m_results.isEmpty()) {
         if (m_store)

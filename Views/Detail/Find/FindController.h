@@ -11,9 +11,17 @@
 // The counter lists at most TextSearch::defaultLimit matches; "replace all" replaces every
 // match, listed afresh without that limit. A search that ran out of its work limit keeps the
 // matches it found and says so (isIncomplete).
+//
+// A note longer than backgroundLength is searched on a worker thread: copying it out of its
+// document and searching it took a quarter of a second per keystroke. Its copy is patched with
+// each change of the document rather than read again, a search asked for meanwhile waits for the
+// running one and then runs once on the text as it is by then, and the highlights are cleared
+// until the new matches arrive (the counter keeps the last count). Stepping and replacing first
+// finish a search still to come, on the main thread: an explicit action needs the matches.
 
 #include "QuilloryCore/Search/SearchOptions.h"
 #include "QuilloryCore/Search/TextSearch.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Text/TextRange.h"
 
 #include <QList>
@@ -74,6 +82,11 @@ public:
     // Searches again: from start (selecting and revealing the current match), or without one
     // from the editor's selection, leaving it where it is.
     void search(std::optional<qsizetype> start = std::nullopt);
+    // A search of the editor's text is still to come from the worker thread.
+    bool isSearchPending() const { return m_searchPending; }
+
+    // Texts longer than this are searched on a worker thread.
+    static constexpr qsizetype backgroundLength = 1000000;
 
 Q_SIGNALS:
     void visibleChanged();
@@ -83,6 +96,8 @@ Q_SIGNALS:
     void optionsChanged();
     // Any of the counts changed: matchCount, currentIndex, errorMessage or isIncomplete.
     void resultsChanged();
+    // The matches of a search run on the worker thread were applied (for tests and benchmarks).
+    void backgroundSearchApplied();
     void fieldFocusTokenChanged();
 
 private:
@@ -91,6 +106,18 @@ private:
     // query is typed then runs at the engine's speed (copying a 32 MiB note out of its
     // document takes several times longer than searching it).
     const QString &textOf(ZoomableTextView *view);
+    // Brings the copy of a long text in step with a change of its document; drops it when the
+    // change does not fit the copy, so that the next search reads the text whole.
+    void patchText(int position, int charsRemoved, int charsAdded);
+    void forgetText();
+    // Lists the matches on the main thread and shows them.
+    void searchNow(ZoomableTextView *view, std::optional<qsizetype> start);
+    void showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
+                     std::optional<qsizetype> start);
+    // Starts the search still to come on the worker, unless one runs (its end starts it).
+    void startBackgroundSearch();
+    // Runs the search still to come now, on the main thread.
+    void settle();
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 
@@ -114,4 +141,11 @@ private:
     QPointer<QTextDocument> m_textDocument;
     int m_textRevision = -1;
     QString m_text;
+    QMetaObject::Connection m_patchConnection;
+    BackgroundWork m_work{this};
+    // Raised by every search asked for: a result of an older one is not shown.
+    quint64 m_searchSerial = 0;
+    bool m_searchPending = false;
+    bool m_searchQueued = false;
+    std::optional<qsizetype> m_pendingStart;
 };

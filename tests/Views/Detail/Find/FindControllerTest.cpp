@@ -1,6 +1,15 @@
 #include "FindFixture.h"
 
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "Model/NoteItem.h"
 #include "Views/Detail/BlockFormatLayers.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTextBlock>
 
 namespace {
 
@@ -223,6 +232,99 @@ TEST_F(FindControllerTest, TheCountFollowsEveryChangeOfTheText)
     find->replaceAll();
     find->setQuery(QStringLiteral("un"));
     EXPECT_EQ(find->matchCount(), 0);
+}
+
+// A long note is searched on a worker thread: an edit leaves the matches to come, and once the
+// event loop has run they are those of the text as it is now, found in a copy of it that each
+// change patched, cuts of the long line included.
+TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
+{
+    QByteArray line;
+    for (int i = 0; line.size() <= FindController::backgroundLength; ++i)
+        line += "ab " + QByteArray::number(i % 97) + ", ";
+    open(QStringLiteral("Lunga.txt"), line + "\nfine ab\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                const NoteDocument *document = note(QStringLiteral("Lunga"))->builtDocument();
+                return document && document->isComplete() && !document->hasHeldInput();
+            },
+            20000));
+    ZoomableTextView *editor = textView();
+    QTextDocument *document = editor->document();
+    ASSERT_GT(document->blockCount(), 100);
+    // Text positions of the cuts between the first blocks of the long line.
+    const auto cut = [&](int block) { return editor->cuts().toText(document->findBlockByNumber(block).position()); };
+
+    // The matches as a plain search of the whole text finds them.
+    const auto expected = [this](const QString &query) {
+        const QString whole = text();
+        QList<TextRange> ranges;
+        for (qsizetype at = whole.indexOf(query); at >= 0 && ranges.size() < TextSearch::defaultLimit;
+             at = whole.indexOf(query, at + query.size()))
+            ranges.append({at, query.size()});
+        return ranges;
+    };
+    QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
+    const auto awaitMatches = [&] {
+        EXPECT_TRUE(find->isSearchPending());
+        EXPECT_TRUE(find->results().isEmpty());
+        EXPECT_TRUE(applied.wait(20000));
+        EXPECT_FALSE(find->isSearchPending());
+    };
+
+    find->show(false);
+    find->setQuery(QStringLiteral("ab"));
+    awaitMatches();
+    EXPECT_EQ(find->matchCount(), TextSearch::defaultLimit);
+    EXPECT_EQ(find->results(), expected(QStringLiteral("ab")));
+    find->setQuery(QStringLiteral("ab 5"));
+    awaitMatches();
+    EXPECT_EQ(find->results(), expected(QStringLiteral("ab 5")));
+
+    struct Edit {
+        const char *name;
+        std::function<void()> make;
+    };
+    const std::vector<Edit> edits = {
+        {"typing at a cut",
+         [&] {
+             selectRange(cut(1), 0);
+             QTest::keyClicks(editor, QStringLiteral("ab 5"));
+         }},
+        {"a paste across a cut, with a line end and a long line",
+         [&] {
+             selectRange(cut(2) - 3, 10);
+             QGuiApplication::clipboard()->setText(QStringLiteral("ab 5\n") + QString(9000, u'x') + QStringLiteral("ab 5"));
+             editor->paste();
+         }},
+        {"a deletion across a cut",
+         [&] {
+             selectRange(cut(5) - 7, 20);
+             QTest::keyClick(editor, Qt::Key_Delete);
+         }},
+        {"undo", [&] { editor->undo(); }},
+        {"undo again", [&] { editor->undo(); }},
+        {"redo", [&] { editor->redo(); }},
+        {"replace all",
+         [&] {
+             find->setReplacement(QStringLiteral("ab 55"));
+             find->replaceAll();
+         }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.make();
+        awaitMatches();
+        EXPECT_EQ(find->results(), expected(QStringLiteral("ab 5")));
+        EXPECT_EQ(find->matchCount(), find->results().size());
+    }
+
+    // Stepping while the matches are still to come finds them first, on the spot.
+    QTest::keyClicks(editor, QStringLiteral("ab 5"));
+    EXPECT_TRUE(find->isSearchPending());
+    find->step(1);
+    EXPECT_FALSE(find->isSearchPending());
+    EXPECT_EQ(find->results(), expected(QStringLiteral("ab 5")));
 }
 
 } // namespace
