@@ -26,18 +26,6 @@
 
 namespace {
 
-QByteArray oneLineJSON(qsizetype size)
-{
-    const QByteArray entry = "{\"id\":7,\"nome\":\"voce\",\"attiva\":true},";
-    QByteArray text = "[";
-    text.reserve(size);
-    while (text.size() + entry.size() + 3 <= size)
-        text += entry;
-    text += QByteArray(size - text.size() - 3, ' ');
-    text += "{}]";
-    return text;
-}
-
 struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -70,7 +58,7 @@ static void BM_HeldKeysReplayIntoLongLine(benchmark::State &state)
         return;
     }
     QTemporaryDir home;
-    const QString notes = writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), oneLineJSON(state.range(0)));
+    const QString notes = writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), repeatedRecordsJSON(state.range(0)));
     AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
     settings.setNotesDirectory(notes);
     settings.setWrapLines(state.range(1) == 1);

@@ -7,6 +7,19 @@
 #include <QFile>
 #include <QString>
 
+// One line of minified JSON of size bytes: the same record again and again, spaces to the size.
+inline QByteArray repeatedRecordsJSON(qsizetype size)
+{
+    const QByteArray entry = "{\"id\":7,\"nome\":\"voce\",\"attiva\":true},";
+    QByteArray text = "[";
+    text.reserve(size);
+    while (text.size() + entry.size() + 3 <= size)
+        text += entry;
+    text += QByteArray(size - text.size() - 3, ' ');
+    text += "{}]";
+    return text;
+}
+
 // The folder's path.
 inline QString writeLargeNoteFolder(const QString &home, const QString &fileName, const QByteArray &content)
 {

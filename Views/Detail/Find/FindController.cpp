@@ -39,15 +39,18 @@ const QString &FindController::textOf(ZoomableTextView *view)
         m_text = view->text();
         m_textDocument = document;
         m_textRevision = document->revision();
+        m_textLength = m_text.size();
         if (m_text.size() > backgroundLength)
             m_patchConnection = connect(document, &QTextDocument::contentsChange, this, &FindController::patchText);
     }
+    applyEdits();
     return m_text;
 }
 
 void FindController::forgetText()
 {
     QObject::disconnect(m_patchConnection);
+    m_edits.clear();
     m_text.clear();
     m_textDocument = nullptr;
     m_textRevision = -1;
@@ -62,7 +65,7 @@ void FindController::patchText(int position, int charsRemoved, int charsAdded)
     // In the text's positions: the separators between a long line's blocks are none of its
     // characters, and Qt counts the separator that ends the last block in some changes.
     ContinuationBlocks &blocks = ContinuationBlocks::of(document);
-    const qsizetype before = m_text.size();
+    const qsizetype before = m_textLength;
     const qsizetype after = blocks.textLength();
     const qsizetype start = blocks.toText(position);
     const qsizetype added = std::min(blocks.toText(position + qsizetype(charsAdded)), after) - start;
@@ -72,15 +75,32 @@ void FindController::patchText(int position, int charsRemoved, int charsAdded)
         return;
     }
     if (removed > 0 || added > 0) {
-        const QString inserted = added > 0 ? blocks.text(blocks.toDocument(start), blocks.toDocument(start + added, false))
-                                           : QString();
+        QString inserted = added > 0 ? blocks.text(blocks.toDocument(start), blocks.toDocument(start + added, false))
+                                     : QString();
         if (inserted.size() != added) {
             forgetText();
             return;
         }
-        m_text.replace(start, removed, inserted);
+        m_textLength = after;
+        m_edits.push_back({start, removed, std::move(inserted)});
+        // While a search reads the copy, patching it would copy it whole first.
+        if (m_text.isDetached())
+            applyEdits();
     }
     m_textRevision = document->revision();
+}
+
+void FindController::applyEdits()
+{
+    for (const Edit &edit : m_edits) {
+        // Room to grow: QString grows only by what a replacement needs, and copying tens of
+        // megabytes for every key typed would cost what the patch saves.
+        const qsizetype size = m_text.size() - edit.removed + edit.inserted.size();
+        if (m_text.capacity() < size)
+            m_text.reserve(size + std::max<qsizetype>(size / 16, 4096));
+        m_text.replace(edit.start, edit.removed, edit.inserted);
+    }
+    m_edits.clear();
 }
 
 void FindController::setShowsReplace(bool showsReplace)

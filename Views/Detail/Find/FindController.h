@@ -30,6 +30,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class NotesStore;
 class QPlainTextEdit;
@@ -110,6 +111,8 @@ private:
     // change does not fit the copy, so that the next search reads the text whole.
     void patchText(int position, int charsRemoved, int charsAdded);
     void forgetText();
+    // Puts the edits held back while a search read the copy into it.
+    void applyEdits();
     // Lists the matches on the main thread and shows them.
     void searchNow(ZoomableTextView *view, std::optional<qsizetype> start);
     void showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
@@ -142,6 +145,14 @@ private:
     int m_textRevision = -1;
     QString m_text;
     QMetaObject::Connection m_patchConnection;
+    // The copy's length with the edits held back.
+    qsizetype m_textLength = 0;
+    struct Edit {
+        qsizetype start = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    std::vector<Edit> m_edits;
     BackgroundWork m_work{this};
     // Raised by every search asked for: a result of an older one is not shown.
     quint64 m_searchSerial = 0;
