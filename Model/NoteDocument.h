@@ -109,6 +109,10 @@ public:
     // The save puts the whole text together and hands it back with adoptSavedText(); edits
     // meanwhile are kept track of from it. Only for a complete document.
     NoteTextPatch takeSaveSnapshot();
+    // The same snapshot for a reader of the whole text off the main thread (the find bar's copy
+    // of a long note), leaving the save's tracking as it is; none where it would hold the whole
+    // text (see above), a save is putting its text together, or the text is still arriving.
+    std::optional<NoteTextPatch> trackedSnapshot() const;
     // Counts every change of the text, the program's included: its value right after
     // takeSaveSnapshot() names that snapshot.
     quint64 changeCount() const { return m_changeCount; }
