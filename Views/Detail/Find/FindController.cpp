@@ -335,7 +335,14 @@ bool FindController::awaitsMatches(std::function<void()> action)
 {
     if (!m_searchPending)
         return false;
-    m_afterMatches = std::move(action);
+    // In order: Enter pressed three times steps three matches on.
+    if (m_afterMatches)
+        m_afterMatches = [first = std::move(m_afterMatches), then = std::move(action)] {
+            first();
+            then();
+        };
+    else
+        m_afterMatches = std::move(action);
     return true;
 }
 

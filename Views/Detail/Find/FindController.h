@@ -137,7 +137,9 @@ private:
     void startBackgroundSearch();
     // Drops the worker's job, and the copy it was putting together.
     void cancelWork();
-    // Keeps action for when the matches of a search still to come arrive; false when none is.
+    // Keeps action, after those kept before it, for when the matches of a search still to come
+    // arrive (one that comes from an edit waits for the search that edit asks for); false when
+    // no search is to come.
     bool awaitsMatches(std::function<void()> action);
     // What "replace all" puts in place of every match of a text.
     struct Replacements {
@@ -187,6 +189,6 @@ private:
     std::optional<qsizetype> m_pendingStart;
     // The copy is being put together on the worker from a snapshot; edits wait in m_edits.
     bool m_textArriving = false;
-    // A step or a replacement asked for while the matches were still to come.
+    // The steps and replacements asked for while the matches were still to come.
     std::function<void()> m_afterMatches;
 };

@@ -424,14 +424,17 @@ TEST_F(FindControllerTest, StepsAndReplacementsInALongNoteWaitForTheMatches)
     };
 
     {
-        SCOPED_TRACE("a step");
+        SCOPED_TRACE("three steps");
         const qsizetype current = typeAt(cut(1));
+        find->step(1);
+        find->step(1);
+        find->step(-1);
         find->step(1);
         EXPECT_TRUE(find->isSearchPending());
         EXPECT_EQ(selection().length, 0);
         awaitMatches();
-        EXPECT_EQ(find->currentIndex(), current + 1);
-        EXPECT_EQ(selection(), plainMatches(query).at(current + 1));
+        EXPECT_EQ(find->currentIndex(), current + 2);
+        EXPECT_EQ(selection(), plainMatches(query).at(current + 2));
     }
     {
         SCOPED_TRACE("a step followed by a key");
@@ -450,10 +453,20 @@ TEST_F(FindControllerTest, StepsAndReplacementsInALongNoteWaitForTheMatches)
         QString expected = text();
         expected.replace(match.location, match.length, QStringLiteral("ab 55"));
         find->replaceCurrent();
+        // Then a step on from the match after the replacement, once the search its edit asks
+        // for ends.
+        find->step(1);
         EXPECT_TRUE(find->isSearchPending());
         QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
         ASSERT_TRUE(applied.wait(20000));
         EXPECT_TRUE(text() == expected);
+        ASSERT_TRUE(find->isSearchPending());
+        awaitMatches();
+        const QList<TextRange> matches = plainMatches(query);
+        const auto after = std::lower_bound(matches.cbegin(), matches.cend(), match.location + 5,
+                                            [](const TextRange &range, qsizetype at) { return range.location < at; });
+        ASSERT_LT(after + 1, matches.cend());
+        EXPECT_EQ(selection(), *(after + 1));
     }
     {
         SCOPED_TRACE("replace all");
