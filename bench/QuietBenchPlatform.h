@@ -1,9 +1,9 @@
 #pragma once
 
 // The desktop platform with the application's own plain-text layout (a benchmark of the editor
-// measures what the application does), and delayed calls that never
-// run: an autosave writing 32 MiB in the middle of what a benchmark measures would be measured
-// instead of it. For benchmarks of the editor built with the widget library.
+// measures what the application does), and delayed calls that never run: an autosave writing
+// 32 MiB in the middle of what a benchmark measures would be measured instead of it. For
+// benchmarks of the editor built with the widget library.
 #include "Model/DesktopPlatform.h"
 #include "Views/Detail/NoteDocumentLayout.h"
 
