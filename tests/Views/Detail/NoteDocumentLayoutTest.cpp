@@ -142,7 +142,11 @@ protected:
     {
         auto view = std::make_unique<ZoomableTextView>(document.textDocument());
         view->applyWrap(false);
-        view->resize(500, 300);
+        // Scroll bars that come and go would repaint the text.
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Fewer rows than the first slice puts in.
+        view->resize(500, 150);
         view->show();
         QApplication::processEvents();
         return view;
@@ -158,24 +162,23 @@ protected:
     };
 
     // Puts the line into an empty document shown in view, turn by turn, as far as the end when
-    // followToEnd, else showing its start; counts the paints of its text from the third turn (the
-    // first shows the first rows, and the second shows the scroll bars their widths call for)
+    // followToEnd, else showing its start; counts the paints of its text after the first slice's
     // until the line is in, and gives the view as many turns again after.
     static int arrive(NoteDocument &document, ZoomableTextView &view, bool followToEnd = false)
     {
         view.setHoldingKeys(true);
         QObject::connect(&document, &NoteDocument::completed, &view, [&view] { view.setHoldingKeys(false); });
         document.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+        view.viewport()->repaint();
         PaintCounter paints;
+        view.viewport()->installEventFilter(&paints);
         int turns = 0;
         for (; !document.isComplete(); ++turns) {
-            if (turns == 2)
-                view.viewport()->installEventFilter(&paints);
             if (followToEnd)
                 view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
             QApplication::processEvents();
         }
-        EXPECT_GT(turns, 3) << "the line arrived in too few turns to tell";
+        EXPECT_GT(turns, 0) << "the line arrived at once";
         view.viewport()->removeEventFilter(&paints);
         for (int i = 0; i <= turns; ++i)
             QApplication::processEvents();
