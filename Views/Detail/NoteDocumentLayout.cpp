@@ -38,7 +38,7 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     const QScopedValueRollback changing(m_changing, true);
     const QTextDocument *document = this->document();
     const int blocksBefore = std::exchange(m_blockCount, document->blockCount());
-    const bool appended = charsRemoved == 0 && m_blockCount > blocksBefore + 1
+    const bool appended = charsRemoved == 0 && m_blockCount > blocksBefore
             && from + charsAdded >= document->characterCount() - 1;
     if (!appended) {
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
