@@ -106,7 +106,7 @@ NoteDocument::NoteDocument(const QString &documentText, LineEnding lineEnding,
                 keepLongLayouts(position, charsAdded);
                 trackChange(position, charsRemoved, charsAdded);
             });
-    setWholeText(documentText);
+    setTextAtOnce(documentText);
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
                 if (m_programmaticDepth == 0)
@@ -210,25 +210,31 @@ bool NoteDocument::matchesFileText(const QString &fileText) const
 void NoteDocument::replaceAll(const QString &fileText)
 {
     m_lineEnding = detectLineEnding(fileText);
-    setWholeText(fileText);
+    // The file's text as it is on disk: the next save starts from it, as after a load.
+    setWholeText(fileText, true);
     m_appliedStyle.reset();
     Q_EMIT textReplaced();
 }
 
 void NoteDocument::replaceText(const QString &text)
 {
-    setWholeText(text);
+    setWholeText(text, false);
     m_appliedStyle.reset();
     Q_EMIT textReplaced();
 }
 
-void NoteDocument::setWholeText(const QString &text)
+void NoteDocument::setWholeText(const QString &text, bool isFileText)
 {
-    if (m_pending) {
-        buildFrom(NoteText::fromDocumentText(documentForm(text), m_lineEnding));
+    NoteText documentText = NoteText::fromDocumentText(documentForm(text), m_lineEnding);
+    // A long text arrives by slices as at its first display: put in at once, 32 MiB held the
+    // window for two seconds.
+    if (m_pending || documentText.length() > sliceBuildLength) {
+        build(documentText, isFileText);
         return;
     }
-    setTextAtOnce(text);
+    setTextAtOnce(documentText.toString());
+    if (isFileText)
+        startTrackingFrom(documentText);
 }
 
 void NoteDocument::setTextAtOnce(const QString &text)
@@ -253,6 +259,11 @@ void NoteDocument::setTextAtOnce(const QString &text)
 
 void NoteDocument::buildFrom(const NoteText &text)
 {
+    build(text, true);
+}
+
+void NoteDocument::build(const NoteText &text, bool isFileText)
+{
     if (m_sliceTimer)
         m_sliceTimer->stop();
     forgetSavedText();
@@ -273,6 +284,8 @@ void NoteDocument::buildFrom(const NoteText &text)
         const bool wasBuilding = m_pending != nullptr;
         m_pending.reset();
         setTextAtOnce(text.toString());
+        if (isFileText)
+            startTrackingFrom(text);
         if (wasBuilding)
             finishBuilding();
         return;
@@ -283,6 +296,7 @@ void NoteDocument::buildFrom(const NoteText &text)
         m_document->clear();
     }
     m_pending = std::make_unique<NoteText>(text);
+    m_pendingIsFileText = isFileText;
     m_pendingOffset = continuesHead ? headLength : 0;
     m_noLineEndBefore = m_pendingOffset;
     insertSlices(firstSliceLength, std::nullopt);
@@ -420,8 +434,8 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
 
 void NoteDocument::finishBuilding()
 {
-    // The document holds the text it was built from: saves start from it.
-    if (m_pending)
+    // The document holds the text it was built from: saves start from it when it is the file's.
+    if (m_pending && m_pendingIsFileText)
         startTrackingFrom(*m_pending);
     m_pending.reset();
     m_pendingOffset = 0;

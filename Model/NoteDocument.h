@@ -125,11 +125,14 @@ public:
     bool matchesFileText(const QString &fileText) const;
 
     // Takes a new text from the file (a reload after another program changed it): replaces the
-    // whole text in one step, adopts the file's line-ending style, forgets the applied style,
-    // empties the undo history and emits textReplaced().
+    // whole text, adopts the file's line-ending style, forgets the applied style, empties the
+    // undo history and emits textReplaced(). A text longer than sliceBuildLength arrives as
+    // buildFrom() puts it in (isComplete() is false when textReplaced() is sent), and the next
+    // save starts from it, as after a load.
     void replaceAll(const QString &fileText);
     // Replaces the whole text from outside the editor, keeping the file's line-ending style;
-    // otherwise as replaceAll(). The undo history is emptied: its steps describe the old text.
+    // otherwise as replaceAll(), but the text is not the file's: the next save reads it whole.
+    // The undo history is emptied: its steps describe the old text.
     void replaceText(const QString &text);
 
     // Held while the program changes the document itself (colouring through
@@ -193,8 +196,11 @@ Q_SIGNALS:
     void awaitedTextArrived();
 
 private:
-    void setWholeText(const QString &text);
+    // A replacement: at once when short, else by slices; isFileText when text is the file's, as
+    // the next save may start from it.
+    void setWholeText(const QString &text, bool isFileText);
     void setTextAtOnce(const QString &text);
+    void build(const NoteText &text, bool isFileText);
     // Inserts pending text at the end, whole lines at a time, up to maxLength or until budget
     // is spent (none: no limit), and schedules the next slice or completes.
     void insertSlices(qsizetype maxLength, std::optional<std::chrono::milliseconds> budget);
@@ -219,6 +225,8 @@ private:
     QTextDocument *m_document = nullptr;
     // The text being put in by slices and how much of it the document holds.
     std::unique_ptr<NoteText> m_pending;
+    // The pending text is the file's (not a replacement of the program's own): saves start from it.
+    bool m_pendingIsFileText = false;
     qsizetype m_pendingOffset = 0;
     // The pending text holds no line end from m_pendingOffset up to here (see sliceEnd()).
     mutable qsizetype m_noLineEndBefore = 0;

@@ -361,7 +361,11 @@ void NoteItem::reloadFileText(const QString &fileText)
 {
     if (m_document) {
         m_document->replaceAll(fileText);
-        m_textStale = true;
+        // The kept copy is the file's text, as after a load: whoever reads the note's text next
+        // does not take it out of the document whole.
+        m_text = m_document->isComplete() ? NoteText::fromFileText(fileText) : m_document->pendingText();
+        m_textStale = false;
+        m_keptRevision = m_document->textDocument()->revision();
         return;
     }
     m_text = NoteText::fromFileText(fileText);

@@ -1,9 +1,12 @@
-// A 32 MiB note, the largest the store reads: loading its text into a document, reading it back
-// for a save, and one keystroke in the middle of it.
+// A 32 MiB note, the largest the store reads: loading its text into a document, reloading it,
+// reading it back for a save, and one keystroke in the middle of it.
 #include "Model/NoteDocument.h"
+#include "ThreadCpuTime.h"
 
+#include <QCoreApplication>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -39,12 +42,24 @@ static void BM_NoteDocumentLoad32MiB(benchmark::State &state)
 }
 BENCHMARK(BM_NoteDocumentLoad32MiB)->Unit(benchmark::kMillisecond);
 
+// A reload from disk: the time the call holds its caller (the turn that takes the new text), and
+// in longest_turn_ms the main thread's CPU in the longest turn after it until the text is all in.
 static void BM_NoteDocumentReplaceAll32MiB(benchmark::State &state)
 {
     const QString &text = fileText();
     NoteDocument document(text);
-    for (auto _ : state)
+    qint64 longestTurn = 0;
+    for (auto _ : state) {
         document.replaceAll(text);
+        state.PauseTiming();
+        while (!document.isComplete()) {
+            const qint64 start = threadCpuNs();
+            QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, threadCpuNs() - start);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = double(longestTurn) / 1e6;
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_NoteDocumentReplaceAll32MiB)->Unit(benchmark::kMillisecond);

@@ -52,10 +52,17 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             && GraphemeClusters::prefixLength(text, 1) < text.size())
             m_detectFormatAfterChange = true;
     });
-    // The text was replaced by the program: its colours are stale.
-    connect(document, &NoteDocument::textReplaced, view, [view] { view->setHighlightedLanguage(std::nullopt); });
     // A long text arrives a slice at a time: the view waits for it with the keys typed meanwhile.
     view->setHoldingKeys(!document->isComplete());
+    // The text was replaced by the program: its colours are stale, and a long one arrives as at
+    // the note's first display.
+    connect(document, &NoteDocument::textReplaced, view, [view, document] {
+        view->setHighlightedLanguage(std::nullopt);
+        if (!document->isComplete()) {
+            view->setReadOnly(true);
+            view->setHoldingKeys(true);
+        }
+    });
     connect(document, &NoteDocument::awaitedTextArrived, view, [view] { view->moveCursor(QTextCursor::Start); });
     // Saving everything plays held keys at once, so that they reach the disk.
     QPointer<NoteDocument> weakDocument = document;
@@ -105,6 +112,12 @@ void EditorCoordinator::documentCompleted(ZoomableTextView *view)
     view->setHoldingKeys(false);
     if (!shown)
         return;
+    // A text reloaded from disk has the selection the user left in the text before, within it,
+    // unless the user moved it while the text arrived; the keys held go in from there.
+    if (const std::optional<TextRange> selection = std::exchange(m_selectionAwaitingText, std::nullopt)) {
+        view->selectClamped(*selection);
+        rememberSelection();
+    }
     // Found and coloured while part of the text was there.
     view->setHighlightedLanguage(std::nullopt);
     const std::optional<SyntaxLanguage> language = languageOfItem();
@@ -136,8 +149,12 @@ void EditorCoordinator::update(const EditorView::State &state)
         // the new text, and colour the new text at once.
         m_lastRevision = state.revision;
         if (m_document && m_currentView) {
-            m_currentView->selectClamped(m_lastSelection);
+            const TextRange selection = m_lastSelection;
+            m_currentView->selectClamped(selection);
             rememberSelection();
+            // Within the part of a long text that has arrived; the rest comes by slices.
+            if (!m_document->isComplete())
+                m_selectionAwaitingText = selection;
         }
         if (m_currentView)
             m_currentView->setHighlightedLanguage(std::nullopt);
@@ -200,6 +217,7 @@ void EditorCoordinator::swapTo(NoteDocument *document, const EditorStyle &style)
     QObject::disconnect(m_editConnection);
     QObject::disconnect(m_selectionConnection);
     m_document = document;
+    m_selectionAwaitingText.reset();
 
     ZoomableTextView *view = m_placeholderView;
     bool isNewView = false;
@@ -271,8 +289,10 @@ void EditorCoordinator::documentEdited()
 void EditorCoordinator::rememberSelection()
 {
     // The cursor moves while the program replaces the text; that is not where the user left it.
-    if (m_currentView && m_document && !m_document->isChangingProgrammatically())
+    if (m_currentView && m_document && !m_document->isChangingProgrammatically()) {
         m_lastSelection = m_currentView->selectedRange();
+        m_selectionAwaitingText.reset();
+    }
 }
 
 std::optional<SyntaxLanguage> EditorCoordinator::languageOfItem() const

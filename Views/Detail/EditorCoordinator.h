@@ -127,6 +127,9 @@ private:
     // The shown view's selection as the user last left it, taken before a replacement moves
     // the cursor.
     TextRange m_lastSelection;
+    // The selection to give back once a text reloaded from disk has all arrived (see
+    // documentCompleted()).
+    std::optional<TextRange> m_selectionAwaitingText;
     QMetaObject::Connection m_editConnection;
     QMetaObject::Connection m_selectionConnection;
     // The pending delayed recolouring and the warm-up's next round (Platform timers).

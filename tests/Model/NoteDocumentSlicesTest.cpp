@@ -5,6 +5,7 @@
 #include "Model/NoteDocument.h"
 #include "Model/NoteItem.h"
 #include "Model/NoteText.h"
+#include "Model/NoteTextPatch.h"
 #include "tests/support/FakePlatform.h"
 
 #include <QSignalSpy>
@@ -159,6 +160,76 @@ TEST_F(NoteDocumentSlicesTest, CompleteAndReplacementsWhileArriving)
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
         EXPECT_EQ(rawText(*document), QStringLiteral("breve\n"));
+    }
+}
+
+// A text taken from outside the editor once the document is complete: a long one arrives by
+// slices as at a load, and either way the old text cannot come back through undo, the line ends
+// are the file's (a reload) or stay (a replacement), and a reload is where the next save starts,
+// so that it reads only what is typed after.
+TEST_F(NoteDocumentSlicesTest, AReplacementOfACompleteTextTakesTheSameWayAsALoad)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool fromFile;
+        bool arrivesInSlices;
+        NoteDocument::LineEnding lineEnding;
+    };
+    const QString lines = linesOf(QStringLiteral("nuova %1\n"), 600'000);
+    const QString crlf = linesOf(QStringLiteral("nuova %1\r\n"), 600'000);
+    const QString oneLine = linesOf(QStringLiteral("{\"v\":%1},"), 600'000);
+    const Case cases[] = {
+        {"reload, lines", lines, true, true, NoteDocument::LineEnding::lf},
+        {"reload, one long line", oneLine, true, true, NoteDocument::LineEnding::lf},
+        {"reload, crlf", crlf, true, true, NoteDocument::LineEnding::crlf},
+        {"reload, short crlf", QStringLiteral("breve\r\ntesto\r\n"), true, false, NoteDocument::LineEnding::crlf},
+        // A replacement is written in the file's style, and is not the file's text.
+        {"replacement, crlf", crlf, false, true, NoteDocument::LineEnding::cr},
+        {"replacement, short", QStringLiteral("breve\ntesto"), false, false, NoteDocument::LineEnding::cr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = makeDocument(NoteDocument::LineEnding::cr);
+        document->buildFrom(NoteText::fromDocumentText(linesOf(QStringLiteral("vecchia %1\n"), 400'000),
+                                                       NoteDocument::LineEnding::cr));
+        document->complete();
+        QTextCursor(document->textDocument()).insertText(QStringLiteral("modifica "));
+        ASSERT_TRUE(document->textDocument()->isUndoAvailable());
+        QSignalSpy edits(document.get(), &NoteDocument::textEdited);
+        QSignalSpy replacements(document.get(), &NoteDocument::textReplaced);
+        QSignalSpy completions(document.get(), &NoteDocument::completed);
+
+        if (c.fromFile)
+            document->replaceAll(c.text);
+        else
+            document->replaceText(c.text);
+        const QString expected = NoteDocument::documentForm(c.text);
+        EXPECT_EQ(replacements.count(), 1);
+        EXPECT_EQ(document->isComplete(), !c.arrivesInSlices);
+        EXPECT_EQ(document->lineEnding(), c.lineEnding);
+        EXPECT_EQ(document->text(), expected);
+        ASSERT_TRUE(waitUntilComplete(*document));
+        EXPECT_EQ(completions.count(), c.arrivesInSlices ? 1 : 0);
+        EXPECT_EQ(rawText(*document), expected);
+        EXPECT_EQ(document->textForSave(), NoteDocument::withLineEnding(expected, c.lineEnding));
+        EXPECT_EQ(edits.count(), 0);
+        EXPECT_FALSE(document->textDocument()->isUndoAvailable());
+        EXPECT_FALSE(document->textDocument()->isModified());
+
+        // The next save of a reload reads only the edit.
+        const std::optional<NoteTextPatch> unedited = document->trackedSnapshot();
+        ASSERT_EQ(unedited.has_value(), c.fromFile);
+        if (!c.fromFile)
+            continue;
+        QTextCursor(document->textDocument()).insertText(QStringLiteral("# "));
+        EXPECT_EQ(edits.count(), 1);
+        const quint64 reads = ContinuationBlocks::wholeReads();
+        const NoteTextPatch patch = document->takeSaveSnapshot();
+        EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
+        EXPECT_EQ(patch.documentText(), QStringLiteral("# ") + expected);
+        EXPECT_EQ(patch.lineEnding(), c.lineEnding);
     }
 }
 

@@ -143,7 +143,8 @@ TEST(NoteItemTest, ADroppedItemNeverRunsItsPendingSave)
 }
 
 // A document built but never shown has no layout, so Qt reports none of its changes: the kept
-// text must still follow every change, the program's own included.
+// text must still follow every change, the program's own included. A reload keeps the file's
+// text at once, as a load does.
 TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
 {
     struct Case
@@ -151,6 +152,7 @@ TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
         const char *name;
         std::function<void(NoteItem &)> change;
         QString expected;
+        bool keptAtOnce = false;
     };
     const auto typeAtEnd = [](NoteItem &item) {
         QTextCursor cursor(item.document()->textDocument());
@@ -174,7 +176,7 @@ TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
          },
          QStringLiteral("uno\ndue")},
         {"reloaded from disk", [](NoteItem &item) { item.reloadFileText(QStringLiteral("tre\r\nquattro")); },
-         QStringLiteral("tre\nquattro")},
+         QStringLiteral("tre\nquattro"), true},
         {"replaced by the program", [](NoteItem &item) { item.replaceText(QStringLiteral("cinque")); },
          QStringLiteral("cinque")},
     };
@@ -189,9 +191,9 @@ TEST(NoteItemTest, KeptTextFollowsChangesToADocumentWithoutLayout)
         EXPECT_TRUE(item.hasCurrentText());
         EXPECT_EQ(item.text().toString(), QStringLiteral("uno\ndue"));
         c.change(item);
-        EXPECT_FALSE(item.hasCurrentText());
+        EXPECT_EQ(item.hasCurrentText(), c.keptAtOnce);
         item.dropStaleText();
-        EXPECT_FALSE(item.hasCurrentText());
+        EXPECT_EQ(item.hasCurrentText(), c.keptAtOnce);
         EXPECT_EQ(item.text().toString(), c.expected);
         EXPECT_TRUE(item.hasCurrentText());
         EXPECT_EQ(item.plainText(), c.expected);

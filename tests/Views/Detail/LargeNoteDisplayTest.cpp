@@ -315,6 +315,87 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileTheTextArrivesSavesTheKeysTyped)
     EXPECT_FALSE(grande()->isDirty());
 }
 
+// Another program rewrites the long note on show: its text arrives by slices as at the first
+// display, the caret stays where it was, keys typed meanwhile wait and go in there in order, the
+// file keeps its line ends, and the old text cannot come back through undo. Quitting meanwhile
+// saves the keys.
+TEST_F(LargeNoteDisplayTest, ALongNoteReloadedFromDiskArrivesBySlicesAndKeepsTheKeysTyped)
+{
+    QByteArray oneLine = "[";
+    while (oneLine.size() < 900'000)
+        oneLine += R"({"id":7,"nome":"voce"},)";
+    oneLine += "{}]";
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        bool quit;
+    };
+    const Case cases[] = {
+        {"lines", longNote("nuova"), false},
+        {"one long line", oneLine, false},
+        {"crlf", longNote("nuova").replace("\n", "\r\n"), false},
+        {"crlf, quitting meanwhile", longNote("nuova").replace("\n", "\r\n"), true},
+    };
+    const QByteArray before = longNote("riga");
+    // Beyond the first slice of the new text: until the rest arrives the caret cannot be there.
+    const qsizetype caret = before.indexOf('\n', 300'000) + 1;
+    int seconds = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last case's undoing is saved first: unsaved edits would win over the file.
+        platform.advance(500ms);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !grande()->isDirty(); }, 20000));
+        writeNote(QStringLiteral("Grande.txt"), before, seconds += 100);
+        store->refreshFromDisk();
+        select(QStringLiteral("Grande"));
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        ZoomableTextView *text = textView();
+        ASSERT_EQ(text->text().toUtf8(), before);
+        text->selectClamped(TextRange{caret, 0});
+        QTest::keyClicks(text, QStringLiteral("x"));
+        text->undo();
+        ASSERT_TRUE(text->document()->isUndoAvailable() || text->document()->isRedoAvailable());
+        platform.advance(500ms);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !grande()->isDirty(); }, 20000));
+
+        writeNote(QStringLiteral("Grande.txt"), c.file, seconds += 100);
+        store->refreshFromDisk();
+        NoteDocument *document = grande()->builtDocument();
+        ASSERT_FALSE(document->isComplete());
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_EQ(grande()->textForSave().toUtf8(), c.file);
+        QTest::keyClicks(text, QStringLiteral("ab"));
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_FALSE(grande()->isDirty());
+        ASSERT_FALSE(document->isComplete());
+
+        const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
+        const QByteArray shown = QString::fromUtf8(c.file).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8();
+        const QByteArray typed = shown.first(caret) + "ab\n" + shown.sliced(caret);
+        const QByteArray saved = QByteArray(typed).replace("\n", lineEnd);
+        if (c.quit) {
+            EXPECT_TRUE(store->saveAll());
+            EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), saved);
+            EXPECT_FALSE(grande()->isDirty());
+            continue;
+        }
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        EXPECT_FALSE(text->isReadOnly());
+        EXPECT_EQ(text->text().toUtf8(), typed);
+        EXPECT_TRUE(grande()->isDirty());
+        platform.advance(500ms);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !grande()->isDirty(); }, 20000));
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), saved);
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("Grande (versione esterna).txt"))));
+
+        // The history starts at the reload: the typing undoes, the text before it never comes back.
+        while (text->document()->isUndoAvailable())
+            text->undo();
+        EXPECT_EQ(text->text().toUtf8(), shown);
+    }
+}
+
 TEST_F(UnreadLargeNoteDisplayTest, ItShowsAtOnceAndTakesTheKeysTypedBeforeItsTextIsRead)
 {
     select(QStringLiteral("Grande"));

@@ -328,7 +328,7 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
 }
 
 // The find bar's first copy of a long note is put together on the worker from the text the
-// note was loaded or last saved with and the stretches edited since, without reading the
+// note was loaded, reloaded from disk or last saved with and the stretches edited since, without reading the
 // document whole on the main thread; edits made while it is put together reach it after.
 TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
 {
@@ -350,23 +350,19 @@ TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
     struct State {
         const char *name;
         std::function<void()> make;
-        // Whether the note's document keeps track of what changed since its text was whole.
-        bool tracked;
     };
     const std::vector<State> states = {
-        {"loaded", [] {}, true},
+        {"loaded", [] {}},
         {"edited at the start, at a cut and at the end",
          [&] {
              typeAt(0, QStringLiteral("ab 5"));
              typeAt(cut(3), QStringLiteral("xab 5"));
              typeAt(text().size(), QStringLiteral("ab 5"));
-         },
-         true},
+         }},
         {"saved, then edited", [&] {
              saveAndWait();
              typeAt(cut(7) + 1, QStringLiteral("ab 5"));
-         },
-         true},
+         }},
         {"reloaded from disk",
          [&] {
              saveAndWait();
@@ -376,8 +372,7 @@ TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
              writeNote(QStringLiteral("Lunga.txt"), line, 3600);
              store->refreshFromDisk();
              ASSERT_TRUE(QTest::qWaitFor([&] { return longNoteIsIn() && text().startsWith(u"ab 5 ab 6"); }, 20000));
-         },
-         false},
+         }},
     };
     for (const State &state : states) {
         SCOPED_TRACE(state.name);
@@ -389,8 +384,7 @@ TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
         QCoreApplication::sendPostedEvents(find.get(), QEvent::MetaCall);
         typeAt(cut(2), QStringLiteral("ab 5"));
         awaitMatches();
-        if (state.tracked)
-            EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
+        EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
         EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
         // The copy follows the next edit as well.
         typeAt(cut(4), QStringLiteral("ab 5"));
