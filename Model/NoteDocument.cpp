@@ -198,13 +198,28 @@ QString NoteDocument::withLineEnding(QString text, LineEnding lineEnding)
 
 bool NoteDocument::matchesFileText(const QString &fileText) const
 {
-    if (detectLineEnding(fileText) != m_lineEnding)
+    return fileTextMatches(fileText, NoteText::fromDocumentText(text(), m_lineEnding));
+}
+
+bool NoteDocument::fileTextMatches(const QString &fileText, const NoteText &current)
+{
+    if (detectLineEnding(fileText) != current.lineEnding())
         return false;
-    const QString incoming = documentForm(fileText);
-    const QString current = text();
-    return incoming == current
-            || incoming.normalized(QString::NormalizationForm_C)
-            == current.normalized(QString::NormalizationForm_C);
+    // Copied only when a line end changes: a reload of 32 MiB compares without a fresh copy.
+    const QString incoming = fileText.contains(u'\r') ? documentForm(fileText) : fileText;
+    const QString currentText = current.isLatin1() ? QString() : current.toString();
+    if (current.isLatin1() ? QStringView(incoming) == QLatin1StringView(current.latin1()) : incoming == currentText)
+        return true;
+    // Every character below U+0300 is its own composed form and composes with nothing before it:
+    // texts of them alone are equivalent only when equal, and normalizing both (copies of the
+    // whole text) took most of a second for a note of 32 MiB.
+    const auto belowCombining = [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+    };
+    if (belowCombining(incoming) && (current.isLatin1() || belowCombining(currentText)))
+        return false;
+    return incoming.normalized(QString::NormalizationForm_C)
+            == current.toString().normalized(QString::NormalizationForm_C);
 }
 
 void NoteDocument::replaceAll(const QString &fileText)
@@ -225,7 +240,8 @@ void NoteDocument::replaceText(const QString &text)
 
 void NoteDocument::setWholeText(const QString &text, bool isFileText)
 {
-    NoteText documentText = NoteText::fromDocumentText(documentForm(text), m_lineEnding);
+    // Copied only when a line end changes.
+    NoteText documentText = NoteText::fromDocumentText(text.contains(u'\r') ? documentForm(text) : text, m_lineEnding);
     // A long text arrives by slices as at its first display: put in at once, 32 MiB held the
     // window for two seconds.
     if (m_pending || documentText.length() > sliceBuildLength) {

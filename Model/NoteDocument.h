@@ -123,6 +123,8 @@ public:
     // Whether a file's text says nothing new: the same text (canonically equivalent forms count
     // as equal) with the same line-ending style.
     bool matchesFileText(const QString &fileText) const;
+    // The same beside a text kept elsewhere, with its line-ending style.
+    static bool fileTextMatches(const QString &fileText, const NoteText &current);
 
     // Takes a new text from the file (a reload after another program changed it): replaces the
     // whole text, adopts the file's line-ending style, forgets the applied style, empties the

@@ -283,14 +283,10 @@ qsizetype NoteItem::textLength() const
 
 bool NoteItem::matchesFileText(const QString &fileText) const
 {
-    if (m_document)
+    // The kept copy, while current, answers without taking the whole text out of the document.
+    if (m_document && (!hasCurrentText() || m_text.lineEnding() != m_document->lineEnding()))
         return m_document->matchesFileText(fileText);
-    if (NoteDocument::detectLineEnding(fileText) != m_text.lineEnding())
-        return false;
-    const QString incoming = NoteDocument::documentForm(fileText);
-    const QString current = m_text.toString();
-    return incoming == current
-            || incoming.normalized(QString::NormalizationForm_C) == current.normalized(QString::NormalizationForm_C);
+    return NoteDocument::fileTextMatches(fileText, m_text);
 }
 
 NoteDocument *NoteItem::document() const

@@ -1,4 +1,5 @@
 #include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
 #include "tests/support/FakePlatform.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -153,9 +154,15 @@ TEST(NoteDocumentTest, ComparesWithAFileTextAsTheDocumentWouldHoldIt)
         {"other line ends", QStringLiteral("caff\u00E8\nlatte"), false},
         {"other text", QStringLiteral("caff\u00E8\r\nlatte!"), false},
     };
+    // The same beside a kept text, one byte per character or composed otherwise.
+    const NoteText kept[] = {NoteText::fromFileText(QStringLiteral("caff\u00E8\r\nlatte")),
+                             NoteText::fromFileText(QStringLiteral("caffe\u0300\r\nlatte"))};
+    ASSERT_TRUE(kept[0].isLatin1());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(document.matchesFileText(c.fileText), c.matches);
+        for (const NoteText &text : kept)
+            EXPECT_EQ(NoteDocument::fileTextMatches(c.fileText, text), c.matches);
     }
 }
 
