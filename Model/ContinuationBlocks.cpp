@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -277,8 +278,18 @@ TextRange ContinuationBlocks::toDocument(TextRange textRange)
     return {start, std::max<qsizetype>(end - start, 0)};
 }
 
+namespace {
+std::atomic<quint64> wholeReadCount{0};
+} // namespace
+
+quint64 ContinuationBlocks::wholeReads()
+{
+    return wholeReadCount.load(std::memory_order_relaxed);
+}
+
 QString ContinuationBlocks::text()
 {
+    wholeReadCount.fetch_add(1, std::memory_order_relaxed);
     refresh();
     QString raw = m_document->toRawText();
     // The note's own U+2029 and frame marks are kept as stand-ins in the document.

@@ -75,6 +75,9 @@ public:
 
     // The whole text, with "\n" between lines.
     QString text();
+    // How many times any document's whole text was read so (for tests: of a 32 MiB note such a
+    // read holds the window for a second).
+    static quint64 wholeReads();
     // The text between two document positions.
     QString text(qsizetype documentFrom, qsizetype documentTo);
 

@@ -479,24 +479,8 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
     }
     // The text must be all there to be told.
     complete();
-    const qsizetype total = length();
-    qsizetype trackedLength = m_savedText ? m_savedText->length() : 0;
-    for (const EditedStretch &stretch : m_edits)
-        trackedLength += (stretch.end - stretch.start) - (stretch.savedEnd - stretch.savedStart);
-    const bool tracked = m_savedText && !m_awaitedSnapshot && m_trackedRevision == m_document->revision()
-            && trackedLength == total;
-    NoteTextPatch patch;
-    if (!tracked) {
-        patch = NoteTextPatch(text(), m_lineEnding);
-    } else {
-        ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
-        QList<NoteTextPatch::Piece> pieces;
-        pieces.reserve(qsizetype(m_edits.size()));
-        for (const EditedStretch &stretch : m_edits)
-            pieces.append({stretch.savedStart, stretch.savedEnd,
-                           blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
-        patch = NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
-    }
+    std::optional<NoteTextPatch> tracked = trackedSnapshot();
+    NoteTextPatch patch = tracked ? std::move(*tracked) : NoteTextPatch(text(), m_lineEnding);
     m_savedText.reset();
     m_edits.clear();
     if (m_reportsChanges) {
@@ -504,6 +488,24 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
         m_trackedRevision = m_document->revision();
     }
     return patch;
+}
+
+std::optional<NoteTextPatch> NoteDocument::trackedSnapshot() const
+{
+    if (m_pending || m_awaitingText || !m_savedText || m_awaitedSnapshot || m_trackedRevision != m_document->revision())
+        return std::nullopt;
+    qsizetype trackedLength = m_savedText->length();
+    for (const EditedStretch &stretch : m_edits)
+        trackedLength += (stretch.end - stretch.start) - (stretch.savedEnd - stretch.savedStart);
+    if (trackedLength != length())
+        return std::nullopt;
+    ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+    QList<NoteTextPatch::Piece> pieces;
+    pieces.reserve(qsizetype(m_edits.size()));
+    for (const EditedStretch &stretch : m_edits)
+        pieces.append({stretch.savedStart, stretch.savedEnd,
+                       blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
+    return NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
 }
 
 void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)

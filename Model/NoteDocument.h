@@ -118,6 +118,10 @@ public:
     // whose arrived part keys went into (hasArrivedTextEdits()): the text being put in with
     // their edits, handed back to no one.
     NoteTextPatch takeSaveSnapshot();
+    // The same snapshot for a reader of the whole text off the main thread (the find bar's copy
+    // of a long note), leaving the save's tracking as it is; none where it would hold the whole
+    // text (see above), a save is putting its text together, or the text is still arriving.
+    std::optional<NoteTextPatch> trackedSnapshot() const;
     // Counts every change of the text, the program's included: its value right after
     // takeSaveSnapshot() names that snapshot.
     quint64 changeCount() const { return m_changeCount; }
@@ -225,7 +229,6 @@ private:
     // The text being put in with the edits made to the part arrived; none when those cannot be
     // told apart from the rest.
     std::optional<NoteTextPatch> arrivedTextPatch() const;
-
 
     QTextDocument *m_document = nullptr;
     // The text being put in by slices and how much of it the document holds.

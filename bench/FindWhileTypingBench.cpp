@@ -3,23 +3,19 @@
 // runs once, and the next key follows at once, as when a key is held; then the loop runs until
 // the highlights are back. Through the notes model and the detail view, as in the application.
 // Counters: per_key_cpu_ms (the main thread's CPU per key, its turn of the event loop included),
-// longest_turn_cpu_ms (the most CPU in one turn until the matches are shown again). Built only
-// with the widget library.
+// longest_turn_cpu_ms (the most CPU in one turn until the matches are shown again),
+// open_turn_cpu_ms (with the bar open: the most CPU in one turn from opening the bar and typing
+// the query, the first search of the note, until its matches are shown). Built only with the
+// widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
-#include "QuietBenchPlatform.h"
-#include "LargeNoteFolder.h"
+#include "LongLineEditor.h"
 #include "ThreadCpuTime.h"
-#include "Model/AppSettings.h"
 #include "Model/NoteDocument.h"
-#include "Model/NotesStore.h"
-#include "Views/Detail/DetailView.h"
-#include "Views/Detail/Find/FindController.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -56,40 +52,26 @@ static void BM_FindBarOpenWhileTypingInLongLine(benchmark::State &state)
         state.SkipWithError("needs a QApplication");
         return;
     }
-    QTemporaryDir home;
-    const QString notes =
-            writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), repeatedRecordsJSON(state.range(0)));
-    AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
-    settings.setNotesDirectory(notes);
-    settings.setWrapLines(false);
-    QuietBenchPlatform platform;
+    LongLineFolder folder(state.range(0), false);
     constexpr int keyCount = 12;
-    double perKey = 0, longestTurn = 0;
+    double perKey = 0, longestTurn = 0, openTurn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        NotesStore store(&settings, &platform);
-        DetailView view(&store, &settings);
-        FindController find(&store, [&view] { return view.currentTextView(); });
-        view.setFindController(&find);
-        view.resize(900, 640);
-        view.show();
-        NoteItem *big = nullptr;
-        for (NoteItem *item : store.notes()) {
-            store.ensureLoaded(item);
-            if (item->title() == QStringLiteral("Enorme"))
-                big = item;
-        }
-        QApplication::processEvents();
-        store.setSelectedID(big->id());
+        LongLineEditor editor(folder);
+        FindController &find = editor.find;
+        NoteItem *big = editor.openLongNote();
         runUntil([big] {
             const NoteDocument *document = big->builtDocument();
             return document && document->isComplete() && !document->hasHeldInput();
         });
-        auto *text = qobject_cast<ZoomableTextView *>(view.currentTextView());
+        auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
         if (state.range(1) == 1) {
+            const qint64 before = threadCpuNs();
             find.show(false);
             find.setQuery(QStringLiteral("attiva"));
-            runUntil([&find] { return !find.results().isEmpty(); });
+            const qint64 opening = threadCpuNs() - before;
+            const qint64 longest = std::max(opening, runUntil([&find] { return !find.results().isEmpty(); }));
+            openTurn = std::max(openTurn, longest / 1e6);
         }
         text->setFocus();
         state.ResumeTiming();
@@ -111,6 +93,8 @@ static void BM_FindBarOpenWhileTypingInLongLine(benchmark::State &state)
     }
     state.counters["per_key_cpu_ms"] = perKey / double(state.iterations());
     state.counters["longest_turn_cpu_ms"] = longestTurn;
+    if (state.range(1) == 1)
+        state.counters["open_turn_cpu_ms"] = openTurn;
 }
 BENCHMARK(BM_FindBarOpenWhileTypingInLongLine)
         ->Args({5'000'000, 0})

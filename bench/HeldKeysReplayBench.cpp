@@ -6,20 +6,14 @@
 // longest_turn_cpu_ms (the most CPU in one turn from the first key until every key is in).
 // Built only with the widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
-#include "QuietBenchPlatform.h"
-#include "LargeNoteFolder.h"
+#include "LongLineEditor.h"
 #include "ThreadCpuTime.h"
-#include "Model/AppSettings.h"
 #include "Model/NoteDocument.h"
-#include "Model/NotesStore.h"
-#include "Views/Detail/DetailView.h"
-#include "Views/Detail/Find/FindController.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -57,36 +51,17 @@ static void BM_HeldKeysReplayIntoLongLine(benchmark::State &state)
         state.SkipWithError("needs a QApplication");
         return;
     }
-    QTemporaryDir home;
-    const QString notes = writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), repeatedRecordsJSON(state.range(0)));
-    AppSettings settings(home.path() + QStringLiteral("/settings.ini"));
-    settings.setNotesDirectory(notes);
-    settings.setWrapLines(state.range(1) == 1);
-    QuietBenchPlatform platform;
+    LongLineFolder folder(state.range(0), state.range(1) == 1);
     const std::vector<Key> keys = typedKeys();
     double replayTurn = 0, perKey = 0, longestTurn = 0;
     for (auto _ : state) {
-        NotesStore store(&settings, &platform);
-        DetailView view(&store, &settings);
-        FindController find(&store, [&view] { return view.currentTextView(); });
-        view.setFindController(&find);
-        view.resize(900, 640);
-        view.show();
+        LongLineEditor editor(folder);
         if (state.range(2) == 1) {
-            find.show(false);
-            find.setQuery(QStringLiteral("attiva"));
+            editor.find.show(false);
+            editor.find.setQuery(QStringLiteral("attiva"));
         }
-        NoteItem *big = nullptr;
-        for (NoteItem *item : store.notes()) {
-            store.ensureLoaded(item);
-            if (item->title() == QStringLiteral("Enorme"))
-                big = item;
-            else
-                store.setSelectedID(item->id());
-        }
-        QApplication::processEvents();
-        store.setSelectedID(big->id());
-        auto *text = qobject_cast<ZoomableTextView *>(view.currentTextView());
+        NoteItem *big = editor.openLongNote();
+        auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
         if (!text || !text->isHoldingKeys()) {
             state.SkipWithError("the note arrived at once");
             return;

@@ -1,11 +1,11 @@
 #pragma once
 
-// The desktop platform with the application's plain-text layout, and delayed calls that never
-// run: an autosave writing 32 MiB in the middle of what a benchmark measures would be measured
-// instead of it. For benchmarks of the editor built with the widget library.
+// The desktop platform with the application's own plain-text layout (a benchmark of the editor
+// measures what the application does), and delayed calls that never run: an autosave writing
+// 32 MiB in the middle of what a benchmark measures would be measured instead of it. For
+// benchmarks of the editor built with the widget library.
 #include "Model/DesktopPlatform.h"
-
-#include <QPlainTextDocumentLayout>
+#include "Views/Detail/NoteDocumentLayout.h"
 
 class QuietBenchPlatform final : public DesktopPlatform
 {
@@ -15,7 +15,7 @@ public:
     bool isScheduled(TimerId) const override { return false; }
     QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override
     {
-        return new QPlainTextDocumentLayout(document);
+        return new NoteDocumentLayout(document);
     }
 
 private:

@@ -261,8 +261,8 @@ void EditorCoordinator::documentEdited()
     if (detectFormat)
         m_store->textDidChange(m_item, m_document, true);
     // Keys held while the text arrived are searched for once they are all in, not after each:
-    // a search reads the whole text, and in a note of 32 MiB each played key cost a quarter of
-    // a second.
+    // a search of a note of up to a million characters reads its whole text on the spot, and a
+    // longer note's search on a worker would only be overtaken by the next key.
     if (m_find && m_find->isVisible() && !(m_currentView && m_currentView->isHoldingKeys()))
         m_find->search();
     scheduleHighlight(highlightDelayAfterEdit);

@@ -219,6 +219,37 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
             m_cutMarksRight->update();
         }
     });
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(this->document()->documentLayout()))
+        connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
+}
+
+void ZoomableTextView::repaintAppended(int first)
+{
+    // Only the rows on screen are looked at: those are laid out, and the new ones are below them.
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= bottom; block = block.next()) {
+        if (block.blockNumber() >= first) {
+            viewport()->update();
+            Q_EMIT updateRequest(viewport()->rect(), 0);
+            return;
+        }
+        top += blockBoundingRect(block).height();
+    }
+}
+
+void ZoomableTextView::layOutRows()
+{
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
+        return;
+    if (!m_rowsTimer) {
+        m_rowsTimer = new QTimer(this);
+        m_rowsTimer->setSingleShot(true);
+        m_rowsTimer->setInterval(0);
+        connect(m_rowsTimer, &QTimer::timeout, this, &ZoomableTextView::layOutRows);
+    }
+    m_rowsTimer->start();
 }
 
 ZoomableTextView::~ZoomableTextView() = default;
@@ -372,7 +403,10 @@ void ZoomableTextView::wheelEvent(QWheelEvent *event)
 
 void ZoomableTextView::setHoldingKeys(bool hold)
 {
-    m_textArriving = hold;
+    // Unwrapped, the rows at the end of a text that arrived were sized without being laid out:
+    // the scroll range ends where the text does once they are, from the next turn.
+    if (std::exchange(m_textArriving, hold) && !hold)
+        QTimer::singleShot(0, this, &ZoomableTextView::layOutRows);
     if (hold) {
         m_holdingKeys = true;
         return;
@@ -426,6 +460,12 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
 {
     if (m_textArriving || m_playingHeldKey || !m_holdingKeys)
         return;
+    // After the rows the text left without a layout: a key that moves far (End in a long line)
+    // would lay them out in its own turn.
+    if (budget && m_rowsTimer && m_rowsTimer->isActive()) {
+        m_playTimer->start();
+        return;
+    }
     if (m_playTimer)
         m_playTimer->stop();
     QElapsedTimer clock;

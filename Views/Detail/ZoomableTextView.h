@@ -141,6 +141,11 @@ private:
     void selectWholeLines();
     void setTextCursorInPlace(const QTextCursor &cursor);
     void placeCutMarks();
+    // Repaints when blocks added after the end from the block numbered first are on screen.
+    void repaintAppended(int first);
+    // Lays out the rows a text that arrived a slice at a time left without a layout, that the view
+    // reads the heights of, a share of a turn at a time (see NoteDocumentLayout::layOutRows()).
+    void layOutRows();
     void paintCutMarks(QWidget *marks);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
@@ -163,6 +168,7 @@ private:
     bool m_playingHeldKey = false;
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
     QTimer *m_playTimer = nullptr;
+    QTimer *m_rowsTimer = nullptr;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;

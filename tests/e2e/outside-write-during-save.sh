@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# A note of 20 MB that another program replaces while our save of it is being written: our save
-# takes well over a second to put the text together, encode and write it, and the other program
-# writes 0.6 s after the last key, so its version lands while ours is on its way to the disk. The
-# note's file ends with our text, the other version is kept as "Grande (versione esterna)", the
-# user is told, and no temporary save file is left behind.
+# A note of 20 MB that another program replaces while our edit of it is on its way to the disk:
+# the other program writes right after our last key, while the save waits for the keys to stop.
+# The note's file ends with our text, the other version is kept as "Grande (versione esterna)",
+# the user is told, and no temporary save file is left behind.
+#
+# The other program writes before our save starts, not while it writes: a save of a few edits
+# takes tens of milliseconds, too short a window for a script to land a write in. A write timed
+# after the save had started raced it, and lost whenever the save was done first (the note is then
+# clean, and the other version simply replaces it, as it should). The check before each save is
+# the same either way, and it is what keeps the other version.
 # Usage: outside-write-during-save.sh PATH_TO_QUILLORY
 set -u
 
@@ -43,9 +48,9 @@ xdotool type --delay 20 'PRIMA '
 patiently first_line_has 'PRIMA ' || fail "the first edit was not saved"
 patiently '[[ $(stat -c %s "$notes/Grande.txt") == $((original_size + 6)) ]]' || fail "the first save lost text"
 
-# The save starts 0.5 s after the last key; the other program writes 0.1 s into it.
+# The save starts 0.5 s after the last key; the other program writes at once. The folder's report
+# of its write is looked at 0.25 s later, by when our keys are long in, and unsaved edits win.
 xdotool type --delay 20 'NOSTRO'
-sleep 0.6
 printf '%s\n' "$theirs" > "$notes/.altro.tmp" && mv "$notes/.altro.tmp" "$notes/Grande.txt"
 
 patiently '[[ -f "$copy" ]]' || fail "the other program's version was not kept beside the note"

@@ -4,6 +4,7 @@
 
 #include "Model/NoteDocument.h"
 #include "Model/NoteItem.h"
+#include "Model/NoteTextPatch.h"
 #include "Model/NotesStore.h"
 #include "Model/Platform.h"
 #include "QuilloryCore/Text/LineBreak.h"
@@ -34,17 +35,27 @@ const QString &FindController::textOf(ZoomableTextView *view)
     // Every change of a document's content, undoable or not, raises its revision before
     // anyone hears of the change; a long text's copy follows each change (patchText()).
     QTextDocument *document = view->document();
-    if (m_textDocument != document || m_textRevision != document->revision()) {
+    if (!holdsCopyOf(document)) {
         forgetText();
         m_text = view->text();
-        m_textDocument = document;
-        m_textRevision = document->revision();
-        m_textLength = m_text.size();
-        if (m_text.size() > backgroundLength)
-            m_patchConnection = connect(document, &QTextDocument::contentsChange, this, &FindController::patchText);
+        followText(document, m_text.size());
     }
     applyEdits();
     return m_text;
+}
+
+bool FindController::holdsCopyOf(const QTextDocument *document) const
+{
+    return !m_textArriving && m_textDocument == document && m_textRevision == document->revision();
+}
+
+void FindController::followText(QTextDocument *document, qsizetype length)
+{
+    m_textDocument = document;
+    m_textRevision = document->revision();
+    m_textLength = length;
+    if (length > backgroundLength)
+        m_patchConnection = connect(document, &QTextDocument::contentsChange, this, &FindController::patchText);
 }
 
 void FindController::forgetText()
@@ -52,8 +63,33 @@ void FindController::forgetText()
     QObject::disconnect(m_patchConnection);
     m_edits.clear();
     m_text.clear();
+    m_textArriving = false;
     m_textDocument = nullptr;
     m_textRevision = -1;
+}
+
+std::optional<NoteTextPatch> FindController::snapshotOf(QTextDocument *document)
+{
+    // A note's text document is its NoteDocument's child.
+    const NoteDocument *note = qobject_cast<NoteDocument *>(document->parent());
+    if (!note || note->textDocument() != document)
+        return std::nullopt;
+    return note->trackedSnapshot();
+}
+
+QString FindController::assemble(NoteTextPatch &snapshot)
+{
+    QString text = snapshot.takeDocumentText();
+    // Memory of its own with room to grow (see applyEdits()): the saved text it may share, or a
+    // reserve taken on the first edit, would be copied whole on the main thread.
+    const qsizetype room = text.size() + std::max<qsizetype>(text.size() / 16, 4096);
+    if (!text.isDetached() || text.capacity() < room) {
+        QString own;
+        own.reserve(room);
+        own.append(text);
+        text = std::move(own);
+    }
+    return text;
 }
 
 void FindController::patchText(int position, int charsRemoved, int charsAdded)
@@ -83,8 +119,9 @@ void FindController::patchText(int position, int charsRemoved, int charsAdded)
         }
         m_textLength = after;
         m_edits.push_back({start, removed, std::move(inserted)});
-        // While a search reads the copy, patching it would copy it whole first.
-        if (m_text.isDetached())
+        // While a search reads the copy, patching it would copy it whole first; a copy still
+        // being put together takes them when it comes.
+        if (!m_textArriving && m_text.isDetached())
             applyEdits();
     }
     m_textRevision = document->revision();
@@ -159,6 +196,7 @@ void FindController::search(std::optional<qsizetype> start)
     m_engine.reset();
     ++m_searchSerial;
     m_searchPending = false;
+    m_afterMatches = nullptr;
 
     if (!m_isVisible || !view || m_query.isEmpty()) {
         setResults(0, std::nullopt, std::nullopt, false);
@@ -171,7 +209,7 @@ void FindController::search(std::optional<qsizetype> start)
     }
     m_engine = *engine;
     if (view->cuts().textLength() <= backgroundLength) {
-        m_work.cancel();
+        cancelWork();
         searchNow(view, start);
         return;
     }
@@ -229,20 +267,46 @@ void FindController::startBackgroundSearch()
     struct Found {
         QList<TextSearchMatch> matches;
         bool interrupted = false;
+        // The copy put together from a snapshot, handed back to be kept.
+        QString text;
     };
     const quint64 serial = m_searchSerial;
     QTextDocument *document = view->document();
     const int revision = document->revision();
+    // The first copy is put together on the worker from what the save keeps track of: read out
+    // of the document, a note of 32 MiB held the window for a second. Edits meanwhile wait for it.
+    std::optional<NoteTextPatch> snapshot;
+    QString text;
+    if (!holdsCopyOf(document) && (snapshot = snapshotOf(document))) {
+        forgetText();
+        followText(document, snapshot->length());
+        m_textArriving = true;
+    } else {
+        text = textOf(view);
+    }
+    const bool arriving = snapshot.has_value();
     m_work.start(
-            [text = textOf(view), engine = *m_engine](const BackgroundWork::Token &) mutable {
+            [text = std::move(text), snapshot = std::move(snapshot), arriving,
+             engine = *m_engine](const BackgroundWork::Token &) mutable {
                 Found found;
+                if (snapshot) {
+                    text = assemble(*snapshot);
+                    snapshot.reset();
+                }
                 found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted);
                 // The copy is let go here, not when the job is done with: the next patch then
                 // needs no copy of its own.
+                if (arriving)
+                    found.text = std::move(text);
                 text = QString();
                 return found;
             },
-            [this, serial, revision, document = QPointer<QTextDocument>(document)](Found found) {
+            [this, serial, revision, arriving, document = QPointer<QTextDocument>(document)](Found found) {
+                if (arriving && m_textArriving && document && m_textDocument == document) {
+                    m_text = std::move(found.text);
+                    m_textArriving = false;
+                    applyEdits();
+                }
                 ZoomableTextView *view = editor();
                 if (!m_searchPending)
                     return;
@@ -253,18 +317,33 @@ void FindController::startBackgroundSearch()
                 }
                 m_searchPending = false;
                 showMatches(view, std::move(found.matches), found.interrupted, m_pendingStart);
+                if (const std::function<void()> action = std::exchange(m_afterMatches, nullptr))
+                    action();
                 Q_EMIT backgroundSearchApplied();
             });
 }
 
-void FindController::settle()
+void FindController::cancelWork()
+{
+    m_work.cancel();
+    // A copy that the job was putting together will not come.
+    if (m_textArriving)
+        forgetText();
+}
+
+bool FindController::awaitsMatches(std::function<void()> action)
 {
     if (!m_searchPending)
-        return;
-    m_work.cancel();
-    m_searchPending = false;
-    if (ZoomableTextView *view = editor(); view && m_engine)
-        searchNow(view, m_pendingStart);
+        return false;
+    // In order: Enter pressed three times steps three matches on.
+    if (m_afterMatches)
+        m_afterMatches = [first = std::move(m_afterMatches), then = std::move(action)] {
+            first();
+            then();
+        };
+    else
+        m_afterMatches = std::move(action);
+    return true;
 }
 
 void FindController::revealCurrent()
@@ -307,6 +386,7 @@ void FindController::close()
     // A closed bar keeps no copy of a note's text, and searches no more.
     m_work.cancel();
     m_searchPending = false;
+    m_afterMatches = nullptr;
     forgetText();
     Q_EMIT visibleChanged();
     if (m_store)
@@ -317,7 +397,8 @@ void FindController::step(int delta)
 {
     if (!m_isVisible)
         show(false);
-    settle();
+    if (awaitsMatches([this, delta] { step(delta); }))
+        return;
     if (m_matchCount < 1) {
         if (m_store)
             m_store->platform().beep();
@@ -333,7 +414,8 @@ void FindController::step(int delta)
 
 void FindController::replaceCurrent()
 {
-    settle();
+    if (awaitsMatches([this] { replaceCurrent(); }))
+        return;
     ZoomableTextView *view = editor();
     if (!view || !m_engine || !m_currentIndex || *m_currentIndex >= m_matches.size()) {
         if (m_store)
@@ -355,9 +437,22 @@ void FindController::replaceCurrent()
     search(m_anchorLocation);
 }
 
+FindController::Replacements FindController::listReplacements(const TextSearch &engine, const QString &text,
+                                                              const QString &templ)
+{
+    // Every match, not only those the counter lists; worked out against the unchanged text.
+    Replacements replacements;
+    replacements.matches = engine.matches(text, std::numeric_limits<qsizetype>::max());
+    replacements.texts.reserve(replacements.matches.size());
+    for (const TextSearchMatch &match : std::as_const(replacements.matches))
+        replacements.texts.append(engine.replacement(match, text, templ));
+    return replacements;
+}
+
 void FindController::replaceAll()
 {
-    settle();
+    if (awaitsMatches([this] { replaceAll(); }))
+        return;
     ZoomableTextView *view = editor();
     if (!view || !m_engine || m_results.isEmpty()) {
         if (m_store)
@@ -366,29 +461,48 @@ void FindController::replaceAll()
     }
     if (view->isReadOnly())
         return;
-    // Every match, not only those the counter lists; worked out against the unchanged text.
-    const QString text = textOf(view);
-    const QList<TextSearchMatch> all = m_engine->matches(text, std::numeric_limits<qsizetype>::max());
-    QStringList replacements;
-    replacements.reserve(all.size());
-    for (const TextSearchMatch &match : all)
-        replacements.append(m_engine->replacement(match, text, m_replacement));
+    if (view->cuts().textLength() <= backgroundLength) {
+        applyReplacements(view, listReplacements(*m_engine, textOf(view), m_replacement));
+        return;
+    }
+    // Listed on the worker, in the copy; an edit or another search meanwhile makes it moot.
+    const quint64 serial = m_searchSerial;
+    QTextDocument *document = view->document();
+    const int revision = document->revision();
+    m_work.start(
+            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &) mutable {
+                Replacements replacements = listReplacements(engine, text, templ);
+                text = QString();
+                return replacements;
+            },
+            [this, serial, revision, document = QPointer<QTextDocument>(document)](Replacements replacements) {
+                ZoomableTextView *view = editor();
+                if (serial != m_searchSerial || !view || view->document() != document || !document
+                    || document->revision() != revision || view->isReadOnly()) {
+                    startBackgroundSearch();
+                    return;
+                }
+                applyReplacements(view, replacements);
+            });
+}
 
+void FindController::applyReplacements(ZoomableTextView *view, const Replacements &replacements)
+{
     // Where the matches stand in the document, whose blocks of a long line are cut apart.
     ContinuationBlocks &cuts = view->cuts();
     QList<TextRange> ranges;
-    ranges.reserve(all.size());
-    for (const TextSearchMatch &match : all)
+    ranges.reserve(replacements.matches.size());
+    for (const TextSearchMatch &match : replacements.matches)
         ranges.append(cuts.toDocument(match.range));
 
     // One edit block: one step of the note's undo history. From the last match to the first,
     // so that the ranges still to replace stay where they are.
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
-    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+    for (qsizetype i = ranges.size() - 1; i >= 0; --i) {
         cursor.setPosition(int(ranges.at(i).location));
         cursor.setPosition(int(ranges.at(i).end()), QTextCursor::KeepAnchor);
-        ContinuationBlocks::insertText(cursor, replacements.at(i));
+        ContinuationBlocks::insertText(cursor, replacements.texts.at(i));
     }
     cursor.endEditBlock();
     if (ranges.isEmpty())

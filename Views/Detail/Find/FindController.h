@@ -13,11 +13,14 @@
 // matches it found and says so (isIncomplete).
 //
 // A note longer than backgroundLength is searched on a worker thread: copying it out of its
-// document and searching it took a quarter of a second per keystroke. Its copy is patched with
-// each change of the document rather than read again, a search asked for meanwhile waits for the
+// document and searching it took a quarter of a second per keystroke. The first copy is put
+// together on the worker too, from the text the note's last save (or load) wrote and the
+// stretches edited since (NoteDocument::trackedSnapshot()); the copy is then patched with each
+// change of the document rather than read again. A search asked for meanwhile waits for the
 // running one and then runs once on the text as it is by then, and the highlights are cleared
-// until the new matches arrive (the counter keeps the last count). Stepping and replacing first
-// finish a search still to come, on the main thread: an explicit action needs the matches.
+// until the new matches arrive (the counter keeps the last count). Stepping and replacing wait
+// for a search still to come and run when its matches arrive (an edit or another search before
+// then drops them); "replace all" lists its matches on the worker as well.
 
 #include "QuilloryCore/Search/SearchOptions.h"
 #include "QuilloryCore/Search/TextSearch.h"
@@ -28,10 +31,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
 
+class NoteTextPatch;
 class NotesStore;
 class QPlainTextEdit;
 class QTextDocument;
@@ -83,7 +88,8 @@ public:
     // Searches again: from start (selecting and revealing the current match), or without one
     // from the editor's selection, leaving it where it is.
     void search(std::optional<qsizetype> start = std::nullopt);
-    // A search of the editor's text is still to come from the worker thread.
+    // A search of the editor's text is still to come from the worker thread (stepping and
+    // replacing wait for it).
     bool isSearchPending() const { return m_searchPending; }
 
     // Texts longer than this are searched on a worker thread.
@@ -107,10 +113,20 @@ private:
     // query is typed then runs at the engine's speed (copying a 32 MiB note out of its
     // document takes several times longer than searching it).
     const QString &textOf(ZoomableTextView *view);
+    // Whether the copy is the text the document holds now.
+    bool holdsCopyOf(const QTextDocument *document) const;
+    // Starts following the changes of document, whose text of length units the copy is (or is
+    // about to be).
+    void followText(QTextDocument *document, qsizetype length);
     // Brings the copy of a long text in step with a change of its document; drops it when the
     // change does not fit the copy, so that the next search reads the text whole.
     void patchText(int position, int charsRemoved, int charsAdded);
     void forgetText();
+    // The whole text of a note's document as its save would take it, when that needs no whole
+    // read of the document.
+    static std::optional<NoteTextPatch> snapshotOf(QTextDocument *document);
+    // Puts a snapshot's text together as the copy (on the worker).
+    static QString assemble(NoteTextPatch &snapshot);
     // Puts the edits held back while a search read the copy into it.
     void applyEdits();
     // Lists the matches on the main thread and shows them.
@@ -119,8 +135,20 @@ private:
                      std::optional<qsizetype> start);
     // Starts the search still to come on the worker, unless one runs (its end starts it).
     void startBackgroundSearch();
-    // Runs the search still to come now, on the main thread.
-    void settle();
+    // Drops the worker's job, and the copy it was putting together.
+    void cancelWork();
+    // Keeps action, after those kept before it, for when the matches of a search still to come
+    // arrive (one that comes from an edit waits for the search that edit asks for); false when
+    // no search is to come.
+    bool awaitsMatches(std::function<void()> action);
+    // What "replace all" puts in place of every match of a text.
+    struct Replacements {
+        QList<TextSearchMatch> matches;
+        QStringList texts;
+    };
+    static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ);
+    // Makes the replacements in the view's document as one step of its undo history.
+    void applyReplacements(ZoomableTextView *view, const Replacements &replacements);
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 
@@ -159,4 +187,8 @@ private:
     bool m_searchPending = false;
     bool m_searchQueued = false;
     std::optional<qsizetype> m_pendingStart;
+    // The copy is being put together on the worker from a snapshot; edits wait in m_edits.
+    bool m_textArriving = false;
+    // The steps and replacements asked for while the matches were still to come.
+    std::function<void()> m_afterMatches;
 };

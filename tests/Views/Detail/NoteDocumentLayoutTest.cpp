@@ -1,7 +1,10 @@
+#include "Model/NoteDocument.h"
+#include "Model/NoteText.h"
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -113,6 +116,103 @@ TEST_F(NoteDocumentLayoutTest, ALongParagraphsRectangleFollowsEveryChangeOfItsLi
         QApplication::processEvents();
         expectCurrentRectangles(step.name);
     }
+}
+
+// A line of 4,000,000 characters (minified JSON, a log) shown unwrapped: either put into its
+// document at once, or arriving a slice at a time as a long note does, into a view that holds
+// the keys meanwhile. Its blocks are all alike, so that any of them is as wide as the widest.
+class ArrivingLineTest : public ::testing::Test
+{
+protected:
+    static QString line()
+    {
+        QString text;
+        text.reserve(4'000'000);
+        while (text.size() < 4'000'000)
+            text += QStringLiteral("a,");
+        return text;
+    }
+
+    static NoteDocument::LayoutFactory makeLayout()
+    {
+        return [](QTextDocument *document) { return new NoteDocumentLayout(document); };
+    }
+
+    static std::unique_ptr<ZoomableTextView> show(NoteDocument &document)
+    {
+        auto view = std::make_unique<ZoomableTextView>(document.textDocument());
+        view->applyWrap(false);
+        // Scroll bars that come and go would repaint the text.
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Fewer rows than the first slice puts in.
+        view->resize(500, 150);
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+
+    // Puts the line into an empty document shown in view, turn by turn, as far as the end when
+    // followToEnd, else showing its start; counts the paints of its text after the first slice's
+    // until the line is in, and gives the view as many turns again after.
+    static int arrive(NoteDocument &document, ZoomableTextView &view, bool followToEnd = false)
+    {
+        view.setHoldingKeys(true);
+        QObject::connect(&document, &NoteDocument::completed, &view, [&view] { view.setHoldingKeys(false); });
+        document.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+        view.viewport()->repaint();
+        PaintCounter paints;
+        view.viewport()->installEventFilter(&paints);
+        int turns = 0;
+        for (; !document.isComplete(); ++turns) {
+            if (followToEnd)
+                view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+            QApplication::processEvents();
+        }
+        EXPECT_GT(turns, 0) << "the line arrived at once";
+        view.viewport()->removeEventFilter(&paints);
+        for (int i = 0; i <= turns; ++i)
+            QApplication::processEvents();
+        return paints.count;
+    }
+};
+
+TEST_F(ArrivingLineTest, TheViewRepaintsForArrivingBlocksOnlyWhenItShowsThem)
+{
+    for (const bool followToEnd : {false, true}) {
+        NoteDocument document(QString(), makeLayout());
+        const auto view = show(document);
+        EXPECT_EQ(arrive(document, *view, followToEnd) > 0, followToEnd) << "following the end: " << followToEnd;
+    }
+}
+
+TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOnce)
+{
+    NoteDocument whole(line(), makeLayout());
+    const auto reference = show(whole);
+    ASSERT_GT(reference->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(reference->horizontalScrollBar()->maximum(), 0);
+
+    NoteDocument arriving(QString(), makeLayout());
+    const auto view = show(arriving);
+    arrive(arriving, *view);
+    // The rows at the end were sized without a layout while the line arrived; the view lays them
+    // out a share of a turn at a time once it is all in, however slow the machine.
+    for (int turn = 0; turn < 1000 && view->verticalScrollBar()->maximum() != reference->verticalScrollBar()->maximum();
+         ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), reference->verticalScrollBar()->maximum());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), reference->horizontalScrollBar()->maximum());
+    EXPECT_EQ(arriving.text(), whole.text());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "Model/NoteItem.h"
+#include "Model/NoteTextPatch.h"
 #include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/ZoomableTextView.h"
 
@@ -17,6 +18,44 @@ class FindControllerTest : public FindFixture
 {
 protected:
     BlockFormatLayers::FindMark markAt(qsizetype position) const { return textView()->layers()->findMarkAt(position); }
+
+    // Opens "Lunga", one line longer than what is searched on the main thread ("ab 0, ab 1, …")
+    // and a short one, and waits until its text is all in.
+    void openLongNote()
+    {
+        QByteArray line;
+        for (int i = 0; line.size() <= FindController::backgroundLength; ++i)
+            line += "ab " + QByteArray::number(i % 97) + ", ";
+        open(QStringLiteral("Lunga.txt"), line + "\nfine ab\n");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return longNoteIsIn(); }, 20000));
+        ASSERT_GT(textView()->document()->blockCount(), 100);
+    }
+    bool longNoteIsIn() const
+    {
+        const NoteDocument *document = note(QStringLiteral("Lunga"))->builtDocument();
+        return document && document->isComplete() && !document->hasHeldInput();
+    }
+
+    // The matches as a plain search of the whole text finds them.
+    QList<TextRange> plainMatches(const QString &query) const
+    {
+        const QString whole = text();
+        QList<TextRange> ranges;
+        for (qsizetype at = whole.indexOf(query); at >= 0 && ranges.size() < TextSearch::defaultLimit;
+             at = whole.indexOf(query, at + query.size()))
+            ranges.append({at, query.size()});
+        return ranges;
+    }
+
+    // Waits for the matches of a search on the worker thread, which were still to come.
+    void awaitMatches()
+    {
+        QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
+        EXPECT_TRUE(find->isSearchPending());
+        EXPECT_TRUE(find->results().isEmpty());
+        EXPECT_TRUE(applied.wait(20000));
+        EXPECT_FALSE(find->isSearchPending());
+    }
 };
 
 TEST_F(FindControllerTest, SearchingCountsSelectsAndSteps)
@@ -239,47 +278,20 @@ TEST_F(FindControllerTest, TheCountFollowsEveryChangeOfTheText)
 // change patched, cuts of the long line included.
 TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
 {
-    QByteArray line;
-    for (int i = 0; line.size() <= FindController::backgroundLength; ++i)
-        line += "ab " + QByteArray::number(i % 97) + ", ";
-    open(QStringLiteral("Lunga.txt"), line + "\nfine ab\n");
-    ASSERT_TRUE(QTest::qWaitFor(
-            [this] {
-                const NoteDocument *document = note(QStringLiteral("Lunga"))->builtDocument();
-                return document && document->isComplete() && !document->hasHeldInput();
-            },
-            20000));
+    openLongNote();
     ZoomableTextView *editor = textView();
     QTextDocument *document = editor->document();
-    ASSERT_GT(document->blockCount(), 100);
     // Text positions of the cuts between the first blocks of the long line.
     const auto cut = [&](int block) { return editor->cuts().toText(document->findBlockByNumber(block).position()); };
-
-    // The matches as a plain search of the whole text finds them.
-    const auto expected = [this](const QString &query) {
-        const QString whole = text();
-        QList<TextRange> ranges;
-        for (qsizetype at = whole.indexOf(query); at >= 0 && ranges.size() < TextSearch::defaultLimit;
-             at = whole.indexOf(query, at + query.size()))
-            ranges.append({at, query.size()});
-        return ranges;
-    };
-    QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
-    const auto awaitMatches = [&] {
-        EXPECT_TRUE(find->isSearchPending());
-        EXPECT_TRUE(find->results().isEmpty());
-        EXPECT_TRUE(applied.wait(20000));
-        EXPECT_FALSE(find->isSearchPending());
-    };
 
     find->show(false);
     find->setQuery(QStringLiteral("ab"));
     awaitMatches();
     EXPECT_EQ(find->matchCount(), TextSearch::defaultLimit);
-    EXPECT_EQ(find->results(), expected(QStringLiteral("ab")));
+    EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab")));
     find->setQuery(QStringLiteral("ab 5"));
     awaitMatches();
-    EXPECT_EQ(find->results(), expected(QStringLiteral("ab 5")));
+    EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
 
     struct Edit {
         const char *name;
@@ -305,26 +317,178 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
         {"undo", [&] { editor->undo(); }},
         {"undo again", [&] { editor->undo(); }},
         {"redo", [&] { editor->redo(); }},
-        {"replace all",
-         [&] {
-             find->setReplacement(QStringLiteral("ab 55"));
-             find->replaceAll();
-         }},
     };
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.name);
         edit.make();
         awaitMatches();
-        EXPECT_EQ(find->results(), expected(QStringLiteral("ab 5")));
+        EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
         EXPECT_EQ(find->matchCount(), find->results().size());
     }
+}
 
-    // Stepping while the matches are still to come finds them first, on the spot.
-    QTest::keyClicks(editor, QStringLiteral("ab 5"));
-    EXPECT_TRUE(find->isSearchPending());
-    find->step(1);
-    EXPECT_FALSE(find->isSearchPending());
-    EXPECT_EQ(find->results(), expected(QStringLiteral("ab 5")));
+// The find bar's first copy of a long note is put together on the worker from the text the
+// note was loaded or last saved with and the stretches edited since, without reading the
+// document whole on the main thread; edits made while it is put together reach it after.
+TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
+{
+    openLongNote();
+    ZoomableTextView *editor = textView();
+    QTextDocument *document = editor->document();
+    const auto cut = [&](int block) { return editor->cuts().toText(document->findBlockByNumber(block).position()); };
+    const auto typeAt = [&](qsizetype position, const QString &keys) {
+        selectRange(position, 0);
+        QTest::keyClicks(editor, keys);
+    };
+    const auto saveAndWait = [&] {
+        ASSERT_TRUE(store->saveAll());
+        ASSERT_TRUE(QTest::qWaitFor(
+                [this] { return note(QStringLiteral("Lunga"))->builtDocument()->trackedSnapshot().has_value(); }, 20000));
+    };
+    find->setQuery(QStringLiteral("ab 5"));
+
+    struct State {
+        const char *name;
+        std::function<void()> make;
+        // Whether the note's document keeps track of what changed since its text was whole.
+        bool tracked;
+    };
+    const std::vector<State> states = {
+        {"loaded", [] {}, true},
+        {"edited at the start, at a cut and at the end",
+         [&] {
+             typeAt(0, QStringLiteral("ab 5"));
+             typeAt(cut(3), QStringLiteral("xab 5"));
+             typeAt(text().size(), QStringLiteral("ab 5"));
+         },
+         true},
+        {"saved, then edited", [&] {
+             saveAndWait();
+             typeAt(cut(7) + 1, QStringLiteral("ab 5"));
+         },
+         true},
+        {"reloaded from disk",
+         [&] {
+             saveAndWait();
+             QByteArray line;
+             while (line.size() <= FindController::backgroundLength)
+                 line += "ab 5 ab 6, ";
+             writeNote(QStringLiteral("Lunga.txt"), line, 3600);
+             store->refreshFromDisk();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return longNoteIsIn() && text().startsWith(u"ab 5 ab 6"); }, 20000));
+         },
+         false},
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name);
+        find->close();
+        state.make();
+        const quint64 reads = ContinuationBlocks::wholeReads();
+        find->show(false);
+        // The copy is being put together: keys typed now wait for it.
+        QCoreApplication::sendPostedEvents(find.get(), QEvent::MetaCall);
+        typeAt(cut(2), QStringLiteral("ab 5"));
+        awaitMatches();
+        if (state.tracked)
+            EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
+        EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
+        // The copy follows the next edit as well.
+        typeAt(cut(4), QStringLiteral("ab 5"));
+        awaitMatches();
+        EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
+    }
+}
+
+// In a long note, stepping and replacing asked for while the matches are still to come wait for
+// them and then do what they would have done on the spot; an edit before then drops them.
+// "Replace all" lists the matches on the worker and is still one step of the undo history.
+TEST_F(FindControllerTest, StepsAndReplacementsInALongNoteWaitForTheMatches)
+{
+    openLongNote();
+    ZoomableTextView *editor = textView();
+    QTextDocument *document = editor->document();
+    const auto cut = [&](int block) { return editor->cuts().toText(document->findBlockByNumber(block).position()); };
+    const QString query = QStringLiteral("ab 5");
+    find->show(true);
+    find->setQuery(query);
+    find->setReplacement(QStringLiteral("ab 55"));
+    awaitMatches();
+    // Types at position; gives the match a search from the caret then makes current.
+    const auto typeAt = [&](qsizetype position) {
+        selectRange(position, 0);
+        QTest::keyClicks(editor, query);
+        const QList<TextRange> matches = plainMatches(query);
+        const auto next = std::lower_bound(matches.cbegin(), matches.cend(), selection().location,
+                                           [](const TextRange &range, qsizetype at) { return range.location < at; });
+        return next - matches.cbegin();
+    };
+
+    {
+        SCOPED_TRACE("three steps");
+        const qsizetype current = typeAt(cut(1));
+        find->step(1);
+        find->step(1);
+        find->step(-1);
+        find->step(1);
+        EXPECT_TRUE(find->isSearchPending());
+        EXPECT_EQ(selection().length, 0);
+        awaitMatches();
+        EXPECT_EQ(find->currentIndex(), current + 2);
+        EXPECT_EQ(selection(), plainMatches(query).at(current + 2));
+    }
+    {
+        SCOPED_TRACE("a step followed by a key");
+        typeAt(cut(2));
+        find->step(1);
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        const TextRange caret = selection();
+        awaitMatches();
+        EXPECT_EQ(selection(), caret);
+        EXPECT_EQ(find->results(), plainMatches(query));
+    }
+    {
+        SCOPED_TRACE("a replacement");
+        const qsizetype current = typeAt(cut(3));
+        const TextRange match = plainMatches(query).at(current);
+        QString expected = text();
+        expected.replace(match.location, match.length, QStringLiteral("ab 55"));
+        find->replaceCurrent();
+        // Then a step on from the match after the replacement, once the search its edit asks
+        // for ends.
+        find->step(1);
+        EXPECT_TRUE(find->isSearchPending());
+        QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
+        ASSERT_TRUE(applied.wait(20000));
+        EXPECT_TRUE(text() == expected);
+        ASSERT_TRUE(find->isSearchPending());
+        awaitMatches();
+        const QList<TextRange> matches = plainMatches(query);
+        const auto after = std::lower_bound(matches.cbegin(), matches.cend(), match.location + 5,
+                                            [](const TextRange &range, qsizetype at) { return range.location < at; });
+        ASSERT_LT(after + 1, matches.cend());
+        EXPECT_EQ(selection(), *(after + 1));
+    }
+    {
+        SCOPED_TRACE("replace all");
+        typeAt(cut(4));
+        const QString before = text();
+        const QString expected = QString(before).replace(query, QStringLiteral("ab 55"));
+        find->replaceAll();
+        EXPECT_TRUE(text() == before);
+        const quint64 reads = ContinuationBlocks::wholeReads();
+        // The matches, then the listing of them all on the worker, then the edit, which
+        // searches again.
+        QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
+        ASSERT_TRUE(applied.wait(20000));
+        EXPECT_FALSE(find->isSearchPending());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find->isSearchPending(); }, 20000));
+        awaitMatches();
+        EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
+        EXPECT_TRUE(text() == expected);
+        EXPECT_EQ(find->results(), plainMatches(query));
+        editor->undo();
+        EXPECT_TRUE(text() == before);
+    }
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+// The application's editor over a notes folder of one line of minified JSON ("Enorme.json", see
+// LargeNoteFolder.h) and a short note, for benchmarks that type into the long line: the notes
+// model, the detail pane at a window's size and the find bar's controller, wired as the
+// application wires them. Only for builds with the widget library.
+
+#include "LargeNoteFolder.h"
+#include "QuietBenchPlatform.h"
+#include "Model/AppSettings.h"
+#include "Model/NoteItem.h"
+#include "Model/NotesStore.h"
+#include "Views/Detail/DetailView.h"
+#include "Views/Detail/Find/FindController.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+// The folder and the settings, made once per benchmark: the line is lineBytes long.
+struct LongLineFolder
+{
+    LongLineFolder(qsizetype lineBytes, bool wrapLines)
+        : settings(home.path() + QStringLiteral("/settings.ini"))
+    {
+        settings.setNotesDirectory(
+                writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), repeatedRecordsJSON(lineBytes)));
+        settings.setWrapLines(wrapLines);
+    }
+
+    QTemporaryDir home;
+    AppSettings settings;
+    QuietBenchPlatform platform;
+};
+
+// The model and the views, made anew for each run.
+struct LongLineEditor
+{
+    explicit LongLineEditor(LongLineFolder &folder)
+        : store(&folder.settings, &folder.platform)
+        , view(&store, &folder.settings)
+        , find(&store, [this] { return view.currentTextView(); })
+    {
+        view.setFindController(&find);
+        view.resize(900, 640);
+        view.show();
+    }
+
+    // Loads every note, shows the short one, then selects the long one (whose text goes on
+    // arriving a slice per event-loop turn) and gives it.
+    NoteItem *openLongNote()
+    {
+        NoteItem *big = nullptr;
+        for (NoteItem *item : store.notes()) {
+            store.ensureLoaded(item);
+            if (item->title() == QStringLiteral("Enorme"))
+                big = item;
+            else
+                store.setSelectedID(item->id());
+        }
+        QApplication::processEvents();
+        store.setSelectedID(big->id());
+        return big;
+    }
+
+    NotesStore store;
+    DetailView view;
+    FindController find;
+};
