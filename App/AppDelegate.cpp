@@ -197,7 +197,11 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
 
 bool AppDelegate::saveAllNotes()
 {
-    const bool saved = store()->saveAll();
+    return allSaved(store()->saveAll());
+}
+
+bool AppDelegate::allSaved(bool saved)
+{
     // Every edit is on disk again: a later failure deserves its own warning before quitting.
     if (saved)
         m_quitRefused = false;
@@ -208,7 +212,7 @@ bool AppDelegate::requestQuit()
 {
     const bool refusedBefore = m_quitRefused;
     store()->forgetSaveFailures();
-    if (!saveAllNotes() && !refusedBefore) {
+    if (!allSaved(store()->saveAllBeforeQuit()) && !refusedBefore) {
         // Quitting now would lose the edits the alert names. Show it and stay; asking again
         // quits.
         m_quitRefused = true;

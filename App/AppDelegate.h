@@ -82,6 +82,8 @@ public:
     void commitData(QSessionManager &manager);
 
 private:
+    // Takes the outcome of saving every note (saveAllNotes()) and returns it.
+    bool allSaved(bool saved);
     // Hands find and replace to the detail pane, the menus and the keyboard controller.
     void installFind();
     // The title of a menu entry using a combination, once the menus exist.

@@ -118,6 +118,8 @@ NoteDocument::~NoteDocument() = default;
 
 qsizetype NoteDocument::length() const
 {
+    if (m_pending && m_arrivedTextEdit)
+        return m_pending->length() + ContinuationBlocks::of(m_document).textLength() - m_pendingOffset;
     if (m_pending)
         return m_pending->length();
     return ContinuationBlocks::of(m_document).textLength();
@@ -126,7 +128,7 @@ qsizetype NoteDocument::length() const
 QString NoteDocument::text() const
 {
     if (m_pending)
-        return m_pending->toString();
+        return pendingText().toString();
     return ContinuationBlocks::of(m_document).text();
 }
 
@@ -256,6 +258,7 @@ void NoteDocument::buildFrom(const NoteText &text)
     if (m_sliceTimer)
         m_sliceTimer->stop();
     forgetSavedText();
+    m_arrivedTextEdit.reset();
     const bool wasAwaiting = std::exchange(m_awaitingText, false);
     // Made before its text was read: the file decides how lines end.
     if (wasAwaiting)
@@ -326,6 +329,7 @@ void NoteDocument::awaitText()
     m_document->setUndoRedoEnabled(false);
     m_awaitingText = true;
     forgetSavedText();
+    m_arrivedTextEdit.reset();
     m_pending = std::make_unique<NoteText>();
     m_pendingOffset = 0;
     m_noLineEndBefore = m_pendingOffset;
@@ -344,9 +348,20 @@ void NoteDocument::playHeldInput()
         Q_EMIT heldInputDue();
 }
 
+void NoteDocument::playHeldInputIntoArrivedText()
+{
+    if (m_heldInput && !m_awaitingText)
+        Q_EMIT heldInputDue();
+}
+
 NoteText NoteDocument::pendingText() const
 {
-    return m_pending ? *m_pending : NoteText();
+    if (!m_pending)
+        return NoteText();
+    if (!m_arrivedTextEdit)
+        return *m_pending;
+    const std::optional<NoteTextPatch> patch = arrivedTextPatch();
+    return patch ? NoteText::fromDocumentText(patch->documentText(), m_lineEnding) : *m_pending;
 }
 
 void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::milliseconds> budget)
@@ -420,9 +435,20 @@ qsizetype NoteDocument::sliceEnd(qsizetype end) const
 
 void NoteDocument::finishBuilding()
 {
-    // The document holds the text it was built from: saves start from it.
-    if (m_pending)
+    // The document holds the text it was built from: saves start from it, and from the stretch
+    // that keys played into the part arrived edited.
+    if (m_pending && m_arrivedTextEdit) {
+        const std::optional<EditedStretch> stretch = arrivedTextStretch();
+        forgetSavedText();
+        if (stretch && m_reportsChanges) {
+            m_savedText = std::make_unique<NoteText>(*m_pending);
+            m_edits.push_back(*stretch);
+            m_trackedRevision = m_document->revision();
+        }
+    } else if (m_pending) {
         startTrackingFrom(*m_pending);
+    }
+    m_arrivedTextEdit.reset();
     m_pending.reset();
     m_pendingOffset = 0;
     m_noLineEndBefore = m_pendingOffset;
@@ -446,7 +472,13 @@ void NoteDocument::keepLongLayouts(int position, int charsAdded)
 
 NoteTextPatch NoteDocument::takeSaveSnapshot()
 {
-    Q_ASSERT(!m_pending && !m_awaitingText);
+    Q_ASSERT(!m_awaitingText);
+    if (m_pending && m_arrivedTextEdit) {
+        if (std::optional<NoteTextPatch> patch = arrivedTextPatch())
+            return *std::move(patch);
+    }
+    // The text must be all there to be told.
+    complete();
     std::optional<NoteTextPatch> tracked = trackedSnapshot();
     NoteTextPatch patch = tracked ? std::move(*tracked) : NoteTextPatch(text(), m_lineEnding);
     m_savedText.reset();
@@ -488,9 +520,13 @@ void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
 {
     ++m_changeCount;
     // Nothing is tracked while the text arrives, and the length would make the separators'
-    // list again for every slice of a long line: finishBuilding() takes it once.
-    if (m_pending || m_awaitingText)
+    // list again for every slice of a long line: finishBuilding() takes it once. Only keys
+    // played into the part arrived are.
+    if (m_pending || m_awaitingText) {
+        if (m_pending && !m_awaitingText && m_programmaticDepth == 0)
+            trackArrivedTextEdit(position, charsAdded);
         return;
+    }
     // In the text's positions: the separators between a long line's blocks are none of its
     // characters. Qt counts the separator that ends the last block in some changes; the text
     // has none.
@@ -558,6 +594,44 @@ void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype ad
     closest->end = std::next(closest)->end;
     closest->savedEnd = std::next(closest)->savedEnd;
     m_edits.erase(std::next(closest));
+}
+
+void NoteDocument::trackArrivedTextEdit(int position, int charsAdded)
+{
+    ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+    const qsizetype arrived = blocks.textLength();
+    const qsizetype start = blocks.toText(position);
+    // Qt counts the separator that ends the last block in some changes; the text has none.
+    const qsizetype end = std::min(blocks.toText(position + qsizetype(charsAdded)), arrived);
+    // What follows the change is the text being put in as it came, up to where it has come.
+    const qsizetype savedEnd = m_pendingOffset - (arrived - end);
+    if (!m_arrivedTextEdit)
+        m_arrivedTextEdit = ArrivedTextEdit{start, savedEnd};
+    m_arrivedTextEdit->start = std::min(m_arrivedTextEdit->start, start);
+    m_arrivedTextEdit->savedEnd = std::max(m_arrivedTextEdit->savedEnd, savedEnd);
+}
+
+std::optional<NoteDocument::EditedStretch> NoteDocument::arrivedTextStretch() const
+{
+    const ArrivedTextEdit &edit = *m_arrivedTextEdit;
+    // The text after the stretch is the text being put in: the two differ in length by the
+    // edits alone.
+    const qsizetype shift = ContinuationBlocks::of(m_document).textLength() - m_pendingOffset;
+    const EditedStretch stretch{edit.start, edit.savedEnd + shift, edit.start, edit.savedEnd};
+    Q_ASSERT(stretch.start <= stretch.end && stretch.savedStart <= stretch.savedEnd);
+    if (stretch.start > stretch.end || stretch.savedStart > stretch.savedEnd)
+        return std::nullopt;
+    return stretch;
+}
+
+std::optional<NoteTextPatch> NoteDocument::arrivedTextPatch() const
+{
+    const std::optional<EditedStretch> stretch = arrivedTextStretch();
+    if (!stretch)
+        return std::nullopt;
+    ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+    return NoteTextPatch(*m_pending, stretch->savedStart, stretch->savedEnd,
+                         blocks.text(blocks.toDocument(stretch->start), blocks.toDocument(stretch->end)), m_lineEnding);
 }
 
 void NoteDocument::forgetSavedText()

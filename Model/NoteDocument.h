@@ -84,6 +84,13 @@ public:
     void setHasHeldInput(bool held);
     // Asks the view to put every key it holds in now (a quit saves them); only once complete.
     void playHeldInput();
+    // Asks the view to put in now, while the rest of the text is still to come, the keys it holds
+    // that act only on the part already in, away from its end, as they would on the whole text:
+    // a quit saves them without putting the rest in first (takeSaveSnapshot()). Those it cannot
+    // play so it keeps; hasHeldInput() tells.
+    void playHeldInputIntoArrivedText();
+    // Whether keys went into the part arrived so far (playHeldInputIntoArrivedText()).
+    bool hasArrivedTextEdits() const { return m_arrivedTextEdit.has_value(); }
     // Longer texts are put in a slice at a time: inserting 32 MiB at once held the window for
     // about 3 s (Qt makes one block per line); this much takes about 25 ms.
     static constexpr qsizetype sliceBuildLength = 256 * 1024;
@@ -107,7 +114,9 @@ public:
     // it changes. Where it cannot tell (no layout reports changes, the program
     // replaced the text, no save has put a text together yet) the patch holds the whole text.
     // The save puts the whole text together and hands it back with adoptSavedText(); edits
-    // meanwhile are kept track of from it. Only for a complete document.
+    // meanwhile are kept track of from it. Only for a complete document, or one still arriving
+    // whose arrived part keys went into (hasArrivedTextEdits()): the text being put in with
+    // their edits, handed back to no one.
     NoteTextPatch takeSaveSnapshot();
     // The same snapshot for a reader of the whole text off the main thread (the find bar's copy
     // of a long note), leaving the save's tracking as it is; none where it would hold the whole
@@ -215,6 +224,11 @@ private:
     void forgetSavedText();
     // Starts keeping track of edits from text, which the document holds exactly.
     void startTrackingFrom(const NoteText &text);
+    // Widens the stretch of the arrived text that keys played into it changed.
+    void trackArrivedTextEdit(int position, int charsAdded);
+    // The text being put in with the edits made to the part arrived; none when those cannot be
+    // told apart from the rest.
+    std::optional<NoteTextPatch> arrivedTextPatch() const;
 
     QTextDocument *m_document = nullptr;
     // The text being put in by slices and how much of it the document holds.
@@ -222,6 +236,15 @@ private:
     qsizetype m_pendingOffset = 0;
     // The pending text holds no line end from m_pendingOffset up to here (see sliceEnd()).
     mutable qsizetype m_noLineEndBefore = 0;
+    // The stretch of the arrived text that keys played into it changed: where it starts, the
+    // same in the document's text and in the text being put in, and where it ends in the text
+    // being put in. Before and after it the two are the same.
+    struct ArrivedTextEdit
+    {
+        qsizetype start = 0;
+        qsizetype savedEnd = 0;
+    };
+    std::optional<ArrivedTextEdit> m_arrivedTextEdit;
     // The first lines shown while waiting (showHead()); the document holds exactly them.
     std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;
@@ -248,6 +271,9 @@ private:
     };
     // Beyond this many, the two closest become one, with the unchanged text between them.
     static constexpr size_t maxEditedStretches = 8;
+    // The stretch keys played into the part arrived changed, in the document's text and in the
+    // text being put in; none when those cannot be told apart from the rest.
+    std::optional<EditedStretch> arrivedTextStretch() const;
     std::unique_ptr<NoteText> m_savedText;
     // The snapshot whose text a save is putting together; edits are tracked from it meanwhile.
     std::optional<quint64> m_awaitedSnapshot;

@@ -341,9 +341,9 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     m_keptRevision = m_document->textDocument()->revision();
     // Any change, the program's included, makes the kept copy stale; the slices of a text being
     // put in are that text (a replacement meanwhile marks it stale itself), and once it is all
-    // in the kept copy is current again.
+    // in the kept copy is current again. Keys played into the part arrived change it.
     connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
-        if (m_document->isComplete())
+        if (m_document->isComplete() || !m_document->isChangingProgrammatically())
             m_textStale = true;
     });
     connect(m_document.get(), &NoteDocument::completed, this, [this] {

@@ -102,51 +102,70 @@ std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
 }
 
 template<typename Text>
-auto *NoteTextPatch::editInPlace(Text &text)
+void NoteTextPatch::editInPlace(Text &text)
 {
     using Unit = std::remove_pointer_t<decltype(text.data())>;
-    Q_ASSERT(m_pieces.size() == 1);
-    const Piece &piece = m_pieces.constFirst();
-    // Moving the text after the stretch within memory already written costs a fraction of
+    // Moving the text between the stretches within memory already written costs a fraction of
     // filling as much fresh memory, whose first touch of every page is slow.
-    const qsizetype tail = text.size() - piece.baseEnd;
-    const qsizetype newEnd = piece.baseStart + piece.edited.size();
-    if (newEnd > piece.baseEnd)
-        text.resize(newEnd + tail);
+    const qsizetype baseLength = text.size();
+    // The saved text after piece i moves by shift[i].
+    QList<qsizetype> shift(m_pieces.size());
+    qsizetype delta = 0;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        const Piece &piece = m_pieces.at(i);
+        delta += piece.edited.size() - (piece.baseEnd - piece.baseStart);
+        shift[i] = delta;
+    }
+    const qsizetype newLength = baseLength + delta;
+    if (newLength > baseLength)
+        text.resize(newLength);
     Unit *const data = text.data();
-    if (newEnd != piece.baseEnd)
-        std::memmove(data + newEnd, data + piece.baseEnd, size_t(tail) * sizeof(Unit));
-    text.truncate(newEnd + tail);
-    return text.data() + piece.baseStart;
+    const auto moveAfter = [&](qsizetype i) {
+        const qsizetype from = m_pieces.at(i).baseEnd;
+        const qsizetype to = i + 1 < m_pieces.size() ? m_pieces.at(i + 1).baseStart : baseLength;
+        if (shift[i] != 0 && to > from)
+            std::memmove(data + from + shift[i], data + from, size_t(to - from) * sizeof(Unit));
+    };
+    // A stretch moving back lands where only the stretches before it were, and those moving
+    // back have moved already; one moving on lands where only those after it were. So the first
+    // go from the start, the others from the end, and each lands on text already moved or
+    // written over.
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        if (shift[i] < 0)
+            moveAfter(i);
+    }
+    for (qsizetype i = m_pieces.size() - 1; i >= 0; --i) {
+        if (shift[i] > 0)
+            moveAfter(i);
+    }
+    qsizetype before = 0;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        const Piece &piece = m_pieces.at(i);
+        Unit *out = data + piece.baseStart + before;
+        for (const QChar c : piece.edited)
+            *out++ = Unit(c.unicode());
+        before = shift[i];
+    }
+    text.truncate(newLength);
+    m_pieces.clear();
 }
 
 std::optional<QByteArray> NoteTextPatch::takeLatin1DocumentText()
 {
-    // Bytes shared with a reader of the saved text stay as they are; so do the bytes of a text
-    // edited in several places, which is rarer and put together afresh.
-    if (!ownsBase() || m_pieces.size() > 1 || !fitsLatin1())
+    // Bytes shared with a reader of the saved text stay as they are.
+    if (!ownsBase() || !fitsLatin1())
         return latin1DocumentText();
     QByteArray text = m_base.takeLatin1();
-    if (!m_pieces.isEmpty()) {
-        char *out = editInPlace(text);
-        for (const QChar c : std::as_const(m_pieces.constFirst().edited))
-            *out++ = char(c.unicode());
-        m_pieces.clear();
-    }
+    editInPlace(text);
     return text;
 }
 
 QString NoteTextPatch::takeDocumentText()
 {
-    if (!ownsBase() || m_base.isLatin1() || m_pieces.size() > 1)
+    if (!ownsBase() || m_base.isLatin1())
         return documentText();
     QString text = m_base.takeUtf16();
-    if (!m_pieces.isEmpty()) {
-        QChar *const out = editInPlace(text);
-        const QString &edited = m_pieces.constFirst().edited;
-        std::copy(edited.cbegin(), edited.cend(), out);
-        m_pieces.clear();
-    }
+    editInPlace(text);
     return text;
 }
 

@@ -56,10 +56,10 @@ public:
 private:
     // Whether the saved text may be edited where it is: nothing else reads it.
     bool ownsBase() const { return !m_base.isEmpty() && m_base.isDetached(); }
-    // Makes room in text, the saved text taken out of this patch, for its one edited stretch in
-    // place of the saved one, and returns where the stretch goes; the patch is left empty.
+    // Edits text, the saved text taken out of this patch, where it is: each edited stretch in
+    // place of the saved one. The patch is left empty.
     template<typename Text>
-    auto *editInPlace(Text &text);
+    void editInPlace(Text &text);
     bool fitsLatin1() const;
 
     NoteText m_base;

@@ -162,6 +162,10 @@ public:
     // Saves every note with unsaved edits, one after another (deactivation, quitting). False
     // when any save failed.
     bool saveAll();
+    // The same before quitting: keys typed into a note whose text still arrives are saved with
+    // as little of the rest put into its editor as they allow (none, when they act away from
+    // where the text has come to), since no one will see it.
+    bool saveAllBeforeQuit();
     // Tries again, at once, every note whose last save failed (the application became active).
     void retryFailedSaves();
     // Lets the next failure of each note show its alert again, even when it repeats the last
@@ -444,6 +448,7 @@ private:
     void finishSaveInFlight(NoteItem *note);
     // Tells the failure of a note's save and tries again later; always false.
     bool saveFailed(NoteItem *note, const NoteFileStoreFailure &failure);
+    bool saveEveryNote(bool quitting);
     // The folder's files once no save is writing on another thread: no file operation may run
     // beside a save.
     const NoteFileStore &files();

@@ -64,8 +64,9 @@ void NotesStore::autosave(NoteItem *note)
 bool NotesStore::startBackgroundSave(NoteItem *note)
 {
     NoteDocument *document = note->builtDocument();
-    if (!note->isDirty() || !note->isLoaded() || !contains(note) || !document || !document->isComplete()
-        || document->isAwaitingText() || document->length() < backgroundSaveLength)
+    if (!note->isDirty() || !note->isLoaded() || !contains(note) || !document
+        || !(document->isComplete() || document->hasArrivedTextEdits()) || document->isAwaitingText()
+        || document->length() < backgroundSaveLength)
         return false;
     // Two writes of one file from two threads could land in either order.
     Q_ASSERT(!saveInFlight(note));
@@ -246,26 +247,46 @@ void NotesStore::retryFailedSaves()
 
 bool NotesStore::saveAll()
 {
+    return saveEveryNote(false);
+}
+
+bool NotesStore::saveAllBeforeQuit()
+{
+    return saveEveryNote(true);
+}
+
+bool NotesStore::saveEveryNote(bool quitting)
+{
     finishSavesInFlight();
     bool savedAll = true;
     const QList<NoteItem *> notes = m_notes;
     // Keys typed into a note whose text is still arriving are played when it is all in, and
     // they make it dirty: that happens now, before the dirty notes are saved, its file read
     // now when its text has not come yet. A text arriving with no key held has nothing to
-    // save and goes on arriving a slice at a time.
+    // save and goes on arriving a slice at a time. Quitting, the keys that can go into the part
+    // arrived so far go there, and the save takes the rest from the text itself: putting 32 MiB
+    // into the editor first took a quarter of a second or more of the time the quit has.
     for (NoteItem *note : notes) {
         const NoteDocument *waiting = note->builtDocument();
         if (!waiting || !waiting->hasHeldInput())
             continue;
         ensureLoaded(note);
         if (NoteDocument *document = note->builtDocument()) {
-            document->complete();
-            document->playHeldInput();
+            if (quitting)
+                document->playHeldInputIntoArrivedText();
+            if (document->hasHeldInput()) {
+                document->complete();
+                document->playHeldInput();
+            }
         }
     }
     for (NoteItem *note : notes) {
-        if (note->isDirty() && !save(note))
+        if (note->isDirty() && !save(note)) {
             savedAll = false;
+            // The quit is refused: the application goes on with the whole text in the editor.
+            if (NoteDocument *document = note->builtDocument(); document && document->hasArrivedTextEdits())
+                document->complete();
+        }
     }
     return savedAll;
 }

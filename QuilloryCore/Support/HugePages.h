@@ -12,8 +12,9 @@ namespace HugePages {
 // A buffer this large, about to be filled at once, is worth asking for.
 constexpr qsizetype adviseFrom = 4 * 1024 * 1024;
 
-// Asks the kernel to back the whole 2 MiB pages inside a buffer not yet written with huge pages.
-// Does nothing for a smaller buffer or where the system has no such pages.
+// Asks the kernel to back the whole 2 MiB pages inside a buffer not yet written with huge pages,
+// leaving the buffer free to grow where it is. Does nothing for a smaller buffer or where the
+// system has no such pages.
 void advise(void *data, qsizetype size);
 
 } // namespace HugePages

@@ -96,6 +96,29 @@ bool movesByCharacter(const QKeyEvent *event)
             || event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
 }
 
+// Keys whose effect reaches no further on from the caret than the block after its own: played
+// into the part of a text that has arrived, before its last two blocks, they do what they would
+// do in the whole text. End, Ctrl+End, Page Down and the moves by words may go anywhere in the
+// rest; undo and redo replay steps of a history that begins once the text is all in.
+bool actsNearTheCaret(const QEvent *event)
+{
+    if (event->type() == QEvent::InputMethod) {
+        const auto *input = static_cast<const QInputMethodEvent *>(event);
+        return input->replacementLength() == 0 && input->replacementStart() == 0;
+    }
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (key->matches(QKeySequence::MoveToStartOfDocument) || key->matches(QKeySequence::SelectStartOfDocument))
+        return true;
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier))
+        return false;
+    static constexpr std::array nearby = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab,  Qt::Key_Backspace,
+                                          Qt::Key_Delete, Qt::Key_Left,  Qt::Key_Right, Qt::Key_Up,
+                                          Qt::Key_Down,   Qt::Key_Home,  Qt::Key_PageUp};
+    if (std::ranges::find(nearby, key->key()) != nearby.end())
+        return true;
+    return !key->text().isEmpty() && key->text().front().isPrint();
+}
+
 bool deletesBackward(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::Backspace) || event->matches(QKeySequence::DeleteStartOfWord)
@@ -406,7 +429,31 @@ void ZoomableTextView::setHoldingKeys(bool hold)
 
 void ZoomableTextView::playHeldKeysNow()
 {
-    playHeldKeys(std::nullopt);
+    if (m_textArriving)
+        playHeldKeysIntoArrivedText();
+    else
+        playHeldKeys(std::nullopt);
+}
+
+void ZoomableTextView::playHeldKeysIntoArrivedText()
+{
+    if (m_playingHeldKey || m_heldKeys.empty())
+        return;
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    while (!m_heldKeys.empty() && actsNearTheCaret(m_heldKeys.front().get())) {
+        // The rest goes on in the last block, and a key at the end of the block before it may
+        // reach into the last: keys act before both.
+        const QTextBlock lastWhole = document()->lastBlock().previous();
+        const QTextCursor cursor = textCursor();
+        if (!lastWhole.isValid() || std::max(cursor.position(), cursor.anchor()) >= lastWhole.position())
+            break;
+        playFirstHeldKey();
+    }
+    setReadOnly(wasReadOnly);
+    // Keys typed from now on are held again while the rest arrives.
+    if (m_heldKeys.empty())
+        Q_EMIT heldKeysPlayed();
 }
 
 void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> budget)
@@ -429,13 +476,7 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     do {
         if (m_heldKeys.empty())
             break;
-        const std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
-        m_heldKeys.pop_front();
-        const QScopedValueRollback playing(m_playingHeldKey, true);
-        if (event->type() == QEvent::KeyPress)
-            keyPressEvent(static_cast<QKeyEvent *>(event.get()));
-        else
-            inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
+        playFirstHeldKey();
     } while (!budget || clock.elapsed() < budget->count());
     setReadOnly(wasReadOnly);
     if (!m_heldKeys.empty()) {
@@ -444,6 +485,17 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     }
     m_holdingKeys = false;
     Q_EMIT heldKeysPlayed();
+}
+
+void ZoomableTextView::playFirstHeldKey()
+{
+    const std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
+    m_heldKeys.pop_front();
+    const QScopedValueRollback playing(m_playingHeldKey, true);
+    if (event->type() == QEvent::KeyPress)
+        keyPressEvent(static_cast<QKeyEvent *>(event.get()));
+    else
+        inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
 }
 
 bool ZoomableTextView::hold(const QEvent *event)

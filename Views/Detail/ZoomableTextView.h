@@ -81,7 +81,10 @@ public:
     void setHoldingKeys(bool hold);
     // Whether keys are kept: while the text arrives, and until the last key kept is played.
     bool isHoldingKeys() const { return m_holdingKeys; }
-    // Plays every key kept at once, now, when the text is all there (quitting saves them).
+    // Plays every key kept at once, now, when the text is all there (quitting saves them);
+    // while it still arrives, those that act only on the part arrived, before its last two
+    // blocks, as they would on the whole text (see NoteDocument::playHeldInputIntoArrivedText()),
+    // up to the first that may not.
     void playHeldKeysNow();
     // A turn's share of playing kept keys, as for the slices of a text arriving.
     static constexpr std::chrono::milliseconds playBudget{8};
@@ -148,6 +151,8 @@ private:
     bool hold(const QEvent *event);
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
     void playHeldKeys(std::optional<std::chrono::milliseconds> budget);
+    void playHeldKeysIntoArrivedText();
+    void playFirstHeldKey();
 
     std::optional<bool> m_appliedWrap;
     std::optional<SyntaxLanguage> m_highlightedLanguage;

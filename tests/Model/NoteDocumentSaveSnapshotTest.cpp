@@ -262,6 +262,41 @@ TEST_F(NoteDocumentSaveSnapshotTest, AReaderOfTheSavedTextKeepsItWhileASaveTakes
     }
 }
 
+// Stretches edited far apart (the start and the end of a long line) are put in the saved text
+// where it is, whichever way the text between them moves: the bytes are those put together afresh.
+TEST_F(NoteDocumentSaveSnapshotTest, StretchesEditedApartAreEditedInPlace)
+{
+    using Piece = NoteTextPatch::Piece;
+    const QByteArray saved = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const struct
+    {
+        const char *label;
+        QList<Piece> pieces;
+    } cases[] = {
+        {"at both ends", {{0, 0, QStringLiteral("AB")}, {36, 36, QStringLiteral("CD")}}},
+        {"each longer", {{0, 0, QStringLiteral("AB")}, {10, 10, QStringLiteral("CD")}, {20, 21, QStringLiteral("EFG")}}},
+        {"each shorter", {{0, 3, QString()}, {12, 15, QStringLiteral("x")}, {30, 36, QStringLiteral("x")}}},
+        {"longer, then shorter", {{2, 2, QStringLiteral("+++")}, {10, 20, QStringLiteral("-")}, {25, 25, QStringLiteral("*")}}},
+        {"shorter, then longer", {{1, 9, QString()}, {12, 12, QStringLiteral("LONGER")}, {20, 22, QStringLiteral("y")}}},
+        {"same length between", {{0, 1, QStringLiteral("Z")}, {5, 5, QStringLiteral("++")}, {8, 10, QString()}, {35, 36, QStringLiteral("!")}}},
+    };
+    for (const auto &c : cases) {
+        NoteTextPatch fresh(NoteText::fromLatin1DocumentText(QByteArray(saved), NoteDocument::LineEnding::lf), c.pieces,
+                            NoteDocument::LineEnding::lf);
+        NoteTextPatch owned(NoteText::fromLatin1DocumentText(QByteArray(saved), NoteDocument::LineEnding::lf), c.pieces,
+                            NoteDocument::LineEnding::lf);
+        EXPECT_EQ(owned.takeLatin1DocumentText(), fresh.latin1DocumentText()) << c.label;
+
+        const QString wideSaved = QString::fromLatin1(saved).replace(u'x', QChar(0x263A));
+        NoteTextPatch wideFresh(NoteText::fromDocumentText(wideSaved, NoteDocument::LineEnding::lf), c.pieces,
+                                NoteDocument::LineEnding::lf);
+        NoteTextPatch wideOwned(NoteText::fromDocumentText(QString(wideSaved.constData(), wideSaved.size()),
+                                                           NoteDocument::LineEnding::lf),
+                                c.pieces, NoteDocument::LineEnding::lf);
+        EXPECT_EQ(wideOwned.takeDocumentText(), wideFresh.documentText()) << c.label;
+    }
+}
+
 TEST_F(NoteDocumentSaveSnapshotTest, ALongTextBuiltBySlicesIsTheFirstSavesBase)
 {
     const QString text = lines(int(NoteDocument::sliceBuildLength / 20));

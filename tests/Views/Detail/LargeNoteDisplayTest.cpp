@@ -23,6 +23,15 @@ QByteArray longNote(const QByteArray &word)
     return text;
 }
 
+// A megabyte of minified JSON on one line.
+QByteArray longLine()
+{
+    QByteArray line = "[";
+    while (line.size() < 1'000'000)
+        line += R"({"id":7,"nome":"voce","attiva":true},)";
+    return line + "{}]";
+}
+
 // The pane over a long note and a short one; nothing is read yet.
 class LargeNoteFixture : public DetailViewFixture
 {
@@ -157,10 +166,7 @@ TEST_F(LargeNoteDisplayTest, HeldKeysGoInBeforeLaterOnesAndAreSearchedForOnce)
 // (Ctrl+Home too, whatever the click did), and every letter reaches the file.
 TEST_F(LargeNoteDisplayTest, KeysAfterAClickIntoALongLineStillArrivingAllGoInWhereTheyMoved)
 {
-    QByteArray line = "[";
-    while (line.size() < 1'000'000)
-        line += R"({"id":7,"nome":"voce","attiva":true},)";
-    line += "{}]";
+    const QByteArray line = longLine();
     struct Case
     {
         bool wrap;
@@ -313,6 +319,81 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileTheTextArrivesSavesTheKeysTyped)
     EXPECT_TRUE(store->saveAll());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Q" + longNote("riga"));
     EXPECT_FALSE(grande()->isDirty());
+}
+
+// Quitting while a long line arrives saves the keys held as they would act on the whole line:
+// those that act near the start go into the part arrived and the rest of the file is taken as it
+// is, with no need to put it into the editor first; End and Ctrl+End need the whole line.
+TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsTypedIntoTheWholeLine)
+{
+    const QByteArray line = longLine();
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const struct
+    {
+        const char *label;
+        std::vector<Key> keys;
+        QByteArray expected;
+        bool needsTheRest;
+    } cases[] = {
+        {"letters", {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}, {Qt::Key_B}}, "ab" + line, false},
+        {"Return", {{Qt::Key_A}, {Qt::Key_Return}}, "a\n" + line, false},
+        {"Backspace", {{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Backspace}}, "a" + line, false},
+        {"Delete and moves", {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Delete}, {Qt::Key_Home}, {Qt::Key_X}},
+         "x[{" + line.sliced(3), false},
+        {"End", {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, "a" + line + "z", true},
+        {"Ctrl+End, Ctrl+Home", {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}},
+         "a" + line + "z", true},
+        // Down, row after row, to where the text has come to, and Delete there: told by the
+        // keys played into the whole text.
+        {"Down to the end of what came", std::vector<Key>(300, {Qt::Key_Down}), QByteArray(), true},
+    };
+    // Not wrapped, End goes to the end of the line, not of a row.
+    settings->setWrapLines(false);
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString title = QStringLiteral("Riga%1").arg(index++);
+        writeNote(title + QStringLiteral(".json"), line, 20 + index);
+        store->refreshFromDisk();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note(title) && note(title)->isLoaded(); }, 20000));
+        // Keys held with the rest put in first, as for a save that is no quit.
+        QByteArray expected = c.expected;
+        std::vector<Key> keys = c.keys;
+        if (expected.isEmpty()) {
+            keys.push_back({Qt::Key_Delete});
+            keys.push_back({Qt::Key_X});
+            const QString reference = title + QStringLiteral("a");
+            writeNote(reference + QStringLiteral(".json"), line, 20 + index);
+            store->refreshFromDisk();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return note(reference) && note(reference)->isLoaded(); }, 20000));
+            select(reference);
+            ASSERT_FALSE(note(reference)->builtDocument()->isComplete());
+            for (const Key &key : keys)
+                QTest::keyClick(textView(), key.key, key.modifiers);
+            EXPECT_TRUE(store->saveAll());
+            expected = TestSupport::readFile(path(reference + QStringLiteral(".json")));
+            ASSERT_NE(expected, line);
+        }
+        select(title);
+        NoteItem *riga = note(title);
+        ASSERT_FALSE(riga->builtDocument()->isComplete());
+        for (const Key &key : keys)
+            QTest::keyClick(textView(), key.key, key.modifiers);
+        ASSERT_FALSE(riga->builtDocument()->isComplete());
+
+        EXPECT_TRUE(store->saveAllBeforeQuit());
+        EXPECT_EQ(TestSupport::readFile(path(title + QStringLiteral(".json"))), expected);
+        EXPECT_EQ(riga->builtDocument()->isComplete(), c.needsTheRest);
+        EXPECT_FALSE(riga->isDirty());
+        // Should the application go on, the rest comes after the keys.
+        ASSERT_TRUE(waitUntilComplete(riga));
+        EXPECT_EQ(riga->plainText().toUtf8(), expected);
+        select(QStringLiteral("Piccola"));
+    }
 }
 
 TEST_F(UnreadLargeNoteDisplayTest, ItShowsAtOnceAndTakesTheKeysTypedBeforeItsTextIsRead)
