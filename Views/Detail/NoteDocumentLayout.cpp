@@ -1,11 +1,15 @@
 #include "NoteDocumentLayout.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <climits>
 
 NoteDocumentLayout::NoteDocumentLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
@@ -22,6 +26,7 @@ QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
         const qreal margin = document()->documentMargin();
         return QRectF(0, 0, margin, *m_rowHeight + (block.next().isValid() ? 0 : margin));
     }
+    layOutIfNeeded(block);
     if (m_changing || !block.isValid() || !block.isVisible() || block.layout()->lineCount() < keptLineCount)
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     const Source source = sourceOf(block);
@@ -38,6 +43,26 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     const QScopedValueRollback changing(m_changing, true);
     const QTextDocument *document = this->document();
     const int blocksBefore = std::exchange(m_blockCount, document->blockCount());
+    // The blocks Qt takes as changed: from the one holding from to the one holding as many
+    // characters on as were removed and added, or the last.
+    const QTextBlock first = document->findBlock(from);
+    QTextBlock last = document->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
+    if (first == last && m_blockCount == m_qtBlockCount && first.isValid() && first.length()) {
+        // Qt's handling of a change within one block, which is each key typed, lays it out with
+        // a search through every block when it was the widest and got narrower.
+        const qreal height = blockBoundingRect(first).height();
+        layOutBlock(first);
+        if (blockBoundingRect(first).height() == height)
+            Q_EMIT updateBlock(first);
+        else
+            Q_EMIT update(QRectF(0., -document->documentMargin(), 1000000000., 1000000000.));
+        return;
+    }
+    if (!last.isValid())
+        last = document->lastBlock();
+    const int shift = m_blockCount - blocksBefore;
+    moveWidths(first.blockNumber(), last.blockNumber(), shift);
+    m_qtBlockCount = m_blockCount;
     const bool appended = charsRemoved == 0 && m_blockCount > blocksBefore
             && from + charsAdded >= document->characterCount() - 1;
     if (!appended) {
@@ -50,14 +75,26 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         const QSignalBlocker quiet(this);
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     }
-    const QTextBlock first = document->findBlock(from);
     if (document->defaultTextOption().wrapMode() == QTextOption::NoWrap) {
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
-        Q_EMIT documentSizeChanged(documentSize());
+        emitDocumentSizeChanged();
     } else {
-        Q_EMIT documentSizeChanged(documentSize());
+        emitDocumentSizeChanged();
     }
     Q_EMIT blocksAppended(first.blockNumber());
+}
+
+QSizeF NoteDocumentLayout::documentSize() const
+{
+    // As Qt's: at least as wide as the view.
+    const qreal width = isUnwrapped() ? qMax(viewWidth(), widestWidth()) : viewWidth();
+    return QSizeF(width, document()->lineCount());
+}
+
+QRectF NoteDocumentLayout::frameBoundingRect(QTextFrame *) const
+{
+    // A selection over several lines is repainted as wide as this.
+    return QRectF(0, 0, documentSize().width(), qreal(INT_MAX));
 }
 
 bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::chrono::milliseconds budget)
@@ -71,7 +108,7 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
             if (block.layout()->lineCount() == 0) {
                 if (clock.elapsed() >= budget.count())
                     return false;
-                ensureBlockLayout(block);
+                layOutBlock(block);
             }
             covered += QPlainTextDocumentLayout::blockBoundingRect(block).height();
         }
@@ -86,7 +123,7 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
         if (!layOut(document()->lastBlock(), height, true) || !layOut(top, 3 * height, false))
             return false;
     }
-    Q_EMIT documentSizeChanged(documentSize());
+    emitDocumentSizeChanged();
     return true;
 }
 
@@ -94,6 +131,7 @@ qreal NoteDocumentLayout::rowHeight() const
 {
     // An unwrapped block is one row, as high as any other; the first is laid out once shown.
     const QTextBlock first = document()->firstBlock();
+    layOutIfNeeded(first);
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(first);
     return first.next().isValid() ? rect.height() : rect.height() - document()->documentMargin();
 }
@@ -104,4 +142,137 @@ NoteDocumentLayout::Source NoteDocumentLayout::sourceOf(const QTextBlock &block)
     const int lines = layout->lineCount();
     return {layout, lines, document()->documentMargin(), !block.next().isValid(),
             layout->lineAt(0).rect(), layout->lineAt(lines - 1).rect()};
+}
+
+qreal NoteDocumentLayout::viewWidth() const
+{
+    // Qt keeps the width the views set private. Its frame is as wide as that or as the widest
+    // line Qt laid out, and Qt lays none out here.
+    return QPlainTextDocumentLayout::frameBoundingRect(nullptr).width();
+}
+
+void NoteDocumentLayout::layOutIfNeeded(const QTextBlock &block) const
+{
+    if (block.isValid() && block.layout()->lineCount() == 0)
+        const_cast<NoteDocumentLayout *>(this)->layOutBlock(block);
+}
+
+void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
+{
+    QTextDocument *document = this->document();
+    const qreal margin = document->documentMargin();
+    const QTextOption option = document->defaultTextOption();
+    QTextLayout *layout = block.layout();
+    layout->setTextOption(option);
+    int extraMargin = 0;
+    if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
+        extraMargin = QFontMetrics(block.charFormat().font()).horizontalAdvance(QChar(0x21B5));
+    // Without a width (no view yet) lines are not wrapped.
+    const qreal lineWidth = (viewWidth() > 0 ? viewWidth() : qreal(INT_MAX)) - 2 * margin - extraMargin;
+    qreal height = 0;
+    qreal width = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0)
+            height += qCeil(line.leading());
+        width = qMax(width, line.naturalTextWidth() + 2 * margin);
+    }
+    layout->endLayout();
+
+    const int linesBefore = document->lineCount();
+    const qreal widthBefore = documentSize().width();
+    QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+    keepWidth(block, width);
+    if (document->lineCount() != linesBefore || documentSize().width() != widthBefore)
+        emitDocumentSizeChanged();
+}
+
+void NoteDocumentLayout::emitDocumentSizeChanged()
+{
+    if (m_emittingSize) {
+        m_sizeChangedAgain = true;
+        return;
+    }
+    const QScopedValueRollback emitting(m_emittingSize, true);
+    do {
+        m_sizeChangedAgain = false;
+        Q_EMIT documentSizeChanged(documentSize());
+    } while (m_sizeChangedAgain);
+}
+
+bool NoteDocumentLayout::isUnwrapped() const
+{
+    return viewWidth() <= 0 || document()->defaultTextOption().wrapMode() == QTextOption::NoWrap;
+}
+
+void NoteDocumentLayout::keepWidth(const QTextBlock &block, qreal width)
+{
+    if (m_widthsViewWidth != viewWidth()) {
+        // Qt cleared every block's layout for the new width.
+        m_widths.clear();
+        m_widest = 0;
+        m_widestKnown = true;
+        m_widthsViewWidth = viewWidth();
+    }
+    const int number = block.blockNumber();
+    const auto at = std::lower_bound(m_widths.begin(), m_widths.end(), number,
+                                     [](const BlockWidth &kept, int number) { return kept.block < number; });
+    qreal before = 0;
+    if (at != m_widths.end() && at->block == number)
+        before = std::exchange(at->width, width);
+    else
+        m_widths.insert(at, {number, width});
+    if (width >= m_widest) {
+        m_widest = width;
+        m_widestKnown = true;
+    } else if (before == m_widest) {
+        m_widestKnown = false;
+    }
+}
+
+void NoteDocumentLayout::moveWidths(int first, int last, int shift)
+{
+    const auto from = [this](qsizetype index, int block) -> qsizetype {
+        return std::lower_bound(m_widths.begin() + index, m_widths.end(), block,
+                                [](const BlockWidth &kept, int block) { return kept.block < block; })
+                - m_widths.begin();
+    };
+    const qsizetype changed = from(0, first);
+    // The first block after the change, in the numbers before it.
+    qsizetype after = from(changed, last - shift + 1);
+    // Fewer blocks than before: the widths of those past the last go to the last.
+    const qsizetype beyond = std::min(after, from(changed, last + 1));
+    if (after > beyond) {
+        qreal width = 0;
+        for (qsizetype removed = beyond; removed < after; ++removed)
+            width = qMax(width, m_widths[removed].width);
+        qsizetype kept = beyond;
+        if (beyond > changed && m_widths[beyond - 1].block == last) {
+            --kept;
+            m_widths[kept].width = qMax(m_widths[kept].width, width);
+        } else {
+            m_widths[kept] = {last, width};
+        }
+        m_widths.erase(m_widths.begin() + kept + 1, m_widths.begin() + after);
+        after = kept + 1;
+    }
+    for (auto moved = m_widths.begin() + after; moved != m_widths.end(); ++moved)
+        moved->block += shift;
+}
+
+qreal NoteDocumentLayout::widestWidth() const
+{
+    if (m_widthsViewWidth != viewWidth())
+        return 0;
+    if (!m_widestKnown) {
+        m_widest = 0;
+        for (const BlockWidth &kept : m_widths)
+            m_widest = qMax(m_widest, kept.width);
+        m_widestKnown = true;
+    }
+    return m_widest;
 }

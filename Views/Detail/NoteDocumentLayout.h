@@ -14,11 +14,21 @@
 // one sees. Here the views hear which blocks were added (blocksAppended()) and repaint only when
 // those reach their screen, and unwrapped blocks not laid out are sized as one row each, which
 // every unwrapped block is, while the views size their scroll range for them.
+//
+// It lays the blocks out itself, as Qt does, but finds the widest line without going through
+// every block: Qt does that whenever the block it had as the widest is laid out again narrower
+// (a key typed in it, or in the first line of a text never scrolled), a pass over 300,000 blocks
+// on a key in a note of as many lines. The document is as wide as the view, or, with lines
+// unwrapped, as the widest block laid out when that is wider: the widths of the blocks laid out
+// are kept here, by block number, and follow the edits. Nothing here may let Qt lay a block out
+// (ensureBlockLayout() or Qt's own blockBoundingRect() of a block not laid out would): the width
+// of the view is read from what Qt's layout leaves untouched otherwise (see viewWidth()).
 
 #include <QPlainTextDocumentLayout>
 #include <QRectF>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 class QTextLayout;
 
@@ -32,6 +42,8 @@ public:
     ~NoteDocumentLayout() override;
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
 
     // Paragraphs of at least this many lines have their rectangle kept: going through fewer
     // takes a few microseconds at most.
@@ -71,6 +83,47 @@ private:
     Source sourceOf(const QTextBlock &block) const;
     // The height of one unwrapped row.
     qreal rowHeight() const;
+
+    // Lays the block's lines out as Qt would and tells the views when the document's size changed.
+    void layOutBlock(const QTextBlock &block);
+    // The width the views lay the text out to; none (0 or less) before one is shown.
+    qreal viewWidth() const;
+    void layOutIfNeeded(const QTextBlock &block) const;
+    // Tells the views of the document's size. A view sizing its scroll range lays blocks out, each
+    // of which may change the size again: those changes are told once the view is done, not to a
+    // view nested in the one still sizing (Qt keeps its views from hearing them at all then).
+    void emitDocumentSizeChanged();
+
+    // Whether lines are unwrapped, or not wrapped for want of a width.
+    bool isUnwrapped() const;
+    // The widths of the blocks laid out, by block number. A block laid out again replaces its
+    // width; a change keeps the widths of the blocks it touched, which Qt clears, until they are
+    // laid out again (as Qt keeps its widest until then), those of blocks it removed going to the
+    // last block it touched, and moves the numbers of the blocks after it.
+    void keepWidth(const QTextBlock &block, qreal width);
+    // Blocks first to last (numbered after the change) are those the change touched, and the
+    // number of blocks grew by shift.
+    void moveWidths(int first, int last, int shift);
+    // The widest block laid out, 0 when none.
+    qreal widestWidth() const;
+    struct BlockWidth {
+        int block = 0;
+        qreal width = 0;
+    };
+    std::vector<BlockWidth> m_widths;
+    // The widest of m_widths, or more than it when the widest got narrower and m_widestKnown is
+    // false: it is then found again when asked for, going through m_widths only, not through
+    // every block.
+    mutable qreal m_widest = 0;
+    mutable bool m_widestKnown = true;
+    // The document's width when the widths were kept: a new width lays every block out again.
+    qreal m_widthsViewWidth = 0;
+    // The number of blocks that Qt's own handling of a change last saw; a change within one
+    // block and keeping that number is laid out here, as Qt would and without its search for
+    // the widest; any other is left to Qt, which only clears the layouts of the blocks it touches.
+    int m_qtBlockCount = 1;
+    bool m_emittingSize = false;
+    bool m_sizeChangedAgain = false;
 
     struct Kept {
         Source source;

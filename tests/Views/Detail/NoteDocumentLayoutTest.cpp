@@ -118,6 +118,123 @@ TEST_F(NoteDocumentLayoutTest, ALongParagraphsRectangleFollowsEveryChangeOfItsLi
     }
 }
 
+// Short lines, one long line and one less long, shown unwrapped in an editor tall enough for
+// every line and narrower than both long ones. The layout keeps the width of each line it laid
+// out and follows them through the edits itself; the horizontal scroll range is at every step
+// the one of the same text shown afresh.
+class UnwrappedWidthTest : public ::testing::Test
+{
+protected:
+    static constexpr int longest = 6;
+    static constexpr int lessLong = 10;
+
+    void SetUp() override
+    {
+        QString text;
+        for (int line = 0; line < 14; ++line) {
+            text += line == longest ? QString(150, u'w') : line == lessLong ? QString(100, u'w')
+                                                                          : QStringLiteral("riga %1").arg(line);
+            text += u'\n';
+        }
+        document.setDocumentLayout(new NoteDocumentLayout(&document));
+        document.setPlainText(text);
+        view = show(document);
+    }
+
+    static std::unique_ptr<ZoomableTextView> show(QTextDocument &document)
+    {
+        auto view = std::make_unique<ZoomableTextView>(&document);
+        view->applyWrap(false);
+        view->resize(400, 500);
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+
+    int freshRange() const
+    {
+        QTextDocument fresh;
+        fresh.setDocumentLayout(new NoteDocumentLayout(&fresh));
+        fresh.setPlainText(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+        return show(fresh)->horizontalScrollBar()->maximum();
+    }
+
+    QTextCursor lineEnd(int line)
+    {
+        QTextCursor cursor(document.findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        return cursor;
+    }
+
+    void removeBefore(QTextCursor cursor, int characters)
+    {
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, characters);
+        cursor.removeSelectedText();
+    }
+
+    QTextDocument document;
+    std::unique_ptr<ZoomableTextView> view;
+};
+
+TEST_F(UnwrappedWidthTest, TheHorizontalScrollRangeFollowsTheWidestLineThroughEdits)
+{
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(view->horizontalScrollBar()->maximum(), freshRange());
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+            {"typed into the longest line", [this] { lineEnd(longest).insertText(QStringLiteral("wwww")); }},
+            {"the longest line shortened", [this] { removeBefore(lineEnd(longest), 20); }},
+            {"the longest line shortened below the other", [this] { removeBefore(lineEnd(longest), 80); }},
+            {"lines added above the now longest",
+             [this] { QTextCursor(&document).insertText(QStringLiteral("nuova\nnuova\n")); }},
+            {"the now longest shortened after the lines added above it",
+             [this] { removeBefore(lineEnd(lessLong + 2), 60); }},
+            {"the lines above removed",
+             [this] {
+                 QTextCursor cursor(&document);
+                 cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 2);
+                 cursor.removeSelectedText();
+             }},
+            {"the longest line made longest again", [this] { lineEnd(longest).insertText(QString(200, u'w')); }},
+            {"the longest line deleted",
+             [this] {
+                 QTextCursor cursor(document.findBlockByNumber(longest));
+                 cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                 cursor.removeSelectedText();
+             }},
+            {"the deletion undone", [this] { document.undo(); }},
+            {"the longest line split in two",
+             [this] {
+                 QTextCursor cursor(document.findBlockByNumber(longest));
+                 cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 130);
+                 cursor.insertText(QStringLiteral("\n"));
+             }},
+            {"the split undone", [this] { document.undo(); }},
+            {"wrapping on and off again",
+             [this] {
+                 view->applyWrap(true);
+                 QApplication::processEvents();
+                 view->applyWrap(false);
+             }},
+            {"everything replaced by short lines",
+             [this] {
+                 QTextCursor cursor(&document);
+                 cursor.select(QTextCursor::Document);
+                 cursor.insertText(QStringLiteral("uno\ndue"));
+             }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        QApplication::processEvents();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), freshRange()) << step.name;
+    }
+}
+
 // A line of 4,000,000 characters (minified JSON, a log) shown unwrapped: either put into its
 // document at once, or arriving a slice at a time as a long note does, into a view that holds
 // the keys meanwhile. Its blocks are all alike, so that any of them is as wide as the widest.
