@@ -82,7 +82,7 @@ public:
     // Whether keys are kept: while the text arrives, and until the last key kept is played.
     bool isHoldingKeys() const { return m_holdingKeys; }
     // Plays every key kept at once, now, when the text is all there (quitting saves them);
-    // while it still arrives, those that act only on the part arrived, before its last two
+    // while it still arrives, those that act only on the part arrived, before its last three
     // blocks, as they would on the whole text (see NoteDocument::playHeldInputIntoArrivedText()),
     // up to the first that may not.
     void playHeldKeysNow();
