@@ -98,8 +98,9 @@ bool movesByCharacter(const QKeyEvent *event)
 
 // Keys whose effect reaches no further on from the caret than the block after its own: played
 // into the part of a text that has arrived, before its last three blocks, they do what they would
-// do in the whole text. A modifier pressed alone does nothing. With lines wrapped, End goes to the end of the caret's row, which lies in
-// the caret's block; unwrapped, it goes to the end of a long line, anywhere in the rest, as
+// do in the whole text. A modifier pressed alone does nothing. With lines wrapped, End goes to
+// the end of the caret's row, which lies in the caret's block; unwrapped, it goes to the end of
+// the whole line, which may be anywhere in the rest (endsLineBefore() tells when it has come), as
 // Ctrl+End, Page Down and the moves by words may. Undo and redo replay steps of a history that
 // begins once the text is all in.
 bool actsNearTheCaret(const QEvent *event, bool wrapped)
@@ -124,6 +125,17 @@ bool actsNearTheCaret(const QEvent *event, bool wrapped)
     if (std::ranges::find(nearby, key->key()) != nearby.end() || (wrapped && key->key() == Qt::Key_End))
         return true;
     return !key->text().isEmpty() && key->text().front().isPrint();
+}
+
+// Whether a key is End, unwrapped, on a line whose last block comes before limit: it goes no
+// further than that block.
+bool endsLineBefore(const QEvent *event, const QTextBlock &caret, const QTextBlock &limit)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->matches(QKeySequence::MoveToEndOfLine) || key->matches(QKeySequence::SelectEndOfLine))
+            && ContinuationBlocks::lineEnd(caret).position() < limit.position();
 }
 
 bool deletesBackward(const QKeyEvent *event)
@@ -447,13 +459,16 @@ void ZoomableTextView::playHeldKeysIntoArrivedText()
     if (m_playingHeldKey || m_heldKeys.empty())
         return;
     const bool wasReadOnly = isReadOnly();
-    while (!m_heldKeys.empty() && actsNearTheCaret(m_heldKeys.front().get(), lineWrapMode() != NoWrap)) {
+    while (!m_heldKeys.empty()) {
         // The rest goes on in the last block, empty when what came ends at a cut. A key may take
         // the caret into the block after its own, and the cuts are then mended as far as the
         // block after that one, which must be whole: keys act before the last three blocks.
         const QTextBlock reached = document()->lastBlock().previous().previous();
         const QTextCursor cursor = textCursor();
         if (!reached.isValid() || std::max(cursor.position(), cursor.anchor()) >= reached.position())
+            break;
+        const QEvent *key = m_heldKeys.front().get();
+        if (!actsNearTheCaret(key, lineWrapMode() != NoWrap) && !endsLineBefore(key, cursor.block(), reached))
             break;
         playFirstHeldKey();
     }

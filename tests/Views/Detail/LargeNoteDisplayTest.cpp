@@ -423,6 +423,8 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         std::vector<Key> keys;
         QByteArray expected;
         bool needsTheRest;
+        // Lines before the long line.
+        QByteArray before = {};
     } cases[] = {
         {"letters", false, {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}, {Qt::Key_B}}, "ab" + line, false},
         {"Return", false, {{Qt::Key_A}, {Qt::Key_Return}}, "a\n" + line, false},
@@ -430,6 +432,8 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         {"Delete and moves", false, {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Delete}, {Qt::Key_Home}, {Qt::Key_X}},
          "x[{" + line.sliced(3), false},
         {"End", false, {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, "a" + line + "z", true},
+        {"End of a line that came", false, {{Qt::Key_End}, {Qt::Key_Z}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Y}},
+         "primazy\nseconda\n" + line, false, "prima\nseconda\n"},
         {"Ctrl+End, Ctrl+Home", false,
          {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}},
          "a" + line + "z", true},
@@ -455,7 +459,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         SCOPED_TRACE(c.label);
         settings->setWrapLines(c.wrap);
         const QString title = QStringLiteral("Riga%1").arg(index++);
-        writeNote(title + QStringLiteral(".json"), line, 20 + index);
+        writeNote(title + QStringLiteral(".json"), c.before + line, 20 + index);
         store->refreshFromDisk();
         ASSERT_TRUE(QTest::qWaitFor([&] { return note(title) && note(title)->isLoaded(); }, 20000));
         QByteArray expected = c.expected;
@@ -464,7 +468,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
             keys.push_back({Qt::Key_Delete});
             keys.push_back({Qt::Key_X});
             const QString reference = title + QStringLiteral("a");
-            writeNote(reference + QStringLiteral(".json"), line, 20 + index);
+            writeNote(reference + QStringLiteral(".json"), c.before + line, 20 + index);
             store->refreshFromDisk();
             ASSERT_TRUE(QTest::qWaitFor([&] { return note(reference) && note(reference)->isLoaded(); }, 20000));
             select(reference);
