@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -40,6 +42,9 @@ QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     m_kept.reset();
+    // New colours: the block's lines are gone with its old formats, and its size stays.
+    if (m_restyling)
+        return;
     const QScopedValueRollback changing(m_changing, true);
     const QTextDocument *document = this->document();
     const int blocksBefore = std::exchange(m_blockCount, document->blockCount());
@@ -171,6 +176,12 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const qreal lineWidth = (viewWidth() > 0 ? viewWidth() : qreal(INT_MAX)) - 2 * margin - extraMargin;
     qreal height = 0;
     qreal width = 0;
+    // Shaped for the paint under way, which draws it next; a layout that keeps its shapes anyway
+    // is left as it is.
+    if (m_painting && !layout->cacheEnabled()) {
+        layout->setCacheEnabled(true);
+        m_shapedWhilePainting.push_back(layout);
+    }
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -275,4 +286,41 @@ qreal NoteDocumentLayout::widestWidth() const
         m_widestKnown = true;
     }
     return m_widest;
+}
+
+NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(!std::exchange(layout.m_painting, true))
+{
+}
+
+NoteDocumentLayout::Painting::~Painting()
+{
+    if (!m_outer)
+        return;
+    m_layout.m_painting = false;
+    m_layout.releaseShapes();
+}
+
+void NoteDocumentLayout::restyle(const QTextBlock &block)
+{
+    // Qt hears of the change here, as of any; the layout only forgets what it kept of the block.
+    const QScopedValueRollback restyling(m_restyling, true);
+    document()->markContentsDirty(block.position(), block.length());
+}
+
+void NoteDocumentLayout::releaseShapes()
+{
+    if (m_shapedWhilePainting.empty())
+        return;
+    // A layout that keeps nothing lets go of its shapes when it has drawn; drawing none of its
+    // lines (a clip above the first) is the one way to have it let go without shaping it again.
+    // Nothing edits the text while a view paints: every layout listed is still its block's.
+    QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    const QRectF aboveEveryLine(0, -1e9, 1, 1);
+    for (QTextLayout *layout : std::exchange(m_shapedWhilePainting, {})) {
+        layout->setCacheEnabled(false);
+        layout->draw(&painter, QPointF(), {}, aboveEveryLine);
+    }
 }
