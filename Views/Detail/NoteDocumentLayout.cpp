@@ -176,12 +176,11 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const qreal lineWidth = (viewWidth() > 0 ? viewWidth() : qreal(INT_MAX)) - 2 * margin - extraMargin;
     qreal height = 0;
     qreal width = 0;
-    // Shaped for the paint under way, which draws it next; a layout that keeps its shapes anyway
-    // is left as it is.
-    if (m_painting && !layout->cacheEnabled()) {
+    // Laid out for the paint under way, which draws the block next: the layout keeps its shapes
+    // until it has drawn them, and lets go of them then. One that keeps them anyway is left so.
+    const bool keptForPaint = m_painting && !layout->cacheEnabled();
+    if (keptForPaint)
         layout->setCacheEnabled(true);
-        m_shapedWhilePainting.push_back(layout);
-    }
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -193,6 +192,10 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
         width = qMax(width, line.naturalTextWidth() + 2 * margin);
     }
     layout->endLayout();
+    if (keptForPaint) {
+        layout->setCacheEnabled(false);
+        m_shapedWhilePainting.push_back(layout);
+    }
 
     const int linesBefore = document->lineCount();
     const qreal widthBefore = documentSize().width();
@@ -313,14 +316,14 @@ void NoteDocumentLayout::releaseShapes()
 {
     if (m_shapedWhilePainting.empty())
         return;
-    // A layout that keeps nothing lets go of its shapes when it has drawn; drawing none of its
-    // lines (a clip above the first) is the one way to have it let go without shaping it again.
+    // The paint drew most of them, which let go of their shapes; those it laid out without
+    // drawing (rows outside the part repainted, or read to size the scroll range) still hold
+    // theirs. Drawing none of a layout's lines (a clip above the first) has it let go without
+    // shaping anything again; one that let go already only splits its text into runs once more.
     // Nothing edits the text while a view paints: every layout listed is still its block's.
     QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     const QRectF aboveEveryLine(0, -1e9, 1, 1);
-    for (QTextLayout *layout : std::exchange(m_shapedWhilePainting, {})) {
-        layout->setCacheEnabled(false);
+    for (QTextLayout *layout : std::exchange(m_shapedWhilePainting, {}))
         layout->draw(&painter, QPointF(), {}, aboveEveryLine);
-    }
 }

@@ -27,7 +27,7 @@
 // Laying a block out shapes its text, and Qt throws the shapes away at the end unless asked to
 // keep them: a view then shapes every row once more to draw it, which on unwrapped rows of
 // thousands of characters was most of a screen's first paint. The blocks laid out while a view
-// paints keep their shapes until the paint ends (see Painting), and no longer. A block whose
+// paints keep their shapes until drawn, and none past the paint's end (see Painting). A block whose
 // colours changed (restyle()) is laid out again only once a view needs it, which for a block on
 // screen is its next paint: colours change no size, and the colours of a screenful and of the
 // text around it were shaped once for nothing.
@@ -65,8 +65,8 @@ public:
     // time, whose blocks were sized as rows without a layout meanwhile.
     bool layOutRows(const QTextBlock &top, qreal height, std::chrono::milliseconds budget);
 
-    // While a view paints: the blocks laid out meanwhile keep their shaped text for the paint's
-    // drawing, and let go of it when the paint ends.
+    // While a view paints: the blocks laid out meanwhile keep their shaped text until the paint
+    // draws them, and none is kept past the paint's end.
     class Painting
     {
         Q_DISABLE_COPY_MOVE(Painting)
@@ -163,7 +163,7 @@ private:
     int m_blockCount = 0;
     // While the views size their scroll range for appended unwrapped blocks: the height of a row.
     std::optional<qreal> m_rowHeight;
-    // A view is painting: the layouts made meanwhile, which keep their shaped text until it ends.
+    // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
     bool m_painting = false;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
