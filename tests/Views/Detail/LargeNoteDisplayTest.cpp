@@ -354,6 +354,7 @@ TEST_F(LargeNoteDisplayTest, ALongNoteReloadedFromDiskArrivesBySlicesAndKeepsThe
         ASSERT_TRUE(QTest::qWaitFor([this] { return !grande()->isDirty(); }, 20000));
         writeNote(QStringLiteral("Grande.txt"), before, seconds += 100);
         store->refreshFromDisk();
+        store->finishReloads();
         select(QStringLiteral("Grande"));
         ASSERT_TRUE(waitUntilComplete(grande()));
         ZoomableTextView *text = textView();
@@ -367,6 +368,10 @@ TEST_F(LargeNoteDisplayTest, ALongNoteReloadedFromDiskArrivesBySlicesAndKeepsThe
 
         writeNote(QStringLiteral("Grande.txt"), c.file, seconds += 100);
         store->refreshFromDisk();
+        // The new text is read on another thread; the editor keeps the old one until it comes.
+        ASSERT_TRUE(store->isReloading(grande()));
+        EXPECT_TRUE(grande()->builtDocument()->isComplete());
+        store->finishReloads();
         NoteDocument *document = grande()->builtDocument();
         ASSERT_FALSE(document->isComplete());
         EXPECT_TRUE(text->isReadOnly());
