@@ -381,6 +381,18 @@ void ZoomableTextView::changeEvent(QEvent *event)
         m_layers->refreshColours();
 }
 
+void ZoomableTextView::paintEvent(QPaintEvent *event)
+{
+    // The rows laid out for this paint are drawn from the shapes their layout made.
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    const NoteDocumentLayout::Painting painting(*layout);
+    QPlainTextEdit::paintEvent(event);
+}
+
 QString ZoomableTextView::text() const
 {
     return cuts().text();
