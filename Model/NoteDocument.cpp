@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -204,6 +205,45 @@ bool NoteDocument::matchesFileText(const QString &fileText) const
     return fileTextMatches(fileText, NoteText::fromDocumentText(text(), m_lineEnding));
 }
 
+bool NoteDocument::matchesFileText(const NoteText &fileText) const
+{
+    return textsMatch(fileText, NoteText::fromDocumentText(text(), m_lineEnding));
+}
+
+namespace {
+
+// Whether two texts in the document's form are the same text (canonically equivalent forms count
+// as equal); a text kept one byte per character is compared where it is, without widening it.
+bool sameText(QAnyStringView incoming, QAnyStringView current)
+{
+    if (incoming == current)
+        return true;
+    // Every character below U+0300 is its own composed form and composes with nothing before it:
+    // texts of them alone are equivalent only when equal, and normalizing both (copies of the
+    // whole text) took most of a second for a note of 32 MiB.
+    const auto belowCombining = [](QAnyStringView text) {
+        return text.visit([](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                return true;
+            else if constexpr (std::is_same_v<decltype(view), QStringView>)
+                return std::all_of(view.begin(), view.end(), [](QChar c) { return c.unicode() < 0x300; });
+            else
+                return false;
+        });
+    };
+    if (belowCombining(incoming) && belowCombining(current))
+        return false;
+    return incoming.toString().normalized(QString::NormalizationForm_C)
+            == current.toString().normalized(QString::NormalizationForm_C);
+}
+
+QAnyStringView viewOf(const NoteText &text, const QString &utf16)
+{
+    return text.isLatin1() ? QAnyStringView(QLatin1StringView(text.latin1())) : QAnyStringView(utf16);
+}
+
+} // namespace
+
 bool NoteDocument::fileTextMatches(const QString &fileText, const NoteText &current)
 {
     if (detectLineEnding(fileText) != current.lineEnding())
@@ -211,23 +251,26 @@ bool NoteDocument::fileTextMatches(const QString &fileText, const NoteText &curr
     // Copied only when a line end changes: a reload of 32 MiB compares without a fresh copy.
     const QString incoming = fileText.contains(u'\r') ? documentForm(fileText) : fileText;
     const QString currentText = current.isLatin1() ? QString() : current.toString();
-    if (current.isLatin1() ? QStringView(incoming) == QLatin1StringView(current.latin1()) : incoming == currentText)
-        return true;
-    // Every character below U+0300 is its own composed form and composes with nothing before it:
-    // texts of them alone are equivalent only when equal, and normalizing both (copies of the
-    // whole text) took most of a second for a note of 32 MiB.
-    const auto belowCombining = [](QStringView text) {
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-    };
-    if (belowCombining(incoming) && (current.isLatin1() || belowCombining(currentText)))
+    return sameText(incoming, viewOf(current, currentText));
+}
+
+bool NoteDocument::textsMatch(const NoteText &fileText, const NoteText &current)
+{
+    if (fileText.lineEnding() != current.lineEnding())
         return false;
-    return incoming.normalized(QString::NormalizationForm_C)
-            == current.toString().normalized(QString::NormalizationForm_C);
+    const QString incomingText = fileText.isLatin1() ? QString() : fileText.toString();
+    const QString currentText = current.isLatin1() ? QString() : current.toString();
+    return sameText(viewOf(fileText, incomingText), viewOf(current, currentText));
 }
 
 void NoteDocument::replaceAll(const QString &fileText)
 {
-    m_lineEnding = detectLineEnding(fileText);
+    replaceAll(NoteText::fromFileText(fileText));
+}
+
+void NoteDocument::replaceAll(const NoteText &fileText)
+{
+    m_lineEnding = fileText.lineEnding();
     // The file's text as it is on disk: the next save starts from it, as after a load.
     setWholeText(fileText, true);
     m_appliedStyle.reset();
@@ -236,15 +279,14 @@ void NoteDocument::replaceAll(const QString &fileText)
 
 void NoteDocument::replaceText(const QString &text)
 {
-    setWholeText(text, false);
+    // Copied only when a line end changes.
+    setWholeText(NoteText::fromDocumentText(text.contains(u'\r') ? documentForm(text) : text, m_lineEnding), false);
     m_appliedStyle.reset();
     Q_EMIT textReplaced();
 }
 
-void NoteDocument::setWholeText(const QString &text, bool isFileText)
+void NoteDocument::setWholeText(const NoteText &documentText, bool isFileText)
 {
-    // Copied only when a line end changes.
-    NoteText documentText = NoteText::fromDocumentText(text.contains(u'\r') ? documentForm(text) : text, m_lineEnding);
     // A long text arrives by slices as at its first display: put in at once, 32 MiB held the
     // window for two seconds.
     if (m_pending || documentText.length() > sliceBuildLength) {

@@ -134,8 +134,11 @@ public:
     // Whether a file's text says nothing new: the same text (canonically equivalent forms count
     // as equal) with the same line-ending style.
     bool matchesFileText(const QString &fileText) const;
+    // The same for a file's text as the model keeps it.
+    bool matchesFileText(const NoteText &fileText) const;
     // The same beside a text kept elsewhere, with its line-ending style.
     static bool fileTextMatches(const QString &fileText, const NoteText &current);
+    static bool textsMatch(const NoteText &fileText, const NoteText &current);
 
     // Takes a new text from the file (a reload after another program changed it): replaces the
     // whole text, adopts the file's line-ending style, forgets the applied style, empties the
@@ -143,6 +146,8 @@ public:
     // buildFrom() puts it in (isComplete() is false when textReplaced() is sent), and the next
     // save starts from it, as after a load.
     void replaceAll(const QString &fileText);
+    // The same for a file's text as the model keeps it (read and prepared off the main thread).
+    void replaceAll(const NoteText &fileText);
     // Replaces the whole text from outside the editor, keeping the file's line-ending style;
     // otherwise as replaceAll(), but the text is not the file's: the next save reads it whole.
     // The undo history is emptied: its steps describe the old text.
@@ -211,7 +216,7 @@ Q_SIGNALS:
 private:
     // A replacement: at once when short, else by slices; isFileText when text is the file's, as
     // the next save may start from it.
-    void setWholeText(const QString &text, bool isFileText);
+    void setWholeText(const NoteText &documentText, bool isFileText);
     void setTextAtOnce(const QString &text);
     void build(const NoteText &text, bool isFileText);
     // Inserts pending text at the end, whole lines at a time, up to maxLength or until budget

@@ -284,9 +284,23 @@ qsizetype NoteItem::textLength() const
 bool NoteItem::matchesFileText(const QString &fileText) const
 {
     // The kept copy, while current, answers without taking the whole text out of the document.
+    if (const std::optional<NoteText> kept = currentKeptText())
+        return NoteDocument::fileTextMatches(fileText, *kept);
+    return m_document->matchesFileText(fileText);
+}
+
+bool NoteItem::matchesFileText(const NoteText &fileText) const
+{
+    if (const std::optional<NoteText> kept = currentKeptText())
+        return NoteDocument::textsMatch(fileText, *kept);
+    return m_document->matchesFileText(fileText);
+}
+
+std::optional<NoteText> NoteItem::currentKeptText() const
+{
     if (m_document && (!hasCurrentText() || m_text.lineEnding() != m_document->lineEnding()))
-        return m_document->matchesFileText(fileText);
-    return NoteDocument::fileTextMatches(fileText, m_text);
+        return std::nullopt;
+    return m_text;
 }
 
 NoteDocument *NoteItem::document() const
@@ -355,16 +369,21 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
 
 void NoteItem::reloadFileText(const QString &fileText)
 {
-    if (m_document) {
+    reloadFileText(NoteText::fromFileText(fileText));
+}
+
+void NoteItem::reloadFileText(const NoteText &fileText)
+{
+    if (m_document)
         m_document->replaceAll(fileText);
-        // The kept copy is the file's text, as after a load: whoever reads the note's text next
-        // does not take it out of the document whole.
-        m_text = m_document->isComplete() ? NoteText::fromFileText(fileText) : m_document->pendingText();
-        m_textStale = false;
+    // The kept copy is the file's text, as after a load: whoever reads the note's text next
+    // does not take it out of the document whole.
+    m_text = fileText;
+    m_textStale = false;
+    if (m_document) {
         m_keptRevision = m_document->textDocument()->revision();
         return;
     }
-    m_text = NoteText::fromFileText(fileText);
     Q_EMIT textReplaced();
 }
 

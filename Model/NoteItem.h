@@ -108,6 +108,10 @@ public:
     qsizetype textLength() const;
     // Whether a file's text says nothing new (as NoteDocument::matchesFileText).
     bool matchesFileText(const QString &fileText) const;
+    bool matchesFileText(const NoteText &fileText) const;
+    // The note's text when a copy of it is kept current (with the document's line-ending style),
+    // so that it can be read without taking it out of the document; none otherwise.
+    std::optional<NoteText> currentKeptText() const;
     // The loaded text as a whole document, built from the text on the first call (a document
     // still being built is completed at once); null until the file has been read, even while a
     // document waits for it. Owned by the item.
@@ -136,6 +140,8 @@ public:
     // Takes a file's new text (another program changed it): in the document when one is built
     // (as NoteDocument::replaceAll), else in the kept text.
     void reloadFileText(const QString &fileText);
+    // The same for a file's text as the model keeps it.
+    void reloadFileText(const NoteText &fileText);
     // Replaces the whole text from outside the editor, keeping the line-ending style: in the
     // document when one is built (as NoteDocument::replaceText), else in the kept text.
     void replaceText(const QString &text);

@@ -11,6 +11,7 @@
 // NotesStoreLoading.cpp, NotesStoreSections.cpp, NotesStoreAutosave.cpp, NotesStoreRefresh.cpp,
 // NotesStoreCommands.cpp, and the files of the other operations as grouped below.
 
+#include "BackgroundReload.h"
 #include "BackgroundSave.h"
 #include "NoteItem.h"
 #include "NoteItemObserver.h"
@@ -194,6 +195,11 @@ public:
     }
     // Blocks until that listing is taken; it is merged when the event loop next runs.
     void waitForBackgroundListing();
+    // A long note whose file another program changed has its new text read on a thread of the
+    // pool (BackgroundReload); this waits for every such read and takes its text now.
+    void finishReloads();
+    // Whether a note's new text is being read so.
+    bool isReloading(const NoteItem *note) const;
     // Merges the listings of some note folders only: what changed inside existing folders.
     void refreshFolders(const QSet<QString> &folders);
 
@@ -430,6 +436,14 @@ private:
     // note has no unsaved edits; true when the note's dates changed (its place may move).
     bool reloadIfChangedOnDisk(NoteItem *note, const NoteFileInfo &info);
     void adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info);
+    // Takes the text of a note's file read on another thread, when the note is still the one it
+    // was read for, as it was then (see BackgroundReload).
+    void finishReload(BackgroundReload *reload);
+    // Whether a note may take its file's new text now (no unsaved edits, no keys held for it).
+    bool mayTakeTextFromDisk(NoteItem *note);
+    // Takes a file's text as read (outcome), with the listing's dates.
+    void adoptTextFromDisk(NoteItem *note, const NoteFileInfo &info, const BackgroundReload::Outcome &outcome);
+    void cancelReload(const NoteItem *note);
     // What a save of the note replaces: the version last read or written, and the title its
     // file store keeps another program's version under, found there just before the rename.
     NoteFileStore::Replacing replacing(const NoteItem *note) const;
@@ -521,6 +535,8 @@ private:
     // events that came meanwhile wait for them (directoryEntriesChanged()).
     std::vector<std::unique_ptr<BackgroundSave>> m_savesInFlight;
     quint64 m_lastSaveID = 0;
+    // The new texts of long notes being read on threads of the pool, at most one per note.
+    std::vector<std::unique_ptr<BackgroundReload>> m_reloads;
     QList<std::pair<QString, QStringList>> m_eventsDuringSaves;
 
     // The sections are rebuilt only after one of their inputs changed (or the day did).

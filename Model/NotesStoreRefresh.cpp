@@ -384,17 +384,8 @@ void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
     note->setCreated(info.created, info.createdNanoseconds
                                        ? NoteFileStamp::nanosecondsBeyondMillisecond(*info.createdNanoseconds)
                                        : 0);
-    if (!isNewerVersion(note, info))
-        return;
-    // Unsaved edits win: the next save writes over the other program's change, after keeping
-    // its version beside the note.
-    if (note->isDirty())
-        return;
-    // So do keys held while the text arrives: they were typed into the text on screen and go
-    // in once it is all there, never into another program's text put in meanwhile. When they
-    // change nothing, the file is looked at again then.
-    if (NoteDocument *document = note->builtDocument(); document && document->hasHeldInput()) {
-        connect(document, &NoteDocument::heldInputPlayed, this, &NotesStore::scheduleRefresh, Qt::SingleShotConnection);
+    if (!isNewerVersion(note, info) || !mayTakeTextFromDisk(note)) {
+        cancelReload(note);
         return;
     }
     if (!note->isLoaded()) {
@@ -405,21 +396,102 @@ void NotesStore::adoptVersionOnDisk(NoteItem *note, const NoteFileInfo &info)
         note->dropHead();
         return;
     }
+    // A long text is read, prepared and compared on a thread of the pool: for 32 MiB that held
+    // the window for half a second. The same version being read already is not read again; a
+    // newer one is read in its place.
+    const auto reading = std::find_if(m_reloads.cbegin(), m_reloads.cend(),
+                                      [note](const auto &reload) { return reload->note() == note; });
+    if (reading != m_reloads.cend() && (*reading)->info().stamp == info.stamp && (*reading)->url() == note->url())
+        return;
+    cancelReload(note);
+    if (info.stamp.size > NoteDocument::sliceBuildLength) {
+        m_reloads.push_back(std::make_unique<BackgroundReload>(note, info, m_fileStore, note->currentKeptText(),
+                                                               snippetLimit, this,
+                                                               [this](BackgroundReload *reload) { finishReload(reload); }));
+        return;
+    }
     // The dates are adopted only with the text they belong to, so a failed read is tried again
     // at the next refresh instead of being taken as done.
-    const Expected<NoteFileContents, NoteFileStoreFailure> contents = files().readContents(note->url());
-    if (!contents)
-        return;
-    const QString &text = contents->text;
+    if (const std::optional<BackgroundReload::Outcome> outcome =
+            BackgroundReload::read(files(), note->url(), note->currentKeptText(), snippetLimit))
+        adoptTextFromDisk(note, info, *outcome);
+}
+
+bool NotesStore::mayTakeTextFromDisk(NoteItem *note)
+{
+    // Unsaved edits win: the next save writes over the other program's change, after keeping
+    // its version beside the note.
+    if (note->isDirty())
+        return false;
+    // So do keys held while the text arrives: they were typed into the text on screen and go
+    // in once it is all there, never into another program's text put in meanwhile. When they
+    // change nothing, the file is looked at again then.
+    if (NoteDocument *document = note->builtDocument(); document && document->hasHeldInput()) {
+        connect(document, &NoteDocument::heldInputPlayed, this, &NotesStore::scheduleRefresh, Qt::SingleShotConnection);
+        return false;
+    }
+    return true;
+}
+
+void NotesStore::adoptTextFromDisk(NoteItem *note, const NoteFileInfo &info, const BackgroundReload::Outcome &outcome)
+{
     note->setKnownModificationDate(info.modified);
     note->setDates(info);
-    note->setFileVersion(contents->version);
-    if (note->matchesFileText(text))
+    note->setFileVersion(outcome.version);
+    if (outcome.matches ? *outcome.matches : note->matchesFileText(outcome.text))
         return;
-    note->reloadFileText(text);
-    note->setSnippet(NoteSnippet::make(text, snippetLimit));
+    note->reloadFileText(outcome.text);
+    note->setSnippet(outcome.snippet);
     note->setCharacterCount(note->textLength());
     note->incrementRevision();
+}
+
+void NotesStore::finishReload(BackgroundReload *reload)
+{
+    const auto found = std::find_if(m_reloads.begin(), m_reloads.end(),
+                                    [reload](const auto &each) { return each.get() == reload; });
+    if (found == m_reloads.end())
+        return;
+    const std::unique_ptr<BackgroundReload> taken = std::move(*found);
+    m_reloads.erase(found);
+    const std::optional<BackgroundReload::Outcome> outcome = taken->takeOutcome();
+    NoteItem *note = taken->note();
+    if (!note || !contains(note))
+        return;
+    // Renamed or moved, or the notes folder changed, meanwhile: the text read is no longer this
+    // note's. A note saved, reloaded or replaced meanwhile has another text than the one
+    // compared. A refresh looks at its file again, unless unsaved edits win anyway.
+    if (note->url() != taken->url() || m_fileStore.directory() != taken->directory()
+        || note->fileVersion() != taken->knownVersion() || note->revision() != taken->revision()) {
+        if (!note->isDirty())
+            scheduleRefresh();
+        return;
+    }
+    // A failed read is tried again at the next refresh; edits made or keys held meanwhile win
+    // as they would have before the read.
+    if (!outcome || !mayTakeTextFromDisk(note))
+        return;
+    const QDateTime created = note->created();
+    const QDateTime modified = note->modified();
+    adoptTextFromDisk(note, taken->info(), *outcome);
+    if (note->created() != created || note->modified() != modified)
+        resort();
+}
+
+void NotesStore::cancelReload(const NoteItem *note)
+{
+    std::erase_if(m_reloads, [note](const auto &reload) { return reload->note() == note || !reload->note(); });
+}
+
+void NotesStore::finishReloads()
+{
+    while (!m_reloads.empty())
+        finishReload(m_reloads.front().get());
+}
+
+bool NotesStore::isReloading(const NoteItem *note) const
+{
+    return std::any_of(m_reloads.cbegin(), m_reloads.cend(), [note](const auto &reload) { return reload->note() == note; });
 }
 
 void NotesStore::rescueVanishedNote(NoteItem *note)

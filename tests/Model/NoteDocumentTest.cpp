@@ -154,15 +154,20 @@ TEST(NoteDocumentTest, ComparesWithAFileTextAsTheDocumentWouldHoldIt)
         {"other line ends", QStringLiteral("caff\u00E8\nlatte"), false},
         {"other text", QStringLiteral("caff\u00E8\r\nlatte!"), false},
     };
-    // The same beside a kept text, one byte per character or composed otherwise.
+    // The same beside a kept text, one byte per character or composed otherwise, and for a file's
+    // text read as the model keeps it (a reload read on another thread).
     const NoteText kept[] = {NoteText::fromFileText(QStringLiteral("caff\u00E8\r\nlatte")),
                              NoteText::fromFileText(QStringLiteral("caffe\u0300\r\nlatte"))};
     ASSERT_TRUE(kept[0].isLatin1());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const NoteText read = NoteText::fromFileText(c.fileText);
         EXPECT_EQ(document.matchesFileText(c.fileText), c.matches);
-        for (const NoteText &text : kept)
+        EXPECT_EQ(document.matchesFileText(read), c.matches);
+        for (const NoteText &text : kept) {
             EXPECT_EQ(NoteDocument::fileTextMatches(c.fileText, text), c.matches);
+            EXPECT_EQ(NoteDocument::textsMatch(read, text), c.matches);
+        }
     }
 }
 

@@ -255,3 +255,92 @@ TEST_F(NotesStoreRefreshTest, ABackgroundRefreshMergesExactlyWhatAnotherProgramC
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Quattro.md"))));
     EXPECT_EQ(quattro->document()->text(), QStringLiteral("quattro e mezzo"));
 }
+
+// Another program rewrites a long note: its text is read on another thread, and what happened to
+// the note meanwhile decides what the read text becomes. Edits win as they would over any
+// outside change (the other program's version is kept beside the note); a newer version wins
+// over the one being read; a note renamed meanwhile takes its file's text from its new name; a
+// note deleted meanwhile is gone for good.
+TEST_F(NotesStoreRefreshTest, ALongNoteReadOnAnotherThreadTakesItsTextOnlyWhileStillAsItWas)
+{
+    const auto linesOf = [](const char *word) {
+        QByteArray text;
+        for (int i = 0; text.size() <= NoteDocument::sliceBuildLength * 3 / 2; ++i)
+            text += word + QByteArray(" ") + QByteArray::number(i) + '\n';
+        return text;
+    };
+    const QByteArray before = linesOf("vecchia");
+    const QByteArray outside = linesOf("esterna");
+    const QByteArray newest = linesOf("ultima");
+    struct Case
+    {
+        const char *name;
+        std::function<void(NotesStore &, NoteItem *)> meanwhile;
+        // What the note holds in the end (empty: the note is gone), and under which title.
+        QByteArray text;
+        QString title;
+        bool outsideVersionKept = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](NotesStore &, NoteItem *) {}, outside, QStringLiteral("Grande")},
+        {"edited", [this](NotesStore &, NoteItem *item) { type(item, QStringLiteral("!")); }, before + '!',
+         QStringLiteral("Grande"), true},
+        {"changed again",
+         [&](NotesStore &model, NoteItem *) {
+             writeNote(QStringLiteral("Grande.txt"), newest, 7200);
+             model.refreshFromDisk();
+         },
+         newest, QStringLiteral("Grande")},
+        {"switched away",
+         [this](NotesStore &model, NoteItem *) { model.setSelectedID(note(QStringLiteral("Piccola"))->id()); },
+         outside, QStringLiteral("Grande")},
+        {"renamed", [](NotesStore &model, NoteItem *item) { model.rename(item, QStringLiteral("Rinominata")); },
+         outside, QStringLiteral("Rinominata")},
+        {"deleted",
+         [](NotesStore &model, NoteItem *item) {
+             QFile::remove(item->url());
+             model.refreshFromDisk();
+         },
+         {}, QStringLiteral("Grande")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : QDir(notesPath()).entryList(QDir::Files))
+            QFile::remove(path(name));
+        writeNote(QStringLiteral("Grande.txt"), before, 100);
+        writeNote(QStringLiteral("Piccola.txt"), "piccola", 0);
+        store.reset();
+        NotesStore &model = load();
+        ASSERT_TRUE(waitForAllTexts());
+        NoteItem *item = note(QStringLiteral("Grande"));
+        model.setSelectedID(item->id());
+        ASSERT_EQ(item->document()->text().toUtf8(), before);
+
+        writeNote(QStringLiteral("Grande.txt"), outside, 3600);
+        model.refreshFromDisk();
+        ASSERT_TRUE(model.isReloading(item));
+        EXPECT_EQ(item->document()->text().toUtf8(), before);
+        c.meanwhile(model, item);
+        model.finishReloads();
+        // The refresh a read dropped asks for, and the save of an edit.
+        platform.advance(250ms);
+        model.finishReloads();
+        platform.advance(500ms);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.contains(item) || !item->isDirty(); }, 10000));
+
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(note(c.title), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(model.contains(item));
+        EXPECT_EQ(item->title(), c.title);
+        EXPECT_EQ(item->document()->text().toUtf8(), c.text);
+        EXPECT_EQ(TestSupport::readFile(item->url()), c.text);
+        EXPECT_TRUE(item->snippet().startsWith(QString::fromUtf8(c.text.first(c.text.indexOf(' ')))));
+        const QString kept = path(QStringLiteral("Grande (versione esterna).txt"));
+        EXPECT_EQ(QFile::exists(kept), c.outsideVersionKept);
+        if (c.outsideVersionKept)
+            EXPECT_EQ(TestSupport::readFile(kept), outside);
+        EXPECT_FALSE(model.isReloading(item));
+    }
+}
