@@ -21,6 +21,7 @@ FindController::FindController(NotesStore *store, std::function<QPlainTextEdit *
     , m_store(store)
     , m_editor(std::move(editor))
 {
+    m_pool.setMaxThreadCount(1);
 }
 
 FindController::~FindController() = default;
@@ -287,12 +288,15 @@ void FindController::startBackgroundSearch()
     const bool arriving = snapshot.has_value();
     m_work.start(
             [text = std::move(text), snapshot = std::move(snapshot), arriving,
-             engine = *m_engine](const BackgroundWork::Token &) mutable {
+             engine = *m_engine](const BackgroundWork::Token &token) mutable {
                 Found found;
                 if (snapshot) {
                     text = assemble(*snapshot);
                     snapshot.reset();
                 }
+                // Closed or superseded meanwhile: the next job waits for this thread.
+                if (token.isCancelled())
+                    return found;
                 found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted);
                 // The copy is let go here, not when the job is done with: the next patch then
                 // needs no copy of its own.

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -182,7 +183,12 @@ private:
         QString inserted;
     };
     std::vector<Edit> m_edits;
-    BackgroundWork m_work{this};
+    // The find bar's own thread: Qt paints large areas on the shared pool's threads and the window
+    // waits for them, so jobs over a whole long note there, several of them left running by a bar
+    // opened and closed in quick succession, held the window until they ended. One thread: a job
+    // cancelled before it starts never runs, so each search costs at most the one still running.
+    QThreadPool m_pool;
+    BackgroundWork m_work{this, &m_pool};
     // Raised by every search asked for: a result of an older one is not shown.
     quint64 m_searchSerial = 0;
     bool m_searchPending = false;

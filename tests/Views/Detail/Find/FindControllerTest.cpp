@@ -8,11 +8,16 @@
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -327,6 +332,49 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
         EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
         EXPECT_EQ(find->matchCount(), find->results().size());
     }
+}
+
+// Qt paints large areas on the shared pool's threads and the window waits for them: the find
+// bar's jobs never take those threads, so a bar opened and closed again and again, each time
+// starting a job over the whole note, leaves them free, and its searches come through while
+// every one of them is busy with others' long work. Only the find bar's own events are let
+// through meanwhile: a paint would wait for the busy pool.
+TEST_F(FindControllerTest, ALongNoteIsSearchedWithoutTheSharedPoolsThreads)
+{
+    openLongNote();
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    // Others' jobs may wait for the main thread before they end: the pool is taken once idle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->activeThreadCount() == 0; }, 20000));
+    // Held by the pool's jobs, which outlive the test when it fails.
+    const auto busy = std::make_shared<QSemaphore>();
+    const auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i)
+        shared->start([busy, release] {
+            busy->release();
+            release->acquire();
+        });
+    const auto freeThePool = qScopeGuard([&] { release->release(threads); });
+    busy->acquire(threads);
+
+    const auto findEvents = [&] { QCoreApplication::sendPostedEvents(find.get(), QEvent::MetaCall); };
+    find->show(false);
+    find->setQuery(QStringLiteral("ab 5"));
+    for (int i = 0; i < 6; ++i) {
+        // The search starts once the event loop turns, and the close drops it.
+        findEvents();
+        find->close();
+        find->show(false);
+    }
+    QSignalSpy applied(find.get(), &FindController::backgroundSearchApplied);
+    const QDeadlineTimer deadline(20000);
+    while (find->isSearchPending() && !deadline.hasExpired()) {
+        findEvents();
+        QThread::yieldCurrentThread();
+    }
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
+    EXPECT_EQ(shared->activeThreadCount(), threads);
 }
 
 // The find bar's first copy of a long note is put together on the worker from the text the
