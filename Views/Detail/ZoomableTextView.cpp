@@ -209,6 +209,9 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     if (document) {
         if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
             document->setDocumentLayout(new NoteDocumentLayout(document));
+        // A width an earlier view of the document gave is not this one's.
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document->documentLayout()))
+            layout->forgetUnwrappedWidth();
         setDocument(document);
     }
     setObjectName(QStringLiteral("noteEditor"));
