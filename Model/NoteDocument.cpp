@@ -96,16 +96,19 @@ NoteDocument::NoteDocument(const QString &documentText, LineEnding lineEnding,
     , m_makeLayout(makeLayout)
     , m_lineEnding(lineEnding)
 {
-    // The layout must be in place before any view asks for one: otherwise the document makes
-    // its rich-text layout, which the plain-text editor refuses.
-    if (makeLayout) {
-        if (QAbstractTextDocumentLayout *layout = makeLayout(m_document)) {
-            m_document->setDocumentLayout(layout);
-            m_reportsChanges = true;
-        }
-    }
+    m_reportsChanges = giveLayout(m_document);
     followTextDocument();
     setTextAtOnce(documentText);
+}
+
+bool NoteDocument::giveLayout(QTextDocument *document) const
+{
+    // The layout must be in place before any view asks for one: otherwise the document makes
+    // its rich-text layout, which the plain-text editor refuses.
+    QAbstractTextDocumentLayout *layout = m_makeLayout ? m_makeLayout(document) : nullptr;
+    if (layout)
+        document->setDocumentLayout(layout);
+    return layout != nullptr;
 }
 
 void NoteDocument::followTextDocument()
@@ -138,10 +141,7 @@ QTextDocument *NoteDocument::takeLongTextDocument()
     fresh->setDefaultCursorMoveStyle(previous->defaultCursorMoveStyle());
     fresh->setMaximumBlockCount(previous->maximumBlockCount());
     fresh->setUndoRedoEnabled(previous->isUndoRedoEnabled());
-    if (m_makeLayout) {
-        if (QAbstractTextDocumentLayout *layout = m_makeLayout(fresh))
-            fresh->setDocumentLayout(layout);
-    }
+    giveLayout(fresh);
     previous->setParent(nullptr);
     m_document = fresh;
     followTextDocument();

@@ -227,6 +227,8 @@ private:
     // one before for retiring once the replacement is told; null for a short one, cleared
     // where it is.
     QTextDocument *takeLongTextDocument();
+    // Gives a text document the layout made for it, if any; whether it got one.
+    bool giveLayout(QTextDocument *document) const;
     // Makes m_document tell this object of its changes.
     void followTextDocument();
     void setTextAtOnce(const QString &text);

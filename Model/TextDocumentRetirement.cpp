@@ -28,6 +28,11 @@ void TextDocumentRetirement::retire(QTextDocument *document)
     if (!document)
         return;
     Q_ASSERT(!document->parent());
+    // Without an application there is no event loop whose end would wait for the thread.
+    if (!QCoreApplication::instance()) {
+        delete document;
+        return;
+    }
     // Whoever listened must not hear from another thread: of a change, of a layout's update, or
     // of the document's own end.
     const QList<QObject *> children = document->findChildren<QObject *>();
