@@ -51,16 +51,18 @@ BackgroundSave::Outcome BackgroundSave::run(const NoteFileStore &store, NoteText
     // The text goes to the encoder as the document holds it, line ends and all: it puts in the
     // file's own line ends as it writes, so no copy of the whole text is made in the file's form.
     const QLatin1StringView lineEnd = patch.lineEnd();
+    // Put together before it is written: readers of the note's text may be waiting for it (see
+    // PendingNoteText).
+    NoteText text = patch.takeText();
     // A text of one byte per character is not widened to UTF-16 at all.
-    if (std::optional<QByteArray> latin1 = patch.takeLatin1DocumentText()) {
-        QString snippet = NoteSnippet::make(QLatin1StringView(*latin1), snippetLimit);
-        NoteFileStore::Saved saved = store.saveLatin1(*latin1, lineEnd, url, replacing, untouched);
-        return Outcome{NoteText::fromLatin1DocumentText(*std::move(latin1), patch.lineEnding()), std::move(snippet),
-                       std::move(saved)};
+    if (text.isLatin1()) {
+        const QByteArray &latin1 = text.latin1();
+        QString snippet = NoteSnippet::make(QLatin1StringView(latin1), snippetLimit);
+        NoteFileStore::Saved saved = store.saveLatin1(latin1, lineEnd, url, replacing, untouched);
+        return Outcome{std::move(text), std::move(snippet), std::move(saved)};
     }
-    QString text = patch.takeDocumentText();
-    QString snippet = NoteSnippet::make(text, snippetLimit);
-    NoteFileStore::Saved saved = store.saveDocumentText(text, lineEnd, url, replacing, untouched);
-    return Outcome{NoteText::fromDocumentText(std::move(text), patch.lineEnding()), std::move(snippet),
-                   std::move(saved)};
+    const QString documentText = text.toString();
+    QString snippet = NoteSnippet::make(documentText, snippetLimit);
+    NoteFileStore::Saved saved = store.saveDocumentText(documentText, lineEnd, url, replacing, untouched);
+    return Outcome{std::move(text), std::move(snippet), std::move(saved)};
 }

@@ -3,6 +3,7 @@
 #include "ContinuationBlocks.h"
 #include "NoteText.h"
 #include "NoteTextPatch.h"
+#include "PendingNoteText.h"
 #include "TextDocumentRetirement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -601,20 +602,25 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
     complete();
     std::optional<NoteTextPatch> tracked = trackedSnapshot();
     NoteTextPatch patch = tracked ? std::move(*tracked) : NoteTextPatch(text(), m_lineEnding);
+    // The save is left the only holder of the saved text, and edits it in place.
     m_savedText.reset();
+    m_savingText.reset();
     m_edits.clear();
-    if (m_reportsChanges) {
-        m_awaitedSnapshot = m_changeCount;
-        m_trackedRevision = m_document->revision();
-    }
-    return patch;
+    if (!m_reportsChanges)
+        return patch;
+    // Edits from now on are tracked from the text being saved, which readers start from until
+    // the save hands it back.
+    m_awaitedSnapshot = m_changeCount;
+    m_trackedRevision = m_document->revision();
+    m_savingText = std::make_shared<PendingNoteText>(std::move(patch));
+    return NoteTextPatch(m_savingText, {}, m_lineEnding, true);
 }
 
 std::optional<NoteTextPatch> NoteDocument::trackedSnapshot() const
 {
-    if (m_pending || m_awaitingText || !m_savedText || m_awaitedSnapshot || m_trackedRevision != m_document->revision())
+    if (m_pending || m_awaitingText || !(m_savedText || m_savingText) || m_trackedRevision != m_document->revision())
         return std::nullopt;
-    qsizetype trackedLength = m_savedText->length();
+    qsizetype trackedLength = m_savedText ? m_savedText->length() : m_savingText->length();
     for (const EditedStretch &stretch : m_edits)
         trackedLength += (stretch.end - stretch.start) - (stretch.savedEnd - stretch.savedStart);
     if (trackedLength != length())
@@ -625,7 +631,9 @@ std::optional<NoteTextPatch> NoteDocument::trackedSnapshot() const
     for (const EditedStretch &stretch : m_edits)
         pieces.append({stretch.savedStart, stretch.savedEnd,
                        blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
-    return NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
+    if (m_savedText)
+        return NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
+    return NoteTextPatch(m_savingText, std::move(pieces), m_lineEnding);
 }
 
 void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)
@@ -633,6 +641,7 @@ void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)
     if (m_awaitedSnapshot != changeCount)
         return;
     m_awaitedSnapshot.reset();
+    m_savingText.reset();
     m_savedText = std::make_unique<NoteText>(text);
 }
 
@@ -653,7 +662,7 @@ void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
     ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
     const qsizetype before = std::exchange(m_textLength, blocks.textLength());
     const qsizetype after = m_textLength;
-    if (!m_savedText && !m_awaitedSnapshot)
+    if (!m_savedText && !m_savingText)
         return;
     const qsizetype start = blocks.toText(position);
     const qsizetype added = std::min(blocks.toText(position + qsizetype(charsAdded)), after) - start;
@@ -758,6 +767,7 @@ void NoteDocument::forgetSavedText()
 {
     ++m_changeCount;
     m_savedText.reset();
+    m_savingText.reset();
     m_awaitedSnapshot.reset();
     m_edits.clear();
 }

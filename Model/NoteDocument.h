@@ -28,6 +28,7 @@
 
 class NoteText;
 class NoteTextPatch;
+class PendingNoteText;
 class QAbstractTextDocumentLayout;
 class QTextDocument;
 class QTimer;
@@ -114,14 +115,15 @@ public:
     // last such save wrote and the stretches edited since, the document keeping track of them as
     // it changes. Where it cannot tell (no layout reports changes, the program
     // replaced the text, no save has put a text together yet) the patch holds the whole text.
-    // The save puts the whole text together and hands it back with adoptSavedText(); edits
-    // meanwhile are kept track of from it. Only for a complete document, or one still arriving
-    // whose arrived part keys went into (hasArrivedTextEdits()): the text being put in with
-    // their edits, handed back to no one.
+    // The save puts the whole text together on its thread (PendingNoteText) and hands it back
+    // with adoptSavedText(); edits meanwhile are kept track of from it. Only for a complete
+    // document, or one still arriving whose arrived part keys went into (hasArrivedTextEdits()):
+    // the text being put in with their edits, handed back to no one.
     NoteTextPatch takeSaveSnapshot();
     // The same snapshot for a reader of the whole text off the main thread (the find bar's copy
     // of a long note), leaving the save's tracking as it is; none where it would hold the whole
-    // text (see above), a save is putting its text together, or the text is still arriving.
+    // text (see above) or the text is still arriving. While a save is on its way it starts from
+    // the text being saved, which the reader's thread waits for (or puts together itself).
     std::optional<NoteTextPatch> trackedSnapshot() const;
     // Counts every change of the text, the program's included: its value right after
     // takeSaveSnapshot() names that snapshot.
@@ -309,6 +311,8 @@ private:
     std::unique_ptr<NoteText> m_savedText;
     // The snapshot whose text a save is putting together; edits are tracked from it meanwhile.
     std::optional<quint64> m_awaitedSnapshot;
+    // That text, until the save hands it back, for the readers that start from it meanwhile.
+    std::shared_ptr<PendingNoteText> m_savingText;
     std::vector<EditedStretch> m_edits;
     // Every change moves the revision; one that moved it without a report is not tracked.
     int m_trackedRevision = 0;

@@ -1,5 +1,6 @@
 #include "NoteTextPatch.h"
 
+#include "PendingNoteText.h"
 #include "QuilloryCore/Support/HugePages.h"
 
 #include <algorithm>
@@ -22,12 +23,28 @@ NoteTextPatch::NoteTextPatch(NoteText base, QList<Piece> pieces, LineEnding line
     , m_pieces(std::move(pieces))
     , m_lineEnding(lineEnding)
 {
+    keepPiecesApart();
+}
+
+NoteTextPatch::NoteTextPatch(std::shared_ptr<PendingNoteText> base, QList<Piece> pieces, LineEnding lineEnding,
+                             bool writesPending)
+    : m_pieces(std::move(pieces))
+    , m_lineEnding(lineEnding)
+    , m_pending(std::move(base))
+    , m_hasPendingBase(true)
+    , m_writesPending(writesPending)
+{
+    keepPiecesApart();
+}
+
+void NoteTextPatch::keepPiecesApart()
+{
     // An empty piece changes nothing, and pieces that meet are one: each stands between units of
     // the saved text (which untouchedLines() reads).
     QList<Piece> apart;
     apart.reserve(m_pieces.size());
     for (Piece &piece : m_pieces) {
-        Q_ASSERT(0 <= piece.baseStart && piece.baseStart <= piece.baseEnd && piece.baseEnd <= m_base.length());
+        Q_ASSERT(0 <= piece.baseStart && piece.baseStart <= piece.baseEnd && piece.baseEnd <= baseLength());
         Q_ASSERT(apart.isEmpty() || apart.constLast().baseEnd <= piece.baseStart);
         if (piece.baseStart == piece.baseEnd && piece.edited.isEmpty())
             continue;
@@ -41,9 +58,23 @@ NoteTextPatch::NoteTextPatch(NoteText base, QList<Piece> pieces, LineEnding line
     m_pieces = std::move(apart);
 }
 
+const NoteText &NoteTextPatch::base() const
+{
+    if (m_hasPendingBase) {
+        m_base = m_pending->text(m_writesPending);
+        m_hasPendingBase = false;
+    }
+    return m_base;
+}
+
+qsizetype NoteTextPatch::baseLength() const
+{
+    return m_hasPendingBase ? m_pending->length() : m_base.length();
+}
+
 qsizetype NoteTextPatch::length() const
 {
-    qsizetype length = m_base.length();
+    qsizetype length = baseLength();
     for (const Piece &piece : m_pieces)
         length += piece.edited.size() - (piece.baseEnd - piece.baseStart);
     return length;
@@ -51,8 +82,10 @@ qsizetype NoteTextPatch::length() const
 
 QString NoteTextPatch::documentText() const
 {
-    if (m_base.isEmpty() && m_pieces.size() == 1)
+    if (base().isEmpty() && m_pieces.size() == 1)
         return m_pieces.constFirst().edited;
+    if (m_pieces.isEmpty())
+        return m_base.toString();
     QString text;
     text.reserve(length());
     // Filled at once: each 4 KiB page of a fresh 64 MiB buffer would fault on its own.
@@ -70,7 +103,7 @@ QString NoteTextPatch::documentText() const
 bool NoteTextPatch::fitsLatin1() const
 {
     const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
-    if (!m_base.isEmpty() && !m_base.isLatin1())
+    if (!base().isEmpty() && !m_base.isLatin1())
         return false;
     return std::none_of(m_pieces.cbegin(), m_pieces.cend(), [&](const Piece &piece) {
         return std::any_of(piece.edited.cbegin(), piece.edited.cend(), beyondLatin1);
@@ -85,19 +118,19 @@ std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
         return m_pieces.isEmpty() ? QByteArray() : m_pieces.constFirst().edited.toLatin1();
     if (m_pieces.isEmpty())
         return m_base.ownedLatin1();
-    const QByteArray &base = m_base.latin1();
+    const QByteArray &saved = m_base.latin1();
     QByteArray text(length(), Qt::Uninitialized);
     HugePages::advise(text.data(), text.size());
     char *out = text.data();
     qsizetype at = 0;
     for (const Piece &piece : m_pieces) {
-        std::memcpy(out, base.constData() + at, size_t(piece.baseStart - at));
+        std::memcpy(out, saved.constData() + at, size_t(piece.baseStart - at));
         out += piece.baseStart - at;
         for (const QChar c : piece.edited)
             *out++ = char(c.unicode());
         at = piece.baseEnd;
     }
-    std::memcpy(out, base.constData() + at, size_t(base.size() - at));
+    std::memcpy(out, saved.constData() + at, size_t(saved.size() - at));
     return text;
 }
 
@@ -162,7 +195,7 @@ std::optional<QByteArray> NoteTextPatch::takeLatin1DocumentText()
 
 QString NoteTextPatch::takeDocumentText()
 {
-    if (!ownsBase() || m_base.isLatin1())
+    if (!ownsBase() || base().isLatin1())
         return documentText();
     QString text = m_base.takeUtf16();
     editInPlace(text);
@@ -182,8 +215,20 @@ QLatin1StringView NoteTextPatch::lineEnd() const
     return QLatin1StringView("\n");
 }
 
+NoteText NoteTextPatch::takeText()
+{
+    // A save's own text, or a reader's with no edit since: the pending text itself.
+    if (m_pending && m_pieces.isEmpty())
+        return base();
+    if (std::optional<QByteArray> latin1 = takeLatin1DocumentText())
+        return NoteText::fromLatin1DocumentText(*std::move(latin1), m_lineEnding);
+    return NoteText::fromDocumentText(takeDocumentText(), m_lineEnding);
+}
+
 std::optional<NoteTextEncoder::UntouchedLines> NoteTextPatch::untouchedLines() const
 {
+    if (m_pending)
+        return m_writesPending && m_hasPendingBase ? m_pending->untouchedLines() : std::nullopt;
     if (m_base.isEmpty())
         return std::nullopt;
     const qsizetype length = m_base.length();

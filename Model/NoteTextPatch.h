@@ -4,13 +4,18 @@
 // the text around them is taken from the saved text, which is an immutable NoteText, so telling
 // it costs the main thread only the edited stretches. The whole text is put
 // together where that costs nothing to the window (the thread that writes the file), from a
-// value that any thread may read.
+// value that any thread may read. While a save is on its way, the saved text may be the one that
+// save is still putting together (PendingNoteText): it is fetched, or put together, only when
+// the whole text is first asked for, on the thread that asks.
 
 #include "NoteText.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QList>
 #include <QString>
+#include <memory>
+
+class PendingNoteText;
 
 class NoteTextPatch final
 {
@@ -32,6 +37,11 @@ public:
     NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, QString edited, LineEnding lineEnding);
     // base with each piece's units replaced; the pieces in order, none overlapping another.
     NoteTextPatch(NoteText base, QList<Piece> pieces, LineEnding lineEnding);
+    // The same from the text a save is still putting together; waits for it (or puts it together)
+    // only when first asked for its text. A save's own patch is writesPending: it tells the save
+    // the untouched lines of the text it was taken from.
+    NoteTextPatch(std::shared_ptr<PendingNoteText> base, QList<Piece> pieces, LineEnding lineEnding,
+                  bool writesPending = false);
 
     // The whole text with "\n" line ends.
     QString documentText() const;
@@ -45,25 +55,37 @@ public:
     // they are edited in place, so that a long note's save fills no fresh memory the size of
     // its text. The patch is left holding no text.
     std::optional<QByteArray> takeLatin1DocumentText();
+    // The whole text as a note keeps it, taken out of this patch as the take functions above do.
+    NoteText takeText();
     qsizetype length() const;
     LineEnding lineEnding() const { return m_lineEnding; }
     // What ends each line in the file: "\n", "\r\n" or "\r".
     QLatin1StringView lineEnd() const;
     // The lines before the first edited stretch and after the last, which the save writes back
-    // with the bytes they were read from; none for a whole text, whose edits nobody kept track of.
+    // with the bytes they were read from; none for a whole text, whose edits nobody kept track of,
+    // nor for a reader of a save's text still being put together (the file's bytes are older).
     std::optional<NoteTextEncoder::UntouchedLines> untouchedLines() const;
 
 private:
-    // Whether the saved text may be edited where it is: nothing else reads it.
-    bool ownsBase() const { return !m_base.isEmpty() && m_base.isDetached(); }
+    // The saved text, fetched from the pending one on first use.
+    const NoteText &base() const;
+    qsizetype baseLength() const;
+    // Whether the saved text may be edited where it is: nothing else reads it (a pending text's
+    // readers all do).
+    bool ownsBase() const { return !m_pending && !m_base.isEmpty() && m_base.isDetached(); }
     // Edits text, the saved text taken out of this patch, where it is: each edited stretch in
     // place of the saved one. The patch is left empty.
     template<typename Text>
     void editInPlace(Text &text);
     bool fitsLatin1() const;
+    void keepPiecesApart();
 
-    NoteText m_base;
+    mutable NoteText m_base;
     // In order; none for the saved text unchanged. A whole text is one piece over no saved text.
     QList<Piece> m_pieces;
     LineEnding m_lineEnding = LineEnding::lf;
+    // The saved text is a save's, still being put together (m_base once fetched).
+    std::shared_ptr<PendingNoteText> m_pending;
+    mutable bool m_hasPendingBase = false;
+    bool m_writesPending = false;
 };

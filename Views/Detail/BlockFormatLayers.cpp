@@ -1,10 +1,13 @@
 #include "BlockFormatLayers.h"
 
+#include "NoteDocumentLayout.h"
 #include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Syntax/SyntaxTokenKind.h"
 #include "Views/Shared/Theme.h"
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -101,7 +104,7 @@ BlockFormatLayers::BlockData *BlockFormatLayers::data(const QTextBlock &block, b
     return data;
 }
 
-void BlockFormatLayers::merge(const QTextBlock &block)
+void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
 {
     QTextLayout *layout = block.layout();
     if (!layout || !m_view)
@@ -131,10 +134,32 @@ void BlockFormatLayers::merge(const QTextBlock &block)
     if (formats.isEmpty() && layout->formats().isEmpty())
         return;
     layout->setFormats(formats);
-    // Lays the block out again with its new formats; no edit, no signal of a changed text.
-    m_merging = true;
-    m_document->markContentsDirty(block.position(), block.length());
-    m_merging = false;
+    // No edit, no signal of a changed text.
+    const QScopedValueRollback merging(m_merging, true);
+    auto *noteLayout = qobject_cast<NoteDocumentLayout *>(m_document->documentLayout());
+    if (relayout == Relayout::now || !noteLayout) {
+        // Lays the block out again with its new formats, and repaints it.
+        m_document->markContentsDirty(block.position(), block.length());
+        return;
+    }
+    noteLayout->restyle(block);
+    // Repaints coalesce into one, which lays out and shapes what it draws, once.
+    if (mayBeShown(block))
+        m_view->viewport()->update();
+}
+
+bool BlockFormatLayers::mayBeShown(const QTextBlock &block) const
+{
+    // The vertical scroll bar counts the view's rows, and its value is the top one; each row is at
+    // least a line of the document's font high, and the view may show part of one more.
+    const QWidget *viewport = m_view->viewport();
+    if (!viewport->isVisible())
+        return false;
+    const int top = m_view->verticalScrollBar()->value();
+    const int lineSpacing = std::max(1, QFontMetrics(m_document->defaultFont()).lineSpacing());
+    const int rows = viewport->height() / lineSpacing + 2;
+    const int first = block.firstLineNumber();
+    return first + std::max(block.lineCount(), 1) > top - 1 && first <= top + rows;
 }
 
 void BlockFormatLayers::contentsChange(int position, int charsRemoved, int charsAdded)
@@ -151,7 +176,7 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
             const bool syntax = shiftSpans(layers->syntax, offset, charsRemoved, charsAdded);
             const bool find = !findIsFresh && shiftSpans(layers->find, offset, charsRemoved, charsAdded);
             if (syntax || find)
-                merge(first);
+                merge(first, Relayout::now);
         }
     } else {
         for (QTextBlock block = first; block.isValid(); block = block.next()) {
@@ -159,7 +184,7 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
                 layers->syntax.clear();
                 if (!findIsFresh)
                     layers->find.clear();
-                merge(block);
+                merge(block, Relayout::now);
             }
             if (block == last)
                 break;

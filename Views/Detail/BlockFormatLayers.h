@@ -13,6 +13,10 @@
 // Find highlights are painted only for the blocks in and near the visible part of the view;
 // the full list is kept, and scrolling paints what comes into view. Colours are resolved
 // against the view's palette when painted, and again when the palette changes.
+//
+// A block given new colours by a colouring or a search is laid out again only when shown (see
+// NoteDocumentLayout::restyle()): the view repaints when the block may be on screen. A block
+// an edit restyles is laid out at once, as the edit itself lays it out.
 
 #include "QuilloryCore/Syntax/SyntaxToken.h"
 #include "QuilloryCore/Text/TextRange.h"
@@ -68,7 +72,12 @@ private:
     struct BlockData;
     void contentsChange(int position, int charsRemoved, int charsAdded);
     BlockData *data(const QTextBlock &block, bool create) const;
-    void merge(const QTextBlock &block);
+    // Sets the block's layers as its layout's formats; the block is laid out again at once
+    // (after an edit in it) or when shown.
+    enum class Relayout { now, whenShown };
+    void merge(const QTextBlock &block, Relayout relayout = Relayout::whenShown);
+    // Whether the view may show some of the block, judged without laying anything out.
+    bool mayBeShown(const QTextBlock &block) const;
     void paintFind(qsizetype from, qsizetype to);
     void unpaintFind();
     TextRange visibleRange() const;

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -40,6 +42,9 @@ QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     m_kept.reset();
+    // New colours: the block's lines are gone with its old formats, and its size stays.
+    if (m_restyling)
+        return;
     const QScopedValueRollback changing(m_changing, true);
     const QTextDocument *document = this->document();
     const int blocksBefore = std::exchange(m_blockCount, document->blockCount());
@@ -171,6 +176,11 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const qreal lineWidth = (viewWidth() > 0 ? viewWidth() : qreal(INT_MAX)) - 2 * margin - extraMargin;
     qreal height = 0;
     qreal width = 0;
+    // Laid out for the paint under way, which draws the block next: the layout keeps its shapes
+    // until it has drawn them, and lets go of them then. One that keeps them anyway is left so.
+    const bool keptForPaint = m_painting && !layout->cacheEnabled();
+    if (keptForPaint)
+        layout->setCacheEnabled(true);
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -182,6 +192,10 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
         width = qMax(width, line.naturalTextWidth() + 2 * margin);
     }
     layout->endLayout();
+    if (keptForPaint) {
+        layout->setCacheEnabled(false);
+        m_shapedWhilePainting.push_back(layout);
+    }
 
     const int linesBefore = document->lineCount();
     const qreal widthBefore = documentSize().width();
@@ -275,4 +289,41 @@ qreal NoteDocumentLayout::widestWidth() const
         m_widestKnown = true;
     }
     return m_widest;
+}
+
+NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(!std::exchange(layout.m_painting, true))
+{
+}
+
+NoteDocumentLayout::Painting::~Painting()
+{
+    if (!m_outer)
+        return;
+    m_layout.m_painting = false;
+    m_layout.releaseShapes();
+}
+
+void NoteDocumentLayout::restyle(const QTextBlock &block)
+{
+    // Qt hears of the change here, as of any; the layout only forgets what it kept of the block.
+    const QScopedValueRollback restyling(m_restyling, true);
+    document()->markContentsDirty(block.position(), block.length());
+}
+
+void NoteDocumentLayout::releaseShapes()
+{
+    if (m_shapedWhilePainting.empty())
+        return;
+    // The paint drew most of them, which let go of their shapes; those it laid out without
+    // drawing (rows outside the part repainted, or read to size the scroll range) still hold
+    // theirs. Drawing none of a layout's lines (a clip above the first) has it let go without
+    // shaping anything again; one that let go already only splits its text into runs once more.
+    // Nothing edits the text while a view paints: every layout listed is still its block's.
+    QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    const QRectF aboveEveryLine(0, -1e9, 1, 1);
+    for (QTextLayout *layout : std::exchange(m_shapedWhilePainting, {}))
+        layout->draw(&painter, QPointF(), {}, aboveEveryLine);
 }

@@ -23,6 +23,14 @@
 // are kept here, by block number, and follow the edits. Nothing here may let Qt lay a block out
 // (ensureBlockLayout() or Qt's own blockBoundingRect() of a block not laid out would): the width
 // of the view is read from what Qt's layout leaves untouched otherwise (see viewWidth()).
+//
+// Laying a block out shapes its text, and Qt throws the shapes away at the end unless asked to
+// keep them: a view then shapes every row once more to draw it, which on unwrapped rows of
+// thousands of characters was most of a screen's first paint. The blocks laid out while a view
+// paints keep their shapes until drawn, and none past the paint's end (see Painting). A block whose
+// colours changed (restyle()) is laid out again only once a view needs it, which for a block on
+// screen is its next paint: colours change no size, and the colours of a screenful and of the
+// text around it were shaped once for nothing.
 
 #include <QPlainTextDocumentLayout>
 #include <QRectF>
@@ -56,6 +64,25 @@ public:
     // their scroll range again, when they are all laid out. For a text that arrived a slice at a
     // time, whose blocks were sized as rows without a layout meanwhile.
     bool layOutRows(const QTextBlock &top, qreal height, std::chrono::milliseconds budget);
+
+    // While a view paints: the blocks laid out meanwhile keep their shaped text until the paint
+    // draws them, and none is kept past the paint's end.
+    class Painting
+    {
+        Q_DISABLE_COPY_MOVE(Painting)
+    public:
+        explicit Painting(NoteDocumentLayout &layout);
+        ~Painting();
+
+    private:
+        NoteDocumentLayout &m_layout;
+        bool m_outer;
+    };
+
+    // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
+    // which drops its lines): colours, which change no size. The block is laid out again when a
+    // view needs it; views are not told, and the caller repaints those that may show it.
+    void restyle(const QTextBlock &block);
 
 Q_SIGNALS:
     // Blocks were added after the end of the text, from the block numbered first on, in one
@@ -136,4 +163,11 @@ private:
     int m_blockCount = 0;
     // While the views size their scroll range for appended unwrapped blocks: the height of a row.
     std::optional<qreal> m_rowHeight;
+    // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
+    bool m_painting = false;
+    std::vector<QTextLayout *> m_shapedWhilePainting;
+    // restyle() is telling the layout of a change of colours.
+    bool m_restyling = false;
+    // Lets go of the shaped text kept for a paint.
+    void releaseShapes();
 };

@@ -97,16 +97,24 @@ bool movesByCharacter(const QKeyEvent *event)
 }
 
 // Keys whose effect reaches no further on from the caret than the block after its own: played
-// into the part of a text that has arrived, before its last two blocks, they do what they would
-// do in the whole text. End, Ctrl+End, Page Down and the moves by words may go anywhere in the
-// rest; undo and redo replay steps of a history that begins once the text is all in.
-bool actsNearTheCaret(const QEvent *event)
+// into the part of a text that has arrived, before its last three blocks, they do what they would
+// do in the whole text. A modifier pressed alone does nothing. With lines wrapped, End goes to
+// the end of the caret's row, which lies in the caret's block; unwrapped, it goes to the end of
+// the whole line, which may be anywhere in the rest (endsLineBefore() tells when it has come), as
+// Ctrl+End, Page Down and the moves by words may. Undo and redo replay steps of a history that
+// begins once the text is all in.
+bool actsNearTheCaret(const QEvent *event, bool wrapped)
 {
     if (event->type() == QEvent::InputMethod) {
         const auto *input = static_cast<const QInputMethodEvent *>(event);
         return input->replacementLength() == 0 && input->replacementStart() == 0;
     }
     const auto *key = static_cast<const QKeyEvent *>(event);
+    static constexpr std::array modifiers = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Meta,
+                                             Qt::Key_Alt,   Qt::Key_AltGr,   Qt::Key_Super_L,
+                                             Qt::Key_Super_R};
+    if (std::ranges::find(modifiers, key->key()) != modifiers.end())
+        return true;
     if (key->matches(QKeySequence::MoveToStartOfDocument) || key->matches(QKeySequence::SelectStartOfDocument))
         return true;
     if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier))
@@ -114,9 +122,20 @@ bool actsNearTheCaret(const QEvent *event)
     static constexpr std::array nearby = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab,  Qt::Key_Backspace,
                                           Qt::Key_Delete, Qt::Key_Left,  Qt::Key_Right, Qt::Key_Up,
                                           Qt::Key_Down,   Qt::Key_Home,  Qt::Key_PageUp};
-    if (std::ranges::find(nearby, key->key()) != nearby.end())
+    if (std::ranges::find(nearby, key->key()) != nearby.end() || (wrapped && key->key() == Qt::Key_End))
         return true;
     return !key->text().isEmpty() && key->text().front().isPrint();
+}
+
+// Whether a key is End, unwrapped, on a line whose last block comes before limit: it goes no
+// further than that block.
+bool endsLineBefore(const QEvent *event, const QTextBlock &caret, const QTextBlock &limit)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->matches(QKeySequence::MoveToEndOfLine) || key->matches(QKeySequence::SelectEndOfLine))
+            && ContinuationBlocks::lineEnd(caret).position() < limit.position();
 }
 
 bool deletesBackward(const QKeyEvent *event)
@@ -385,6 +404,18 @@ void ZoomableTextView::changeEvent(QEvent *event)
         m_layers->refreshColours();
 }
 
+void ZoomableTextView::paintEvent(QPaintEvent *event)
+{
+    // The rows laid out for this paint are drawn from the shapes their layout made.
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    const NoteDocumentLayout::Painting painting(*layout);
+    QPlainTextEdit::paintEvent(event);
+}
+
 QString ZoomableTextView::text() const
 {
     return cuts().text();
@@ -463,13 +494,16 @@ void ZoomableTextView::playHeldKeysIntoArrivedText()
     if (m_playingHeldKey || m_heldKeys.empty())
         return;
     const bool wasReadOnly = isReadOnly();
-    setReadOnly(false);
-    while (!m_heldKeys.empty() && actsNearTheCaret(m_heldKeys.front().get())) {
-        // The rest goes on in the last block, and a key at the end of the block before it may
-        // reach into the last: keys act before both.
-        const QTextBlock lastWhole = document()->lastBlock().previous();
+    while (!m_heldKeys.empty()) {
+        // The rest goes on in the last block, empty when what came ends at a cut. A key may take
+        // the caret into the block after its own, and the cuts are then mended as far as the
+        // block after that one, which must be whole: keys act before the last three blocks.
+        const QTextBlock reached = document()->lastBlock().previous().previous();
         const QTextCursor cursor = textCursor();
-        if (!lastWhole.isValid() || std::max(cursor.position(), cursor.anchor()) >= lastWhole.position())
+        if (!reached.isValid() || std::max(cursor.position(), cursor.anchor()) >= reached.position())
+            break;
+        const QEvent *key = m_heldKeys.front().get();
+        if (!actsNearTheCaret(key, lineWrapMode() != NoWrap) && !endsLineBefore(key, cursor.block(), reached))
             break;
         playFirstHeldKey();
     }
@@ -494,7 +528,6 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     QElapsedTimer clock;
     clock.start();
     const bool wasReadOnly = isReadOnly();
-    setReadOnly(false);
     // At least one key a turn, whatever the budget.
     do {
         if (m_heldKeys.empty())
@@ -515,6 +548,9 @@ void ZoomableTextView::playFirstHeldKey()
     const std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
     m_heldKeys.pop_front();
     const QScopedValueRollback playing(m_playingHeldKey, true);
+    // Writable for each key: a key's edit may have the editor restate that a text still arriving
+    // is read-only (typing over a selection does), and the keys after it were then dropped.
+    setReadOnly(false);
     if (event->type() == QEvent::KeyPress)
         keyPressEvent(static_cast<QKeyEvent *>(event.get()));
     else

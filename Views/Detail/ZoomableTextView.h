@@ -87,7 +87,7 @@ public:
     // Whether keys are kept: while the text arrives, and until the last key kept is played.
     bool isHoldingKeys() const { return m_holdingKeys; }
     // Plays every key kept at once, now, when the text is all there (quitting saves them);
-    // while it still arrives, those that act only on the part arrived, before its last two
+    // while it still arrives, those that act only on the part arrived, before its last three
     // blocks, as they would on the whole text (see NoteDocument::playHeldInputIntoArrivedText()),
     // up to the first that may not.
     void playHeldKeysNow();
@@ -120,6 +120,7 @@ public Q_SLOTS:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,3 +1,4 @@
+#include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "Model/NoteText.h"
 #include "Model/NoteTextPatch.h"
@@ -80,7 +81,11 @@ struct EditCase
 {
     const char *name;
     std::function<void(NoteDocument &)> edit;
+    // The document can tell its text after the edit without reading it whole: not after the
+    // program put a text of its own in.
+    bool tracked = true;
 };
+
 
 } // namespace
 
@@ -104,6 +109,32 @@ TEST_P(NoteDocumentSaveSnapshotTest, TheSavedTextIsTheDocumentsAfterEachEdit)
             EXPECT_EQ(saves.save(), document.text()) << GetParam().name << ", round " << round;
         }
         EXPECT_EQ(saves.save(), document.text()) << "no edit since";
+
+        // The same edit while a save writes: a reader of the text (the find bar's copy) starts
+        // from the text being saved and the stretches edited since, and reads no more of the
+        // document than those, whether it or the save's thread puts the saved text together.
+        for (const bool readerFirst : {true, false}) {
+            SCOPED_TRACE(readerFirst ? "the reader first" : "the save first");
+            NoteTextPatch writing = document.takeSaveSnapshot();
+            const quint64 snapshot = document.changeCount();
+            GetParam().edit(document);
+            const QString expected = document.text();
+            const quint64 reads = ContinuationBlocks::wholeReads();
+            std::optional<NoteTextPatch> reader = document.trackedSnapshot();
+            ASSERT_EQ(reader.has_value(), GetParam().tracked) << GetParam().name;
+            NoteText written;
+            if (!readerFirst)
+                written = writing.takeText();
+            if (reader) {
+                EXPECT_EQ(reader->length(), expected.size()) << GetParam().name;
+                EXPECT_EQ(reader->documentText(), expected) << GetParam().name;
+            }
+            if (readerFirst)
+                written = writing.takeText();
+            EXPECT_EQ(ContinuationBlocks::wholeReads(), reads) << GetParam().name;
+            document.adoptSavedText(written, snapshot);
+            EXPECT_EQ(saves.save(), expected) << GetParam().name;
+        }
     }
 }
 
@@ -162,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                      d.textDocument()->undo();
                      d.textDocument()->redo();
                  }},
-        EditCase{"replaced by the program", [](NoteDocument &d) { d.replaceText(QStringLiteral("dal programma\n")); }},
+        EditCase{"replaced by the program", [](NoteDocument &d) { d.replaceText(QStringLiteral("dal programma\n")); },
+                 false},
         EditCase{"reloaded from the file", [](NoteDocument &d) { d.replaceAll(lines(3)); }}),
     [](const ::testing::TestParamInfo<EditCase> &info) {
         std::string name = info.param.name;
@@ -186,11 +218,35 @@ TEST_F(NoteDocumentSaveSnapshotTest, EditsWhileASaveIsWritingAreTheNextSavesOwn)
     document.adoptSavedText(NoteText::fromDocumentText(writing.documentText(), writing.lineEnding()), snapshot);
     EXPECT_EQ(saves.save(), document.text());
 
-    // A save whose text never comes back leaves the next one to take the whole text.
+    // A second save begun while the first writes starts from the first one's text, without
+    // reading the document whole; the first one's text, handed back after, is not taken.
+    insertAt(document, 30, QStringLiteral("uno"));
+    NoteTextPatch first = document.takeSaveSnapshot();
+    const quint64 firstSnapshot = document.changeCount();
+    const QString firstText = document.text();
+    insertAt(document, 300, QStringLiteral("due"));
+    const QString secondText = document.text();
+    quint64 reads = ContinuationBlocks::wholeReads();
+    NoteTextPatch second = document.takeSaveSnapshot();
+    const quint64 secondSnapshot = document.changeCount();
+    insertAt(document, 3, QStringLiteral("tre"));
+    EXPECT_EQ(document.trackedSnapshot().value_or(NoteTextPatch()).length(), secondText.size() + 3);
+    EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
+    // The second save's thread gets there first and puts the first one's text together too.
+    EXPECT_EQ(second.documentText(), secondText);
+    EXPECT_EQ(first.documentText(), firstText);
+    document.adoptSavedText(first.takeText(), firstSnapshot);
+    document.adoptSavedText(second.takeText(), secondSnapshot);
+    EXPECT_EQ(saves.save(), document.text());
+
+    // A save whose text never comes back leaves the next one to put it together.
     insertAt(document, 5, QStringLiteral("perso"));
     const NoteTextPatch lost = document.takeSaveSnapshot();
     insertAt(document, 7, QStringLiteral("dopo"));
-    EXPECT_EQ(saves.save(), document.text());
+    reads = ContinuationBlocks::wholeReads();
+    const NoteTextPatch next = document.takeSaveSnapshot();
+    EXPECT_EQ(ContinuationBlocks::wholeReads(), reads);
+    EXPECT_EQ(next.documentText(), document.text());
 }
 
 TEST_F(NoteDocumentSaveSnapshotTest, RandomEditsUndoAndRedoBetweenSaves)
@@ -326,14 +382,20 @@ TEST_F(NoteDocumentSaveSnapshotTest, TheLinesAroundTheEditedStretchKeepTheirByte
          "caff\xC3\xA8\ncaff\xC3\xA8\ncaff\xE8\nfine\n"},
     };
     for (const auto &c : cases) {
-        const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(file);
-        ASSERT_EQ(read.encoding.kind, NoteTextEncoding::Kind::utf8WithStrayBytes);
-        NoteDocument document(read.text, NoteDocument::LineEnding::lf, layout);
-        Saves{document}.save();
-        c.edit(document);
-        const NoteTextPatch patch = document.takeSaveSnapshot();
-        const NoteTextEncoder::Result written =
-            NoteTextEncoder::encode(patch.documentText(), read.encoding, patch.untouchedLines());
-        EXPECT_EQ(written.bytes, c.expected) << c.label;
+        // The save's thread asks for the lines first; a reader of the text (the find bar) may
+        // have put it together before.
+        for (const bool readerFirst : {false, true}) {
+            const NoteTextDecoder::Result read = NoteTextDecoder::decodeFile(file);
+            ASSERT_EQ(read.encoding.kind, NoteTextEncoding::Kind::utf8WithStrayBytes);
+            NoteDocument document(read.text, NoteDocument::LineEnding::lf, layout);
+            Saves{document}.save();
+            c.edit(document);
+            const NoteTextPatch patch = document.takeSaveSnapshot();
+            if (readerFirst)
+                EXPECT_EQ(document.trackedSnapshot().value_or(NoteTextPatch()).documentText(), document.text());
+            const std::optional<NoteTextEncoder::UntouchedLines> untouched = patch.untouchedLines();
+            const NoteTextEncoder::Result written = NoteTextEncoder::encode(patch.documentText(), read.encoding, untouched);
+            EXPECT_EQ(written.bytes, c.expected) << c.label << (readerFirst ? ", the reader first" : "");
+        }
     }
 }

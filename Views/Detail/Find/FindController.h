@@ -14,13 +14,14 @@
 //
 // A note longer than backgroundLength is searched on a worker thread: copying it out of its
 // document and searching it took a quarter of a second per keystroke. The first copy is put
-// together on the worker too, from the text the note's last save (or load) wrote and the
-// stretches edited since (NoteDocument::trackedSnapshot()); the copy is then patched with each
-// change of the document rather than read again. A search asked for meanwhile waits for the
-// running one and then runs once on the text as it is by then, and the highlights are cleared
-// until the new matches arrive (the counter keeps the last count). Stepping and replacing wait
-// for a search still to come and run when its matches arrive (an edit or another search before
-// then drops them); "replace all" lists its matches on the worker as well.
+// together on the worker too, from the text the note's last save (or load) wrote, or the one a
+// save on its way is writing, and the stretches edited since (NoteDocument::trackedSnapshot());
+// the copy is then patched with each change of the document rather than read again. A search
+// asked for meanwhile waits for the running one and then runs once on the text as it is by
+// then, and the highlights are cleared until the new matches arrive (the counter keeps the last
+// count). Stepping and replacing wait for a search still to come and run when its matches arrive
+// (an edit or another search before then drops them); "replace all" lists its matches on the
+// worker as well.
 
 #include "QuilloryCore/Search/SearchOptions.h"
 #include "QuilloryCore/Search/TextSearch.h"

@@ -419,7 +419,8 @@ TEST_F(LargeNoteDisplayTest, ALongNoteReloadedFromDiskArrivesBySlicesAndKeepsThe
 
 // Quitting while a long line arrives saves the keys held as they would act on the whole line:
 // those that act near the start go into the part arrived and the rest of the file is taken as it
-// is, with no need to put it into the editor first; End and Ctrl+End need the whole line.
+// is, with no need to put it into the editor first. Unwrapped, End and Ctrl+End need the whole
+// line; wrapped, End goes to the end of the caret's row, which has come.
 TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsTypedIntoTheWholeLine)
 {
     const QByteArray line = longLine();
@@ -428,42 +429,61 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         Qt::Key key;
         Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     };
+    // An empty expected text is told by the same keys and Delete and X held with the rest put in
+    // first, as for a save that is no quit: they show where the caret was left.
     const struct
     {
         const char *label;
+        bool wrap;
         std::vector<Key> keys;
         QByteArray expected;
         bool needsTheRest;
+        // Lines before the long line.
+        QByteArray before = {};
     } cases[] = {
-        {"letters", {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}, {Qt::Key_B}}, "ab" + line, false},
-        {"Return", {{Qt::Key_A}, {Qt::Key_Return}}, "a\n" + line, false},
-        {"Backspace", {{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Backspace}}, "a" + line, false},
-        {"Delete and moves", {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Delete}, {Qt::Key_Home}, {Qt::Key_X}},
+        {"letters", false, {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}, {Qt::Key_B}}, "ab" + line, false},
+        {"Return", false, {{Qt::Key_A}, {Qt::Key_Return}}, "a\n" + line, false},
+        {"Backspace", false, {{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Backspace}}, "a" + line, false},
+        {"Delete and moves", false, {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Delete}, {Qt::Key_Home}, {Qt::Key_X}},
          "x[{" + line.sliced(3), false},
-        {"End", {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, "a" + line + "z", true},
-        {"Ctrl+End, Ctrl+Home", {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}},
+        {"End", false, {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, "a" + line + "z", true},
+        {"End of a line that came", false, {{Qt::Key_End}, {Qt::Key_Z}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Y}},
+         "primazy\nseconda\n" + line, false, "prima\nseconda\n"},
+        {"Ctrl+End, Ctrl+Home", false,
+         {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}},
          "a" + line + "z", true},
-        // Down, row after row, to where the text has come to, and Delete there: told by the
-        // keys played into the whole text.
-        {"Down to the end of what came", std::vector<Key>(300, {Qt::Key_Down}), QByteArray(), true},
+        {"End, wrapped", true, {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, QByteArray(), false},
+        {"Ctrl+Home, End, wrapped", true,
+         {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_End}, {Qt::Key_Y}}, QByteArray(), false},
+        {"Shift+End typed over, wrapped", true,
+         {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Q}},
+         QByteArray(), false},
+        {"Ctrl+End, wrapped", true, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}}, line + "z", true},
+        // Down, row after row, to where the text has come to, and Delete there.
+        {"Down to the end of what came", false, std::vector<Key>(300, {Qt::Key_Down}), QByteArray(), true},
+        {"Down to the end of what came, and End, wrapped", true,
+         [] {
+             std::vector<Key> keys(2000, {Qt::Key_Down});
+             keys.push_back({Qt::Key_End});
+             return keys;
+         }(),
+         QByteArray(), true},
     };
-    // Not wrapped, End goes to the end of the line, not of a row.
-    settings->setWrapLines(false);
     int index = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
+        settings->setWrapLines(c.wrap);
         const QString title = QStringLiteral("Riga%1").arg(index++);
-        writeNote(title + QStringLiteral(".json"), line, 20 + index);
+        writeNote(title + QStringLiteral(".json"), c.before + line, 20 + index);
         store->refreshFromDisk();
         ASSERT_TRUE(QTest::qWaitFor([&] { return note(title) && note(title)->isLoaded(); }, 20000));
-        // Keys held with the rest put in first, as for a save that is no quit.
         QByteArray expected = c.expected;
         std::vector<Key> keys = c.keys;
         if (expected.isEmpty()) {
             keys.push_back({Qt::Key_Delete});
             keys.push_back({Qt::Key_X});
             const QString reference = title + QStringLiteral("a");
-            writeNote(reference + QStringLiteral(".json"), line, 20 + index);
+            writeNote(reference + QStringLiteral(".json"), c.before + line, 20 + index);
             store->refreshFromDisk();
             ASSERT_TRUE(QTest::qWaitFor([&] { return note(reference) && note(reference)->isLoaded(); }, 20000));
             select(reference);
@@ -476,6 +496,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         }
         select(title);
         NoteItem *riga = note(title);
+        ASSERT_EQ(textView()->lineWrapMode() != QPlainTextEdit::NoWrap, c.wrap);
         ASSERT_FALSE(riga->builtDocument()->isComplete());
         for (const Key &key : keys)
             QTest::keyClick(textView(), key.key, key.modifiers);

@@ -1,9 +1,13 @@
 #include "Model/NoteDocument.h"
 #include "Model/NoteText.h"
+#include "QuilloryCore/Text/TextRange.h"
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -330,6 +334,64 @@ TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOn
     EXPECT_EQ(view->verticalScrollBar()->maximum(), reference->verticalScrollBar()->maximum());
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), reference->horizontalScrollBar()->maximum());
     EXPECT_EQ(arriving.text(), whole.text());
+}
+
+// Find highlights given to rows are on screen: a row shown is repainted with its highlight, and a
+// row below the screen, whose layout waits until it is shown, has its highlight once scrolled to.
+TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScrolledTo)
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("riga %1 con qualche parola").arg(i);
+    QTextDocument document;
+    document.setPlainText(lines.join(u'\n'));
+    document.setDocumentLayout(new NoteDocumentLayout(&document));
+    ZoomableTextView view(&document);
+    view.applyWrap(false);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+
+    struct PaintedArea final : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    view.viewport()->installEventFilter(&painted);
+    // Pixels of the current match's strong marker.
+    const auto markedPixels = [&view] {
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                marked += colour.red() >= 245 && colour.green() >= 200 && colour.green() <= 228 && colour.blue() <= 40;
+            }
+        }
+        return marked;
+    };
+    ASSERT_EQ(markedPixels(), 0);
+
+    const QTextBlock shown = document.findBlockByNumber(1);
+    painted.region = QRegion();
+    view.layers()->setFindMatches({TextRange{shown.position(), 4}}, 0);
+    QApplication::processEvents();
+    QTextCursor atShown(&document);
+    atShown.setPosition(shown.position());
+    EXPECT_TRUE(painted.region.intersects(view.cursorRect(atShown)));
+    EXPECT_GT(markedPixels(), 0);
+
+    const QTextBlock below = document.findBlockByNumber(150);
+    view.layers()->setFindMatches({TextRange{below.position(), 4}}, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(markedPixels(), 0);
+    view.verticalScrollBar()->setValue(148);
+    QApplication::processEvents();
+    EXPECT_GT(markedPixels(), 0);
 }
 
 } // namespace

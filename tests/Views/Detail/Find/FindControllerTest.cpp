@@ -8,6 +8,8 @@
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -328,8 +330,9 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
 }
 
 // The find bar's first copy of a long note is put together on the worker from the text the
-// note was loaded, reloaded from disk or last saved with and the stretches edited since, without reading the
-// document whole on the main thread; edits made while it is put together reach it after.
+// note was loaded, reloaded from disk or last saved with (or the text a save on its way is
+// writing) and the stretches edited since, without reading the document whole on the main
+// thread; edits made while it is put together reach it after.
 TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
 {
     openLongNote();
@@ -364,6 +367,29 @@ TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
         {"saved, then edited", [&] {
              saveAndWait();
              typeAt(cut(7) + 1, QStringLiteral("ab 5"));
+         }},
+        // The bar opens while the save half a second after the last key is being written.
+        {"a save on its way", [&] {
+             typeAt(cut(6), QStringLiteral("ab 5"));
+             platform.advance(NotesStore::saveDelay);
+         }},
+        {"a second save asked for while the first is written", [&] {
+             typeAt(cut(8), QStringLiteral("ab 5"));
+             platform.advance(NotesStore::saveDelay);
+             typeAt(cut(9), QStringLiteral("ab 5"));
+             platform.advance(NotesStore::saveDelay);
+         }},
+        {"a failed save, then edited", [&] {
+             store->finishSavesInFlight();
+             const QString file = note(QStringLiteral("Lunga"))->url();
+             QFile::remove(file);
+             QDir().mkdir(file);
+             typeAt(cut(5), QStringLiteral("ab 5"));
+             platform.advance(NotesStore::saveDelay);
+             store->finishSavesInFlight();
+             ASSERT_TRUE(store->errorMessage().has_value());
+             ASSERT_TRUE(QDir().rmdir(file));
+             typeAt(cut(3), QStringLiteral("ab 5"));
          }},
         {"reloaded from disk",
          [&] {
