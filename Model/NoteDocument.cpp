@@ -4,6 +4,7 @@
 #include "NoteText.h"
 #include "NoteTextPatch.h"
 #include "PendingNoteText.h"
+#include "TextDocumentRetirement.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -93,27 +94,64 @@ NoteDocument::NoteDocument(const QString &documentText, LineEnding lineEnding,
                            const LayoutFactory &makeLayout, QObject *parent)
     : QObject(parent)
     , m_document(new QTextDocument(this))
+    , m_makeLayout(makeLayout)
     , m_lineEnding(lineEnding)
+{
+    m_reportsChanges = giveLayout(m_document);
+    followTextDocument();
+    setTextAtOnce(documentText);
+}
+
+bool NoteDocument::giveLayout(QTextDocument *document) const
 {
     // The layout must be in place before any view asks for one: otherwise the document makes
     // its rich-text layout, which the plain-text editor refuses.
-    if (makeLayout) {
-        if (QAbstractTextDocumentLayout *layout = makeLayout(m_document)) {
-            m_document->setDocumentLayout(layout);
-            m_reportsChanges = true;
-        }
-    }
+    QAbstractTextDocumentLayout *layout = m_makeLayout ? m_makeLayout(document) : nullptr;
+    if (layout)
+        document->setDocumentLayout(layout);
+    return layout != nullptr;
+}
+
+void NoteDocument::followTextDocument()
+{
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
                 keepLongLayouts(position, charsAdded);
                 trackChange(position, charsRemoved, charsAdded);
             });
-    setTextAtOnce(documentText);
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
                 if (m_programmaticDepth == 0)
                     Q_EMIT textEdited(position, charsRemoved, charsAdded);
             });
+}
+
+QTextDocument *NoteDocument::takeLongTextDocument()
+{
+    if (m_document->characterCount() <= sliceBuildLength)
+        return nullptr;
+    QTextDocument *const previous = m_document;
+    auto *fresh = new QTextDocument(this);
+    // What views and the editor's style set on the document, so that nothing is laid out again
+    // once they take it.
+    fresh->setDefaultFont(previous->defaultFont());
+    fresh->setDefaultTextOption(previous->defaultTextOption());
+    fresh->setDocumentMargin(previous->documentMargin());
+    fresh->setIndentWidth(previous->indentWidth());
+    fresh->setUseDesignMetrics(previous->useDesignMetrics());
+    fresh->setDefaultCursorMoveStyle(previous->defaultCursorMoveStyle());
+    fresh->setMaximumBlockCount(previous->maximumBlockCount());
+    fresh->setUndoRedoEnabled(previous->isUndoRedoEnabled());
+    giveLayout(fresh);
+    previous->setParent(nullptr);
+    m_document = fresh;
+    followTextDocument();
+    {
+        // Views move their cursors to the new document: that is no place the user chose.
+        const ProgrammaticChange guard(*this);
+        Q_EMIT textDocumentReplaced();
+    }
+    return previous;
 }
 
 NoteDocument::~NoteDocument() = default;
@@ -272,30 +310,36 @@ void NoteDocument::replaceAll(const NoteText &fileText)
 {
     m_lineEnding = fileText.lineEnding();
     // The file's text as it is on disk: the next save starts from it, as after a load.
-    setWholeText(fileText, true);
+    QTextDocument *const previous = setWholeText(fileText, true);
     m_appliedStyle.reset();
     Q_EMIT textReplaced();
+    // Only once everyone heard of the new text: a reader of the old one starts again then.
+    TextDocumentRetirement::retire(previous);
 }
 
 void NoteDocument::replaceText(const QString &text)
 {
     // Copied only when a line end changes.
-    setWholeText(NoteText::fromDocumentText(text.contains(u'\r') ? documentForm(text) : text, m_lineEnding), false);
+    QTextDocument *const previous =
+        setWholeText(NoteText::fromDocumentText(text.contains(u'\r') ? documentForm(text) : text, m_lineEnding), false);
     m_appliedStyle.reset();
     Q_EMIT textReplaced();
+    TextDocumentRetirement::retire(previous);
 }
 
-void NoteDocument::setWholeText(const NoteText &documentText, bool isFileText)
+QTextDocument *NoteDocument::setWholeText(const NoteText &documentText, bool isFileText)
 {
+    QTextDocument *const previous = takeLongTextDocument();
     // A long text arrives by slices as at its first display: put in at once, 32 MiB held the
     // window for two seconds.
     if (m_pending || documentText.length() > sliceBuildLength) {
         build(documentText, isFileText);
-        return;
+        return previous;
     }
     setTextAtOnce(documentText.toString());
     if (isFileText)
         startTrackingFrom(documentText);
+    return previous;
 }
 
 void NoteDocument::setTextAtOnce(const QString &text)

@@ -52,7 +52,8 @@ public:
                  QObject *parent = nullptr);
     ~NoteDocument() override;
 
-    // The text storage that editors show and edit in place.
+    // The text storage that editors show and edit in place. A long text replaced whole
+    // (replaceAll(), replaceText()) goes into a new one (see textDocumentReplaced()).
     QTextDocument *textDocument() const { return m_document; }
 
     // Puts a note's text into the document, replacing what it holds: at once when it is at most
@@ -203,6 +204,12 @@ Q_SIGNALS:
     void textEdited(int position, int charsRemoved, int charsAdded);
     // The whole text was replaced by the program: a view showing it must restyle and recolour.
     void textReplaced();
+    // A long text is replaced in a new text document, empty and set up as the one before, which
+    // is then destroyed on another thread (freeing it held the window for up to a tenth of a
+    // second): whoever shows or follows textDocument() takes the new one now, and lets go of
+    // the one before for good. Sent, before the new text goes in, by the calls that send
+    // textReplaced(), as part of the program's change.
+    void textDocumentReplaced();
     // The last slice of a text put in by buildFrom() has arrived; edits may start.
     void completed();
     // See playHeldInput().
@@ -215,8 +222,17 @@ Q_SIGNALS:
 
 private:
     // A replacement: at once when short, else by slices; isFileText when text is the file's, as
-    // the next save may start from it.
-    void setWholeText(const NoteText &documentText, bool isFileText);
+    // the next save may start from it. Returns the text document replaced, for retiring once the
+    // replacement is told (see takeLongTextDocument()).
+    [[nodiscard]] QTextDocument *setWholeText(const NoteText &documentText, bool isFileText);
+    // Puts a new, empty text document in place of a long one, set up as it was, and returns the
+    // one before for retiring once the replacement is told; null for a short one, cleared
+    // where it is.
+    QTextDocument *takeLongTextDocument();
+    // Gives a text document the layout made for it, if any; whether it got one.
+    bool giveLayout(QTextDocument *document) const;
+    // Makes m_document tell this object of its changes.
+    void followTextDocument();
     void setTextAtOnce(const QString &text);
     void build(const NoteText &text, bool isFileText);
     // Inserts pending text at the end, whole lines at a time, up to maxLength or until budget
@@ -246,6 +262,7 @@ private:
     std::optional<NoteTextPatch> arrivedTextPatch() const;
 
     QTextDocument *m_document = nullptr;
+    LayoutFactory m_makeLayout;
     // The text being put in by slices and how much of it the document holds.
     std::unique_ptr<NoteText> m_pending;
     // The pending text is the file's (not a replacement of the program's own): saves start from it.

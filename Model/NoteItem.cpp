@@ -352,10 +352,8 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     // Any change, the program's included, makes the kept copy stale; the slices of a text being
     // put in are that text (a replacement meanwhile marks it stale itself), and once it is all
     // in the kept copy is current again. Keys played into the part arrived change it.
-    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
-        if (m_document->isComplete() || !m_document->isChangingProgrammatically())
-            m_textStale = true;
-    });
+    followTextDocument();
+    connect(m_document.get(), &NoteDocument::textDocumentReplaced, this, &NoteItem::followTextDocument);
     connect(m_document.get(), &NoteDocument::completed, this, [this] {
         if (!m_textStale)
             m_keptRevision = m_document->textDocument()->revision();
@@ -365,6 +363,14 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
         Q_EMIT textEdited();
     });
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
+}
+
+void NoteItem::followTextDocument()
+{
+    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
+        if (m_document->isComplete() || !m_document->isChangingProgrammatically())
+            m_textStale = true;
+    });
 }
 
 void NoteItem::reloadFileText(const QString &fileText)

@@ -228,6 +228,8 @@ Q_SIGNALS:
 
 private:
     void adoptDocument(std::unique_ptr<NoteDocument> document);
+    // Hears of every change of the document's text document, a new one's too.
+    void followTextDocument();
     void tellObserver(Change change);
 
     const QUuid m_id;

@@ -63,6 +63,10 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             view->setHoldingKeys(true);
         }
     });
+    // A long text replaced went into a new text document: the view shows that one, the old one
+    // is destroyed elsewhere.
+    connect(document, &NoteDocument::textDocumentReplaced, view,
+            [view, document] { view->showTextDocument(document->textDocument()); });
     connect(document, &NoteDocument::awaitedTextArrived, view, [view] { view->moveCursor(QTextCursor::Start); });
     // Saving everything plays held keys at once, so that they reach the disk.
     QPointer<NoteDocument> weakDocument = document;

@@ -206,14 +206,8 @@ bool hasBlockSeparator(QStringView text)
 ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    if (document) {
-        if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
-            document->setDocumentLayout(new NoteDocumentLayout(document));
-        // A width an earlier view of the document gave is not this one's.
-        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document->documentLayout()))
-            layout->forgetUnwrappedWidth();
-        setDocument(document);
-    }
+    if (document)
+        setPlainTextDocument(document);
     setObjectName(QStringLiteral("noteEditor"));
     setFrameShape(QFrame::NoFrame);
     // The inset is painted in the text background, as the viewport is.
@@ -241,8 +235,37 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
             m_cutMarksRight->update();
         }
     });
-    if (auto *layout = qobject_cast<NoteDocumentLayout *>(this->document()->documentLayout()))
+    followLayout();
+}
+
+void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
+{
+    if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
+        document->setDocumentLayout(new NoteDocumentLayout(document));
+    // A width an earlier view of the document gave is not this one's.
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document->documentLayout()))
+        layout->forgetUnwrappedWidth();
+    setDocument(document);
+}
+
+void ZoomableTextView::followLayout()
+{
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
         connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
+}
+
+void ZoomableTextView::showTextDocument(QTextDocument *document)
+{
+    if (document == this->document())
+        return;
+    // The colours and highlights painted, and any colouring on its way, were the old text's.
+    m_colouring.cancel();
+    m_highlightedLanguage.reset();
+    m_highlightedWindow.reset();
+    setPlainTextDocument(document);
+    delete m_layers;
+    m_layers = new BlockFormatLayers(this);
+    followLayout();
 }
 
 void ZoomableTextView::repaintAppended(int first)

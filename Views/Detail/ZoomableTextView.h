@@ -43,6 +43,11 @@ public:
     explicit ZoomableTextView(QTextDocument *document = nullptr, QWidget *parent = nullptr);
     ~ZoomableTextView() override;
 
+    // Shows another text document in place of the one shown (its note's text went into a new
+    // one), keeping the view's style, wrapping and held keys; the old one's colours and find
+    // highlights go with it, and the view no longer points at it anywhere.
+    void showTextDocument(QTextDocument *document);
+
     std::optional<bool> appliedWrap() const { return m_appliedWrap; }
     void applyWrap(bool wrap);
     // The language whose colours the view shows; none when it shows none or must be recoloured.
@@ -129,6 +134,10 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
 private:
+    // Shows document, giving it the plain-text layout the view needs when it has none.
+    void setPlainTextDocument(QTextDocument *document);
+    // Hears of blocks appended to the document's text, to repaint those on screen.
+    void followLayout();
     void willInsert(QStringView text);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
     void stepOverCut(const QKeyEvent *event);

@@ -2,13 +2,16 @@
 // there at once, and no key typed meanwhile is lost or lands in another note, whatever happens
 // before the text is all in (another note shown, the file changed, quitting).
 #include "tests/support/DetailViewFixture.h"
+#include "Model/TextDocumentRetirement.h"
 #include "Views/Detail/Find/FindController.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -371,10 +374,17 @@ TEST_F(LargeNoteDisplayTest, ALongNoteReloadedFromDiskArrivesBySlicesAndKeepsThe
         // The new text is read on another thread; the editor keeps the old one until it comes.
         ASSERT_TRUE(store->isReloading(grande()));
         EXPECT_TRUE(grande()->builtDocument()->isComplete());
+        const QPointer<QTextDocument> old = text->document();
         store->finishReloads();
         NoteDocument *document = grande()->builtDocument();
         ASSERT_FALSE(document->isComplete());
         EXPECT_TRUE(text->isReadOnly());
+        // The new text went into a new text document, which the editor shows; the old one was
+        // destroyed on another thread.
+        EXPECT_EQ(text->document(), document->textDocument());
+        EXPECT_NE(text->document(), old);
+        TextDocumentRetirement::waitForRetired();
+        EXPECT_TRUE(old.isNull());
         EXPECT_EQ(grande()->textForSave().toUtf8(), c.file);
         QTest::keyClicks(text, QStringLiteral("ab"));
         QTest::keyClick(text, Qt::Key_Return);

@@ -385,8 +385,10 @@ TEST_F(FindControllerTest, TheFirstCopyOfALongNoteIsPutTogetherOffTheMainThread)
 {
     openLongNote();
     ZoomableTextView *editor = textView();
-    QTextDocument *document = editor->document();
-    const auto cut = [&](int block) { return editor->cuts().toText(document->findBlockByNumber(block).position()); };
+    // A reload puts a long text into a new text document: the editor's is looked up each time.
+    const auto cut = [&](int block) {
+        return editor->cuts().toText(editor->document()->findBlockByNumber(block).position());
+    };
     const auto typeAt = [&](qsizetype position, const QString &keys) {
         selectRange(position, 0);
         QTest::keyClicks(editor, keys);
