@@ -1,6 +1,8 @@
 #include "Model/NoteDocument.h"
 #include "Model/NoteText.h"
+#include "QuilloryCore/Syntax/SyntaxToken.h"
 #include "QuilloryCore/Text/TextRange.h"
+#include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/ZoomableTextView.h"
 
@@ -12,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -336,21 +339,36 @@ TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOn
     EXPECT_EQ(arriving.text(), whole.text());
 }
 
+// Two hundred short rows in an unwrapped view on screen, painted once.
+struct ShownRows
+{
+    QTextDocument document;
+    std::unique_ptr<ZoomableTextView> view;
+
+    ShownRows()
+    {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("riga %1 con qualche parola").arg(i);
+        document.setPlainText(lines.join(u'\n'));
+        document.setDocumentLayout(new NoteDocumentLayout(&document));
+        view = std::make_unique<ZoomableTextView>(&document);
+        view->applyWrap(false);
+        view->resize(400, 300);
+        view->show();
+        QApplication::processEvents();
+    }
+    bool isLaidOut(int number) const { return document.findBlockByNumber(number).layout()->lineCount() > 0; }
+    TextRange matchIn(int number) const { return {document.findBlockByNumber(number).position(), 4}; }
+};
+
 // Find highlights given to rows are on screen: a row shown is repainted with its highlight, and a
 // row below the screen, whose layout waits until it is shown, has its highlight once scrolled to.
 TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScrolledTo)
 {
-    QStringList lines;
-    for (int i = 0; i < 200; ++i)
-        lines << QStringLiteral("riga %1 con qualche parola").arg(i);
-    QTextDocument document;
-    document.setPlainText(lines.join(u'\n'));
-    document.setDocumentLayout(new NoteDocumentLayout(&document));
-    ZoomableTextView view(&document);
-    view.applyWrap(false);
-    view.resize(400, 300);
-    view.show();
-    QApplication::processEvents();
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    ZoomableTextView &view = *rows.view;
 
     struct PaintedArea final : QObject {
         QRegion region;
@@ -392,6 +410,161 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
     view.verticalScrollBar()->setValue(148);
     QApplication::processEvents();
     EXPECT_GT(markedPixels(), 0);
+}
+
+// A resize of the editor, and a scroll bar coming or going, change the width of its text area.
+// Unwrapped, every block laid out stays laid out across it (its rows do not depend on the width);
+// wrapped, the lines are wrapped again. Either way the scroll ranges and the caret's rectangle are
+// then those of the same text shown afresh at the new size, in a line of left-to-right text wider
+// than the view and in one of right-to-left text.
+TEST(NoteDocumentLayoutWidthTest, AResizeKeepsUnwrappedLayoutsAndShowsWhatAFreshLayoutShows)
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("riga %1").arg(i);
+    constexpr int wide = 3;
+    constexpr int rightToLeft = 5;
+    lines[wide] = QString(300, u'w') + QStringLiteral(" fine");
+    lines[rightToLeft] = QStringLiteral("שלום עולם ").repeated(12);
+    const QString text = lines.join(u'\n');
+
+    struct Shown {
+        QTextDocument document;
+        std::unique_ptr<ZoomableTextView> view;
+
+        Shown(const QString &text, bool wrap, QSize size)
+        {
+            document.setDocumentLayout(new NoteDocumentLayout(&document));
+            document.setPlainText(text);
+            view = std::make_unique<ZoomableTextView>(&document);
+            view->applyWrap(wrap);
+            view->resize(size);
+            view->show();
+            QApplication::processEvents();
+        }
+        // The caret's rectangle with the view scrolled to the top left.
+        QRect caretAt(int line, int column)
+        {
+            QTextCursor cursor(document.findBlockByNumber(line));
+            cursor.setPosition(cursor.position() + column);
+            view->setTextCursor(cursor);
+            view->horizontalScrollBar()->setValue(0);
+            view->verticalScrollBar()->setValue(0);
+            QApplication::processEvents();
+            return view->cursorRect();
+        }
+    };
+
+    struct Case {
+        bool wrap;
+        QSize from;
+        QSize to;
+    };
+    const Case cases[] = {
+            {false, {600, 400}, {420, 300}},
+            {false, {420, 300}, {900, 400}},
+            // Tall enough for every line: the vertical scroll bar goes, and the text area widens.
+            {false, {600, 300}, {600, 1200}},
+            {true, {600, 400}, {420, 300}},
+            {true, {420, 300}, {900, 400}},
+    };
+    for (const Case &c : cases) {
+        const auto name = [&c] {
+            return QStringLiteral("wrap %1, %2x%3 to %4x%5")
+                    .arg(c.wrap)
+                    .arg(c.from.width())
+                    .arg(c.from.height())
+                    .arg(c.to.width())
+                    .arg(c.to.height())
+                    .toStdString();
+        };
+        Shown shown(text, c.wrap, c.from);
+        // Lines below the screen laid out too, as the caret's moves and the scroll range lay them out.
+        shown.caretAt(rightToLeft, 7);
+        std::vector<int> laidOut;
+        for (QTextBlock block = shown.document.begin(); block.isValid(); block = block.next()) {
+            if (block.layout()->lineCount() > 0)
+                laidOut.push_back(block.blockNumber());
+        }
+        ASSERT_FALSE(laidOut.empty());
+        const int viewportWidth = shown.view->viewport()->width();
+
+        // Checked as the view starts its first paint after the resize, which lays out what it shows.
+        struct FirstPaint final : QObject {
+            std::function<void()> check;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && check)
+                    std::exchange(check, nullptr)();
+                return false;
+            }
+        } firstPaint;
+        firstPaint.check = [&] {
+            for (const int number : c.wrap ? std::vector<int>() : laidOut) {
+                EXPECT_GT(shown.document.findBlockByNumber(number).layout()->lineCount(), 0)
+                        << name() << ", line " << number;
+            }
+        };
+        shown.view->viewport()->installEventFilter(&firstPaint);
+        shown.view->resize(c.to);
+        QApplication::processEvents();
+        shown.view->viewport()->removeEventFilter(&firstPaint);
+        EXPECT_FALSE(firstPaint.check) << name();
+        ASSERT_NE(shown.view->viewport()->width(), viewportWidth) << name();
+
+        Shown fresh(text, c.wrap, c.to);
+        for (const auto &[line, column] : {std::pair{wide, 305}, std::pair{rightToLeft, 7}, std::pair{20, 2}})
+            EXPECT_EQ(shown.caretAt(line, column), fresh.caretAt(line, column)) << name() << ", line " << line;
+        EXPECT_EQ(shown.view->horizontalScrollBar()->maximum(), fresh.view->horizontalScrollBar()->maximum()) << name();
+        EXPECT_EQ(shown.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum()) << name();
+        EXPECT_EQ(shown.document.findBlockByNumber(wide).lineCount(), fresh.document.findBlockByNumber(wide).lineCount())
+                << name();
+    }
+}
+
+// Rows of an unwrapped view with a find highlight each. A block given new highlights loses its
+// lines and is shaped again when shown: a change of the highlights must neither lay rows out
+// before the paint that draws them nor take their lines from rows whose highlights stay.
+TEST(NoteDocumentLayoutPaintTest, ChangingHighlightsReshapesOnlyTheRowsWhoseHighlightsChanged)
+{
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    ZoomableTextView &view = *rows.view;
+    const auto isLaidOut = [&rows](int number) { return rows.isLaidOut(number); };
+    const auto matchIn = [&rows](int number) { return rows.matchIn(number); };
+    ASSERT_TRUE(isLaidOut(1) && isLaidOut(3));
+    const QList<TextRange> matches{matchIn(1), matchIn(2), matchIn(3)};
+
+    // A row on screen newly coloured waits for the paint to be laid out; finding what is shown laid
+    // out every row on screen, and the highlights then took their lines again.
+    const QTextBlock coloured = document.findBlockByNumber(5);
+    view.layers()->setSyntax({coloured.position(), coloured.length() - 1},
+                             {SyntaxToken{SyntaxTokenKind::keyword, {coloured.position(), 4}}});
+    ASSERT_FALSE(isLaidOut(5));
+    view.layers()->setFindMatches(matches, 0);
+    EXPECT_FALSE(isLaidOut(5));
+    EXPECT_FALSE(isLaidOut(1));
+    EXPECT_FALSE(isLaidOut(3));
+    EXPECT_EQ(view.layers()->findMarkAt(matches[1].location), BlockFormatLayers::FindMark::match);
+    QApplication::processEvents();
+    ASSERT_TRUE(isLaidOut(1) && isLaidOut(2) && isLaidOut(3));
+
+    // The current match moves from the first row to the third: the one between keeps its lines.
+    view.layers()->setCurrentFindMatch(2);
+    EXPECT_FALSE(isLaidOut(1));
+    EXPECT_TRUE(isLaidOut(2));
+    EXPECT_FALSE(isLaidOut(3));
+    EXPECT_EQ(view.layers()->findMarkAt(matches[0].location), BlockFormatLayers::FindMark::match);
+    EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::current);
+    QApplication::processEvents();
+
+    // The same matches found again change nothing; no matches take every highlight away.
+    view.layers()->setFindMatches(matches, 2);
+    EXPECT_TRUE(isLaidOut(1) && isLaidOut(2) && isLaidOut(3));
+    view.layers()->setFindMatches({}, std::nullopt);
+    EXPECT_FALSE(isLaidOut(1));
+    EXPECT_FALSE(isLaidOut(3));
+    EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::none);
 }
 
 } // namespace
