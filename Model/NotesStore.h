@@ -19,6 +19,7 @@
 #include "OpenURLAction.h"
 #include "PreparedNotes.h"
 #include "ScheduledTask.h"
+#include "ShareableText.h"
 #include "SidebarCursor.h"
 #include "SidebarDragItem.h"
 #include "SidebarSection.h"
@@ -209,7 +210,7 @@ public:
     // else the whole text.
     struct TextToShare
     {
-        QString text;
+        ShareableText text;
         bool isSelection = false;
         friend bool operator==(const TextToShare &, const TextToShare &) = default;
     };

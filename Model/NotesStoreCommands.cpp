@@ -5,7 +5,9 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
+#include "ContinuationBlocks.h"
 #include "EditorAccess.h"
+#include "NoteTextPatch.h"
 #include "Platform.h"
 #include "QuilloryCore/Files/NoteSortOrder.h"
 #include "QuilloryCore/JSON/JSONFormatter.h"
@@ -204,14 +206,32 @@ std::optional<NotesStore::TextToShare> NotesStore::textToShare(NoteItem *note) c
     if (!note || !note->isLoaded())
         return std::nullopt;
     const NoteDocument *document = note->builtDocument();
-    const QString text = note->plainText();
+    const qsizetype length = note->textLength();
+    TextRange range{0, length};
+    bool isSelection = false;
     const bool previewing = note->showsPreview() && note->canPreview();
     if (!previewing && document && m_editorAccess && m_editorAccess->shownDocument() == document->textDocument()) {
-        const TextRange range = m_editorAccess->selectedRange();
-        const qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
-        const qsizetype length = std::clamp<qsizetype>(range.length, 0, text.size() - start);
-        if (length > 0)
-            return TextToShare{text.mid(start, length), true};
+        const TextRange selected = m_editorAccess->selectedRange();
+        const qsizetype start = std::clamp<qsizetype>(selected.location, 0, length);
+        const qsizetype selectedLength = std::clamp<qsizetype>(selected.length, 0, length - start);
+        if (selectedLength > 0) {
+            range = {start, selectedLength};
+            isSelection = true;
+        }
     }
-    return TextToShare{text, false};
+    // The whole text is put together only when it is sent, off the main thread: read out of the
+    // document here, a note of 32 MiB held the window for a second when the panel opened. The
+    // note's kept text while no edit has made it stale, else the document's tracked snapshot;
+    // the document itself only where neither tells the text.
+    if (const std::optional<NoteText> kept = note->currentKeptText())
+        return TextToShare{ShareableText(*kept, range.location, range.length), isSelection};
+    if (document) {
+        if (std::optional<NoteTextPatch> snapshot = document->trackedSnapshot())
+            return TextToShare{ShareableText(*std::move(snapshot), range.location, range.length), isSelection};
+    }
+    if (isSelection && document) {
+        ContinuationBlocks &blocks = ContinuationBlocks::of(document->textDocument());
+        return TextToShare{blocks.text(blocks.toDocument(range.location), blocks.toDocument(range.end(), false)), true};
+    }
+    return TextToShare{note->plainText().mid(range.location, range.length), isSelection};
 }

@@ -172,7 +172,7 @@ void TarqController::applyLists(const Lists &lists)
         m_settings->setTarqProjectID(m_projects.isEmpty() ? std::nullopt : std::optional<qint64>(m_projects.first().id));
 }
 
-void TarqController::startSession(const QString &text, const QString &title)
+void TarqController::startSession(const ShareableText &text, const QString &title)
 {
     const std::optional<qint64> projectID = m_settings->tarqProjectID();
     const std::optional<qint64> toolID = m_settings->tarqAgentToolID();
@@ -195,7 +195,8 @@ void TarqController::startSession(const QString &text, const QString &title)
     perform(tr("Nuova sessione %1 avviata in %2").arg(toolName, projectName),
             [client = m_client, project = *projectID, tool = *toolID, title,
              text](const BackgroundWork::Token &token) -> Expected<Link, TarqError> {
-                const auto output = client.runCLI(TarqProtocol::spawnArguments(project, tool, title, text), token.flag());
+                const auto output =
+                        client.runCLI(TarqProtocol::spawnArguments(project, tool, title, text.text()), token.flag());
                 if (!output)
                     return Unexpected{output.error()};
                 const auto id = TarqProtocol::spawnedProcessID(*output);
@@ -205,7 +206,7 @@ void TarqController::startSession(const QString &text, const QString &title)
             });
 }
 
-void TarqController::paste(const QString &text, const TarqAgent &agent)
+void TarqController::paste(const ShareableText &text, const TarqAgent &agent)
 {
     // Read once: turning the option off meanwhile does not change this paste.
     const bool submit = m_settings->tarqSubmitAfterPaste();
@@ -213,7 +214,7 @@ void TarqController::paste(const QString &text, const TarqAgent &agent)
     if (agent.projectName)
         success += QStringLiteral(" \u00B7 ") + *agent.projectName;
     perform(success, [client = m_client, text, agent, submit](const BackgroundWork::Token &token) -> Expected<Link, TarqError> {
-        const auto pasted = client.paste(text, agent.id, agent.projectId, submit, token.flag());
+        const auto pasted = client.paste(text.text(), agent.id, agent.projectId, submit, token.flag());
         if (!pasted)
             return Unexpected{pasted.error()};
         if (!agent.projectId)

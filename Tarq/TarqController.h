@@ -13,6 +13,7 @@
 // project and tool and the two options are settings (AppSettings), not fields of this object.
 
 #include "TarqClient.h"
+#include "Model/ShareableText.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Tarq/TarqAgent.h"
 #include "QuilloryCore/Tarq/TarqAgentTool.h"
@@ -69,10 +70,11 @@ public:
     // Reloads the three lists and repairs the chosen tool and project.
     void refresh();
     // A new agent session in the chosen project with the chosen tool, named title, with text as
-    // its first message. Nothing without a chosen project or tool.
-    void startSession(const QString &text, const QString &title);
+    // its first message. Nothing without a chosen project or tool. The text is put together on
+    // the send's worker, with the message that carries it.
+    void startSession(const ShareableText &text, const QString &title);
     // Types text into the running session agent, followed by Enter when the setting says so.
-    void paste(const QString &text, const TarqAgent &agent);
+    void paste(const ShareableText &text, const TarqAgent &agent);
 
 Q_SIGNALS:
     void panelPresentedChanged();

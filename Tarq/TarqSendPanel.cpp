@@ -55,7 +55,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, double size, QFont::Wei
 
 } // namespace
 
-TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const QString &text, bool isSelection,
+TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const ShareableText &text, bool isSelection,
                              QWidget *parent)
     : QWidget(parent)
     , m_tarq(tarq)
@@ -175,10 +175,17 @@ QWidget *TarqSendPanel::buildHeader()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(tr("Invia a Tarq"), header, 13, QFont::DemiBold));
-    const QString kind = m_isSelection ? tr("Selezione") : tr("Nota intera");
-    const QString count = QLocale().toString(qlonglong(GraphemeClusters::count(m_text)));
-    m_detail = plainLabel(tr("%1 · %2 caratteri").arg(kind, count), header, 11);
+    m_detail = plainLabel(QString(), header, 11);
     m_detail->setObjectName(QStringLiteral("tarqSendDetail"));
+    // Counting user-perceived characters reads the whole text, which for a long note must not
+    // be put together, let alone walked, on the main thread.
+    if (m_text.isAtHand() || m_text.length() <= countedAtOnce) {
+        showCount(GraphemeClusters::count(m_text.text()));
+    } else {
+        showCount(std::nullopt);
+        m_counting.start([text = m_text](const BackgroundWork::Token &) { return GraphemeClusters::count(text.text()); },
+                         [this](qsizetype characters) { showCount(characters); });
+    }
     fade(m_detail, secondary);
     texts->addWidget(m_detail);
     row->addLayout(texts);
@@ -371,6 +378,13 @@ void TarqSendPanel::rebuildSessions()
     m_sessionList->setWidget(rowsWidget);
     m_sessionList->setFixedHeight(sessionListHeight(groups.size(), rowCount));
     refreshState();
+}
+
+void TarqSendPanel::showCount(std::optional<qsizetype> characters)
+{
+    const QString kind = m_isSelection ? tr("Selezione") : tr("Nota intera");
+    // Until a long text is counted, only what it is.
+    m_detail->setText(characters ? tr("%1 · %2 caratteri").arg(kind, QLocale().toString(qlonglong(*characters))) : kind);
 }
 
 void TarqSendPanel::refreshState()

@@ -7,6 +7,8 @@
 // All sending goes through TarqController; the panel itself keeps only the session search
 // text, and the choices it shows are settings.
 
+#include "Model/ShareableText.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Tarq/TarqAgent.h"
 
 #include <QList>
@@ -46,7 +48,11 @@ public:
         QList<TarqAgent> agents;
     };
 
-    TarqSendPanel(TarqController *tarq, const QString &title, const QString &text, bool isSelection,
+    // A text this long (UTF-16 code units) or shorter is counted as the panel opens; a longer
+    // one on a worker, its count shown when it comes.
+    static constexpr qsizetype countedAtOnce = 256 * 1024;
+
+    TarqSendPanel(TarqController *tarq, const QString &title, const ShareableText &text, bool isSelection,
                   QWidget *parent = nullptr);
     ~TarqSendPanel() override;
 
@@ -84,6 +90,7 @@ private:
     QWidget *buildNewSession();
     QWidget *buildOpenSession();
     void refreshState();
+    void showCount(std::optional<qsizetype> characters);
     void paintSymbols();
     void rebuildChips();
     void rebuildSessions();
@@ -91,7 +98,7 @@ private:
     TarqController *const m_tarq;
     AppSettings *const m_settings;
     const QString m_title;
-    const QString m_text;
+    const ShareableText m_text;
     const bool m_isSelection;
 
     QLabel *m_detail = nullptr;
@@ -113,4 +120,5 @@ private:
     QCheckBox *m_submitAfterPaste = nullptr;
     QLabel *m_error = nullptr;
     QCheckBox *m_bringToFront = nullptr;
+    BackgroundWork m_counting{this};
 };

@@ -3,13 +3,16 @@
 #include "App/QuilloryCommands.h"
 #include "Tarq/TarqButton.h"
 #include "Tarq/TarqController.h"
+#include "Tarq/AgentRow.h"
 #include "Tarq/TarqSendPanel.h"
+#include "Model/ContinuationBlocks.h"
 #include "Views/AppActions.h"
 #include "Views/ContentView.h"
 #include "Views/Detail/DetailToolbar.h"
 #include "tests/support/DetailViewFixture.h"
 
 #include <QAction>
+#include <QJsonArray>
 #include <QLabel>
 #include <QSettings>
 #include <QTextCursor>
@@ -25,6 +28,7 @@ protected:
         fake.configure({});
         writeNote(QStringLiteral("Spesa.md"), "pane latte uova", 0);
         writeNote(QStringLiteral("Verbale.2024.txt"), "riunione", 10);
+        writeNote(QStringLiteral("Lunga.json"), longLine(), 20);
         load();
         ASSERT_TRUE(waitForAllTexts());
     }
@@ -46,6 +50,14 @@ protected:
         QObject::connect(view.get(), &DetailView::currentTextViewChanged, view.get(),
                          [this](QPlainTextEdit *textView) { actions.editor = textView; });
         return button;
+    }
+    // One line, past what the send panel counts at once, with characters past Latin-1.
+    static QByteArray longLine()
+    {
+        QByteArray line;
+        while (line.size() < TarqSendPanel::countedAtOnce + 1000)
+            line += "{\"città\":\"Forlì\",\"n\":7},";
+        return line;
     }
     bool idle() const
     {
@@ -118,6 +130,65 @@ TEST_F(TarqButtonTest, OpensThePanelWithTheSelectionOrTheWholeNote)
     button->click();
     EXPECT_FALSE(tarq->confirmation());
     ASSERT_TRUE(idle());
+}
+
+// A long note goes out as the user left it, and the window never reads it whole for that: the
+// panel counts it on a worker, and the send puts it together on its own.
+TEST_F(TarqButtonTest, ALongNoteIsCountedAndSentWithoutTheWindowReadingItWhole)
+{
+    const QByteArray line = longLine();
+    fake.configure({{QStringLiteral("processes"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), 21}, {QStringLiteral("name"), QStringLiteral("refactor")},
+                                            {QStringLiteral("kind"), QStringLiteral("agent")},
+                                            {QStringLiteral("status"), QStringLiteral("running")},
+                                            {QStringLiteral("command"), QStringLiteral("claude")}}}}});
+    settings->setTarqMode(QStringLiteral("openSession"));
+    settings->setTarqSubmitAfterPaste(false);
+    TarqButton *button = showWith(fake.client());
+    select(QStringLiteral("Lunga"));
+    // Keys typed just before, not saved yet.
+    QTextCursor cursor = textView()->textCursor();
+    cursor.setPosition(1);
+    textView()->setTextCursor(cursor);
+    QTest::keyClicks(textView(), QStringLiteral("x!"));
+    const QString edited = QStringLiteral("{x!") + QString::fromUtf8(line).mid(1);
+
+    struct Case
+    {
+        qsizetype start;
+        qsizetype length;
+        QString kind;
+    };
+    const Case cases[] = {
+        {0, 0, QStringLiteral("Nota intera")},
+        {2, edited.size() - 10, QStringLiteral("Selezione")},
+    };
+    for (const Case &test : cases) {
+        // In the text's positions: the long line's blocks are no characters of it.
+        textView()->selectClamped(TextRange{test.start, test.length});
+        const QString expected = test.length > 0 ? edited.mid(test.start, test.length) : edited;
+        const quint64 reads = ContinuationBlocks::wholeReads();
+        const qsizetype sent = fake.received("mcp").size();
+
+        button->click();
+        ASSERT_NE(button->panel(), nullptr);
+        const QString detail =
+            test.kind + QStringLiteral(" · %1 caratteri").arg(QLocale().toString(qlonglong(expected.size())));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->panel()->detailLabel()->text() == detail; }, 10000))
+            << qPrintable(button->panel()->detailLabel()->text());
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(button->panel()->rows().size(), 1);
+        button->panel()->rows().at(0)->click();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(tarq->errorMessage(), std::nullopt);
+        const QList<QJsonObject> messages = fake.received("mcp");
+        ASSERT_EQ(messages.size(), sent + 3);
+        const QString input = messages.at(sent + 2)[QStringLiteral("params")][QStringLiteral("arguments")]
+                                      [QStringLiteral("input")].toString();
+        EXPECT_TRUE(input == QStringLiteral("\x1b[200~") + expected + QStringLiteral("\x1b[201~"))
+            << test.kind.toStdString() << ": " << input.size() << " units sent";
+        EXPECT_EQ(ContinuationBlocks::wholeReads(), reads) << test.kind.toStdString();
+    }
 }
 
 // The menu entry "Invia a Tarq…" of the application opens the same panel as the button, and
