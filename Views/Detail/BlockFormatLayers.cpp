@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -74,6 +75,10 @@ struct BlockFormatLayers::BlockData final : public QTextBlockUserData
 {
     QList<SyntaxSpan> syntax;
     QList<FindSpan> find;
+    // While the find layer is being changed: what it was before, and that the block is listed
+    // in m_findChanging.
+    QList<FindSpan> findBefore;
+    bool findChanging = false;
 };
 
 BlockFormatLayers::BlockFormatLayers(QPlainTextEdit *view)
@@ -111,25 +116,29 @@ void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
         return;
     QList<QTextLayout::FormatRange> formats;
     if (const BlockData *layers = data(block, false)) {
+        // One format per colour, shared by every range of it: a format made for each range was
+        // most of the cost of painting a search's highlights over the coloured rows around the view.
         const QPalette palette = m_view->palette();
+        std::array<std::optional<QTextCharFormat>, SyntaxTokenKinds::count> syntaxFormats;
         formats.reserve(layers->syntax.size() + layers->find.size());
         for (const SyntaxSpan &span : layers->syntax) {
-            QTextLayout::FormatRange range;
-            range.start = span.start;
-            range.length = span.length;
-            range.format.setForeground(Theme::syntaxColor(span.kind).resolved(palette));
-            formats.append(range);
+            std::optional<QTextCharFormat> &format = syntaxFormats[std::size_t(span.kind)];
+            if (!format) {
+                format.emplace();
+                format->setForeground(Theme::syntaxColor(span.kind).resolved(palette));
+            }
+            formats.append({span.start, span.length, *format});
         }
-        for (const FindSpan &span : layers->find) {
-            QTextLayout::FormatRange range;
-            range.start = span.start;
-            range.length = span.length;
-            range.format.setBackground(findColour(span.current));
+        std::array<QTextCharFormat, 2> findFormats;
+        for (const bool current : {false, true}) {
+            QTextCharFormat &format = findFormats[current];
+            format.setBackground(findColour(current));
             // Legible on the strong marker in the dark appearance too.
-            if (span.current)
-                range.format.setForeground(QColor(Qt::black));
-            formats.append(range);
+            if (current)
+                format.setForeground(QColor(Qt::black));
         }
+        for (const FindSpan &span : layers->find)
+            formats.append({span.start, span.length, findFormats[span.current]});
     }
     if (formats.isEmpty() && layout->formats().isEmpty())
         return;
@@ -148,18 +157,22 @@ void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
         m_view->viewport()->update();
 }
 
-bool BlockFormatLayers::mayBeShown(const QTextBlock &block) const
+int BlockFormatLayers::shownRows() const
 {
     // The vertical scroll bar counts the view's rows, and its value is the top one; each row is at
     // least a line of the document's font high, and the view may show part of one more.
+    const int lineSpacing = std::max(1, QFontMetrics(m_document->defaultFont()).lineSpacing());
+    return m_view->viewport()->height() / lineSpacing + 2;
+}
+
+bool BlockFormatLayers::mayBeShown(const QTextBlock &block) const
+{
     const QWidget *viewport = m_view->viewport();
     if (!viewport->isVisible())
         return false;
     const int top = m_view->verticalScrollBar()->value();
-    const int lineSpacing = std::max(1, QFontMetrics(m_document->defaultFont()).lineSpacing());
-    const int rows = viewport->height() / lineSpacing + 2;
     const int first = block.firstLineNumber();
-    return first + std::max(block.lineCount(), 1) > top - 1 && first <= top + rows;
+    return first + std::max(block.lineCount(), 1) > top - 1 && first <= top + shownRows();
 }
 
 void BlockFormatLayers::contentsChange(int position, int charsRemoved, int charsAdded)
@@ -272,7 +285,7 @@ void BlockFormatLayers::clearSyntax()
 
 void BlockFormatLayers::setFindMatches(const QList<TextRange> &matches, std::optional<qsizetype> current)
 {
-    unpaintFind();
+    unpaintFind(false);
     m_findMatches = matches;
     if (m_document && ContinuationBlocks::of(m_document).hasContinuations()) {
         ContinuationBlocks &cuts = ContinuationBlocks::of(m_document);
@@ -281,6 +294,7 @@ void BlockFormatLayers::setFindMatches(const QList<TextRange> &matches, std::opt
     }
     m_currentFind = current;
     visibleAreaChanged();
+    applyFind();
 }
 
 void BlockFormatLayers::setCurrentFindMatch(std::optional<qsizetype> current)
@@ -290,8 +304,9 @@ void BlockFormatLayers::setCurrentFindMatch(std::optional<qsizetype> current)
     m_currentFind = current;
     // Only the blocks of the old and the new current match change; a match outside what is
     // painted is painted when it comes into view.
-    unpaintFind();
+    unpaintFind(false);
     visibleAreaChanged();
+    applyFind();
 }
 
 void BlockFormatLayers::clearFind()
@@ -301,7 +316,7 @@ void BlockFormatLayers::clearFind()
     m_currentFind.reset();
 }
 
-void BlockFormatLayers::unpaintFind()
+void BlockFormatLayers::unpaintFind(bool apply)
 {
     if (!m_findPainted || !m_document) {
         m_findPainted.reset();
@@ -310,22 +325,58 @@ void BlockFormatLayers::unpaintFind()
     const qsizetype end = std::min<qsizetype>(m_findPainted->end(), m_document->characterCount());
     for (QTextBlock block = m_document->findBlock(int(m_findPainted->location));
          block.isValid() && block.position() <= end; block = block.next()) {
-        if (BlockData *layers = data(block, false); layers && !layers->find.isEmpty()) {
-            layers->find.clear();
-            merge(block);
-        }
+        if (BlockData *layers = data(block, false); layers && !layers->find.isEmpty())
+            changeFind(block, layers);
     }
     m_findPainted.reset();
+    if (apply)
+        applyFind();
+}
+
+void BlockFormatLayers::changeFind(const QTextBlock &block, BlockData *layers)
+{
+    if (!layers->findChanging) {
+        layers->findBefore = std::move(layers->find);
+        layers->findChanging = true;
+        m_findChanging.append(block);
+    }
+    layers->find.clear();
+}
+
+void BlockFormatLayers::applyFind()
+{
+    // Each block changed is merged once, and only when its highlights differ: a block merged is
+    // shaped again when shown, and the rows in view keep most of theirs through a scroll.
+    for (const QTextBlock &block : std::exchange(m_findChanging, {})) {
+        BlockData *layers = data(block, false);
+        if (!layers || !layers->findChanging)
+            continue;
+        layers->findChanging = false;
+        if (std::exchange(layers->findBefore, {}) != layers->find)
+            merge(block);
+    }
 }
 
 TextRange BlockFormatLayers::visibleRange() const
 {
     if (!m_view)
         return {};
-    const QRect area = m_view->viewport()->rect();
-    const qsizetype first = m_view->cursorForPosition(area.topLeft()).position();
-    const qsizetype last = m_view->cursorForPosition(area.bottomRight()).position();
-    return {first, std::max<qsizetype>(last - first, 0)};
+    // Whole blocks from the top one down, as many as the view has rows for: finding the character
+    // at a corner of the view laid out every row on screen, which had just lost its lines to the
+    // highlights taken away and was laid out once more to paint the new ones. A block not laid out
+    // yet counts as one row, and no block is longer than a few thousand characters (see
+    // ContinuationBlocks), so this holds what is shown and little more.
+    const QTextBlock first = m_document->findBlockByLineNumber(m_view->verticalScrollBar()->value());
+    if (!first.isValid())
+        return {};
+    QTextBlock last = first;
+    for (int rows = shownRows() - std::max(first.lineCount(), 1); rows > 0 && last.next().isValid(); ) {
+        last = last.next();
+        if (last.isVisible())
+            rows -= std::max(last.lineCount(), 1);
+    }
+    const qsizetype from = first.position();
+    return {from, last.position() + last.length() - 1 - from};
 }
 
 void BlockFormatLayers::visibleAreaChanged()
@@ -340,8 +391,9 @@ void BlockFormatLayers::visibleAreaChanged()
     if (m_findPainted && m_findPainted->location <= std::max<qsizetype>(visible.location - findPaintMargin / 2, 0)
         && m_findPainted->end() >= std::min<qsizetype>(visible.end() + findPaintMargin / 2, length))
         return;
-    unpaintFind();
+    unpaintFind(false);
     paintFind(from, to);
+    applyFind();
 }
 
 void BlockFormatLayers::paintFind(qsizetype from, qsizetype to)
@@ -359,13 +411,11 @@ void BlockFormatLayers::paintFind(qsizetype from, qsizetype to)
         qsizetype position = match->location;
         while (position < match->end()) {
             if (!block.isValid() || position < block.position() || position >= block.position() + block.length()) {
-                if (block.isValid() && layers)
-                    merge(block);
                 block = m_document->findBlock(int(position));
                 if (!block.isValid())
                     return;
                 layers = data(block, true);
-                layers->find.clear();
+                changeFind(block, layers);
             }
             const qsizetype blockEnd = block.position() + block.length() - 1;
             const qsizetype end = std::min(match->end(), blockEnd);
@@ -376,8 +426,6 @@ void BlockFormatLayers::paintFind(qsizetype from, qsizetype to)
                 position = blockEnd + 1;
         }
     }
-    if (block.isValid() && layers)
-        merge(block);
 }
 
 void BlockFormatLayers::refreshColours()

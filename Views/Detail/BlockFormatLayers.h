@@ -24,10 +24,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTextBlock>
 #include <optional>
 
 class QPlainTextEdit;
-class QTextBlock;
 class QTextDocument;
 
 class BlockFormatLayers final : public QObject
@@ -78,8 +78,15 @@ private:
     void merge(const QTextBlock &block, Relayout relayout = Relayout::whenShown);
     // Whether the view may show some of the block, judged without laying anything out.
     bool mayBeShown(const QTextBlock &block) const;
+    // The rows the view has room for, at most.
+    int shownRows() const;
+    // Changing the find layer: the blocks painted or unpainted are listed, and applyFind() merges
+    // those whose highlights changed, each once.
     void paintFind(qsizetype from, qsizetype to);
-    void unpaintFind();
+    void unpaintFind(bool apply = true);
+    void changeFind(const QTextBlock &block, BlockData *layers);
+    void applyFind();
+    // The text the view shows, or a little more, found without laying anything out.
     TextRange visibleRange() const;
 
     QPointer<QPlainTextEdit> m_view;
@@ -89,6 +96,7 @@ private:
     std::optional<qsizetype> m_currentFind;
     // The text range whose blocks carry the find layer.
     std::optional<TextRange> m_findPainted;
+    QList<QTextBlock> m_findChanging;
     bool m_merging = false;
     // The text's revision when the find layer was painted: painted during the change that made
     // that revision (a search run by the edit itself), it already fits the new text.

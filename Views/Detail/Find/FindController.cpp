@@ -189,7 +189,10 @@ void FindController::setResults(qsizetype count, std::optional<qsizetype> curren
 void FindController::search(std::optional<qsizetype> start)
 {
     ZoomableTextView *view = editor();
-    if (view)
+    // A note searched at once has its highlights replaced by the new ones in one go (see
+    // searchNow()): taking them away first had every row on screen shaped again once more.
+    const bool searchesNow = view && view->cuts().textLength() <= backgroundLength;
+    if (view && !searchesNow)
         view->layers()->clearFind();
     m_results.clear();
     m_matches.clear();
@@ -199,16 +202,19 @@ void FindController::search(std::optional<qsizetype> start)
     m_afterMatches = nullptr;
 
     if (!m_isVisible || !view || m_query.isEmpty()) {
+        if (searchesNow)
+            view->layers()->clearFind();
         setResults(0, std::nullopt, std::nullopt, false);
         return;
     }
     Expected<TextSearch, TextSearchError> engine = TextSearch::make(m_query, m_options);
     if (!engine) {
+        view->layers()->clearFind();
         setResults(0, std::nullopt, engine.error().description(), false);
         return;
     }
     m_engine = *engine;
-    if (view->cuts().textLength() <= backgroundLength) {
+    if (searchesNow) {
         cancelWork();
         searchNow(view, start);
         return;

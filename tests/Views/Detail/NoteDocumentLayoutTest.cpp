@@ -1,6 +1,8 @@
 #include "Model/NoteDocument.h"
 #include "Model/NoteText.h"
+#include "QuilloryCore/Syntax/SyntaxToken.h"
 #include "QuilloryCore/Text/TextRange.h"
+#include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/ZoomableTextView.h"
 
@@ -12,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -336,21 +339,36 @@ TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOn
     EXPECT_EQ(arriving.text(), whole.text());
 }
 
+// Two hundred short rows in an unwrapped view on screen, painted once.
+struct ShownRows
+{
+    QTextDocument document;
+    std::unique_ptr<ZoomableTextView> view;
+
+    ShownRows()
+    {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("riga %1 con qualche parola").arg(i);
+        document.setPlainText(lines.join(u'\n'));
+        document.setDocumentLayout(new NoteDocumentLayout(&document));
+        view = std::make_unique<ZoomableTextView>(&document);
+        view->applyWrap(false);
+        view->resize(400, 300);
+        view->show();
+        QApplication::processEvents();
+    }
+    bool isLaidOut(int number) const { return document.findBlockByNumber(number).layout()->lineCount() > 0; }
+    TextRange matchIn(int number) const { return {document.findBlockByNumber(number).position(), 4}; }
+};
+
 // Find highlights given to rows are on screen: a row shown is repainted with its highlight, and a
 // row below the screen, whose layout waits until it is shown, has its highlight once scrolled to.
 TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScrolledTo)
 {
-    QStringList lines;
-    for (int i = 0; i < 200; ++i)
-        lines << QStringLiteral("riga %1 con qualche parola").arg(i);
-    QTextDocument document;
-    document.setPlainText(lines.join(u'\n'));
-    document.setDocumentLayout(new NoteDocumentLayout(&document));
-    ZoomableTextView view(&document);
-    view.applyWrap(false);
-    view.resize(400, 300);
-    view.show();
-    QApplication::processEvents();
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    ZoomableTextView &view = *rows.view;
 
     struct PaintedArea final : QObject {
         QRegion region;
@@ -392,6 +410,51 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
     view.verticalScrollBar()->setValue(148);
     QApplication::processEvents();
     EXPECT_GT(markedPixels(), 0);
+}
+
+// Rows of an unwrapped view with a find highlight each. A block given new highlights loses its
+// lines and is shaped again when shown: a change of the highlights must neither lay rows out
+// before the paint that draws them nor take their lines from rows whose highlights stay.
+TEST(NoteDocumentLayoutPaintTest, ChangingHighlightsReshapesOnlyTheRowsWhoseHighlightsChanged)
+{
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    ZoomableTextView &view = *rows.view;
+    const auto isLaidOut = [&rows](int number) { return rows.isLaidOut(number); };
+    const auto matchIn = [&rows](int number) { return rows.matchIn(number); };
+    ASSERT_TRUE(isLaidOut(1) && isLaidOut(3));
+    const QList<TextRange> matches{matchIn(1), matchIn(2), matchIn(3)};
+
+    // A row on screen newly coloured waits for the paint to be laid out; finding what is shown laid
+    // out every row on screen, and the highlights then took their lines again.
+    const QTextBlock coloured = document.findBlockByNumber(5);
+    view.layers()->setSyntax({coloured.position(), coloured.length() - 1},
+                             {SyntaxToken{SyntaxTokenKind::keyword, {coloured.position(), 4}}});
+    ASSERT_FALSE(isLaidOut(5));
+    view.layers()->setFindMatches(matches, 0);
+    EXPECT_FALSE(isLaidOut(5));
+    EXPECT_FALSE(isLaidOut(1));
+    EXPECT_FALSE(isLaidOut(3));
+    EXPECT_EQ(view.layers()->findMarkAt(matches[1].location), BlockFormatLayers::FindMark::match);
+    QApplication::processEvents();
+    ASSERT_TRUE(isLaidOut(1) && isLaidOut(2) && isLaidOut(3));
+
+    // The current match moves from the first row to the third: the one between keeps its lines.
+    view.layers()->setCurrentFindMatch(2);
+    EXPECT_FALSE(isLaidOut(1));
+    EXPECT_TRUE(isLaidOut(2));
+    EXPECT_FALSE(isLaidOut(3));
+    EXPECT_EQ(view.layers()->findMarkAt(matches[0].location), BlockFormatLayers::FindMark::match);
+    EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::current);
+    QApplication::processEvents();
+
+    // The same matches found again change nothing; no matches take every highlight away.
+    view.layers()->setFindMatches(matches, 2);
+    EXPECT_TRUE(isLaidOut(1) && isLaidOut(2) && isLaidOut(3));
+    view.layers()->setFindMatches({}, std::nullopt);
+    EXPECT_FALSE(isLaidOut(1));
+    EXPECT_FALSE(isLaidOut(3));
+    EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::none);
 }
 
 } // namespace
