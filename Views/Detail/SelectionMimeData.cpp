@@ -34,9 +34,20 @@ quint64 SelectionMimeData::textsPutTogether()
 
 QVariant SelectionMimeData::retrieveData(const QString &mimeType, QMetaType type) const
 {
-    Q_UNUSED(type)
     if (mimeType != plainText)
         return {};
+    // Another program's paste asks for UTF-8 bytes. Of a text all ASCII they are the bytes a
+    // note keeps it in, shared with the note when the selection is its whole text saved: making
+    // UTF-16 of 32 MiB and then UTF-8 of that held the window for 0.7 s of a paste elsewhere.
+    if (type.id() == QMetaType::QByteArray && m_snapshot) {
+        if (std::optional<QByteArray> latin1 = m_snapshot->latin1DocumentText()) {
+            QByteArray selected = latin1->mid(m_range.location, m_range.length);
+            if (QtPrivate::isAscii(QLatin1StringView(selected))) {
+                putTogetherCount.fetch_add(1, std::memory_order_relaxed);
+                return selected;
+            }
+        }
+    }
     if (m_snapshot) {
         putTogetherCount.fetch_add(1, std::memory_order_relaxed);
         m_text = m_snapshot->documentText(m_range);

@@ -128,8 +128,10 @@ protected:
     {
         FindFixture::SetUp();
         name = QStringLiteral("Lunga");
-        original = QString::fromLatin1(digits(150'000) + "\nriga\n" + digits(40'000));
-        open(name + QStringLiteral(".json"), original.toLatin1());
+        // Digits, and a line with a letter beyond ASCII, which UTF-8 writes in two bytes.
+        original = QString::fromLatin1(digits(150'000)) + QStringLiteral("\nriga \u00e8\n")
+                + QString::fromLatin1(digits(40'000));
+        open(name + QStringLiteral(".json"), original.toUtf8());
     }
 
     QString original;
@@ -178,6 +180,8 @@ TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
         caretAt(range.location + 1);
         QTest::keyClicks(textView(), QStringLiteral("zz"));
         const QString edited = text();
+        // As another program asks for it, and as this one does.
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected.toUtf8());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 
         caretAt(edited.size());
