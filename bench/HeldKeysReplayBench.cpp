@@ -3,7 +3,8 @@
 // start. Through the notes model and the detail view, as in the application. Counters:
 // replay_turn_cpu_ms (the main thread's CPU in the event-loop turn that plays the keys, or the
 // most in one turn while they are played), per_key_ms (all the turns that play them, per key),
-// longest_turn_cpu_ms (the most CPU in one turn from the first key until every key is in).
+// longest_turn_cpu_ms (the most CPU in one turn from the first key until every key is in),
+// arriving_turn_cpu_ms (the most in one turn while the text still arrives and is first shown).
 // Built only with the widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
 #include "LongLineEditor.h"
@@ -53,7 +54,7 @@ static void BM_HeldKeysReplayIntoLongLine(benchmark::State &state)
     }
     LongLineFolder folder(state.range(0), state.range(1) == 1);
     const std::vector<Key> keys = typedKeys();
-    double replayTurn = 0, perKey = 0, longestTurn = 0;
+    double replayTurn = 0, perKey = 0, longestTurn = 0, arrivingTurn = 0;
     for (auto _ : state) {
         LongLineEditor editor(folder);
         if (state.range(2) == 1) {
@@ -71,7 +72,7 @@ static void BM_HeldKeysReplayIntoLongLine(benchmark::State &state)
             QApplication::sendEvent(text, &press);
         }
         qint64 lastCpu = threadCpuNs();
-        qint64 longest = 0, replayMost = 0, replayTotal = 0;
+        qint64 longest = 0, replayMost = 0, replayTotal = 0, arrivingMost = 0;
         QEventLoop loop;
         QTimer probe;
         probe.setInterval(0);
@@ -83,6 +84,8 @@ static void BM_HeldKeysReplayIntoLongLine(benchmark::State &state)
             if (big->builtDocument()->isComplete()) {
                 replayMost = std::max(replayMost, turn);
                 replayTotal += turn;
+            } else {
+                arrivingMost = std::max(arrivingMost, turn);
             }
             if (big->builtDocument()->isComplete() && !text->isHoldingKeys() && big->isDirty())
                 loop.quit();
@@ -92,10 +95,12 @@ static void BM_HeldKeysReplayIntoLongLine(benchmark::State &state)
         replayTurn = std::max(replayTurn, replayMost / 1e6);
         perKey += replayTotal / 1e6 / double(keys.size());
         longestTurn = std::max(longestTurn, longest / 1e6);
+        arrivingTurn = std::max(arrivingTurn, arrivingMost / 1e6);
     }
     state.counters["replay_turn_cpu_ms"] = replayTurn;
     state.counters["per_key_ms"] = perKey / double(state.iterations());
     state.counters["longest_turn_cpu_ms"] = longestTurn;
+    state.counters["arriving_turn_cpu_ms"] = arrivingTurn;
 }
 BENCHMARK(BM_HeldKeysReplayIntoLongLine)
         ->Args({5'000'000, 0, 0})

@@ -151,9 +151,24 @@ NoteDocumentLayout::Source NoteDocumentLayout::sourceOf(const QTextBlock &block)
 
 qreal NoteDocumentLayout::viewWidth() const
 {
+    if (m_unwrappedWidth && m_unwrappedWidth->qtWidth == qtWidth())
+        return m_unwrappedWidth->width;
+    return qtWidth();
+}
+
+qreal NoteDocumentLayout::qtWidth() const
+{
     // Qt keeps the width the views set private. Its frame is as wide as that or as the widest
     // line Qt laid out, and Qt lays none out here.
     return QPlainTextDocumentLayout::frameBoundingRect(nullptr).width();
+}
+
+void NoteDocumentLayout::setUnwrappedWidth(qreal width)
+{
+    // The blocks laid out keep their lines, laid out for the width before: unwrapped, a line is
+    // as long as its text whatever width it was given, and it is drawn from the left margin. The
+    // widths kept stay theirs, and the document is as wide as the widest or the view.
+    m_unwrappedWidth = UnwrappedWidth{width, qtWidth()};
 }
 
 void NoteDocumentLayout::layOutIfNeeded(const QTextBlock &block) const
@@ -225,12 +240,12 @@ bool NoteDocumentLayout::isUnwrapped() const
 
 void NoteDocumentLayout::keepWidth(const QTextBlock &block, qreal width)
 {
-    if (m_widthsViewWidth != viewWidth()) {
+    if (m_widthsQtWidth != qtWidth()) {
         // Qt cleared every block's layout for the new width.
         m_widths.clear();
         m_widest = 0;
         m_widestKnown = true;
-        m_widthsViewWidth = viewWidth();
+        m_widthsQtWidth = qtWidth();
     }
     const int number = block.blockNumber();
     const auto at = std::lower_bound(m_widths.begin(), m_widths.end(), number,
@@ -280,7 +295,7 @@ void NoteDocumentLayout::moveWidths(int first, int last, int shift)
 
 qreal NoteDocumentLayout::widestWidth() const
 {
-    if (m_widthsViewWidth != viewWidth())
+    if (m_widthsQtWidth != qtWidth())
         return 0;
     if (!m_widestKnown) {
         m_widest = 0;

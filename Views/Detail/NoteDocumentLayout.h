@@ -31,6 +31,12 @@
 // colours changed (restyle()) is laid out again only once a view needs it, which for a block on
 // screen is its next paint: colours change no size, and the colours of a screenful and of the
 // text around it were shaped once for nothing.
+//
+// With lines unwrapped a view's new width keeps every block's layout (setUnwrappedWidth()), which
+// Qt's own setTextWidth() throws away: an unwrapped block's rows and where each character sits in
+// them do not depend on the width, and laying out a screenful of rows of thousands of characters
+// again, each time a scroll bar appears or the window is resized, held the window for tens of
+// milliseconds.
 
 #include <QPlainTextDocumentLayout>
 #include <QRectF>
@@ -84,6 +90,12 @@ public:
     // view needs it; views are not told, and the caller repaints those that may show it.
     void restyle(const QTextBlock &block);
 
+    // With lines unwrapped: the view's new width, taken instead of Qt's setTextWidth(), keeping
+    // every block's layout. It holds until Qt is given a width again, or forgetUnwrappedWidth().
+    void setUnwrappedWidth(qreal width);
+    // Before lines are wrapped again: Qt's own width, which that change sets, is the view's.
+    void forgetUnwrappedWidth() { m_unwrappedWidth.reset(); }
+
 Q_SIGNALS:
     // Blocks were added after the end of the text, from the block numbered first on, in one
     // change that removed nothing. The views are not told to repaint for them: each repaints when
@@ -115,6 +127,8 @@ private:
     void layOutBlock(const QTextBlock &block);
     // The width the views lay the text out to; none (0 or less) before one is shown.
     qreal viewWidth() const;
+    // The width Qt last laid the blocks out to (it cleared every layout when it changed).
+    qreal qtWidth() const;
     void layOutIfNeeded(const QTextBlock &block) const;
     // Tells the views of the document's size. A view sizing its scroll range lays blocks out, each
     // of which may change the size again: those changes are told once the view is done, not to a
@@ -143,8 +157,15 @@ private:
     // every block.
     mutable qreal m_widest = 0;
     mutable bool m_widestKnown = true;
-    // The document's width when the widths were kept: a new width lays every block out again.
-    qreal m_widthsViewWidth = 0;
+    // Qt's width when the widths were kept: a new width lays every block out again.
+    qreal m_widthsQtWidth = 0;
+    // The view's width given by setUnwrappedWidth(), and Qt's width then: once Qt has another,
+    // it has laid the blocks out for that one, which is the view's.
+    struct UnwrappedWidth {
+        qreal width = 0;
+        qreal qtWidth = 0;
+    };
+    std::optional<UnwrappedWidth> m_unwrappedWidth;
     // The number of blocks that Qt's own handling of a change last saw; a change within one
     // block and keeping that number is laid out here, as Qt would and without its search for
     // the widest; any other is left to Qt, which only clears the layouts of the blocks it touches.

@@ -211,6 +211,9 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     if (document) {
         if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
             document->setDocumentLayout(new NoteDocumentLayout(document));
+        // A width an earlier view of the document gave is not this one's.
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document->documentLayout()))
+            layout->forgetUnwrappedWidth();
         setDocument(document);
     }
     setObjectName(QStringLiteral("noteEditor"));
@@ -277,6 +280,9 @@ ZoomableTextView::~ZoomableTextView() = default;
 
 void ZoomableTextView::applyWrap(bool wrap)
 {
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (layout && wrap != (lineWrapMode() != NoWrap))
+        layout->forgetUnwrappedWidth();
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_appliedWrap = wrap;
@@ -839,7 +845,20 @@ void ZoomableTextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ZoomableTextView::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    // The event is the viewport's: a scroll bar appearing narrows it too.
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    const bool widthChanged = event->oldSize().width() != event->size().width();
+    if (layout && widthChanged && lineWrapMode() == NoWrap) {
+        // The plain-text edit would give the layout the new width, which lays every block out
+        // again; unwrapped, the layout takes it keeping them, and the edit sizes its scroll range.
+        layout->setUnwrappedWidth(event->size().width());
+        QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&heightOnly);
+    } else {
+        if (layout && widthChanged)
+            layout->forgetUnwrappedWidth();
+        QPlainTextEdit::resizeEvent(event);
+    }
     placeCutMarks();
 }
 

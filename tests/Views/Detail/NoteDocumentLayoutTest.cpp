@@ -412,6 +412,116 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
     EXPECT_GT(markedPixels(), 0);
 }
 
+// A resize of the editor, and a scroll bar coming or going, change the width of its text area.
+// Unwrapped, every block laid out stays laid out across it (its rows do not depend on the width);
+// wrapped, the lines are wrapped again. Either way the scroll ranges and the caret's rectangle are
+// then those of the same text shown afresh at the new size, in a line of left-to-right text wider
+// than the view and in one of right-to-left text.
+TEST(NoteDocumentLayoutWidthTest, AResizeKeepsUnwrappedLayoutsAndShowsWhatAFreshLayoutShows)
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("riga %1").arg(i);
+    constexpr int wide = 3;
+    constexpr int rightToLeft = 5;
+    lines[wide] = QString(300, u'w') + QStringLiteral(" fine");
+    lines[rightToLeft] = QStringLiteral("שלום עולם ").repeated(12);
+    const QString text = lines.join(u'\n');
+
+    struct Shown {
+        QTextDocument document;
+        std::unique_ptr<ZoomableTextView> view;
+
+        Shown(const QString &text, bool wrap, QSize size)
+        {
+            document.setDocumentLayout(new NoteDocumentLayout(&document));
+            document.setPlainText(text);
+            view = std::make_unique<ZoomableTextView>(&document);
+            view->applyWrap(wrap);
+            view->resize(size);
+            view->show();
+            QApplication::processEvents();
+        }
+        // The caret's rectangle with the view scrolled to the top left.
+        QRect caretAt(int line, int column)
+        {
+            QTextCursor cursor(document.findBlockByNumber(line));
+            cursor.setPosition(cursor.position() + column);
+            view->setTextCursor(cursor);
+            view->horizontalScrollBar()->setValue(0);
+            view->verticalScrollBar()->setValue(0);
+            QApplication::processEvents();
+            return view->cursorRect();
+        }
+    };
+
+    struct Case {
+        bool wrap;
+        QSize from;
+        QSize to;
+    };
+    const Case cases[] = {
+            {false, {600, 400}, {420, 300}},
+            {false, {420, 300}, {900, 400}},
+            // Tall enough for every line: the vertical scroll bar goes, and the text area widens.
+            {false, {600, 300}, {600, 1200}},
+            {true, {600, 400}, {420, 300}},
+            {true, {420, 300}, {900, 400}},
+    };
+    for (const Case &c : cases) {
+        const auto name = [&c] {
+            return QStringLiteral("wrap %1, %2x%3 to %4x%5")
+                    .arg(c.wrap)
+                    .arg(c.from.width())
+                    .arg(c.from.height())
+                    .arg(c.to.width())
+                    .arg(c.to.height())
+                    .toStdString();
+        };
+        Shown shown(text, c.wrap, c.from);
+        // Lines below the screen laid out too, as the caret's moves and the scroll range lay them out.
+        shown.caretAt(rightToLeft, 7);
+        std::vector<int> laidOut;
+        for (QTextBlock block = shown.document.begin(); block.isValid(); block = block.next()) {
+            if (block.layout()->lineCount() > 0)
+                laidOut.push_back(block.blockNumber());
+        }
+        ASSERT_FALSE(laidOut.empty());
+        const int viewportWidth = shown.view->viewport()->width();
+
+        // Checked as the view starts its first paint after the resize, which lays out what it shows.
+        struct FirstPaint final : QObject {
+            std::function<void()> check;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && check)
+                    std::exchange(check, nullptr)();
+                return false;
+            }
+        } firstPaint;
+        firstPaint.check = [&] {
+            for (const int number : c.wrap ? std::vector<int>() : laidOut) {
+                EXPECT_GT(shown.document.findBlockByNumber(number).layout()->lineCount(), 0)
+                        << name() << ", line " << number;
+            }
+        };
+        shown.view->viewport()->installEventFilter(&firstPaint);
+        shown.view->resize(c.to);
+        QApplication::processEvents();
+        shown.view->viewport()->removeEventFilter(&firstPaint);
+        EXPECT_FALSE(firstPaint.check) << name();
+        ASSERT_NE(shown.view->viewport()->width(), viewportWidth) << name();
+
+        Shown fresh(text, c.wrap, c.to);
+        for (const auto &[line, column] : {std::pair{wide, 305}, std::pair{rightToLeft, 7}, std::pair{20, 2}})
+            EXPECT_EQ(shown.caretAt(line, column), fresh.caretAt(line, column)) << name() << ", line " << line;
+        EXPECT_EQ(shown.view->horizontalScrollBar()->maximum(), fresh.view->horizontalScrollBar()->maximum()) << name();
+        EXPECT_EQ(shown.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum()) << name();
+        EXPECT_EQ(shown.document.findBlockByNumber(wide).lineCount(), fresh.document.findBlockByNumber(wide).lineCount())
+                << name();
+    }
+}
+
 // Rows of an unwrapped view with a find highlight each. A block given new highlights loses its
 // lines and is shaped again when shown: a change of the highlights must neither lay rows out
 // before the paint that draws them nor take their lines from rows whose highlights stay.
