@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -325,16 +326,24 @@ QString ContinuationBlocks::storedText(qsizetype documentFrom, qsizetype documen
     cursor.setPosition(int(documentTo), QTextCursor::KeepAnchor);
     QString selected = cursor.selectedText();
     const qsizetype from = cursor.selectionStart();
+    const qsizetype length = selected.size();
     auto next = std::lower_bound(m_separators.cbegin(), m_separators.cend(), from);
-    QString result;
-    result.reserve(selected.size());
-    qsizetype copied = 0;
-    for (; next != m_separators.cend() && *next < from + selected.size(); ++next) {
-        result.append(QStringView(selected).sliced(copied, *next - from - copied));
-        copied = *next - from + 1;
+    if (next == m_separators.cend() || *next >= from + length)
+        return selected;
+    // The separators are dropped in place: a second copy of a pasted stretch of megabytes, in
+    // memory fresh from the system, made the save after the paste hold the window twice as long.
+    QChar *data = selected.data();
+    qsizetype written = *next - from;
+    qsizetype read = written;
+    for (; next != m_separators.cend() && *next < from + length; ++next) {
+        const qsizetype separator = *next - from;
+        std::memmove(data + written, data + read, size_t(separator - read) * sizeof(QChar));
+        written += separator - read;
+        read = separator + 1;
     }
-    result.append(QStringView(selected).sliced(copied));
-    return result;
+    std::memmove(data + written, data + read, size_t(length - read) * sizeof(QChar));
+    selected.truncate(written + length - read);
+    return selected;
 }
 
 QTextBlock ContinuationBlocks::lineStart(const QTextBlock &block)

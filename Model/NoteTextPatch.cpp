@@ -100,6 +100,38 @@ QString NoteTextPatch::documentText() const
     return text;
 }
 
+QString NoteTextPatch::documentText(TextRange range) const
+{
+    if (range.location == 0 && range.length >= length())
+        return documentText();
+    QString text;
+    text.reserve(range.length);
+    // Walks the saved text's stretches and the edited ones in the order they make the text, each
+    // taking what of it falls in the range.
+    qsizetype at = 0;
+    const auto take = [&](qsizetype size, const auto &append) {
+        const qsizetype from = std::max(range.location, at);
+        const qsizetype to = std::min(range.end(), at + size);
+        if (from < to)
+            append(from - at, to - from);
+        at += size;
+    };
+    const auto fromBase = [&](qsizetype baseStart) {
+        return [&, baseStart](qsizetype offset, qsizetype count) { base().appendTo(text, baseStart + offset, count); };
+    };
+    qsizetype baseAt = 0;
+    for (const Piece &piece : m_pieces) {
+        take(piece.baseStart - baseAt, fromBase(baseAt));
+        take(piece.edited.size(),
+             [&](qsizetype offset, qsizetype count) { text.append(QStringView(piece.edited).sliced(offset, count)); });
+        baseAt = piece.baseEnd;
+        if (at >= range.end())
+            return text;
+    }
+    take(baseLength() - baseAt, fromBase(baseAt));
+    return text;
+}
+
 bool NoteTextPatch::fitsLatin1() const
 {
     const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };

@@ -10,6 +10,7 @@
 
 #include "NoteText.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
+#include "QuilloryCore/Text/TextRange.h"
 
 #include <QList>
 #include <QString>
@@ -45,6 +46,8 @@ public:
 
     // The whole text with "\n" line ends.
     QString documentText() const;
+    // A stretch of it, read from the saved text and the edited stretches it spans only.
+    QString documentText(TextRange range) const;
     // The same, taking the saved text out of this patch: a UTF-16 saved text that nothing else
     // holds is edited in place (as takeLatin1DocumentText()). The patch is left holding no text.
     QString takeDocumentText();

@@ -1,8 +1,10 @@
 #include "ZoomableTextView.h"
 
 #include "NoteDocumentLayout.h"
+#include "SelectionMimeData.h"
 #include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
+#include "Model/NoteTextPatch.h"
 #include "Views/Shared/Theme.h"
 
 #include <QApplication>
@@ -437,6 +439,17 @@ TextRange ZoomableTextView::visibleCharacterRange() const
 
 QMimeData *ZoomableTextView::createMimeDataFromSelection() const
 {
+    // Called on every selection made with the keys or the mouse (X11's primary selection), not
+    // only on a copy: a long selection's text is put together only when someone pastes it.
+    const TextRange selected = selectedRange();
+    if (selected.length > deferredCopyLength) {
+        // A note's text document is its NoteDocument's child.
+        const auto *note = qobject_cast<const NoteDocument *>(document()->parent());
+        if (note && note->textDocument() == document()) {
+            if (std::optional<NoteTextPatch> snapshot = note->trackedSnapshot())
+                return new SelectionMimeData(*std::move(snapshot), selected);
+        }
+    }
     // The cuts of a long line are no line ends of the text copied.
     const QTextCursor cursor = textCursor();
     auto *data = new QMimeData;

@@ -94,6 +94,11 @@ public:
     // A turn's share of playing kept keys, as for the slices of a text arriving.
     static constexpr std::chrono::milliseconds playBudget{8};
 
+    // A selection longer than this is copied as a snapshot of the note's text, its own text put
+    // together only when pasted (see SelectionMimeData); reading a shorter one out of the text
+    // document costs well under a millisecond.
+    static constexpr qsizetype deferredCopyLength = 64 * 1024;
+
     // The selection as a UTF-16 range.
     TextRange selectedRange() const;
     // Selects the range, each end moved into the text.

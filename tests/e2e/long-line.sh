@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A note of one long line (4 MB of minified JSON) shown at start in the real application: quitting
 # while it arrives is answered at once, and keys typed into it right after the window appears
-# reach its file within two seconds, the rest of the file byte for byte as it was. Then one of
+# reach its file within two seconds, the rest of the file byte for byte as it was, and the line
+# selected and copied reaches another program as it was when copied. Then one of
 # 32 MiB, the largest the program reads, shown at start: the window answers keys within a second
 # while it arrives and while it is shown, an edit undone is saved as the very bytes it had, and
 # keys typed during a save, right before SIGTERM, are saved before it ends.
@@ -10,7 +11,7 @@ set -u
 
 binary=${1:?usage: long-line.sh PATH_TO_QUILLORY}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
-e2e_require Xvfb xdotool
+e2e_require Xvfb xdotool xclip
 e2e_session
 printf 'Una nota breve.\n' > "$notes/Piccola.txt"
 touch -d '2 days ago' "$notes/Piccola.txt"
@@ -51,6 +52,16 @@ xdotool type --delay 5 'ciao'
 within 2 'grep -q "^ciao\[" "$notes/Dati.json"' || fail "the keys typed did not reach the file within 2 s"
 [[ "$(tail -c +5 "$notes/Dati.json" | cmp - "$work/original.json" && echo same)" == same ]] \
     || fail "the rest of the file is not byte for byte what it was"
+# The whole line selected and copied: the primary selection and the clipboard give another
+# program the line as it was, whatever is typed after the copy.
+cp "$notes/Dati.json" "$work/copied.json"
+holds() { xclip -o -selection "$1" 2>/dev/null | cmp -s - "$work/copied.json"; }
+xdotool key --clearmodifiers ctrl+a
+within 5 'holds primary' || fail "the primary selection does not hold the line selected"
+xdotool key --clearmodifiers ctrl+c ctrl+End
+xdotool type --delay 5 'Z'
+within 2 '[[ "$(tail -c 1 "$notes/Dati.json")" == Z ]]' || fail "the key typed after the copy did not reach the file"
+holds clipboard || fail "the clipboard does not hold the line as it was copied"
 
 e2e_stop_app || fail "the application did not end cleanly"
 

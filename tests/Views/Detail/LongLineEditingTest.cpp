@@ -1,10 +1,12 @@
 #include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
+#include "Views/Detail/SelectionMimeData.h"
 #include "tests/Views/Detail/Find/FindFixture.h"
 #include "tests/support/FakePlatform.h"
 
 #include <QClipboard>
 #include <functional>
+#include <optional>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -48,12 +50,13 @@ protected:
 
     QString saved()
     {
-        store->save(note(QStringLiteral("Riga")));
-        QFile file(path(QStringLiteral("Riga.json")));
+        store->save(note(name));
+        QFile file(path(name + QStringLiteral(".json")));
         file.open(QIODevice::ReadOnly);
         return QString::fromUtf8(file.readAll());
     }
 
+    QString name = QStringLiteral("Riga");
     QString line;
 };
 
@@ -113,6 +116,82 @@ TEST_F(LongLineEditingTest, AHugePasteIsCutIntoBlocksAndUndoneInOneStep)
     EXPECT_EQ(textView()->text(), line);
     textView()->redo();
     EXPECT_EQ(saved(), expected);
+}
+
+// A long selection is copied as a snapshot of the note's text: selecting and copying it read no
+// text out of the document, and what is pasted is the selection as it was when copied, whatever
+// was typed since, the cuts of its long lines none of its characters.
+class LongSelectionCopyTest : public LongLineEditingTest
+{
+protected:
+    void SetUp() override
+    {
+        FindFixture::SetUp();
+        name = QStringLiteral("Lunga");
+        // Digits, and a line with a letter beyond ASCII, which UTF-8 writes in two bytes.
+        original = QString::fromLatin1(digits(150'000)) + QStringLiteral("\nriga \u00e8\n")
+                + QString::fromLatin1(digits(40'000));
+        open(name + QStringLiteral(".json"), original.toUtf8());
+    }
+
+    QString original;
+};
+
+TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
+{
+    struct Case {
+        const char *name;
+        // Typed before the copy, at a position; none when empty.
+        qsizetype typedAt;
+        QString typed;
+        // Whole: select all.
+        std::optional<TextRange> selected;
+        bool deferred;
+    };
+    const Case cases[] = {
+            {"all", 0, {}, std::nullopt, true},
+            {"over cuts and a line end", 0, {}, TextRange{chunk - 5, 150'000}, true},
+            {"over an edit made before", 10, QStringLiteral("abc"), TextRange{5, 100'000}, true},
+            {"after an edit made before", 10, QStringLiteral("abc"), TextRange{100'000, 80'000}, true},
+            {"short, read at once", 0, {}, TextRange{chunk - 5, 10}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.typed.isEmpty()) {
+            caretAt(c.typedAt);
+            QTest::keyClicks(textView(), c.typed);
+        }
+        const QString before = text();
+        const TextRange range = c.selected.value_or(TextRange{0, before.size()});
+        const QString expected = before.mid(range.location, range.length);
+        if (c.selected)
+            selectRange(range.location, range.length);
+        else
+            textView()->selectAll();
+        const quint64 wholeReads = ContinuationBlocks::wholeReads();
+        const quint64 putTogether = SelectionMimeData::textsPutTogether();
+        textView()->copy();
+        EXPECT_EQ(ContinuationBlocks::wholeReads(), wholeReads);
+        EXPECT_EQ(SelectionMimeData::textsPutTogether(), putTogether);
+        EXPECT_EQ(qobject_cast<const SelectionMimeData *>(QGuiApplication::clipboard()->mimeData()) != nullptr,
+                  c.deferred);
+
+        // Typed into the selection after the copy: the copy keeps what was selected.
+        caretAt(range.location + 1);
+        QTest::keyClicks(textView(), QStringLiteral("zz"));
+        const QString edited = text();
+        // As another program asks for it, and as this one does.
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected.toUtf8());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+
+        caretAt(edited.size());
+        textView()->paste();
+        EXPECT_EQ(text(), edited + expected);
+        EXPECT_EQ(saved(), edited + expected);
+        while (textView()->document()->isUndoAvailable())
+            textView()->undo();
+        ASSERT_EQ(text(), original);
+    }
 }
 
 TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)

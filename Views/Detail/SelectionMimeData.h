@@ -1,0 +1,41 @@
+#pragma once
+
+// What the editor puts on the clipboard, and on X11's primary selection, for a long selection:
+// the selected stretch of a snapshot of the note's text taken when it was selected, put together
+// only when a program (this one included) asks for it. Selecting all of a note of 32 MiB held the
+// window for one to two seconds while the selection was read out of the text document at once,
+// and X11 asks for the primary selection's text only when another program pastes it. The snapshot
+// (NoteDocument::trackedSnapshot()) shares the text of the last save and copies only what was
+// edited since, so later edits leave what was copied as it was. Plain text only is offered, as
+// for any other selection of the editor.
+
+#include "Model/NoteTextPatch.h"
+#include "QuilloryCore/Text/TextRange.h"
+
+#include <QMimeData>
+#include <optional>
+
+class SelectionMimeData final : public QMimeData
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SelectionMimeData)
+
+public:
+    // range is in the positions of snapshot's text.
+    SelectionMimeData(NoteTextPatch snapshot, TextRange range);
+    ~SelectionMimeData() override;
+
+    bool hasFormat(const QString &mimeType) const override;
+    QStringList formats() const override;
+    // How many selections' texts were put together, by any instance (for tests).
+    static quint64 textsPutTogether();
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
+
+private:
+    // Let go once the text is put together.
+    mutable std::optional<NoteTextPatch> m_snapshot;
+    TextRange m_range;
+    mutable QString m_text;
+};
