@@ -224,6 +224,7 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
     m_layers = new BlockFormatLayers(this);
+    m_findHighlights = new FindHighlights(this);
     m_cutMarksLeft = new CutMarks(CutSide::continues, this);
     m_cutMarksRight = new CutMarks(CutSide::goesOn, this);
     for (QWidget *marks : {m_cutMarksLeft, m_cutMarksRight}) {
@@ -267,6 +268,8 @@ void ZoomableTextView::showTextDocument(QTextDocument *document)
     setPlainTextDocument(document);
     delete m_layers;
     m_layers = new BlockFormatLayers(this);
+    delete m_findHighlights;
+    m_findHighlights = new FindHighlights(this);
     followLayout();
 }
 
@@ -415,13 +418,19 @@ void ZoomableTextView::changeEvent(QEvent *event)
 void ZoomableTextView::paintEvent(QPaintEvent *event)
 {
     // The rows laid out for this paint are drawn from the shapes their layout made.
-    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
-    if (!layout) {
-        QPlainTextEdit::paintEvent(event);
-        return;
+    std::optional<NoteDocumentLayout::Painting> painting;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        painting.emplace(*layout);
+    // Find highlights go under the text the plain-text edit draws, and under the selection.
+    {
+        QPainter painter(viewport());
+        painter.setClipRegion(event->region());
+        m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock());
     }
-    const NoteDocumentLayout::Painting painting(*layout);
     QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    m_findHighlights->paintCurrentText(painter, event->rect());
 }
 
 QString ZoomableTextView::text() const

@@ -10,6 +10,7 @@
 // coordinator's business.
 
 #include "BlockFormatLayers.h"
+#include "Find/FindHighlights.h"
 #include "Model/EditorStyle.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Syntax/SyntaxLanguage.h"
@@ -57,8 +58,10 @@ public:
     std::optional<TextRange> highlightedWindow() const { return m_highlightedWindow; }
     void setHighlightedWindow(std::optional<TextRange> window) { m_highlightedWindow = window; }
     double pendingMagnification() const { return m_pendingMagnification; }
-    // Syntax colours and find highlights, painted as layout formats of the blocks.
+    // Syntax colours, painted as layout formats of the blocks.
     BlockFormatLayers *layers() const { return m_layers; }
+    // The find bar's matches, drawn while the view paints.
+    FindHighlights *findHighlights() const { return m_findHighlights; }
     // The colouring worked out off the main thread for this view: each colouring supersedes the
     // one before, whose tokens are then never painted.
     BackgroundWork &colouring() { return m_colouring; }
@@ -174,6 +177,7 @@ private:
     std::optional<TextRange> m_highlightedWindow;
     double m_pendingMagnification = 0;
     BlockFormatLayers *m_layers = nullptr;
+    FindHighlights *m_findHighlights = nullptr;
     BackgroundWork m_colouring{this};
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
