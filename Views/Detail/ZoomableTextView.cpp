@@ -265,6 +265,7 @@ void ZoomableTextView::showTextDocument(QTextDocument *document)
     m_colouring.cancel();
     m_highlightedLanguage.reset();
     m_highlightedWindow.reset();
+    releaseShapes(0, 0);
     setPlainTextDocument(document);
     delete m_layers;
     m_layers = new BlockFormatLayers(this);
@@ -421,6 +422,7 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
         painting.emplace(*layout);
+    keepShapesOfShownRows();
     // Find highlights go under the text the plain-text edit draws, and under the selection.
     {
         QPainter painter(viewport());
@@ -431,6 +433,52 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
     m_findHighlights->paintCurrentText(painter, event->rect());
+}
+
+void ZoomableTextView::keepShapesOfShownRows()
+{
+    // The blocks the plain-text edit goes through to paint, each laid out for it: those from the
+    // first shown down to the bottom of the viewport.
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    const QTextBlock first = firstVisibleBlock();
+    QTextBlock last = first;
+    for (QTextBlock block = first; block.isValid() && top <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        top += layout->blockBoundingRect(block).height();
+        if (!block.layout()->cacheEnabled()) {
+            block.layout()->setCacheEnabled(true);
+            m_shapedRows.emplace_back(block);
+        }
+        last = block;
+    }
+    if (first.isValid())
+        releaseShapes(first.blockNumber(), last.blockNumber() + 1);
+}
+
+void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
+{
+    std::vector<QTextCursor> kept;
+    for (const QTextCursor &cursor : std::exchange(m_shapedRows, {})) {
+        const QTextBlock block = cursor.block();
+        if (!block.isValid() || cursor.document() != document()) {
+            continue;
+        }
+        if (block.blockNumber() >= keepFrom && block.blockNumber() < keepTo) {
+            kept.push_back(cursor);
+            continue;
+        }
+        // A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of
+        // its lines (a clip above the first) shapes nothing.
+        QTextLayout *layout = block.layout();
+        layout->setCacheEnabled(false);
+        QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        layout->draw(&painter, QPointF(), {}, QRectF(0, -1e9, 1, 1));
+    }
+    m_shapedRows = std::move(kept);
 }
 
 QString ZoomableTextView::text() const

@@ -165,6 +165,11 @@ private:
     // reads the heights of, a share of a turn at a time (see NoteDocumentLayout::layOutRows()).
     void layOutRows();
     void paintCutMarks(QWidget *marks);
+    // The rows on screen keep their shaped text from one paint to the next (Qt shapes a row
+    // again for every paint that draws it otherwise, a row of thousands of characters taking
+    // milliseconds), and the rows no longer on screen let go of theirs.
+    void keepShapesOfShownRows();
+    void releaseShapes(qsizetype keepFrom, qsizetype keepTo);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
@@ -188,6 +193,9 @@ private:
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
     QTimer *m_playTimer = nullptr;
     QTimer *m_rowsTimer = nullptr;
+    // A cursor at the start of each block whose layout keeps its shapes: cursors follow the edits,
+    // so each finds a block still in the document.
+    std::vector<QTextCursor> m_shapedRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;

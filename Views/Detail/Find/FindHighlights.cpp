@@ -39,6 +39,20 @@ void forEachRowPiece(const QTextLayout *layout, QPointF at, int from, int to, Pa
     }
 }
 
+// Whether the text holds a character written right to left: a row of it may show its characters
+// in another order than the text's.
+bool hasRightToLeft(const QString &text)
+{
+    // No character before U+0590 is written right to left.
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        if (c.unicode() < 0x0590)
+            return false;
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE
+               || direction == QChar::DirRLO || direction == QChar::DirRLI;
+    });
+}
+
 } // namespace
 
 FindHighlights::FindHighlights(QPlainTextEdit *view)
@@ -138,14 +152,32 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
         const qsizetype textEnd = start + block.length() - 1;
         const auto [from, to] = matchesIn(start, std::max(textEnd, start + 1));
         const QTextLayout *layout = block.layout();
-        for (qsizetype index = from; index < to; ++index) {
-            const TextRange &match = m_matches.at(index);
-            const int matchStart = int(std::max(match.location, start) - start);
-            const int matchEnd = int(std::min(match.end(), textEnd) - start);
-            const bool current = m_current == index;
-            forEachRowPiece(layout, at, matchStart, matchEnd, [&](int, int, const QRectF &marker) {
-                painter.fillRect(marker, colours[current]);
-            });
+        // Finding where a character is goes through its whole row (thousands of characters on a
+        // long line's), so only the matches in the part of a row the paint covers are looked at;
+        // in a row of left-to-right text the characters there lie between those at its edges.
+        const bool ordered = from < to && !hasRightToLeft(block.text());
+        for (int number = 0; number < layout->lineCount() && from < to; ++number) {
+            const QTextLine line = layout->lineAt(number);
+            const qreal top = at.y() + line.y();
+            if (top > area.bottom() || top + line.height() < area.top())
+                continue;
+            qsizetype lineStart = start + line.textStart();
+            qsizetype lineEnd = lineStart + line.textLength();
+            if (ordered) {
+                const qsizetype first = start + line.xToCursor(area.left() - at.x()) - 1;
+                const qsizetype last = start + line.xToCursor(area.right() - at.x()) + 1;
+                lineStart = std::max(lineStart, first);
+                lineEnd = std::min(lineEnd, last);
+            }
+            const auto [matchFrom, matchTo] = matchesIn(lineStart, std::max(lineEnd, lineStart + 1));
+            for (qsizetype index = matchFrom; index < matchTo; ++index) {
+                const TextRange &match = m_matches.at(index);
+                const int pieceStart = int(std::max(match.location, lineStart) - start);
+                const int pieceEnd = int(std::min(match.end(), lineEnd) - start);
+                forEachRowPiece(layout, at, pieceStart, pieceEnd, [&](int, int, const QRectF &marker) {
+                    painter.fillRect(marker, colours[m_current == index]);
+                });
+            }
         }
         if (m_current && *m_current >= from && *m_current < to)
             m_currentShown = CurrentShown{block, at};
