@@ -303,7 +303,11 @@ void ZoomableTextView::layOutRows()
     m_rowsTimer->start();
 }
 
-ZoomableTextView::~ZoomableTextView() = default;
+ZoomableTextView::~ZoomableTextView()
+{
+    // The note's text document may outlive the view: its rows shown here keep no shapes.
+    releaseShapes(0, 0);
+}
 
 void ZoomableTextView::applyWrap(bool wrap)
 {

@@ -10,7 +10,7 @@
 // coordinator's business.
 
 #include "BlockFormatLayers.h"
-#include "Find/FindHighlights.h"
+#include "Views/Detail/Find/FindHighlights.h"
 #include "Model/EditorStyle.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Syntax/SyntaxLanguage.h"
