@@ -2,6 +2,7 @@
 
 #include "NoteDocumentLayout.h"
 #include "SelectionMimeData.h"
+#include "WideRowPainter.h"
 #include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "Model/NoteTextPatch.h"
@@ -207,6 +208,7 @@ bool hasBlockSeparator(QStringView text)
 
 ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_wideRows(std::make_unique<WideRowPainter>())
 {
     if (document)
         setPlainTextDocument(document);
@@ -266,6 +268,7 @@ void ZoomableTextView::showTextDocument(QTextDocument *document)
     m_highlightedLanguage.reset();
     m_highlightedWindow.reset();
     releaseShapes(0, 0);
+    m_wideRows->clear();
     setPlainTextDocument(document);
     delete m_layers;
     m_layers = new BlockFormatLayers(this);
@@ -433,10 +436,109 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
         painter.setClipRegion(event->region());
         m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock());
     }
-    QPlainTextEdit::paintEvent(event);
+    if (lineWrapMode() != NoWrap || !placeholderText().isEmpty())
+        QPlainTextEdit::paintEvent(event);
+    else
+        paintUnwrappedRows(event);
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
     m_findHighlights->paintCurrentText(painter, event->rect());
+}
+
+void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
+{
+    // The plain-text edit's own paint, row for row, but for the rows much wider than the view,
+    // of which only the part on screen is drawn (see WideRowPainter).
+    QPainter painter(viewport());
+    QPointF offset(contentOffset());
+    QRect area = event->rect();
+    const QRect viewportRect = viewport()->rect();
+    const bool editable = !isReadOnly();
+    const qreal maximumWidth = document()->documentLayout()->documentSize().width();
+    // Where a wavy underline starts its waves.
+    painter.setBrushOrigin(offset);
+    // The right margin stays clear of selections running to the end of a row.
+    const int maxX = int(offset.x() + std::max<qreal>(viewportRect.width(), maximumWidth) - document()->documentMargin()
+                         + cursorWidth());
+    area.setRight(std::min(area.right(), maxX));
+    painter.setClipRect(area);
+
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    painter.setPen(context.palette.text().color());
+    QTextBlock block = firstVisibleBlock();
+    while (block.isValid()) {
+        const QRectF rect = blockBoundingRect(block).translated(offset);
+        QTextLayout *layout = block.layout();
+        if (!block.isVisible()) {
+            offset.ry() += rect.height();
+            block = block.next();
+            continue;
+        }
+        if (rect.bottom() >= area.top() && rect.top() <= area.bottom()) {
+            const QTextBlockFormat blockFormat = block.blockFormat();
+            if (const QBrush background = blockFormat.background(); background != Qt::NoBrush) {
+                QRectF contents = rect;
+                contents.setWidth(std::max(rect.width(), maximumWidth));
+                painter.save();
+                if (background.style() < Qt::LinearGradientPattern || background.style() > Qt::ConicalGradientPattern)
+                    painter.setBrushOrigin(contents.topLeft());
+                painter.fillRect(contents, background);
+                painter.restore();
+            }
+            QList<QTextLayout::FormatRange> selections;
+            const int blockStart = block.position();
+            const int blockLength = block.length();
+            for (const QAbstractTextDocumentLayout::Selection &range : context.selections) {
+                const int from = range.cursor.selectionStart() - blockStart;
+                const int to = range.cursor.selectionEnd() - blockStart;
+                if (from < blockLength && to > 0 && to > from) {
+                    selections.append({from, to - from, range.format});
+                } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection)
+                           && block.contains(range.cursor.position())) {
+                    // A full-width selection needs only a position to name its row.
+                    const QTextLine line = layout->lineForTextPosition(range.cursor.position() - blockStart);
+                    QTextLayout::FormatRange row{line.textStart(), line.textLength(), range.format};
+                    if (row.start + row.length == blockLength - 1)
+                        ++row.length;
+                    selections.append(row);
+                }
+            }
+            const bool drawCursor = (editable || (textInteractionFlags() & Qt::TextSelectableByKeyboard))
+                                    && context.cursorPosition >= blockStart
+                                    && context.cursorPosition < blockStart + blockLength;
+            bool drawCursorAsBlock = drawCursor && overwriteMode();
+            if (drawCursorAsBlock) {
+                if (context.cursorPosition == blockStart + blockLength - 1) {
+                    drawCursorAsBlock = false;
+                } else {
+                    QTextLayout::FormatRange under{context.cursorPosition - blockStart, 1, {}};
+                    under.format.setForeground(palette().base());
+                    under.format.setBackground(palette().text());
+                    selections.append(under);
+                }
+            }
+            if (!m_wideRows->draw(painter, block, offset, selections, area, viewportRect.width()))
+                layout->draw(&painter, offset, selections, area);
+            if ((drawCursor && !drawCursorAsBlock)
+                || (editable && context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty())) {
+                int position = context.cursorPosition;
+                if (position < -1)
+                    position = layout->preeditAreaPosition() - (position + 2);
+                else
+                    position -= blockStart;
+                layout->drawCursor(&painter, offset, position, cursorWidth());
+            }
+        }
+        offset.ry() += rect.height();
+        if (offset.y() > viewportRect.height())
+            break;
+        block = block.next();
+    }
+    m_wideRows->endPaint();
+
+    if (backgroundVisible() && !block.isValid() && offset.y() <= area.bottom()
+        && (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
+        painter.fillRect(QRect(QPoint(int(area.left()), int(offset.y())), area.bottomRight()), palette().window());
 }
 
 void ZoomableTextView::keepShapesOfShownRows()

@@ -25,6 +25,7 @@
 #include <vector>
 
 class ContinuationBlocks;
+class WideRowPainter;
 class QTimer;
 
 class ZoomableTextView final : public QPlainTextEdit
@@ -108,6 +109,8 @@ public:
     void selectClamped(TextRange range);
     // The mapping between the text's positions and the document's.
     ContinuationBlocks &cuts() const;
+    // What draws the part on screen of the rows much wider than the view.
+    WideRowPainter &wideRows() const { return *m_wideRows; }
     // Inserts text at the caret, replacing the selection, as one step of the undo history.
     void insertText(QStringView text);
 
@@ -165,6 +168,9 @@ private:
     // reads the heights of, a share of a turn at a time (see NoteDocumentLayout::layOutRows()).
     void layOutRows();
     void paintCutMarks(QWidget *marks);
+    // With lines unwrapped, paints as the plain-text edit does, drawing of each row much wider
+    // than the view only its part on screen.
+    void paintUnwrappedRows(QPaintEvent *event);
     // The rows on screen keep their shaped text from one paint to the next (Qt shapes a row
     // again for every paint that draws it otherwise, a row of thousands of characters taking
     // milliseconds), and the rows no longer on screen let go of theirs.
@@ -196,6 +202,7 @@ private:
     // A cursor at the start of each block whose layout keeps its shapes: cursors follow the edits,
     // so each finds a block still in the document.
     std::vector<QTextCursor> m_shapedRows;
+    std::unique_ptr<WideRowPainter> m_wideRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;

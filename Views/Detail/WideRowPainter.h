@@ -1,0 +1,79 @@
+#pragma once
+
+// Draws the part of an unwrapped row much wider than the view that is inside the area painted.
+// Qt's own draw of a row walks every piece of it, those far off screen included, and works out
+// each piece's colours: a row of a long line holds thousands of characters split at every colour
+// change, and drawing a screenful of them took tens of milliseconds on each key and each scroll.
+// Here the characters on screen, widened to whole clusters and a few more on each side, are laid
+// out on their own with the row's colours and drawn where the row has them.
+//
+// It draws only what it can draw exactly as the whole row would be drawn, and declines the rest
+// (the caller then draws the whole row): a row with a right-to-left character, a tab or input-
+// method text in it, a row of several lines, a selection spanning the whole width, a block with
+// character formats of its own, or a stretch whose characters do not land where the row has them.
+// It keeps the small layouts of the rows drawn in the last paint; the others are let go at the end
+// of each paint (endPaint()).
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTextBlock;
+
+class WideRowPainter final
+{
+    Q_DISABLE_COPY_MOVE(WideRowPainter)
+
+public:
+    WideRowPainter();
+    ~WideRowPainter();
+
+    // A row is drawn in part when it is wider than this many viewports.
+    static constexpr qreal widthInViewports = 2;
+    // Characters added on each side of those on screen, so that what the cut of the stretch
+    // changes in their shapes stays out of sight.
+    static constexpr int margin = 8;
+
+    // Draws the block's row, whose layout's top-left corner is at offset, as QTextLayout::draw()
+    // would with these selections, within clip; false when it leaves the row to Qt's own draw.
+    bool draw(QPainter &painter, const QTextBlock &block, QPointF offset, const QList<QTextLayout::FormatRange> &selections,
+              const QRectF &clip, qreal viewportWidth);
+    // Lets go of the small layouts of rows the paint just ended did not draw.
+    void endPaint();
+    // Lets go of them all.
+    void clear();
+
+    // Off: every row is left to Qt's own draw (for tests comparing the two).
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // The rows the last paint drew in part, and the characters it laid out for them.
+    int rowsDrawnInPart() const { return m_rowsDrawn; }
+    qsizetype charactersLaidOut() const { return m_charactersLaidOut; }
+
+private:
+    struct Stretch {
+        // The row's layout, and the characters of it laid out here, from start.
+        const QTextLayout *row = nullptr;
+        int start = 0;
+        QString text;
+        // The row's formats when laid out (shared, so the same data means the same formats).
+        QList<QTextLayout::FormatRange> rowFormats;
+        QFont font;
+        // Null when the stretch cannot stand for that part of the row.
+        std::unique_ptr<QTextLayout> layout;
+        bool used = false;
+    };
+
+    const Stretch *stretchFor(const QTextBlock &block, int start, int end);
+    std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end) const;
+
+    std::vector<std::unique_ptr<Stretch>> m_stretches;
+    bool m_enabled = true;
+    int m_rowsDrawn = 0;
+    qsizetype m_charactersLaidOut = 0;
+    int m_rowsDrawing = 0;
+    qsizetype m_charactersLaying = 0;
+};

@@ -1,0 +1,162 @@
+#include "QuilloryCore/Syntax/SyntaxToken.h"
+#include "Views/Detail/BlockFormatLayers.h"
+#include "Views/Detail/NoteDocumentLayout.h"
+#include "Views/Detail/WideRowPainter.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+
+// Rows much wider than the view are drawn only where they are on screen: the view must look
+// exactly as when Qt draws each whole row, whatever the row holds and wherever it is scrolled.
+
+namespace {
+
+// A text of rows each made of piece repeated to about length characters.
+QString rowsOf(const QString &piece, int rows, int length)
+{
+    QString row;
+    while (row.size() < length)
+        row += piece;
+    QStringList lines;
+    for (int i = 0; i < rows; ++i)
+        lines << row;
+    return lines.join(u'\n');
+}
+
+struct WideRows
+{
+    QTextDocument document;
+    std::unique_ptr<ZoomableTextView> view;
+
+    explicit WideRows(const QString &text)
+    {
+        document.setPlainText(text);
+        document.setDocumentLayout(new NoteDocumentLayout(&document));
+        view = std::make_unique<ZoomableTextView>(&document);
+        view->applyWrap(false);
+        view->resize(500, 300);
+        view->show();
+        view->activateWindow();
+        view->setFocus();
+        QApplication::processEvents();
+    }
+
+    QImage shot(bool inPart)
+    {
+        view->wideRows().setEnabled(inPart);
+        return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    void select(int from, int to)
+    {
+        QTextCursor cursor(&document);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+
+    // A colour every few characters, cycling through the kinds.
+    void colour()
+    {
+        QList<SyntaxToken> tokens;
+        const qsizetype length = document.characterCount() - 1;
+        for (qsizetype at = 0, i = 0; at + 5 <= length; at += 7, ++i)
+            tokens.append({SyntaxTokenKind(i % SyntaxTokenKinds::count), TextRange{at, 5}});
+        view->layers()->setSyntax(TextRange{0, length}, tokens);
+    }
+
+    void scrollTo(double fraction)
+    {
+        QScrollBar *bar = view->horizontalScrollBar();
+        bar->setValue(bar->minimum() + int(fraction * (bar->maximum() - bar->minimum())));
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// The view drawn with the rows in part and drawn whole by Qt, pixel for pixel (not even
+// antialiasing differs at the edges): colours, find highlights and a selection crossing the ends
+// of the part drawn, the caret, clusters of combining marks and of emoji at the view's edges, at
+// the start, the middle and the end of the rows; rows it cannot draw in part are left whole.
+TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
+{
+    const int rowLength = 3000;
+    struct Case {
+        const char *name;
+        QString piece;
+        double scroll;
+        std::function<void(WideRows &)> setUp;
+        bool drawnInPart;
+    };
+    const auto nothing = [](WideRows &) {};
+    const auto colouredAndMarked = [](WideRows &rows) {
+        rows.colour();
+        const QTextBlock second = rows.document.findBlockByNumber(1);
+        // A selection and find matches across the middle of the rows, where the view looks.
+        rows.select(second.position() + 1480, second.next().position() + 1530);
+        QList<TextRange> matches;
+        for (int row = 0; row < 6; ++row)
+            matches.append(TextRange{rows.document.findBlockByNumber(row).position() + 1500 + 3 * row, 40});
+        rows.view->findHighlights()->setMatches(matches, 2);
+    };
+    const auto selectedToTheEnd = [rowLength](WideRows &rows) {
+        rows.colour();
+        // Over the line ends of the rows between.
+        rows.select(rows.document.findBlockByNumber(1).position() + rowLength - 20,
+                    rows.document.findBlockByNumber(3).position() + rowLength - 10);
+    };
+    const auto caretInTheMiddle = [](WideRows &rows) {
+        rows.select(rows.document.findBlockByNumber(2).position() + 1500,
+                    rows.document.findBlockByNumber(2).position() + 1500);
+    };
+    const Case cases[] = {
+            {"plain text at the start", QStringLiteral("parola, "), 0, nothing, true},
+            {"plain text in the middle with the caret", QStringLiteral("parola, "), 0.5, caretInTheMiddle, true},
+            {"coloured, marked and selected", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 0.5, colouredAndMarked, true},
+            {"coloured and selected to the rows' end", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 1, selectedToTheEnd, true},
+            {"combining marks", QStringLiteral("e\u0301\u0323a\u0308 "), 0.5, caretInTheMiddle, true},
+            {"emoji and flags", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 0.5, nothing, true},
+            {"emoji and flags at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, nothing, true},
+            // Left to Qt: characters written right to left move the others, tabs go to stops.
+            {"right to left", QStringLiteral("parola \u05E9\u05DC\u05D5\u05DD, "), 0.5, nothing, false},
+            {"tabs", QStringLiteral("parola\t"), 0.5, nothing, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WideRows rows(rowsOf(c.piece, 6, rowLength));
+        c.setUp(rows);
+        rows.scrollTo(c.scroll);
+        const QImage whole = rows.shot(false);
+        const QImage inPart = rows.shot(true);
+        EXPECT_EQ(rows.view->wideRows().rowsDrawnInPart() > 0, c.drawnInPart);
+        ASSERT_EQ(whole.size(), inPart.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x)
+                differing += whole.pixel(x, y) != inPart.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A paint of coloured rows lays out only the characters around those on screen, not the rows'.
+TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
+{
+    WideRows rows(rowsOf(QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 6, 4000));
+    rows.colour();
+    rows.scrollTo(0.5);
+    rows.shot(true);
+    const WideRowPainter &painter = rows.view->wideRows();
+    ASSERT_GT(painter.rowsDrawnInPart(), 0);
+    // A view of 500 pixels holds well under 100 characters of a row.
+    EXPECT_LT(painter.charactersLaidOut() / painter.rowsDrawnInPart(), 200);
+}
