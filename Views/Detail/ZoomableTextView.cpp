@@ -447,7 +447,7 @@ QMimeData *ZoomableTextView::createMimeDataFromSelection() const
         const auto *note = qobject_cast<const NoteDocument *>(document()->parent());
         if (note && note->textDocument() == document()) {
             if (std::optional<NoteTextPatch> snapshot = note->trackedSnapshot())
-                return new SelectionMimeData(*std::move(snapshot), selected);
+                return new SelectionMimeData(*std::move(snapshot), selected, document());
         }
     }
     // The cuts of a long line are no line ends of the text copied.
