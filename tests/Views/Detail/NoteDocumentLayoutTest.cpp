@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -362,6 +363,17 @@ struct ShownRows
     TextRange matchIn(int number) const { return {document.findBlockByNumber(number).position(), 4}; }
 };
 
+// The area a widget repaints while it is watched.
+struct PaintedArea final : QObject {
+    QRegion region;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
 // Find highlights given to rows are on screen: a row shown is repainted with its highlight, and a
 // row below the screen, whose layout waits until it is shown, has its highlight once scrolled to.
 TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScrolledTo)
@@ -370,15 +382,7 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
     QTextDocument &document = rows.document;
     ZoomableTextView &view = *rows.view;
 
-    struct PaintedArea final : QObject {
-        QRegion region;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } painted;
+    PaintedArea painted;
     view.viewport()->installEventFilter(&painted);
     // Pixels of the current match's strong marker.
     const auto markedPixels = [&view] {
@@ -565,6 +569,44 @@ TEST(NoteDocumentLayoutPaintTest, ChangingHighlightsReshapesOnlyTheRowsWhoseHigh
     EXPECT_FALSE(isLaidOut(1));
     EXPECT_FALSE(isLaidOut(3));
     EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::none);
+}
+
+// A key typed into a coloured row moves the row's colours with it, which restyles the whole
+// block as part of the edit. Only that row is laid out again and repainted: the rows after it keep
+// their lines, and the rest of the view is not painted again (each row of a long line is thousands
+// of characters to shape).
+TEST(NoteDocumentLayoutPaintTest, AKeyInAColouredRowLaysOutAndRepaintsOnlyThatRow)
+{
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    ZoomableTextView &view = *rows.view;
+    QList<SyntaxToken> tokens;
+    for (int number = 0; number < 20; ++number)
+        tokens.append(SyntaxToken{SyntaxTokenKind::keyword, rows.matchIn(number)});
+    view.layers()->setSyntax({0, document.findBlockByNumber(20).position()}, tokens);
+    QApplication::processEvents();
+    ASSERT_TRUE(rows.isLaidOut(5) && rows.isLaidOut(6) && rows.isLaidOut(7));
+
+    const QTextBlock typed = document.findBlockByNumber(5);
+    QTextCursor cursor(typed);
+    cursor.setPosition(typed.position() + 2);
+    view.setTextCursor(cursor);
+    QApplication::processEvents();
+    PaintedArea painted;
+    view.viewport()->installEventFilter(&painted);
+    QTest::keyClicks(&view, QStringLiteral("x"));
+    EXPECT_TRUE(rows.isLaidOut(6));
+    EXPECT_TRUE(rows.isLaidOut(7));
+    QApplication::processEvents();
+    EXPECT_EQ(view.layers()->syntaxKindAt(typed.position() + 4), SyntaxTokenKind::keyword);
+    // A row's strip of the view, found from where the caret would stand at its start.
+    const auto rowStrip = [&view, &document](int number) {
+        const QRect caret = view.cursorRect(QTextCursor(document.findBlockByNumber(number)));
+        return QRect(0, caret.top(), view.viewport()->width(), caret.height());
+    };
+    EXPECT_TRUE(painted.region.intersects(rowStrip(5)));
+    const QRect rowBelow = rowStrip(8);
+    EXPECT_FALSE(painted.region.intersects(rowBelow));
 }
 
 } // namespace
