@@ -8,6 +8,7 @@
 #include "ThreadCpuTime.h"
 #include "Model/AppSettings.h"
 #include "Model/NotesStore.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/EditorCoordinator.h"
 #include "Views/Detail/EditorView.h"
@@ -101,7 +102,7 @@ struct ColouringScene
     {
         for (int i = 0; i < 200; ++i) {
             platform.advance(200ms);
-            QThreadPool::globalInstance()->waitForDone();
+            BackgroundPool::instance()->waitForDone();
             QApplication::processEvents();
         }
         settle();
@@ -109,7 +110,7 @@ struct ColouringScene
 
     void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         QApplication::processEvents();
         view->currentTextView()->viewport()->repaint();
     }
@@ -175,7 +176,7 @@ void keystrokes(benchmark::State &state, const QString &fileName, bool timesReco
         scene.platform.advance(120ms);
         if (timesRecolouring)
             state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         if (timesRecolouring)
             state.ResumeTiming();
         QApplication::processEvents();
@@ -303,7 +304,7 @@ static void BM_KeystrokeColouredLongLine(benchmark::State &state)
         text->viewport()->installEventFilter(&recolourPaint);
         // The worker's tokenising is waited for, not counted: the clock is the main thread's.
         scene.platform.advance(120ms);
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         QApplication::processEvents();
         const qint64 recoloured = threadCpuNs();
         text->viewport()->removeEventFilter(&recolourPaint);

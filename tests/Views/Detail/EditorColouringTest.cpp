@@ -1,6 +1,7 @@
 #include "tests/support/DetailViewFixture.h"
 
 #include "Model/ContinuationBlocks.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 #include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/EditorCoordinator.h"
@@ -85,7 +86,7 @@ protected:
     // Runs what worker threads handed back to the main thread.
     void finishBackgroundWork()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }
