@@ -609,4 +609,53 @@ TEST(NoteDocumentLayoutPaintTest, AKeyInAColouredRowLaysOutAndRepaintsOnlyThatRo
     EXPECT_FALSE(painted.region.intersects(rowBelow));
 }
 
+// Rows of thousands of characters, unwrapped, all given new colours at once (a quote typed into a
+// long line turns every string after it inside out): the caret's row and those nearest it take
+// theirs at once, the other rows on screen keep their lines and take theirs a few per turn, and
+// the rows below the screen take theirs at once, to be laid out when shown.
+TEST(NoteDocumentLayoutPaintTest, NewColoursOfManyRowsOnScreenComeAFewRowsPerTurn)
+{
+    QTextDocument document;
+    document.setDocumentLayout(new NoteDocumentLayout(&document));
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("parola ").repeated(700);
+    document.setPlainText(lines.join(u'\n'));
+    ZoomableTextView view(&document);
+    view.applyWrap(false);
+    view.resize(400, 300);
+    view.show();
+    view.setTextCursor(QTextCursor(document.findBlockByNumber(3)));
+    QApplication::processEvents();
+    const auto row = [&document](int number) { return document.findBlockByNumber(number); };
+    const auto coloured = [&row](int number) { return !row(number).layout()->formats().isEmpty(); };
+    const auto laidOut = [&row](int number) { return row(number).layout()->lineCount() > 0; };
+    ASSERT_TRUE(laidOut(0) && laidOut(8));
+
+    QList<SyntaxToken> tokens;
+    for (int number = 0; number < 60; ++number)
+        tokens.append(SyntaxToken{SyntaxTokenKind::keyword, {row(number).position(), 6}});
+    view.layers()->setSyntax({0, document.characterCount() - 1}, tokens);
+    EXPECT_TRUE(coloured(3) && coloured(2) && coloured(4));
+    EXPECT_FALSE(coloured(0));
+    EXPECT_FALSE(coloured(8));
+    EXPECT_TRUE(laidOut(0) && laidOut(8));
+    EXPECT_TRUE(coloured(50));
+    EXPECT_FALSE(laidOut(50));
+
+    const auto allColoured = [&coloured] {
+        for (int number = 0; number < 60; ++number) {
+            if (!coloured(number))
+                return false;
+        }
+        return true;
+    };
+    for (int turn = 0; turn < 50 && !allColoured(); ++turn)
+        QApplication::processEvents();
+    for (int number = 0; number < 60; ++number) {
+        EXPECT_TRUE(coloured(number)) << "row " << number;
+        EXPECT_EQ(view.layers()->syntaxKindAt(row(number).position() + 2), SyntaxTokenKind::keyword) << "row " << number;
+    }
+}
+
 } // namespace
