@@ -10,6 +10,7 @@
 // coordinator's business.
 
 #include "BlockFormatLayers.h"
+#include "Views/Detail/Find/FindHighlights.h"
 #include "Model/EditorStyle.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Syntax/SyntaxLanguage.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 class ContinuationBlocks;
+class QTextBlock;
 class QTimer;
 
 class ZoomableTextView final : public QPlainTextEdit
@@ -61,8 +63,10 @@ public:
     // covers; it stops at the first block not laid out (where those below it stand is not known
     // without laying it out).
     QList<std::pair<int, QRect>> shownBlockAreas() const;
-    // Syntax colours and find highlights, painted as layout formats of the blocks.
+    // Syntax colours, painted as layout formats of the blocks.
     BlockFormatLayers *layers() const { return m_layers; }
+    // The find bar's matches, drawn while the view paints.
+    FindHighlights *findHighlights() const { return m_findHighlights; }
     // The colouring worked out off the main thread for this view: each colouring supersedes the
     // one before, whose tokens are then never painted.
     BackgroundWork &colouring() { return m_colouring; }
@@ -93,7 +97,9 @@ public:
     // Plays every key kept at once, now, when the text is all there (quitting saves them);
     // while it still arrives, those that act only on the part arrived, before its last three
     // blocks, as they would on the whole text (see NoteDocument::playHeldInputIntoArrivedText()),
-    // up to the first that may not.
+    // up to the first that may not. The rest, when each has a known effect on the plain text (a
+    // move to the line's or the text's end, then typing and deleting there), are worked out on
+    // the whole text as read for the save, and stay held.
     void playHeldKeysNow();
     // A turn's share of playing kept keys, as for the slices of a text arriving.
     static constexpr std::chrono::milliseconds playBudget{8};
@@ -166,11 +172,21 @@ private:
     // reads the heights of, a share of a turn at a time (see NoteDocumentLayout::layOutRows()).
     void layOutRows();
     void paintCutMarks(QWidget *marks);
+    // The rows on screen keep their shaped text from one paint to the next (Qt shapes a row
+    // again for every paint that draws it otherwise, a row of thousands of characters taking
+    // milliseconds), and the rows no longer on screen let go of theirs.
+    void keepShapesOfShownRows();
+    void releaseShapes(qsizetype keepFrom, qsizetype keepTo);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
     void playHeldKeys(std::optional<std::chrono::milliseconds> budget);
     void playHeldKeysIntoArrivedText();
+    // Works out the keys still held, which reach beyond the part arrived, on the note's whole
+    // text as read, for the quit's save (NoteDocument::keepHeldKeysAhead()); they stay held.
+    void playHeldKeysOnWholeText();
+    // Whether the caret and its anchor are before block (false for no block).
+    bool isCaretBefore(const QTextBlock &block) const;
     void playFirstHeldKey();
 
     std::optional<bool> m_appliedWrap;
@@ -178,6 +194,7 @@ private:
     std::optional<TextRange> m_highlightedWindow;
     double m_pendingMagnification = 0;
     BlockFormatLayers *m_layers = nullptr;
+    FindHighlights *m_findHighlights = nullptr;
     BackgroundWork m_colouring{this};
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
@@ -188,6 +205,9 @@ private:
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
     QTimer *m_playTimer = nullptr;
     QTimer *m_rowsTimer = nullptr;
+    // A cursor at the start of each block whose layout keeps its shapes: cursors follow the edits,
+    // so each finds a block still in the document.
+    std::vector<QTextCursor> m_shapedRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;
