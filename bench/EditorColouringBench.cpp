@@ -1,9 +1,11 @@
 // Syntax colouring and find in the editor, as the user feels them: a keystroke in a coloured
 // note of about 1 MB against the same note uncoloured, and with the recolouring that the pause
 // after typing starts (its main-thread part: the copy, and painting the worker's tokens);
-// re-searching a literal query after a keystroke; and the memory that warming ten such notes
-// adds. Built only with the widget library; without it this file is empty.
+// re-searching a literal query after a keystroke; the memory that warming ten such notes adds;
+// and keys typed into a coloured note of one long line. Built only with the widget library; without it this file is empty.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
+#include "PaintMeter.h"
+#include "ThreadCpuTime.h"
 #include "Model/AppSettings.h"
 #include "Model/NotesStore.h"
 #include "QuilloryCore/Support/BackgroundPool.h"
@@ -11,6 +13,7 @@
 #include "Views/Detail/EditorCoordinator.h"
 #include "Views/Detail/EditorView.h"
 #include "Views/Detail/Find/FindController.h"
+#include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/ZoomableTextView.h"
 #include "tests/support/FakePlatform.h"
 
@@ -42,22 +45,25 @@ struct ColouringScene
 {
     // The same note as Stile.css and Stile.txt, and as many more .css notes as asked.
     explicit ColouringScene(int extraNotes = 0)
+        : ColouringScene(cssNotes(extraNotes), true)
+    {
+    }
+
+    // The notes given (file name, content).
+    ColouringScene(const QList<std::pair<QString, QByteArray>> &files, bool wrapLines)
     {
         const QString notes = home.path() + QStringLiteral("/notes");
         QDir().mkpath(notes);
-        const QByteArray text = cssNote();
-        for (const char *name : {"/Stile.css", "/Stile.txt"}) {
-            QFile file(notes + QLatin1String(name));
+        for (const auto &[name, content] : files) {
+            QFile file(notes + QLatin1Char('/') + name);
             file.open(QIODevice::WriteOnly);
-            file.write(text);
+            file.write(content);
         }
-        for (int i = 0; i < extraNotes; ++i) {
-            QFile file(notes + QStringLiteral("/Altro%1.css").arg(i));
-            file.open(QIODevice::WriteOnly);
-            file.write(text);
-        }
+        // The editor's layout is the application's.
+        platform.plainTextLayouts = [](QTextDocument *document) { return new NoteDocumentLayout(document); };
         settings = std::make_unique<AppSettings>(home.path() + QStringLiteral("/settings.ini"));
         settings->setNotesDirectory(notes);
+        settings->setWrapLines(wrapLines);
         store = std::make_unique<NotesStore>(settings.get(), &platform);
         view = std::make_unique<DetailView>(store.get(), settings.get());
         find = std::make_unique<FindController>(store.get(), [this] { return view->currentTextView(); });
@@ -65,6 +71,15 @@ struct ColouringScene
         view->resize(900, 640);
         view->show();
         QApplication::processEvents();
+    }
+
+    static QList<std::pair<QString, QByteArray>> cssNotes(int extraNotes)
+    {
+        const QByteArray text = cssNote();
+        QList<std::pair<QString, QByteArray>> files{{QStringLiteral("Stile.css"), text}, {QStringLiteral("Stile.txt"), text}};
+        for (int i = 0; i < extraNotes; ++i)
+            files.append({QStringLiteral("Altro%1.css").arg(i), text});
+        return files;
     }
 
     ~ColouringScene()
@@ -78,6 +93,17 @@ struct ColouringScene
         for (NoteItem *item : store->notes()) {
             if (item->url().endsWith(fileName))
                 store->setSelectedID(item->id());
+        }
+        settle();
+    }
+
+    // A text that arrives in slices all in, and the colouring after it painted.
+    void settleAll()
+    {
+        for (int i = 0; i < 200; ++i) {
+            platform.advance(200ms);
+            BackgroundPool::instance()->waitForDone();
+            QApplication::processEvents();
         }
         settle();
     }
@@ -97,10 +123,27 @@ struct ColouringScene
     std::unique_ptr<DetailView> view;
 };
 
+
+// Records that differ in their numbers, as an export of a table reads.
+QByteArray recordsJSON(qsizetype size)
+{
+    QByteArray text = "[";
+    for (int i = 0; text.size() < size; ++i) {
+        text += (i ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) + ",\"nome\":\"voce numero "
+                + QByteArray::number(i) + "\",\"attiva\":true,\"valore\":" + QByteArray::number(i / 4.0, 'f', 2) + "}";
+    }
+    return text + "]";
+}
+
+void press(QWidget *text, Qt::Key key, const QString &typed, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, typed);
+    QApplication::sendEvent(text, &event);
+}
+
 void typeA(QWidget *text)
 {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(text, &press);
+    press(text, Qt::Key_A, QStringLiteral("a"));
 }
 
 bool canShowWidgets(benchmark::State &state)
@@ -221,5 +264,67 @@ static void BM_WarmUpMemoryTenNotes1MB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WarmUpMemoryTenNotes1MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Arg 0: lines wrapped (1) or not (0); arg 1: the key: a letter inside a string (0), a quote there,
+// which turns what follows inside out (1), Backspace (2), a digit inside a number (3).
+static void BM_KeystrokeColouredLongLine(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    ColouringScene scene({{QStringLiteral("Dati.json"), recordsJSON(900'000)}}, state.range(0) == 1);
+    scene.select(QStringLiteral("Dati.json"));
+    scene.settleAll();
+    QPlainTextEdit *text = scene.view->currentTextView();
+    // The middle of the line, inside "voce numero N" or after a digit of an id.
+    const QString whole = text->document()->toRawText();
+    const qsizetype middle = whole.size() / 2;
+    const qsizetype at = state.range(1) == 3 ? whole.indexOf(u"\"id\":", middle) + 6 : whole.indexOf(u"voce", middle) + 2;
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(int(at));
+    text->setTextCursor(cursor);
+    text->centerCursor();
+    scene.settleAll();
+    PaintMeter keyPaint, recolourPaint;
+    double keyCpu = 0, recolourCpu = 0;
+    for (auto _ : state) {
+        const qint64 start = threadCpuNs();
+        text->viewport()->installEventFilter(&keyPaint);
+        switch (state.range(1)) {
+        case 0: press(text, Qt::Key_A, QStringLiteral("a")); break;
+        case 1: press(text, Qt::Key_QuoteDbl, QStringLiteral("\"")); break;
+        case 2: press(text, Qt::Key_Backspace, {}); break;
+        default: press(text, Qt::Key_5, QStringLiteral("5")); break;
+        }
+        // The paint of what the key changed, as the window would do it.
+        QApplication::processEvents();
+        const qint64 typed = threadCpuNs();
+        text->viewport()->removeEventFilter(&keyPaint);
+        text->viewport()->installEventFilter(&recolourPaint);
+        // The worker's tokenising is waited for, not counted: the clock is the main thread's.
+        scene.platform.advance(120ms);
+        BackgroundPool::instance()->waitForDone();
+        QApplication::processEvents();
+        const qint64 recoloured = threadCpuNs();
+        text->viewport()->removeEventFilter(&recolourPaint);
+        keyCpu += (typed - start) / 1e6;
+        recolourCpu += (recoloured - typed) / 1e6;
+        state.PauseTiming();
+        press(text, Qt::Key_Z, {}, Qt::ControlModifier);
+        scene.settleAll();
+        state.ResumeTiming();
+    }
+    state.counters["key_cpu_ms"] = keyCpu / double(state.iterations());
+    state.counters["recolour_cpu_ms"] = recolourCpu / double(state.iterations());
+    // The share of the view painted again, per key and per recolouring.
+    const double viewArea = double(text->viewport()->width()) * text->viewport()->height() * double(state.iterations());
+    state.counters["key_painted"] = double(keyPaint.paintedPixels) / viewArea;
+    state.counters["recolour_painted"] = double(recolourPaint.paintedPixels) / viewArea;
+}
+BENCHMARK(BM_KeystrokeColouredLongLine)
+        ->ArgsProduct({{1, 0}, {0, 1, 2, 3}})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8);
 
 #endif

@@ -1,19 +1,25 @@
 #include "BlockFormatLayers.h"
 
 #include "NoteDocumentLayout.h"
+#include "ZoomableTextView.h"
 #include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Syntax/SyntaxTokenKind.h"
 #include "Views/Shared/Theme.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -58,6 +64,8 @@ bool shiftSpans(QList<Span> &spans, int offset, int removed, int added)
 struct BlockFormatLayers::BlockData final : public QTextBlockUserData
 {
     QList<SyntaxSpan> syntax;
+    // The syntax layer changed and waits to be merged (see mergeShown()).
+    bool syntaxWaiting = false;
 };
 
 BlockFormatLayers::BlockFormatLayers(QPlainTextEdit *view)
@@ -81,13 +89,14 @@ BlockFormatLayers::BlockData *BlockFormatLayers::data(const QTextBlock &block, b
     return data;
 }
 
-void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
+void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout, std::optional<QRect> area)
 {
     QTextLayout *layout = block.layout();
     if (!layout || !m_view)
         return;
     QList<QTextLayout::FormatRange> formats;
-    if (const BlockData *layers = data(block, false)) {
+    if (BlockData *layers = data(block, false)) {
+        layers->syntaxWaiting = false;
         // One format per colour, shared by every range of it: a format made for each range was
         // most of the cost of painting a search's highlights over the coloured rows around the view.
         const QPalette palette = m_view->palette();
@@ -115,8 +124,94 @@ void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
     }
     noteLayout->restyle(block);
     // Repaints coalesce into one, which lays out and shapes what it draws, once.
-    if (mayBeShown(block))
+    if (area)
+        m_view->viewport()->update(*area);
+    else if (mayBeShown(block))
         m_view->viewport()->update();
+}
+
+void BlockFormatLayers::mergeShown(QList<QTextBlock> blocks)
+{
+    // About four rows of a long line: shaping each takes a millisecond or two.
+    constexpr qsizetype charactersPerTurn = 4 * ContinuationBlocks::chunkLength;
+    auto *view = qobject_cast<ZoomableTextView *>(m_view.data());
+    QHash<int, QRect> areas;
+    // The blocks before the first shown, and after the last when the areas reach the view's
+    // bottom, are off screen.
+    int firstShown = INT_MIN;
+    int lastShown = INT_MAX;
+    if (view) {
+        const QList<std::pair<int, QRect>> shown = view->shownBlockAreas();
+        for (const auto &[number, area] : shown)
+            areas.insert(number, area);
+        if (!shown.isEmpty()) {
+            firstShown = shown.first().first;
+            if (shown.last().second.bottom() >= m_view->viewport()->height() - 1)
+                lastShown = shown.last().first;
+        }
+    }
+    const int caret = m_view->textCursor().block().blockNumber();
+    std::stable_sort(blocks.begin(), blocks.end(), [caret](const QTextBlock &a, const QTextBlock &b) {
+        return std::abs(a.blockNumber() - caret) < std::abs(b.blockNumber() - caret);
+    });
+    qsizetype spent = 0;
+    bool merged = false;
+    QList<QTextBlock> later;
+    for (const QTextBlock &block : blocks) {
+        const auto area = areas.constFind(block.blockNumber());
+        const bool offScreen = block.blockNumber() < firstShown || block.blockNumber() > lastShown;
+        if (area == areas.constEnd() && (offScreen || !mayBeShown(block))) {
+            // Off screen: laid out only once shown, which costs nothing now, and nothing to repaint.
+            merge(block, Relayout::whenShown, offScreen ? std::optional<QRect>(QRect()) : std::nullopt);
+            continue;
+        }
+        if (area == areas.constEnd() || spent >= charactersPerTurn) {
+            later.append(block);
+            continue;
+        }
+        spent += block.length();
+        merged = true;
+        merge(block, Relayout::whenShown, *area);
+    }
+    if (!merged && !later.isEmpty()) {
+        // None could be placed without laying a row out: all of them now, as one repaint.
+        for (const QTextBlock &block : std::exchange(later, {}))
+            merge(block);
+    }
+    for (const QTextBlock &block : later) {
+        data(block, true)->syntaxWaiting = true;
+        m_waiting.append(QTextCursor(block));
+    }
+    if (!m_waiting.isEmpty() && !m_waitingForPaint) {
+        m_waitingForPaint = true;
+        m_view->viewport()->installEventFilter(this);
+    }
+}
+
+bool BlockFormatLayers::eventFilter(QObject *, QEvent *event)
+{
+    // Called as the paint starts: the next rows are merged once it is done.
+    if (event->type() == QEvent::Paint && m_waitingForPaint) {
+        m_waitingForPaint = false;
+        m_view->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &BlockFormatLayers::mergeWaiting);
+    }
+    return false;
+}
+
+void BlockFormatLayers::mergeWaiting()
+{
+    if (!m_document || !m_view)
+        return;
+    // An edit may have merged a block since, or taken it away: its cursor then stands in another.
+    QList<QTextBlock> blocks;
+    for (const QTextCursor &cursor : std::exchange(m_waiting, {})) {
+        const QTextBlock block = m_document->findBlock(cursor.position());
+        BlockData *layers = block.isValid() ? data(block, false) : nullptr;
+        if (layers && layers->syntaxWaiting && !blocks.contains(block))
+            blocks.append(block);
+    }
+    mergeShown(blocks);
 }
 
 int BlockFormatLayers::shownRows() const
@@ -201,6 +296,7 @@ void BlockFormatLayers::setSyntax(TextRange textWindow, const QList<SyntaxToken>
     }
     m_syntaxWindow = window;
 
+    QList<QTextBlock> changed;
     qsizetype t = 0;
     const qsizetype count = tokens.size();
     for (QTextBlock block = m_document->findBlock(int(window.location));
@@ -217,11 +313,12 @@ void BlockFormatLayers::setSyntax(TextRange textWindow, const QList<SyntaxToken>
                 spans.append({int(start - blockStart), int(end - start), tokens.at(k).kind});
         }
         BlockData *layers = data(block, !spans.isEmpty());
-        if (!layers || layers->syntax == spans)
+        if (!layers || (layers->syntax == spans && !layers->syntaxWaiting))
             continue;
         layers->syntax = std::move(spans);
-        merge(block);
+        changed.append(block);
     }
+    mergeShown(changed);
 }
 
 void BlockFormatLayers::clearSyntax()

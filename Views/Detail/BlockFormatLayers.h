@@ -16,6 +16,12 @@
 // A block given new colours by a colouring is laid out again only when shown (see
 // NoteDocumentLayout::restyle()): the view repaints when the block may be on screen. A block
 // an edit restyles is laid out at once, as the edit itself lays it out.
+//
+// A colouring that changes the colours of many rows on screen (a quote typed into one long line
+// turns every string after it inside out) gives them their new colours a few rows per paint, the
+// row of the caret and those nearest it first, each repainting only its own strip:
+// shaping a screenful of rows of thousands of characters at once held the window for as long as
+// 100 ms. The colours of the rows still waiting are in the layer already.
 
 #include "QuilloryCore/Syntax/SyntaxToken.h"
 #include "QuilloryCore/Text/TextRange.h"
@@ -23,7 +29,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <optional>
 
 class QPlainTextEdit;
@@ -60,7 +68,13 @@ private:
     // Sets the block's layers as its layout's formats; the block is laid out again at once
     // (after an edit in it) or when shown.
     enum class Relayout { now, whenShown };
-    void merge(const QTextBlock &block, Relayout relayout = Relayout::whenShown);
+    // area: the block's strip of the view, repainted instead of the whole view.
+    void merge(const QTextBlock &block, Relayout relayout = Relayout::whenShown, std::optional<QRect> area = {});
+    // Merges the syntax layers of blocks on screen whose colours changed, as many as fit in a turn,
+    // those nearest the caret first; the others wait for the next turns (see mergeWaiting()).
+    void mergeShown(QList<QTextBlock> blocks);
+    void mergeWaiting();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether the view may show some of the block, judged without laying anything out.
     bool mayBeShown(const QTextBlock &block) const;
     // The rows the view has room for, at most.
@@ -72,4 +86,9 @@ private:
     bool m_merging = false;
     // The number of blocks after the last change seen: an edit that changes it crossed blocks.
     int m_blockCount = 0;
+    // Blocks on screen whose new syntax colours wait for a later turn (cursors follow the edits).
+    QList<QTextCursor> m_waiting;
+    // The rows merged last are painted before the next ones are merged: repaints coalesce, and
+    // the view would otherwise shape them all in one paint.
+    bool m_waitingForPaint = false;
 };

@@ -104,9 +104,22 @@ void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, 
         return;
     }
 
-    QString text = view->text();
+    // Only the window's text is read: a copy of a whole note of a megabyte on each pause in the
+    // typing held the window longer than the key did. Markup looks back for a script or style
+    // element left open before the window, so it gets the text from the start.
+    const bool looksBack = *language == SyntaxLanguage::html || *language == SyntaxLanguage::php;
+    const qsizetype copiedFrom = looksBack ? 0 : window.location;
+    ContinuationBlocks &cuts = ContinuationBlocks::of(view->document());
+    QString text = cuts.text(cuts.toDocument(copiedFrom), cuts.toDocument(window.end(), false));
+    const TextRange copiedWindow{window.location - copiedFrom, window.length};
+    const auto tokensOf = [copiedFrom, copiedWindow](const QString &text, SyntaxLanguage language) {
+        QList<SyntaxToken> tokens = SyntaxHighlighter::tokens(text, language, copiedWindow);
+        for (SyntaxToken &token : tokens)
+            token.range.location += copiedFrom;
+        return tokens;
+    };
     if (window.length <= mainThreadWindowLimit) {
-        layers->setSyntax(window, SyntaxHighlighter::tokens(text, *language, window));
+        layers->setSyntax(window, tokensOf(text, *language));
         return;
     }
 
@@ -114,8 +127,8 @@ void EditorCoordinator::highlightSyntax(std::optional<SyntaxLanguage> language, 
     QPointer<EditorCoordinator> self = this;
     view->colouring().start(
         [view] { return quint64(view->document()->revision()); },
-        [text = std::move(text), language = *language, window](const BackgroundWork::Token &) {
-            return SyntaxHighlighter::tokens(text, language, window);
+        [text = std::move(text), language = *language, tokensOf](const BackgroundWork::Token &) {
+            return tokensOf(text, language);
         },
         [view, self, window](const QList<SyntaxToken> &tokens) {
             view->layers()->setSyntax(window, tokens);

@@ -52,7 +52,13 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     // characters on as were removed and added, or the last.
     const QTextBlock first = document->findBlock(from);
     QTextBlock last = document->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
-    if (first == last && m_blockCount == m_qtBlockCount && first.isValid() && first.length()) {
+    // The text the change left is what needs laying out. A key typed into a coloured block comes
+    // with the whole block (its colours move with the key), and counting the removed characters
+    // on top of the added ones, as Qt does, reached into the next block: Qt then laid out both
+    // and repainted the whole view, shaping every row on screen again.
+    const bool sameBlocks = m_blockCount == blocksBefore;
+    const QTextBlock changedEnd = sameBlocks ? document->findBlock(from + qMax(charsAdded, 1) - 1) : last;
+    if (first == changedEnd && m_blockCount == m_qtBlockCount && first.isValid() && first.length()) {
         // Qt's handling of a change within one block, which is each key typed, lays it out with
         // a search through every block when it was the widest and got narrower.
         const qreal height = blockBoundingRect(first).height();

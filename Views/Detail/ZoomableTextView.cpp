@@ -648,6 +648,27 @@ void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
     m_shapedRows = std::move(kept);
 }
 
+QList<std::pair<int, QRect>> ZoomableTextView::shownBlockAreas() const
+{
+    // As the paint places the blocks: from the content offset down, each as high as its rectangle.
+    QList<std::pair<int, QRect>> areas;
+    if (!viewport()->isVisible())
+        return areas;
+    const int width = viewport()->width();
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        if (block.layout()->lineCount() == 0)
+            break;
+        const qreal height = blockBoundingRect(block).height();
+        areas.append({block.blockNumber(), QRectF(0, top, width, height).toAlignedRect()});
+        top += height;
+    }
+    return areas;
+}
+
 QString ZoomableTextView::text() const
 {
     return cuts().text();

@@ -60,6 +60,10 @@ public:
     std::optional<TextRange> highlightedWindow() const { return m_highlightedWindow; }
     void setHighlightedWindow(std::optional<TextRange> window) { m_highlightedWindow = window; }
     double pendingMagnification() const { return m_pendingMagnification; }
+    // The blocks on screen from the top one down, by number, with the strip of the view each
+    // covers; it stops at the first block not laid out (where those below it stand is not known
+    // without laying it out).
+    QList<std::pair<int, QRect>> shownBlockAreas() const;
     // Syntax colours, painted as layout formats of the blocks.
     BlockFormatLayers *layers() const { return m_layers; }
     // The find bar's matches, drawn while the view paints.

@@ -50,6 +50,8 @@ bool FakePlatform::isScheduled(TimerId id) const
 
 QAbstractTextDocumentLayout *FakePlatform::makePlainTextLayout(QTextDocument *document)
 {
+    if (plainTextLayouts)
+        return plainTextLayouts(document);
     return new QPlainTextDocumentLayout(document);
 }
 

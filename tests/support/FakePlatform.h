@@ -35,8 +35,10 @@ public:
     void cancel(TimerId id) override;
     bool isScheduled(TimerId id) const override;
 
-    // The editor's plain-text layout, as the application gives it.
+    // The editor's plain-text layout: Qt's, or what plainTextLayouts makes when set (a benchmark
+    // gives the application's own).
     QAbstractTextDocumentLayout *makePlainTextLayout(QTextDocument *document) override;
+    std::function<QAbstractTextDocumentLayout *(QTextDocument *)> plainTextLayouts;
 
     // Moves both clocks forward, running each call that falls due at its own time, earliest
     // first (calls made by a callback run too when they fall due within the step).

@@ -1,6 +1,8 @@
 #include "tests/support/DetailViewFixture.h"
 
+#include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Support/BackgroundPool.h"
+#include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 #include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/EditorCoordinator.h"
 
@@ -198,8 +200,11 @@ TEST_F(EditorColouringTest, ALongNoteIsColouredAroundWhatIsVisibleOnAWorkerThrea
     textView()->setTextCursor(middle);
     textView()->centerCursor();
     EXPECT_TRUE(coordinator()->isHighlightPending());
+    // Only the window's text is read for it, not the whole note.
+    const quint64 wholeReads = ContinuationBlocks::wholeReads();
     platform.advance(60ms);
     finishBackgroundWork();
+    EXPECT_EQ(ContinuationBlocks::wholeReads(), wholeReads);
     const std::optional<TextRange> second = textView()->highlightedWindow();
     ASSERT_TRUE(second);
     const TextRange shown = textView()->visibleCharacterRange();
@@ -208,6 +213,41 @@ TEST_F(EditorColouringTest, ALongNoteIsColouredAroundWhatIsVisibleOnAWorkerThrea
     EXPECT_EQ(kindAt(shown.location), SyntaxTokenKind::keyword);
     // The colours of the old window are gone.
     EXPECT_EQ(kindAt(0), std::nullopt);
+}
+
+// A line of 400,000 units, held as blocks cut every few thousand units: the colours painted around
+// what is shown, across the cuts, are those of the line's own window, read without the cuts.
+TEST_F(EditorColouringTest, ALongLineIsColouredAcrossItsCuts)
+{
+    QByteArray json = "[";
+    for (int i = 0; json.size() < 400000; ++i)
+        json += "{\"id\":" + QByteArray::number(i) + ",\"nome\":\"voce numero " + QByteArray::number(i) + "\",\"attiva\":true},";
+    json += "{}]";
+    writeNote(QStringLiteral("Riga.json"), json);
+    load();
+    show();
+    select(QStringLiteral("Riga"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note(QStringLiteral("Riga"))->builtDocument()->isComplete(); }, 20000));
+    QTextCursor middle(textView()->document());
+    middle.setPosition(textView()->document()->characterCount() / 2);
+    textView()->setTextCursor(middle);
+    textView()->centerCursor();
+    platform.advance(120ms);
+    finishBackgroundWork();
+    const std::optional<TextRange> window = textView()->highlightedWindow();
+    ASSERT_TRUE(window);
+    ASSERT_GT(window->location, 0);
+    ASSERT_TRUE(ContinuationBlocks::of(textView()->document()).hasContinuations());
+
+    const QString text = QString::fromUtf8(json);
+    QList<std::optional<SyntaxTokenKind>> expected(text.size());
+    for (const SyntaxToken &token : SyntaxHighlighter::tokens(text, SyntaxLanguage::json, *window)) {
+        for (qsizetype at = token.range.location; at < token.range.end(); ++at)
+            expected[at] = token.kind;
+    }
+    const qsizetype from = textView()->visibleCharacterRange().location;
+    for (qsizetype at = from; at < from + 3 * ContinuationBlocks::chunkLength; ++at)
+        ASSERT_EQ(kindAt(at), expected[at]) << "at " << at;
 }
 
 TEST_F(EditorColouringTest, AColouringOfAnOlderTextIsNeverPainted)

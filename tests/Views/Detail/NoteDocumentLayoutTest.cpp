@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -362,6 +363,17 @@ struct ShownRows
     TextRange matchIn(int number) const { return {document.findBlockByNumber(number).position(), 4}; }
 };
 
+// The area a widget repaints while it is watched.
+struct PaintedArea final : QObject {
+    QRegion region;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
 // Find highlights given to rows are on screen: a row shown is repainted with its highlight, and a
 // row below the screen, whose layout waits until it is shown, has its highlight once scrolled to.
 TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScrolledTo)
@@ -370,15 +382,7 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
     QTextDocument &document = rows.document;
     ZoomableTextView &view = *rows.view;
 
-    struct PaintedArea final : QObject {
-        QRegion region;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } painted;
+    PaintedArea painted;
     view.viewport()->installEventFilter(&painted);
     // Pixels of the current match's strong marker.
     const auto markedPixels = [&view] {
@@ -605,6 +609,93 @@ TEST(NoteDocumentLayoutPaintTest, ChangingHighlightsLaysNoRowOutAgain)
     EXPECT_TRUE(keptLayouts());
     EXPECT_FALSE(rows.isLaidOut(150));
     EXPECT_EQ(view.findHighlights()->markAt(matches[2].location), FindHighlights::Mark::none);
+}
+
+// A key typed into a coloured row moves the row's colours with it, which restyles the whole
+// block as part of the edit. Only that row is laid out again and repainted: the rows after it keep
+// their lines, and the rest of the view is not painted again (each row of a long line is thousands
+// of characters to shape).
+TEST(NoteDocumentLayoutPaintTest, AKeyInAColouredRowLaysOutAndRepaintsOnlyThatRow)
+{
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    ZoomableTextView &view = *rows.view;
+    QList<SyntaxToken> tokens;
+    for (int number = 0; number < 20; ++number)
+        tokens.append(SyntaxToken{SyntaxTokenKind::keyword, rows.matchIn(number)});
+    view.layers()->setSyntax({0, document.findBlockByNumber(20).position()}, tokens);
+    QApplication::processEvents();
+    ASSERT_TRUE(rows.isLaidOut(5) && rows.isLaidOut(6) && rows.isLaidOut(7));
+
+    const QTextBlock typed = document.findBlockByNumber(5);
+    QTextCursor cursor(typed);
+    cursor.setPosition(typed.position() + 2);
+    view.setTextCursor(cursor);
+    QApplication::processEvents();
+    PaintedArea painted;
+    view.viewport()->installEventFilter(&painted);
+    QTest::keyClicks(&view, QStringLiteral("x"));
+    EXPECT_TRUE(rows.isLaidOut(6));
+    EXPECT_TRUE(rows.isLaidOut(7));
+    QApplication::processEvents();
+    EXPECT_EQ(view.layers()->syntaxKindAt(typed.position() + 4), SyntaxTokenKind::keyword);
+    // A row's strip of the view, found from where the caret would stand at its start.
+    const auto rowStrip = [&view, &document](int number) {
+        const QRect caret = view.cursorRect(QTextCursor(document.findBlockByNumber(number)));
+        return QRect(0, caret.top(), view.viewport()->width(), caret.height());
+    };
+    EXPECT_TRUE(painted.region.intersects(rowStrip(5)));
+    const QRect rowBelow = rowStrip(8);
+    EXPECT_FALSE(painted.region.intersects(rowBelow));
+}
+
+// Rows of thousands of characters, unwrapped, all given new colours at once (a quote typed into a
+// long line turns every string after it inside out): the caret's row and those nearest it take
+// theirs at once, the other rows on screen keep their lines and take theirs a few per turn, and
+// the rows below the screen take theirs at once, to be laid out when shown.
+TEST(NoteDocumentLayoutPaintTest, NewColoursOfManyRowsOnScreenComeAFewRowsPerTurn)
+{
+    QTextDocument document;
+    document.setDocumentLayout(new NoteDocumentLayout(&document));
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("parola ").repeated(700);
+    document.setPlainText(lines.join(u'\n'));
+    ZoomableTextView view(&document);
+    view.applyWrap(false);
+    view.resize(400, 300);
+    view.show();
+    view.setTextCursor(QTextCursor(document.findBlockByNumber(3)));
+    QApplication::processEvents();
+    const auto row = [&document](int number) { return document.findBlockByNumber(number); };
+    const auto coloured = [&row](int number) { return !row(number).layout()->formats().isEmpty(); };
+    const auto laidOut = [&row](int number) { return row(number).layout()->lineCount() > 0; };
+    ASSERT_TRUE(laidOut(0) && laidOut(8));
+
+    QList<SyntaxToken> tokens;
+    for (int number = 0; number < 60; ++number)
+        tokens.append(SyntaxToken{SyntaxTokenKind::keyword, {row(number).position(), 6}});
+    view.layers()->setSyntax({0, document.characterCount() - 1}, tokens);
+    EXPECT_TRUE(coloured(3) && coloured(2) && coloured(4));
+    EXPECT_FALSE(coloured(0));
+    EXPECT_FALSE(coloured(8));
+    EXPECT_TRUE(laidOut(0) && laidOut(8));
+    EXPECT_TRUE(coloured(50));
+    EXPECT_FALSE(laidOut(50));
+
+    const auto allColoured = [&coloured] {
+        for (int number = 0; number < 60; ++number) {
+            if (!coloured(number))
+                return false;
+        }
+        return true;
+    };
+    for (int turn = 0; turn < 50 && !allColoured(); ++turn)
+        QApplication::processEvents();
+    for (int number = 0; number < 60; ++number) {
+        EXPECT_TRUE(coloured(number)) << "row " << number;
+        EXPECT_EQ(view.layers()->syntaxKindAt(row(number).position() + 2), SyntaxTokenKind::keyword) << "row " << number;
+    }
 }
 
 } // namespace
