@@ -1,5 +1,7 @@
 #include "BackingStorePrefault.h"
 
+#include "QuilloryCore/Support/BackgroundPool.h"
+
 #include <QBackingStore>
 #include <QImage>
 #include <QSemaphore>
@@ -27,7 +29,7 @@ BackingStorePrefault::BackingStorePrefault(QWidget *window)
     // changes the memory. Asking the kernel to populate the pages (MADV_POPULATE_WRITE) was not
     // enough on virtual machines: the first paint's background fill still spent about 5 ms on
     // the first write to each page.
-    QThreadPool::globalInstance()->start([done = m_done, first, end, pageSize] {
+    BackgroundPool::instance()->start([done = m_done, first, end, pageSize] {
         for (uintptr_t address = first; address < end; address = (address & ~(pageSize - 1)) + pageSize)
             std::atomic_ref<unsigned>(*reinterpret_cast<unsigned *>(address)).fetch_or(0u, std::memory_order_relaxed);
         done->release();

@@ -11,6 +11,7 @@
 #include "Model/ApplicationSetup.h"
 #include "Model/PreparedNotesTask.h"
 #include "QuilloryCore/Files/NoteFileStore.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/ContentView.h"
 #include "Views/QtWordingTranslator.h"
 
@@ -38,8 +39,10 @@ std::unique_ptr<PreparedNotesTask> startReadingNotesFolder(const QString &settin
         ? std::make_unique<AppSettings>(AppSettings::standardStore())
         : std::make_unique<AppSettings>(settingsPath);
     const NoteFileStore store(QDir::cleanPath(settings->notesDirectory()));
-    // The shared pool belongs to the main thread, as it will once the application exists.
+    // The pools belong to the main thread, as they will once the application exists: Qt's, and
+    // ours that the reading runs on.
     QThreadPool::globalInstance();
+    BackgroundPool::instance();
     return std::make_unique<PreparedNotesTask>(store, QThread::currentThread());
 }
 
@@ -75,7 +78,7 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     std::unique_ptr<PreparedNotesTask> firstSnapshot = startReadingNotesFolder(settingsPath);
 
     QApplication app(argc, argv);
-    // The reading thread uses the shared thread pool, which the application takes down with it:
+    // The reading thread uses our thread pool, which the application waits for as it goes:
     // a launch that ends early (handing over to the running instance) waits for the thread
     // first.
     const auto finishReading = qScopeGuard([&firstSnapshot] { firstSnapshot.reset(); });

@@ -154,7 +154,18 @@ QTextDocument *NoteDocument::takeLongTextDocument()
     return previous;
 }
 
-NoteDocument::~NoteDocument() = default;
+NoteDocument::~NoteDocument()
+{
+    // Freeing a long text's blocks and layouts held the window for 50 ms or more (a note deleted
+    // or trashed, another notes folder shown): such a text document goes on a thread of its own.
+    // Only once this object's end is told, last of all: views showing the text document let go
+    // of it then.
+    if (m_document->characterCount() <= sliceBuildLength)
+        return;
+    QTextDocument *const document = m_document;
+    document->setParent(nullptr);
+    connect(this, &QObject::destroyed, [document] { TextDocumentRetirement::retire(document); });
+}
 
 qsizetype NoteDocument::length() const
 {

@@ -1,5 +1,6 @@
 #include "PreparedNotesTask.h"
 
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "QuilloryCore/Support/ParallelLoop.h"
 
 #include <QCollator>
@@ -16,7 +17,7 @@ PreparedNotesTask::PreparedNotesTask(const NoteFileStore &store, QThread *owner)
     // The task's own promise, not one of ours: setting it is the last thing the task does here.
     auto done = std::make_shared<std::promise<void>>();
     m_listingDone = done->get_future();
-    QThreadPool::globalInstance()->start([this, done] {
+    BackgroundPool::instance()->start([this, done] {
         list();
         done->set_value();
     });
@@ -76,8 +77,8 @@ PreparedNotes PreparedNotesTask::take()
         while (!m_listed)
             m_progress.wait(&m_mutex);
     }
-    // Qt has started by now, so the shared pool's other threads, idle since the listing, can help too.
-    ParallelLoop::run(QThreadPool::globalInstance()->maxThreadCount(), 1,
+    // Qt has started by now, so the pool's other threads, idle since the listing, can help too.
+    ParallelLoop::run(BackgroundPool::instance()->maxThreadCount(), 1,
                       [this](qsizetype, qsizetype) { makeNotes(); });
     {
         QMutexLocker lock(&m_mutex);

@@ -1,12 +1,12 @@
 #pragma once
 
-// Lists a notes folder and makes its notes on a thread of the shared pool while the application
-// starts.
+// Lists a notes folder and makes its notes on a thread of the program's pool (BackgroundPool)
+// while the application starts.
 // Ten thousand notes take about as long to list and make as Qt takes to reach the display, and
 // making them is mostly first touches of fresh memory, which a second thread beside the start of
 // Qt slows down more than it helps. So the listing thread makes the notes alone, and the thread
 // that will own them, once it needs them, makes the ones not yet started beside it, with the
-// shared pool's threads, instead of waiting: the notes are claimed a slice at a time by
+// pool's threads, instead of waiting: the notes are claimed a slice at a time by
 // whichever thread comes first.
 
 #include "PreparedNotes.h"

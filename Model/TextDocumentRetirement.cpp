@@ -16,6 +16,9 @@ QThreadPool *retirementPool()
         // Gone before the application tears down the fonts and the font engines they share.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, made,
                          [made] { made->waitForDone(); });
+        // The notes' documents go after the loop, with the model, and are waited for again as
+        // the application object goes, before anything else of it.
+        qAddPostRoutine([] { retirementPool()->waitForDone(); });
         return made;
     }();
     return pool;

@@ -7,7 +7,8 @@
 // The caller must have made sure that nothing on the main thread points at the document or its
 // blocks any longer (views, cursors, layouts read by a view); its signals, and those of its
 // children, are disconnected here, so nobody hears of its end. Documents still being destroyed
-// when the application's event loop ends are waited for then, before the fonts they share go.
+// when the application's event loop ends are waited for then, and those handed over after (the
+// notes model goes after the loop) as the application object goes, before the fonts they share.
 
 class QTextDocument;
 

@@ -6,6 +6,7 @@
 // BM_EditedNoteReadAtOnce is the reading the comparison did before, all in one turn.
 #if __has_include(<QApplication>) && __has_include("Views/Diff/DiffComputation.h")
 #include "Model/NoteItem.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Diff/ComparedTexts.h"
 #include "Views/Diff/DiffComputation.h"
 
@@ -97,7 +98,7 @@ void BM_DiffComputationMainThread(benchmark::State &state, bool edited)
         // Letting go of the result, as a new pair or closing the comparison does.
         releaseMs = std::max(releaseMs, measure([&] { computation.reset(); }));
     }
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundPool::instance()->waitForDone();
     state.counters["request_ms"] = requestMs;
     state.counters["release_ms"] = releaseMs;
     state.counters["longest_turn_ms"] = longestTurnMs;

@@ -6,6 +6,7 @@
 #if __has_include(<QApplication>) && __has_include("Views/Detail/DetailView.h")
 #include "Model/AppSettings.h"
 #include "Model/NotesStore.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/EditorCoordinator.h"
 #include "Views/Detail/EditorView.h"
@@ -83,7 +84,7 @@ struct ColouringScene
 
     void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         QApplication::processEvents();
         view->currentTextView()->viewport()->repaint();
     }
@@ -132,7 +133,7 @@ void keystrokes(benchmark::State &state, const QString &fileName, bool timesReco
         scene.platform.advance(120ms);
         if (timesRecolouring)
             state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         if (timesRecolouring)
             state.ResumeTiming();
         QApplication::processEvents();

@@ -1,5 +1,7 @@
 #include "BackgroundWork.h"
 
+#include "BackgroundPool.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -28,7 +30,7 @@ struct BackgroundWork::Job
 
 BackgroundWork::BackgroundWork(QObject *receiver, QThreadPool *pool)
     : m_receiver(receiver)
-    , m_pool(pool ? pool : QThreadPool::globalInstance())
+    , m_pool(pool ? pool : BackgroundPool::instance())
 {
     Q_ASSERT(receiver);
 }

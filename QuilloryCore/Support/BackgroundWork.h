@@ -1,7 +1,7 @@
 #pragma once
 
 // Work done off the main thread for one owner, one job after another: a function runs on a
-// thread of the shared pool on values of its own, and its result is handed back to the owner's
+// thread of the program's pool (BackgroundPool) on values of its own, and its result is handed back to the owner's
 // thread, through its event loop, and applied there only while it is still current: no later
 // job was started, the job was not cancelled, and the revision it was started at (when it was
 // given one) is still the owner's. A cancelled job that has not started never runs; one that
@@ -48,8 +48,8 @@ public:
     };
 
     // Results are applied on the receiver's thread, the thread that uses this helper; the
-    // receiver must outlive the helper (it is usually its owner). Jobs run on the shared pool
-    // unless another is given.
+    // receiver must outlive the helper (it is usually its owner). Jobs run on the program's
+    // pool (BackgroundPool) unless another is given.
     explicit BackgroundWork(QObject *receiver, QThreadPool *pool = nullptr);
     ~BackgroundWork();
 

@@ -1,5 +1,7 @@
 #include "ParallelLoop.h"
 
+#include "BackgroundPool.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -40,7 +42,7 @@ void ParallelLoop::run(qsizetype count, qsizetype grain, const std::function<voi
         return;
     grain = std::max<qsizetype>(grain, 1);
     const qsizetype slices = (count + grain - 1) / grain;
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = BackgroundPool::instance();
     const qsizetype helpers = std::min<qsizetype>(slices, pool->maxThreadCount()) - 1;
     if (helpers <= 0) {
         body(0, count);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs a loop's iterations on the shared thread pool and on the calling thread together, and
+// Runs a loop's iterations on the program's thread pool (BackgroundPool) and on the calling
+// thread together, and
 // returns when every iteration is done, so a caller keeps the plain synchronous semantics of a
 // loop. The calling thread takes slices itself instead of waiting: when the pool is busy with
 // other work the loop still finishes, on the calling thread alone. Iterations must be

@@ -8,11 +8,18 @@
 // (NoteDocument::trackedSnapshot()) shares the text of the last save and copies only what was
 // edited since, so later edits leave what was copied as it was. Plain text only is offered, as
 // for any other selection of the editor.
+//
+// Another program's paste asks for UTF-8 bytes, and Qt answers X11 on the main thread: making
+// them of a text beyond ASCII held the window for 0.7 s for 32 MiB. They are made on a worker as
+// soon as the selection is made (a selection replaced before stops it); a paste that comes
+// before they are ready waits for them.
 
 #include "Model/NoteTextPatch.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Text/TextRange.h"
 
 #include <QMimeData>
+#include <memory>
 #include <optional>
 
 class SelectionMimeData final : public QMimeData
@@ -27,7 +34,8 @@ public:
 
     bool hasFormat(const QString &mimeType) const override;
     QStringList formats() const override;
-    // How many selections' texts were put together, by any instance (for tests).
+    // How many selections' texts were put together on the thread that asked for them, by any
+    // instance (for tests).
     static quint64 textsPutTogether();
 
 protected:
@@ -38,4 +46,7 @@ private:
     mutable std::optional<NoteTextPatch> m_snapshot;
     TextRange m_range;
     mutable QString m_text;
+    // The selection's UTF-8 bytes, written by the worker; read only once it is done (wait()).
+    std::shared_ptr<std::optional<QByteArray>> m_utf8 = std::make_shared<std::optional<QByteArray>>();
+    mutable BackgroundWork m_encoding{this};
 };

@@ -1,6 +1,7 @@
 #include "ComparedTexts.h"
 
 #include "QuilloryCore/Diff/TextDiff.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -23,7 +24,7 @@ bool isWide(char16_t c)
 void release(ComparedTexts *texts)
 {
     const QCoreApplication *application = QCoreApplication::instance();
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = BackgroundPool::instance();
     if (application && pool && QThread::currentThread() == application->thread())
         pool->start([texts] { delete texts; });
     else

@@ -24,6 +24,13 @@ DocumentTextReader::DocumentTextReader(QTextDocument *document, QObject *parent)
     m_turn.setSingleShot(true);
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, &DocumentTextReader::readSlice);
+    // A note's long text document is destroyed on another thread after its note goes, out of
+    // the guard's sight meanwhile: the reading stops with the note.
+    if (document && document->parent())
+        connect(document->parent(), &QObject::destroyed, this, [this] {
+            m_document = nullptr;
+            m_turn.stop();
+        });
 }
 
 DocumentTextReader::~DocumentTextReader() = default;

@@ -203,6 +203,25 @@ TEST_F(LongNoteAutosaveTest, ItIsWrittenBesideTheWindowAndEditsMeanwhileFollow)
     EXPECT_FALSE(store->errorMessage().has_value());
 }
 
+// Qt paints large areas on its own pool's threads and the window waits for them: the folder's
+// texts are read, and a long note saved, while every one of those threads is busy with long work.
+TEST_F(LongNoteAutosaveTest, TheFolderIsReadAndALongNoteSavedWithoutQtsPool)
+{
+    const TestSupport::BusyQtPool qtPool;
+    ASSERT_TRUE(qtPool.isBusy());
+    writeNote(QStringLiteral("Breve.txt"), "breve", 100);
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(note(QStringLiteral("Breve"))->plainText(), QStringLiteral("breve"));
+    type(item, QStringLiteral("uno"));
+    platform.advance(500ms);
+    // Written on another thread: its outcome comes through the event loop.
+    EXPECT_TRUE(item->isDirty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item->isDirty(); }, 20000));
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "uno");
+    EXPECT_TRUE(qtPool.holdsEveryThread());
+}
+
 // Each save of a long note starts from the text the one before wrote: once the note's own copy
 // of that text is stale, the save is its only holder and edits it where it is, so a pause in
 // the typing never fills fresh memory the size of the note.

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
 
 namespace TestSupport {
 
@@ -45,6 +48,33 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+BusyQtPool::BusyQtPool()
+    : m_pool(QThreadPool::globalInstance())
+    , m_threads(m_pool->maxThreadCount())
+    , m_release(std::make_shared<QSemaphore>())
+{
+    if (!QTest::qWaitFor([this] { return m_pool->activeThreadCount() == 0; }, 20000))
+        return;
+    const auto busy = std::make_shared<QSemaphore>();
+    for (int i = 0; i < m_threads; ++i)
+        m_pool->start([busy, release = m_release] {
+            busy->release();
+            release->acquire();
+        });
+    busy->acquire(m_threads);
+    m_busy = true;
+}
+
+BusyQtPool::~BusyQtPool()
+{
+    m_release->release(m_threads);
+}
+
+bool BusyQtPool::holdsEveryThread() const
+{
+    return m_busy && m_pool->activeThreadCount() == m_threads;
 }
 
 } // namespace TestSupport

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 #include <ostream>
+
+class QSemaphore;
+class QThreadPool;
 
 namespace TestSupport {
 
@@ -24,6 +28,27 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     QByteArray m_oldDataHome;
+};
+
+// Holds every thread of Qt's own pool (QThreadPool::globalInstance()) with a job of its own
+// until it goes, as Qt's paints wait for that pool on a busy machine: the program's work must
+// come through all the same. Taken once the pool is idle (others' jobs may wait for the main
+// thread before they end). Its jobs outlive it when a test fails before it is ready.
+class BusyQtPool final
+{
+public:
+    BusyQtPool();
+    ~BusyQtPool();
+    Q_DISABLE_COPY_MOVE(BusyQtPool)
+    bool isBusy() const { return m_busy; }
+    // Still every one of the pool's threads, and none else's work.
+    bool holdsEveryThread() const;
+
+private:
+    QThreadPool *m_pool;
+    int m_threads;
+    std::shared_ptr<QSemaphore> m_release;
+    bool m_busy = false;
 };
 
 // Writes bytes to path (creating parent folders) and returns whether it succeeded.

@@ -1,4 +1,5 @@
 #include "QuilloryCore/Support/BackgroundWork.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -208,7 +209,7 @@ TEST_F(BackgroundWorkTest, GoingAwayCancelsTheRunningJob)
     }
     release.release();
     finished.acquire();
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundPool::instance()->waitForDone();
     deliverPostedResults();
     EXPECT_FALSE(applied);
 }

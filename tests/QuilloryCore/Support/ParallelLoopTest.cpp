@@ -1,4 +1,5 @@
 #include "QuilloryCore/Support/ParallelLoop.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -23,7 +24,7 @@ TEST(ParallelLoopTest, RunsEveryIterationOnce)
 // With every pool thread taken by other work, the loop still completes on the calling thread.
 TEST(ParallelLoopTest, FinishesWhileThePoolIsBusy)
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = BackgroundPool::instance();
     QSemaphore release;
     QSemaphore started;
     const int threads = pool->maxThreadCount();

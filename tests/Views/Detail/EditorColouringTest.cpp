@@ -1,5 +1,6 @@
 #include "tests/support/DetailViewFixture.h"
 
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Detail/BlockFormatLayers.h"
 #include "Views/Detail/EditorCoordinator.h"
 
@@ -83,7 +84,7 @@ protected:
     // Runs what worker threads handed back to the main thread.
     void finishBackgroundWork()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }

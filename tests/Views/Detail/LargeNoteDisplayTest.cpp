@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -414,6 +418,62 @@ TEST_F(LargeNoteDisplayTest, ALongNoteReloadedFromDiskArrivesBySlicesAndKeepsThe
         while (text->document()->isUndoAvailable())
             text->undo();
         EXPECT_EQ(text->text().toUtf8(), shown);
+    }
+}
+
+// A long note's text document is freed on another thread whatever takes the note away from the
+// editor: freeing it held the window for 50 ms or more. The editor lets go of it first.
+TEST_F(LargeNoteDisplayTest, ALongNoteTakenAwayIsFreedOffTheMainThread)
+{
+    // Its destructor runs when the text document it belongs to frees its children.
+    class Witness final : public QObject
+    {
+    public:
+        Witness(QObject *parent, std::shared_ptr<std::atomic<QThread *>> thread)
+            : QObject(parent)
+            , m_thread(std::move(thread))
+        {
+        }
+        ~Witness() override { *m_thread = QThread::currentThread(); }
+
+    private:
+        std::shared_ptr<std::atomic<QThread *>> m_thread;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> takeAway;
+    };
+    const QString other = home.path() + QStringLiteral("/Altre");
+    ASSERT_TRUE(TestSupport::writeFile(other + QStringLiteral("/Sola.md"), "x"));
+    const Case cases[] = {
+        {"deleted by another program",
+         [&] {
+             QFile::remove(path(QStringLiteral("Grande.txt")));
+             store->refreshFromDisk();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !note(QStringLiteral("Grande")); }, 20000));
+         }},
+        {"trashed", [&] { store->moveToTrash({grande()}); }},
+        {"another notes folder", [&] { store->changeDirectory(other); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAgain();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->isLoaded(); }, 20000));
+        select(QStringLiteral("Grande"));
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        const auto freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+        new Witness(textView()->document(), freedOn);
+        c.takeAway();
+        EXPECT_EQ(note(QStringLiteral("Grande")), nullptr);
+        // The model lets go of a note at the event loop's next turn.
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    TextDocumentRetirement::waitForRetired();
+                    return freedOn->load() != nullptr;
+                },
+                20000));
+        EXPECT_NE(freedOn->load(), QThread::currentThread());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Detail/SelectionMimeData.h"
 #include "tests/Views/Detail/Find/FindFixture.h"
 #include "tests/support/FakePlatform.h"
@@ -196,6 +197,35 @@ TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
         while (textView()->document()->isUndoAvailable())
             textView()->undo();
         ASSERT_EQ(text(), original);
+    }
+}
+
+// Another program's paste asks for UTF-8 bytes on the main thread: those of a selection beyond
+// ASCII are made on a worker right after the selection, and handed over without reading the text
+// on the main thread once made; a paste before they are made waits for them. Either way they are
+// the selection as it was.
+TEST_F(LongSelectionCopyTest, ItsBytesBeyondAsciiAreMadeOffTheMainThread)
+{
+    // Over the letter beyond ASCII, and a pair of surrogates where the worker cuts its pieces.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\U0001F600").repeated(600'000));
+    caretAt(1);
+    textView()->paste();
+    const QString before = text();
+    const TextRange range{0, before.size()};
+    const QByteArray expected = before.toUtf8();
+    for (const bool madeFirst : {true, false}) {
+        SCOPED_TRACE(madeFirst ? "made before the paste" : "pasted at once");
+        textView()->selectAll();
+        textView()->copy();
+        caretAt(range.location + 1);
+        QTest::keyClicks(textView(), QStringLiteral("zz"));
+        if (madeFirst)
+            BackgroundPool::instance()->waitForDone();
+        const quint64 putTogether = SelectionMimeData::textsPutTogether();
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected);
+        EXPECT_EQ(SelectionMimeData::textsPutTogether(), putTogether);
+        textView()->undo();
+        ASSERT_EQ(text(), before);
     }
 }
 

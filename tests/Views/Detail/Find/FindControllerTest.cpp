@@ -12,12 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QThread>
-#include <QThreadPool>
 
 namespace {
 
@@ -334,7 +331,7 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
     }
 }
 
-// Qt paints large areas on the shared pool's threads and the window waits for them: the find
+// Qt paints large areas on its own pool's threads and the window waits for them: the find
 // bar's jobs never take those threads, so a bar opened and closed again and again, each time
 // starting a job over the whole note, leaves them free, and its searches come through while
 // every one of them is busy with others' long work. Only the find bar's own events are let
@@ -342,20 +339,8 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedAfterEachEditOffTheMainThread)
 TEST_F(FindControllerTest, ALongNoteIsSearchedWithoutTheSharedPoolsThreads)
 {
     openLongNote();
-    QThreadPool *shared = QThreadPool::globalInstance();
-    const int threads = shared->maxThreadCount();
-    // Others' jobs may wait for the main thread before they end: the pool is taken once idle.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shared->activeThreadCount() == 0; }, 20000));
-    // Held by the pool's jobs, which outlive the test when it fails.
-    const auto busy = std::make_shared<QSemaphore>();
-    const auto release = std::make_shared<QSemaphore>();
-    for (int i = 0; i < threads; ++i)
-        shared->start([busy, release] {
-            busy->release();
-            release->acquire();
-        });
-    const auto freeThePool = qScopeGuard([&] { release->release(threads); });
-    busy->acquire(threads);
+    const TestSupport::BusyQtPool shared;
+    ASSERT_TRUE(shared.isBusy());
 
     const auto findEvents = [&] { QCoreApplication::sendPostedEvents(find.get(), QEvent::MetaCall); };
     find->show(false);
@@ -374,7 +359,7 @@ TEST_F(FindControllerTest, ALongNoteIsSearchedWithoutTheSharedPoolsThreads)
     }
     EXPECT_EQ(applied.size(), 1);
     EXPECT_EQ(find->results(), plainMatches(QStringLiteral("ab 5")));
-    EXPECT_EQ(shared->activeThreadCount(), threads);
+    EXPECT_TRUE(shared.holdsEveryThread());
 }
 
 // The find bar's first copy of a long note is put together on the worker from the text the
