@@ -42,6 +42,13 @@ qint64 runUntil(const std::function<bool()> &done)
     return longest;
 }
 
+// Whether the note's text is all there, with every key held meanwhile played into it.
+bool hasArrived(const NoteItem *note)
+{
+    const NoteDocument *document = note->builtDocument();
+    return document && document->isComplete() && !document->hasHeldInput();
+}
+
 } // namespace
 
 // Arg 0: the line's length in bytes (5 MB, 32 MiB); arg 1: the find bar open (1) or closed (0),
@@ -60,10 +67,7 @@ static void BM_FindBarOpenWhileTypingInLongLine(benchmark::State &state)
         LongLineEditor editor(folder);
         FindController &find = editor.find;
         NoteItem *big = editor.openLongNote();
-        runUntil([big] {
-            const NoteDocument *document = big->builtDocument();
-            return document && document->isComplete() && !document->hasHeldInput();
-        });
+        runUntil([big] { return hasArrived(big); });
         auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
         if (state.range(1) == 1) {
             const qint64 before = threadCpuNs();
@@ -103,4 +107,58 @@ BENCHMARK(BM_FindBarOpenWhileTypingInLongLine)
         ->Args({33'554'432, 1})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
+
+// A query typed a key at a time into the find bar over a coloured note of one line of 900 KB
+// (minified JSON, each record numbered), then the next match chosen a few times (Enter), each
+// until the view has painted. Arg 0: lines wrapped (1) or not (0). Counters: per_key_cpu_ms and
+// longest_key_cpu_ms (the main thread's CPU from a key until painted), per_step_cpu_ms (the same
+// for a step to the next match).
+static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    LongLineFolder folder(numberedRecordsJSON(900'000), state.range(0) == 1);
+    const QString query = QStringLiteral("voce numero 1");
+    constexpr int stepCount = 8;
+    double perKey = 0, longestKey = 0, perStep = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LongLineEditor editor(folder);
+        FindController &find = editor.find;
+        NoteItem *big = editor.openLongNote();
+        auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
+        runUntil([big, text] { return hasArrived(big) && text->layers()->syntaxWindow().has_value(); });
+        find.show(false);
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        qint64 total = 0, longest = 0;
+        for (qsizetype typed = 1; typed <= query.size(); ++typed) {
+            const qint64 before = threadCpuNs();
+            find.setQuery(query.left(typed));
+            QApplication::processEvents();
+            text->viewport()->repaint();
+            const qint64 spent = threadCpuNs() - before;
+            total += spent;
+            longest = std::max(longest, spent);
+        }
+        qint64 steps = 0;
+        for (int i = 0; i < stepCount; ++i) {
+            const qint64 before = threadCpuNs();
+            find.step(1);
+            QApplication::processEvents();
+            text->viewport()->repaint();
+            steps += threadCpuNs() - before;
+        }
+        perKey += total / 1e6 / double(query.size());
+        longestKey = std::max(longestKey, longest / 1e6);
+        perStep += steps / 1e6 / stepCount;
+    }
+    state.counters["per_key_cpu_ms"] = perKey / double(state.iterations());
+    state.counters["longest_key_cpu_ms"] = longestKey;
+    state.counters["per_step_cpu_ms"] = perStep / double(state.iterations());
+}
+BENCHMARK(BM_FindQueryTypedOverColouredLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif

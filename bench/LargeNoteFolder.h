@@ -20,6 +20,22 @@ inline QByteArray repeatedRecordsJSON(qsizetype size)
     return text;
 }
 
+// One line of minified JSON of about size bytes, each record numbered ("voce numero 12"), as a
+// data export holds: a query typed into the find bar matches fewer records with each key.
+inline QByteArray numberedRecordsJSON(qsizetype size)
+{
+    QByteArray text = "[";
+    text.reserve(size + 100);
+    for (int i = 0; text.size() < size; ++i) {
+        if (i > 0)
+            text += ',';
+        text += "{\"id\":" + QByteArray::number(i) + ",\"nome\":\"voce numero " + QByteArray::number(i)
+                + "\",\"attiva\":true,\"valore\":" + QByteArray::number(i / 4.0, 'f', 2) + '}';
+    }
+    text += ']';
+    return text;
+}
+
 // The folder's path.
 inline QString writeLargeNoteFolder(const QString &home, const QString &fileName, const QByteArray &content)
 {

@@ -16,14 +16,17 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-// The folder and the settings, made once per benchmark: the line is lineBytes long.
+// The folder and the settings, made once per benchmark: the line is lineBytes long, or the one given.
 struct LongLineFolder
 {
     LongLineFolder(qsizetype lineBytes, bool wrapLines)
+        : LongLineFolder(repeatedRecordsJSON(lineBytes), wrapLines)
+    {
+    }
+    LongLineFolder(const QByteArray &line, bool wrapLines)
         : settings(home.path() + QStringLiteral("/settings.ini"))
     {
-        settings.setNotesDirectory(
-                writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), repeatedRecordsJSON(lineBytes)));
+        settings.setNotesDirectory(writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), line));
         settings.setWrapLines(wrapLines);
     }
 

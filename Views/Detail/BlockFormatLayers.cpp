@@ -25,22 +25,6 @@ struct SyntaxSpan
     bool operator==(const SyntaxSpan &) const = default;
 };
 
-struct FindSpan
-{
-    int start = 0;
-    int length = 0;
-    bool current = false;
-    bool operator==(const FindSpan &) const = default;
-};
-
-// The find highlight's hue: a yellow marker, strong for the current match.
-QColor findColour(bool current)
-{
-    QColor colour(255, 214, 10);
-    colour.setAlphaF(current ? 1.0f : 0.3f);
-    return colour;
-}
-
 // Moves a block's spans past an edit at offset that removed `removed` units and added
 // `added`: spans before it stay, spans after it move, a span the edit typed into grows, a span
 // it removed from goes.
@@ -74,11 +58,6 @@ bool shiftSpans(QList<Span> &spans, int offset, int removed, int added)
 struct BlockFormatLayers::BlockData final : public QTextBlockUserData
 {
     QList<SyntaxSpan> syntax;
-    QList<FindSpan> find;
-    // While the find layer is being changed: what it was before, and that the block is listed
-    // in m_findChanging.
-    QList<FindSpan> findBefore;
-    bool findChanging = false;
 };
 
 BlockFormatLayers::BlockFormatLayers(QPlainTextEdit *view)
@@ -88,13 +67,6 @@ BlockFormatLayers::BlockFormatLayers(QPlainTextEdit *view)
 {
     m_blockCount = m_document->blockCount();
     connect(m_document, &QTextDocument::contentsChange, this, &BlockFormatLayers::contentsChange);
-    // The vertical scroll shows as an update request with a distance (the edit moves its scroll
-    // bar with signals blocked when it follows the cursor).
-    connect(view, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
-        if (dy != 0)
-            visibleAreaChanged();
-    });
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &BlockFormatLayers::visibleAreaChanged);
 }
 
 BlockFormatLayers::~BlockFormatLayers() = default;
@@ -120,7 +92,7 @@ void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
         // most of the cost of painting a search's highlights over the coloured rows around the view.
         const QPalette palette = m_view->palette();
         std::array<std::optional<QTextCharFormat>, SyntaxTokenKinds::count> syntaxFormats;
-        formats.reserve(layers->syntax.size() + layers->find.size());
+        formats.reserve(layers->syntax.size());
         for (const SyntaxSpan &span : layers->syntax) {
             std::optional<QTextCharFormat> &format = syntaxFormats[std::size_t(span.kind)];
             if (!format) {
@@ -129,16 +101,6 @@ void BlockFormatLayers::merge(const QTextBlock &block, Relayout relayout)
             }
             formats.append({span.start, span.length, *format});
         }
-        std::array<QTextCharFormat, 2> findFormats;
-        for (const bool current : {false, true}) {
-            QTextCharFormat &format = findFormats[current];
-            format.setBackground(findColour(current));
-            // Legible on the strong marker in the dark appearance too.
-            if (current)
-                format.setForeground(QColor(Qt::black));
-        }
-        for (const FindSpan &span : layers->find)
-            formats.append({span.start, span.length, findFormats[span.current]});
     }
     if (formats.isEmpty() && layout->formats().isEmpty())
         return;
@@ -181,22 +143,17 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
         return;
     const QTextBlock first = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + charsAdded);
-    const bool findIsFresh = m_findRevision == m_document->revision();
     // A change that kept the number of blocks and lies inside one block: shift that block.
     if (first == last && first.isValid() && m_document->blockCount() == m_blockCount) {
         if (BlockData *layers = data(first, false)) {
             const int offset = position - first.position();
-            const bool syntax = shiftSpans(layers->syntax, offset, charsRemoved, charsAdded);
-            const bool find = !findIsFresh && shiftSpans(layers->find, offset, charsRemoved, charsAdded);
-            if (syntax || find)
+            if (shiftSpans(layers->syntax, offset, charsRemoved, charsAdded))
                 merge(first, Relayout::now);
         }
     } else {
         for (QTextBlock block = first; block.isValid(); block = block.next()) {
             if (BlockData *layers = data(block, false)) {
                 layers->syntax.clear();
-                if (!findIsFresh)
-                    layers->find.clear();
                 merge(block, Relayout::now);
             }
             if (block == last)
@@ -212,9 +169,6 @@ void BlockFormatLayers::contentsChange(int position, int charsRemoved, int chars
         else if (position <= m_syntaxWindow->end())
             m_syntaxWindow->length = std::max<qsizetype>(0, m_syntaxWindow->length + delta);
     }
-    // The find layer is rebuilt by the next search; until then its list is stale.
-    if (!findIsFresh)
-        m_findPainted.reset();
 }
 
 void BlockFormatLayers::setSyntax(TextRange textWindow, const QList<SyntaxToken> &textTokens)
@@ -283,151 +237,6 @@ void BlockFormatLayers::clearSyntax()
     }
 }
 
-void BlockFormatLayers::setFindMatches(const QList<TextRange> &matches, std::optional<qsizetype> current)
-{
-    unpaintFind(false);
-    m_findMatches = matches;
-    if (m_document && ContinuationBlocks::of(m_document).hasContinuations()) {
-        ContinuationBlocks &cuts = ContinuationBlocks::of(m_document);
-        for (TextRange &match : m_findMatches)
-            match = cuts.toDocument(match);
-    }
-    m_currentFind = current;
-    visibleAreaChanged();
-    applyFind();
-}
-
-void BlockFormatLayers::setCurrentFindMatch(std::optional<qsizetype> current)
-{
-    if (current == m_currentFind)
-        return;
-    m_currentFind = current;
-    // Only the blocks of the old and the new current match change; a match outside what is
-    // painted is painted when it comes into view.
-    unpaintFind(false);
-    visibleAreaChanged();
-    applyFind();
-}
-
-void BlockFormatLayers::clearFind()
-{
-    unpaintFind();
-    m_findMatches.clear();
-    m_currentFind.reset();
-}
-
-void BlockFormatLayers::unpaintFind(bool apply)
-{
-    if (!m_findPainted || !m_document) {
-        m_findPainted.reset();
-        return;
-    }
-    const qsizetype end = std::min<qsizetype>(m_findPainted->end(), m_document->characterCount());
-    for (QTextBlock block = m_document->findBlock(int(m_findPainted->location));
-         block.isValid() && block.position() <= end; block = block.next()) {
-        if (BlockData *layers = data(block, false); layers && !layers->find.isEmpty())
-            changeFind(block, layers);
-    }
-    m_findPainted.reset();
-    if (apply)
-        applyFind();
-}
-
-void BlockFormatLayers::changeFind(const QTextBlock &block, BlockData *layers)
-{
-    if (!layers->findChanging) {
-        layers->findBefore = std::move(layers->find);
-        layers->findChanging = true;
-        m_findChanging.append(block);
-    }
-    layers->find.clear();
-}
-
-void BlockFormatLayers::applyFind()
-{
-    // Each block changed is merged once, and only when its highlights differ: a block merged is
-    // shaped again when shown, and the rows in view keep most of theirs through a scroll.
-    for (const QTextBlock &block : std::exchange(m_findChanging, {})) {
-        BlockData *layers = data(block, false);
-        if (!layers || !layers->findChanging)
-            continue;
-        layers->findChanging = false;
-        if (std::exchange(layers->findBefore, {}) != layers->find)
-            merge(block);
-    }
-}
-
-TextRange BlockFormatLayers::visibleRange() const
-{
-    if (!m_view)
-        return {};
-    // Whole blocks from the top one down, as many as the view has rows for: finding the character
-    // at a corner of the view laid out every row on screen, which had just lost its lines to the
-    // highlights taken away and was laid out once more to paint the new ones. A block not laid out
-    // yet counts as one row, and no block is longer than a few thousand characters (see
-    // ContinuationBlocks), so this holds what is shown and little more.
-    const QTextBlock first = m_document->findBlockByLineNumber(m_view->verticalScrollBar()->value());
-    if (!first.isValid())
-        return {};
-    QTextBlock last = first;
-    for (int rows = shownRows() - std::max(first.lineCount(), 1); rows > 0 && last.next().isValid(); ) {
-        last = last.next();
-        if (last.isVisible())
-            rows -= std::max(last.lineCount(), 1);
-    }
-    const qsizetype from = first.position();
-    return {from, last.position() + last.length() - 1 - from};
-}
-
-void BlockFormatLayers::visibleAreaChanged()
-{
-    if (m_findMatches.isEmpty() || !m_document)
-        return;
-    const TextRange visible = visibleRange();
-    const qsizetype length = m_document->characterCount();
-    const qsizetype from = std::max<qsizetype>(visible.location - findPaintMargin, 0);
-    const qsizetype to = std::min<qsizetype>(visible.end() + findPaintMargin, length);
-    // Still well inside what is painted: nothing to do.
-    if (m_findPainted && m_findPainted->location <= std::max<qsizetype>(visible.location - findPaintMargin / 2, 0)
-        && m_findPainted->end() >= std::min<qsizetype>(visible.end() + findPaintMargin / 2, length))
-        return;
-    unpaintFind(false);
-    paintFind(from, to);
-    applyFind();
-}
-
-void BlockFormatLayers::paintFind(qsizetype from, qsizetype to)
-{
-    m_findPainted = TextRange{from, to - from};
-    m_findRevision = m_document->revision();
-    auto match = std::lower_bound(m_findMatches.cbegin(), m_findMatches.cend(), from,
-                                  [](const TextRange &range, qsizetype position) { return range.end() <= position; });
-    QTextBlock block;
-    BlockData *layers = nullptr;
-    for (; match != m_findMatches.cend() && match->location < to; ++match) {
-        const qsizetype index = match - m_findMatches.cbegin();
-        const bool current = m_currentFind == index;
-        // A match may run over several blocks.
-        qsizetype position = match->location;
-        while (position < match->end()) {
-            if (!block.isValid() || position < block.position() || position >= block.position() + block.length()) {
-                block = m_document->findBlock(int(position));
-                if (!block.isValid())
-                    return;
-                layers = data(block, true);
-                changeFind(block, layers);
-            }
-            const qsizetype blockEnd = block.position() + block.length() - 1;
-            const qsizetype end = std::min(match->end(), blockEnd);
-            if (end > position)
-                layers->find.append({int(position - block.position()), int(end - position), current});
-            position = std::max(end, position + 1);
-            if (end >= blockEnd)
-                position = blockEnd + 1;
-        }
-    }
-}
-
 void BlockFormatLayers::refreshColours()
 {
     if (!m_document)
@@ -451,19 +260,4 @@ std::optional<SyntaxTokenKind> BlockFormatLayers::syntaxKindAt(qsizetype textPos
             return span.kind;
     }
     return std::nullopt;
-}
-
-BlockFormatLayers::FindMark BlockFormatLayers::findMarkAt(qsizetype textPosition) const
-{
-    const qsizetype position = m_document ? ContinuationBlocks::of(m_document).toDocument(textPosition) : 0;
-    const QTextBlock block = m_document ? m_document->findBlock(int(position)) : QTextBlock();
-    const BlockData *layers = block.isValid() ? data(block, false) : nullptr;
-    if (!layers)
-        return FindMark::none;
-    const qsizetype offset = position - block.position();
-    for (const FindSpan &span : layers->find) {
-        if (offset >= span.start && offset < span.start + span.length)
-            return span.current ? FindMark::current : FindMark::match;
-    }
-    return FindMark::none;
 }

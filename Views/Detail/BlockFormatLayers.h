@@ -1,20 +1,19 @@
 #pragma once
 
-// Paints syntax colours and find highlights into a text view as layout formats of its blocks
-// (QTextLayout::setFormats, then a relayout of just the changed blocks): they are no part of
-// the text, never reach the undo history and never mark a note edited. Each block keeps two
-// layers of its own (syntax tokens, find matches), merged into its layout's formats whenever
-// either changes.
+// Paints syntax colours into a text view as layout formats of its blocks (QTextLayout::setFormats,
+// then a relayout of just the changed blocks): they are no part of the text, never reach the undo
+// history and never mark a note edited. Each block keeps its syntax tokens, set as its layout's
+// formats whenever they change. Find highlights are no formats: they are drawn while the view
+// paints (see FindHighlights), so that a search shapes no row again.
 //
 // Formats stay valid across edits: an edit inside one block shifts that block's ranges behind
 // it and drops those it touched; an edit across blocks drops the layers of the blocks it
-// touched, until the next colouring or search paints them again.
+// touched, until the next colouring paints them again.
 //
-// Find highlights are painted only for the blocks in and near the visible part of the view;
-// the full list is kept, and scrolling paints what comes into view. Colours are resolved
-// against the view's palette when painted, and again when the palette changes.
+// Colours are resolved against the view's palette when painted, and again when the palette
+// changes.
 //
-// A block given new colours by a colouring or a search is laid out again only when shown (see
+// A block given new colours by a colouring is laid out again only when shown (see
 // NoteDocumentLayout::restyle()): the view repaints when the block may be on screen. A block
 // an edit restyles is laid out at once, as the edit itself lays it out.
 
@@ -36,9 +35,6 @@ class BlockFormatLayers final : public QObject
     Q_DISABLE_COPY_MOVE(BlockFormatLayers)
 
 public:
-    // Find highlights are painted this many units before and after the visible text.
-    static constexpr qsizetype findPaintMargin = 40000;
-
     explicit BlockFormatLayers(QPlainTextEdit *view);
     ~BlockFormatLayers() override;
 
@@ -51,22 +47,11 @@ public:
     // The window painted last, if any, in the document's positions.
     std::optional<TextRange> syntaxWindow() const { return m_syntaxWindow; }
 
-    // Every match of a search, sorted and not overlapping; current (an index) is drawn stronger.
-    void setFindMatches(const QList<TextRange> &matches, std::optional<qsizetype> current);
-    // Moves the stronger colour to another match of the same list.
-    void setCurrentFindMatch(std::optional<qsizetype> current);
-    void clearFind();
-
-    // The colours of a block's layout formats, for tests: the token kind painted at position
-    // (syntax layer) and whether a find highlight covers it.
+    // The colours of a block's layout formats, for tests: the token kind painted at position.
     std::optional<SyntaxTokenKind> syntaxKindAt(qsizetype position) const;
-    enum class FindMark { none, match, current };
-    FindMark findMarkAt(qsizetype position) const;
 
     // Paints the colours again from the palette in force.
     void refreshColours();
-    // Paints the find highlights of the blocks that came into view.
-    void visibleAreaChanged();
 
 private:
     struct BlockData;
@@ -80,27 +65,11 @@ private:
     bool mayBeShown(const QTextBlock &block) const;
     // The rows the view has room for, at most.
     int shownRows() const;
-    // Changing the find layer: the blocks painted or unpainted are listed, and applyFind() merges
-    // those whose highlights changed, each once.
-    void paintFind(qsizetype from, qsizetype to);
-    void unpaintFind(bool apply = true);
-    void changeFind(const QTextBlock &block, BlockData *layers);
-    void applyFind();
-    // The text the view shows, or a little more, found without laying anything out.
-    TextRange visibleRange() const;
 
     QPointer<QPlainTextEdit> m_view;
     QPointer<QTextDocument> m_document;
     std::optional<TextRange> m_syntaxWindow;
-    QList<TextRange> m_findMatches;
-    std::optional<qsizetype> m_currentFind;
-    // The text range whose blocks carry the find layer.
-    std::optional<TextRange> m_findPainted;
-    QList<QTextBlock> m_findChanging;
     bool m_merging = false;
-    // The text's revision when the find layer was painted: painted during the change that made
-    // that revision (a search run by the edit itself), it already fits the new text.
-    int m_findRevision = -1;
     // The number of blocks after the last change seen: an edit that changes it crossed blocks.
     int m_blockCount = 0;
 };

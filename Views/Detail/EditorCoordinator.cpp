@@ -213,7 +213,7 @@ void EditorCoordinator::swapTo(NoteDocument *document, const EditorStyle &style)
     if (oldView) {
         hadFocus = oldView->hasFocus();
         // The find highlights belong to the note on show.
-        oldView->layers()->clearFind();
+        oldView->findHighlights()->clear();
         if (m_document)
             m_document->setScrollOrigin(QPointF(oldView->horizontalScrollBar()->value(),
                                                 oldView->verticalScrollBar()->value()));

@@ -1,5 +1,9 @@
 #include "SelectionMimeData.h"
 
+#include "QuilloryCore/Support/BackgroundWork.h"
+
+#include <QPointer>
+#include <QTextDocument>
 #include <atomic>
 
 namespace {
@@ -37,13 +41,50 @@ std::optional<QByteArray> utf8Of(const NoteTextPatch &snapshot, TextRange range,
 
 } // namespace
 
-SelectionMimeData::SelectionMimeData(NoteTextPatch snapshot, TextRange range)
+// The bytes of one selection, shared by the copies of it; the work stops when the last goes.
+struct SelectionMimeData::Encoding
+{
+    Encoding(const NoteTextPatch &snapshot, TextRange range)
+    {
+        work.start([snapshot, range, utf8 = utf8](const BackgroundWork::Token &token) {
+            *utf8 = utf8Of(snapshot, range, token);
+        }, [] {});
+    }
+
+    // The bytes, once made; none when cancelled.
+    const std::optional<QByteArray> &bytes()
+    {
+        // At once when the worker is done; it is waited for otherwise, and done here when no
+        // thread has come to it yet.
+        work.wait();
+        return *utf8;
+    }
+
+    QObject receiver;
+    BackgroundWork work{&receiver};
+    // Written by the worker; read once it is done.
+    std::shared_ptr<std::optional<QByteArray>> utf8 = std::make_shared<std::optional<QByteArray>>();
+};
+
+SelectionMimeData::SelectionMimeData(NoteTextPatch snapshot, TextRange range, const QTextDocument *source)
     : m_snapshot(std::move(snapshot))
     , m_range(range)
 {
-    m_encoding.start([snapshot = *m_snapshot, range, utf8 = m_utf8](
-                             const BackgroundWork::Token &token) { *utf8 = utf8Of(snapshot, range, token); },
-                     [] {});
+    // The last selection's bytes, for another copy of it: the same stretch of the same text.
+    struct Last
+    {
+        QPointer<const QTextDocument> source;
+        int revision = 0;
+        TextRange range;
+        std::weak_ptr<Encoding> encoding;
+    };
+    static Last last;
+    if (source && last.source == source && last.revision == source->revision() && last.range == range)
+        m_encoding = last.encoding.lock();
+    if (!m_encoding) {
+        m_encoding = std::make_shared<Encoding>(*m_snapshot, range);
+        last = {source, source ? source->revision() : 0, range, m_encoding};
+    }
 }
 
 SelectionMimeData::~SelectionMimeData() = default;
@@ -68,11 +109,8 @@ QVariant SelectionMimeData::retrieveData(const QString &mimeType, QMetaType type
     if (mimeType != plainText)
         return {};
     if (type.id() == QMetaType::QByteArray) {
-        // At once when the worker is done; it is waited for otherwise, and done here when no
-        // thread has come to it yet.
-        m_encoding.wait();
-        if (*m_utf8)
-            return **m_utf8;
+        if (const std::optional<QByteArray> &bytes = m_encoding->bytes())
+            return *bytes;
     }
     if (m_snapshot) {
         putTogetherCount.fetch_add(1, std::memory_order_relaxed);

@@ -12,15 +12,17 @@
 // Another program's paste asks for UTF-8 bytes, and Qt answers X11 on the main thread: making
 // them of a text beyond ASCII held the window for 0.7 s for 32 MiB. They are made on a worker as
 // soon as the selection is made (a selection replaced before stops it); a paste that comes
-// before they are ready waits for them.
+// before they are ready waits for them. A copy of the selection just made (the primary
+// selection's, then the clipboard's) shares the bytes already on their way.
 
 #include "Model/NoteTextPatch.h"
-#include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Text/TextRange.h"
 
 #include <QMimeData>
 #include <memory>
 #include <optional>
+
+class QTextDocument;
 
 class SelectionMimeData final : public QMimeData
 {
@@ -28,8 +30,8 @@ class SelectionMimeData final : public QMimeData
     Q_DISABLE_COPY_MOVE(SelectionMimeData)
 
 public:
-    // range is in the positions of snapshot's text.
-    SelectionMimeData(NoteTextPatch snapshot, TextRange range);
+    // range is in the positions of snapshot's text, which is source's at its current revision.
+    SelectionMimeData(NoteTextPatch snapshot, TextRange range, const QTextDocument *source);
     ~SelectionMimeData() override;
 
     bool hasFormat(const QString &mimeType) const override;
@@ -42,11 +44,11 @@ protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
 
 private:
+    struct Encoding;
+
     // Let go once the text is put together.
     mutable std::optional<NoteTextPatch> m_snapshot;
     TextRange m_range;
     mutable QString m_text;
-    // The selection's UTF-8 bytes, written by the worker; read only once it is done (wait()).
-    std::shared_ptr<std::optional<QByteArray>> m_utf8 = std::make_shared<std::optional<QByteArray>>();
-    mutable BackgroundWork m_encoding{this};
+    std::shared_ptr<Encoding> m_encoding;
 };

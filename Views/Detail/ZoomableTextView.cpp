@@ -224,6 +224,7 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
     m_layers = new BlockFormatLayers(this);
+    m_findHighlights = new FindHighlights(this);
     m_cutMarksLeft = new CutMarks(CutSide::continues, this);
     m_cutMarksRight = new CutMarks(CutSide::goesOn, this);
     for (QWidget *marks : {m_cutMarksLeft, m_cutMarksRight}) {
@@ -264,9 +265,12 @@ void ZoomableTextView::showTextDocument(QTextDocument *document)
     m_colouring.cancel();
     m_highlightedLanguage.reset();
     m_highlightedWindow.reset();
+    releaseShapes(0, 0);
     setPlainTextDocument(document);
     delete m_layers;
     m_layers = new BlockFormatLayers(this);
+    delete m_findHighlights;
+    m_findHighlights = new FindHighlights(this);
     followLayout();
 }
 
@@ -299,7 +303,11 @@ void ZoomableTextView::layOutRows()
     m_rowsTimer->start();
 }
 
-ZoomableTextView::~ZoomableTextView() = default;
+ZoomableTextView::~ZoomableTextView()
+{
+    // The note's text document may outlive the view: its rows shown here keep no shapes.
+    releaseShapes(0, 0);
+}
 
 void ZoomableTextView::applyWrap(bool wrap)
 {
@@ -427,13 +435,66 @@ void ZoomableTextView::changeEvent(QEvent *event)
 void ZoomableTextView::paintEvent(QPaintEvent *event)
 {
     // The rows laid out for this paint are drawn from the shapes their layout made.
-    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
-    if (!layout) {
-        QPlainTextEdit::paintEvent(event);
-        return;
+    std::optional<NoteDocumentLayout::Painting> painting;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        painting.emplace(*layout);
+    keepShapesOfShownRows();
+    // Find highlights go under the text the plain-text edit draws, and under the selection.
+    {
+        QPainter painter(viewport());
+        painter.setClipRegion(event->region());
+        m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock());
     }
-    const NoteDocumentLayout::Painting painting(*layout);
     QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    m_findHighlights->paintCurrentText(painter, event->rect());
+}
+
+void ZoomableTextView::keepShapesOfShownRows()
+{
+    // The blocks the plain-text edit goes through to paint, each laid out for it: those from the
+    // first shown down to the bottom of the viewport.
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    const QTextBlock first = firstVisibleBlock();
+    QTextBlock last = first;
+    for (QTextBlock block = first; block.isValid() && top <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        top += layout->blockBoundingRect(block).height();
+        if (!block.layout()->cacheEnabled()) {
+            block.layout()->setCacheEnabled(true);
+            m_shapedRows.emplace_back(block);
+        }
+        last = block;
+    }
+    if (first.isValid())
+        releaseShapes(first.blockNumber(), last.blockNumber() + 1);
+}
+
+void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
+{
+    std::vector<QTextCursor> kept;
+    for (const QTextCursor &cursor : std::exchange(m_shapedRows, {})) {
+        const QTextBlock block = cursor.block();
+        if (!block.isValid() || cursor.document() != document()) {
+            continue;
+        }
+        if (block.blockNumber() >= keepFrom && block.blockNumber() < keepTo) {
+            kept.push_back(cursor);
+            continue;
+        }
+        // A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of
+        // its lines (a clip above the first) shapes nothing.
+        QTextLayout *layout = block.layout();
+        layout->setCacheEnabled(false);
+        QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        layout->draw(&painter, QPointF(), {}, QRectF(0, -1e9, 1, 1));
+    }
+    m_shapedRows = std::move(kept);
 }
 
 QString ZoomableTextView::text() const
@@ -459,7 +520,7 @@ QMimeData *ZoomableTextView::createMimeDataFromSelection() const
         const auto *note = qobject_cast<const NoteDocument *>(document()->parent());
         if (note && note->textDocument() == document()) {
             if (std::optional<NoteTextPatch> snapshot = note->trackedSnapshot())
-                return new SelectionMimeData(*std::move(snapshot), selected);
+                return new SelectionMimeData(*std::move(snapshot), selected, document());
         }
     }
     // The cuts of a long line are no line ends of the text copied.

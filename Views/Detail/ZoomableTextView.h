@@ -10,6 +10,7 @@
 // coordinator's business.
 
 #include "BlockFormatLayers.h"
+#include "Views/Detail/Find/FindHighlights.h"
 #include "Model/EditorStyle.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Syntax/SyntaxLanguage.h"
@@ -57,8 +58,10 @@ public:
     std::optional<TextRange> highlightedWindow() const { return m_highlightedWindow; }
     void setHighlightedWindow(std::optional<TextRange> window) { m_highlightedWindow = window; }
     double pendingMagnification() const { return m_pendingMagnification; }
-    // Syntax colours and find highlights, painted as layout formats of the blocks.
+    // Syntax colours, painted as layout formats of the blocks.
     BlockFormatLayers *layers() const { return m_layers; }
+    // The find bar's matches, drawn while the view paints.
+    FindHighlights *findHighlights() const { return m_findHighlights; }
     // The colouring worked out off the main thread for this view: each colouring supersedes the
     // one before, whose tokens are then never painted.
     BackgroundWork &colouring() { return m_colouring; }
@@ -166,6 +169,11 @@ private:
     // reads the heights of, a share of a turn at a time (see NoteDocumentLayout::layOutRows()).
     void layOutRows();
     void paintCutMarks(QWidget *marks);
+    // The rows on screen keep their shaped text from one paint to the next (Qt shapes a row
+    // again for every paint that draws it otherwise, a row of thousands of characters taking
+    // milliseconds), and the rows no longer on screen let go of theirs.
+    void keepShapesOfShownRows();
+    void releaseShapes(qsizetype keepFrom, qsizetype keepTo);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
@@ -178,6 +186,7 @@ private:
     std::optional<TextRange> m_highlightedWindow;
     double m_pendingMagnification = 0;
     BlockFormatLayers *m_layers = nullptr;
+    FindHighlights *m_findHighlights = nullptr;
     BackgroundWork m_colouring{this};
     int m_pendingWheel = 0;
     bool m_holdingKeys = false;
@@ -188,6 +197,9 @@ private:
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
     QTimer *m_playTimer = nullptr;
     QTimer *m_rowsTimer = nullptr;
+    // A cursor at the start of each block whose layout keeps its shapes: cursors follow the edits,
+    // so each finds a block still in the document.
+    std::vector<QTextCursor> m_shapedRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;

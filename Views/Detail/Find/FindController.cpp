@@ -194,7 +194,7 @@ void FindController::search(std::optional<qsizetype> start)
     // searchNow()): taking them away first had every row on screen shaped again once more.
     const bool searchesNow = view && view->cuts().textLength() <= backgroundLength;
     if (view && !searchesNow)
-        view->layers()->clearFind();
+        view->findHighlights()->clear();
     m_results.clear();
     m_matches.clear();
     m_engine.reset();
@@ -204,13 +204,13 @@ void FindController::search(std::optional<qsizetype> start)
 
     if (!m_isVisible || !view || m_query.isEmpty()) {
         if (searchesNow)
-            view->layers()->clearFind();
+            view->findHighlights()->clear();
         setResults(0, std::nullopt, std::nullopt, false);
         return;
     }
     Expected<TextSearch, TextSearchError> engine = TextSearch::make(m_query, m_options);
     if (!engine) {
-        view->layers()->clearFind();
+        view->findHighlights()->clear();
         setResults(0, std::nullopt, engine.error().description(), false);
         return;
     }
@@ -253,7 +253,7 @@ void FindController::showMatches(ZoomableTextView *view, QList<TextSearchMatch> 
                                             [](const TextRange &range, qsizetype at) { return range.location < at; });
         current = found == m_results.cend() ? 0 : found - m_results.cbegin();
     }
-    view->layers()->setFindMatches(m_results, current);
+    view->findHighlights()->setMatches(m_results, current);
     setResults(m_results.size(), current, std::nullopt, interrupted);
     if (start)
         revealCurrent();
@@ -392,7 +392,7 @@ void FindController::close()
         return;
     m_isVisible = false;
     if (ZoomableTextView *view = editor())
-        view->layers()->clearFind();
+        view->findHighlights()->clear();
     // A closed bar keeps no copy of a note's text, and searches no more.
     m_work.cancel();
     m_searchPending = false;
@@ -418,7 +418,7 @@ void FindController::step(int delta)
     const qsizetype current = ((base + delta) % m_matchCount + m_matchCount) % m_matchCount;
     setResults(m_matchCount, current, m_errorMessage, m_isIncomplete);
     if (ZoomableTextView *view = editor())
-        view->layers()->setCurrentFindMatch(current);
+        view->findHighlights()->setCurrent(current);
     revealCurrent();
 }
 

@@ -287,8 +287,8 @@ TEST_F(LongLineEditingTest, FindAndReplaceAllMatchAcrossCuts)
     find->step(1);
     while (selection().location != over)
         find->step(1);
-    EXPECT_EQ(textView()->layers()->findMarkAt(over), BlockFormatLayers::FindMark::current);
-    EXPECT_EQ(textView()->layers()->findMarkAt(over + 4), BlockFormatLayers::FindMark::current);
+    EXPECT_EQ(textView()->findHighlights()->markAt(over), FindHighlights::Mark::current);
+    EXPECT_EQ(textView()->findHighlights()->markAt(over + 4), FindHighlights::Mark::current);
     EXPECT_EQ(find->selectedSingleLineText(), QStringLiteral("90123"));
 
     find->setReplacement(QStringLiteral("-"));

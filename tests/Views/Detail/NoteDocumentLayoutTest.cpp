@@ -396,7 +396,7 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
 
     const QTextBlock shown = document.findBlockByNumber(1);
     painted.region = QRegion();
-    view.layers()->setFindMatches({TextRange{shown.position(), 4}}, 0);
+    view.findHighlights()->setMatches({TextRange{shown.position(), 4}}, 0);
     QApplication::processEvents();
     QTextCursor atShown(&document);
     atShown.setPosition(shown.position());
@@ -404,12 +404,44 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsGivenToRowsShowOnScreenAndOnceScroll
     EXPECT_GT(markedPixels(), 0);
 
     const QTextBlock below = document.findBlockByNumber(150);
-    view.layers()->setFindMatches({TextRange{below.position(), 4}}, 0);
+    view.findHighlights()->setMatches({TextRange{below.position(), 4}}, 0);
     QApplication::processEvents();
     EXPECT_EQ(markedPixels(), 0);
     view.verticalScrollBar()->setValue(148);
     QApplication::processEvents();
     EXPECT_GT(markedPixels(), 0);
+
+    // The user's own selection is drawn above the highlight.
+    QTextCursor over(&document);
+    over.setPosition(below.position());
+    over.setPosition(below.position() + 4, QTextCursor::KeepAnchor);
+    view.setTextCursor(over);
+    QApplication::processEvents();
+    EXPECT_EQ(markedPixels(), 0);
+}
+
+// Until the next search replaces them, highlights move with the text edited before them, and a
+// match the edit touched is no longer highlighted.
+TEST(NoteDocumentLayoutPaintTest, HighlightsFollowEditsUntilTheNextSearch)
+{
+    ShownRows rows;
+    QTextDocument &document = rows.document;
+    FindHighlights &highlights = *rows.view->findHighlights();
+    const TextRange first = rows.matchIn(1);
+    const TextRange second = rows.matchIn(3);
+    highlights.setMatches({first, second}, 1);
+
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(first.location));
+    cursor.insertText(QStringLiteral("xy\nz"));
+    EXPECT_EQ(highlights.markAt(first.location), FindHighlights::Mark::none);
+    EXPECT_EQ(highlights.markAt(first.location + 5), FindHighlights::Mark::match);
+    EXPECT_EQ(highlights.markAt(second.location + 4), FindHighlights::Mark::current);
+
+    cursor.setPosition(int(second.location + 4 + 2));
+    cursor.deleteChar();
+    EXPECT_EQ(highlights.markAt(second.location + 4), FindHighlights::Mark::none);
+    EXPECT_EQ(highlights.markAt(first.location + 5), FindHighlights::Mark::match);
 }
 
 // A resize of the editor, and a scroll bar coming or going, change the width of its text area.
@@ -522,49 +554,57 @@ TEST(NoteDocumentLayoutWidthTest, AResizeKeepsUnwrappedLayoutsAndShowsWhatAFresh
     }
 }
 
-// Rows of an unwrapped view with a find highlight each. A block given new highlights loses its
-// lines and is shaped again when shown: a change of the highlights must neither lay rows out
-// before the paint that draws them nor take their lines from rows whose highlights stay.
-TEST(NoteDocumentLayoutPaintTest, ChangingHighlightsReshapesOnlyTheRowsWhoseHighlightsChanged)
+// Rows of an unwrapped view with a find highlight each. Highlights are drawn over the rows as
+// they are: a new search, another current match or no matches at all lay no row out again (on a
+// long line each row is thousands of characters shaped anew), and lay out no row not shown.
+TEST(NoteDocumentLayoutPaintTest, ChangingHighlightsLaysNoRowOutAgain)
 {
     ShownRows rows;
     QTextDocument &document = rows.document;
     ZoomableTextView &view = *rows.view;
-    const auto isLaidOut = [&rows](int number) { return rows.isLaidOut(number); };
     const auto matchIn = [&rows](int number) { return rows.matchIn(number); };
-    ASSERT_TRUE(isLaidOut(1) && isLaidOut(3));
-    const QList<TextRange> matches{matchIn(1), matchIn(2), matchIn(3)};
-
-    // A row on screen newly coloured waits for the paint to be laid out; finding what is shown laid
-    // out every row on screen, and the highlights then took their lines again.
+    // A row laid out again gets its first line anew, where the layout puts it: one moved a
+    // quarter of a pixel down shows that it kept its layout.
+    const auto firstLine = [&document](int number) { return document.findBlockByNumber(number).layout()->lineAt(0); };
+    std::vector<QPointF> moved;
+    for (int number = 0; number < 4; ++number) {
+        ASSERT_TRUE(rows.isLaidOut(number));
+        QTextLine line = firstLine(number);
+        moved.push_back(line.position() + QPointF(0, 0.25));
+        line.setPosition(moved.back());
+    }
+    const auto keptLayouts = [&] {
+        for (int number = 0; number < 4; ++number) {
+            if (firstLine(number).position() != moved[number])
+                return false;
+        }
+        return true;
+    };
+    // A row on screen newly coloured waits for the paint to be laid out.
     const QTextBlock coloured = document.findBlockByNumber(5);
     view.layers()->setSyntax({coloured.position(), coloured.length() - 1},
                              {SyntaxToken{SyntaxTokenKind::keyword, {coloured.position(), 4}}});
-    ASSERT_FALSE(isLaidOut(5));
-    view.layers()->setFindMatches(matches, 0);
-    EXPECT_FALSE(isLaidOut(5));
-    EXPECT_FALSE(isLaidOut(1));
-    EXPECT_FALSE(isLaidOut(3));
-    EXPECT_EQ(view.layers()->findMarkAt(matches[1].location), BlockFormatLayers::FindMark::match);
-    QApplication::processEvents();
-    ASSERT_TRUE(isLaidOut(1) && isLaidOut(2) && isLaidOut(3));
+    ASSERT_FALSE(rows.isLaidOut(5));
 
-    // The current match moves from the first row to the third: the one between keeps its lines.
-    view.layers()->setCurrentFindMatch(2);
-    EXPECT_FALSE(isLaidOut(1));
-    EXPECT_TRUE(isLaidOut(2));
-    EXPECT_FALSE(isLaidOut(3));
-    EXPECT_EQ(view.layers()->findMarkAt(matches[0].location), BlockFormatLayers::FindMark::match);
-    EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::current);
+    const QList<TextRange> matches{matchIn(1), matchIn(2), matchIn(3), matchIn(150)};
+    view.findHighlights()->setMatches(matches, 0);
+    EXPECT_FALSE(rows.isLaidOut(5));
+    EXPECT_EQ(view.findHighlights()->markAt(matches[1].location), FindHighlights::Mark::match);
     QApplication::processEvents();
+    EXPECT_TRUE(keptLayouts());
+    EXPECT_FALSE(rows.isLaidOut(150));
 
-    // The same matches found again change nothing; no matches take every highlight away.
-    view.layers()->setFindMatches(matches, 2);
-    EXPECT_TRUE(isLaidOut(1) && isLaidOut(2) && isLaidOut(3));
-    view.layers()->setFindMatches({}, std::nullopt);
-    EXPECT_FALSE(isLaidOut(1));
-    EXPECT_FALSE(isLaidOut(3));
-    EXPECT_EQ(view.layers()->findMarkAt(matches[2].location), BlockFormatLayers::FindMark::none);
+    view.findHighlights()->setCurrent(2);
+    EXPECT_EQ(view.findHighlights()->markAt(matches[0].location), FindHighlights::Mark::match);
+    EXPECT_EQ(view.findHighlights()->markAt(matches[2].location), FindHighlights::Mark::current);
+    QApplication::processEvents();
+    view.findHighlights()->setMatches({matchIn(2)}, std::nullopt);
+    QApplication::processEvents();
+    view.findHighlights()->clear();
+    QApplication::processEvents();
+    EXPECT_TRUE(keptLayouts());
+    EXPECT_FALSE(rows.isLaidOut(150));
+    EXPECT_EQ(view.findHighlights()->markAt(matches[2].location), FindHighlights::Mark::none);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ namespace {
 class FindControllerTest : public FindFixture
 {
 protected:
-    BlockFormatLayers::FindMark markAt(qsizetype position) const { return textView()->layers()->findMarkAt(position); }
+    FindHighlights::Mark markAt(qsizetype position) const { return textView()->findHighlights()->markAt(position); }
 
     // Opens "Lunga", one line longer than what is searched on the main thread ("ab 0, ab 1, …")
     // and a short one, and waits until its text is all in.
@@ -79,23 +79,23 @@ TEST_F(FindControllerTest, SearchingCountsSelectsAndSteps)
     EXPECT_EQ(find->matchCount(), 3);
     EXPECT_EQ(find->currentIndex(), 0);
     EXPECT_EQ(selection(), (TextRange{0, 3}));
-    EXPECT_EQ(markAt(0), BlockFormatLayers::FindMark::current);
-    EXPECT_EQ(markAt(8), BlockFormatLayers::FindMark::match);
-    EXPECT_EQ(markAt(4), BlockFormatLayers::FindMark::none);
+    EXPECT_EQ(markAt(0), FindHighlights::Mark::current);
+    EXPECT_EQ(markAt(8), FindHighlights::Mark::match);
+    EXPECT_EQ(markAt(4), FindHighlights::Mark::none);
 
     find->step(-1);
     EXPECT_EQ(find->currentIndex(), 2);
     EXPECT_EQ(selection(), (TextRange{16, 3}));
     find->step(1);
     EXPECT_EQ(find->currentIndex(), 0);
-    EXPECT_EQ(markAt(16), BlockFormatLayers::FindMark::match);
+    EXPECT_EQ(markAt(16), FindHighlights::Mark::match);
     // Highlights are no edit.
     EXPECT_EQ(textView()->document()->availableUndoSteps(), 0);
     EXPECT_FALSE(note(QStringLiteral("Nota"))->isDirty());
 
     const int focusToken = store->editorFocusToken();
     find->close();
-    EXPECT_EQ(markAt(0), BlockFormatLayers::FindMark::none);
+    EXPECT_EQ(markAt(0), FindHighlights::Mark::none);
     EXPECT_EQ(store->editorFocusToken(), focusToken + 1);
     find->close();
     EXPECT_EQ(store->editorFocusToken(), focusToken + 1);
@@ -232,15 +232,15 @@ TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)
     select(QStringLiteral("Altra"));
     EXPECT_EQ(find->matchCount(), 2);
     EXPECT_EQ(find->anchorLocation(), 0);
-    EXPECT_EQ(before->layers()->findMarkAt(0), BlockFormatLayers::FindMark::none);
-    EXPECT_EQ(markAt(4), BlockFormatLayers::FindMark::match);
+    EXPECT_EQ(before->findHighlights()->markAt(0), FindHighlights::Mark::none);
+    EXPECT_EQ(markAt(4), FindHighlights::Mark::match);
 
     // Typing searches again and keeps the highlights on the matches.
     selectRange(0, 0);
     QTest::keyClicks(textView(), QStringLiteral("uno "));
     EXPECT_EQ(find->matchCount(), 3);
-    EXPECT_EQ(markAt(8), BlockFormatLayers::FindMark::match);
-    EXPECT_EQ(markAt(3), BlockFormatLayers::FindMark::none);
+    EXPECT_EQ(markAt(8), FindHighlights::Mark::match);
+    EXPECT_EQ(markAt(3), FindHighlights::Mark::none);
 }
 
 // The text searched is the note's as it is now, whatever changed it: typing, undo, a new text

@@ -1,0 +1,259 @@
+#include "FindHighlights.h"
+
+#include "Model/ContinuationBlocks.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace {
+
+// The find highlight's hue: a yellow marker, strong for the current match.
+QColor markerColour(bool current)
+{
+    QColor colour(255, 214, 10);
+    colour.setAlphaF(current ? 1.0f : 0.3f);
+    return colour;
+}
+
+// Calls paint with the rectangle (at being the layout's top-left corner) of each row's piece of
+// the characters from to to of a laid-out block: a range running over several rows has a piece
+// on each.
+template<typename Paint>
+void forEachRowPiece(const QTextLayout *layout, QPointF at, int from, int to, Paint paint)
+{
+    for (int position = from; position < to;) {
+        const QTextLine line = layout->lineForTextPosition(position);
+        if (!line.isValid())
+            return;
+        const int end = std::min(to, line.textStart() + line.textLength());
+        const qreal x1 = line.cursorToX(position);
+        const qreal x2 = line.cursorToX(end);
+        paint(position, end, QRectF(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height()));
+        position = std::max(end, position + 1);
+    }
+}
+
+// Whether the text holds a character written right to left: a row of it may show its characters
+// in another order than the text's.
+bool hasRightToLeft(const QString &text)
+{
+    // No character before U+0590 is written right to left.
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        if (c.unicode() < 0x0590)
+            return false;
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE
+               || direction == QChar::DirRLO || direction == QChar::DirRLI;
+    });
+}
+
+} // namespace
+
+FindHighlights::FindHighlights(QPlainTextEdit *view)
+    : QObject(view)
+    , m_view(view)
+    , m_document(view->document())
+{
+    connect(m_document, &QTextDocument::contentsChange, this, &FindHighlights::contentsChange);
+}
+
+FindHighlights::~FindHighlights() = default;
+
+void FindHighlights::setMatches(const QList<TextRange> &matches, std::optional<qsizetype> current)
+{
+    if (!m_document)
+        return;
+    QList<TextRange> inDocument = matches;
+    ContinuationBlocks &cuts = ContinuationBlocks::of(m_document);
+    if (cuts.hasContinuations()) {
+        for (TextRange &match : inDocument)
+            match = cuts.toDocument(match);
+    }
+    m_revision = m_document->revision();
+    if (inDocument == m_matches && current == m_current)
+        return;
+    const bool hadMatches = !m_matches.isEmpty();
+    m_matches = std::move(inDocument);
+    m_current = current;
+    if (hadMatches || !m_matches.isEmpty())
+        m_view->viewport()->update();
+}
+
+void FindHighlights::setCurrent(std::optional<qsizetype> current)
+{
+    if (current == m_current)
+        return;
+    // Only the rows of the old and the new current match change.
+    for (const std::optional<qsizetype> index : {std::exchange(m_current, current), current}) {
+        if (index && *index < m_matches.size())
+            repaintBlockOf(m_matches.at(*index).location);
+    }
+}
+
+void FindHighlights::clear()
+{
+    if (!m_matches.isEmpty() && m_view)
+        m_view->viewport()->update();
+    m_matches.clear();
+    m_current.reset();
+    m_currentShown.reset();
+}
+
+void FindHighlights::repaintBlockOf(qsizetype position)
+{
+    QWidget *viewport = m_view->viewport();
+    if (!viewport->isVisible())
+        return;
+    // The rows shown from the top one (the vertical scroll bar counts rows), each at least a line
+    // of the document's font high; a block not laid out yet counts as one.
+    const QTextBlock block = m_document->findBlock(int(position));
+    const int lineSpacing = std::max(1, QFontMetrics(m_document->defaultFont()).lineSpacing());
+    const int top = m_view->verticalScrollBar()->value();
+    const int first = block.firstLineNumber();
+    if (first + std::max(block.lineCount(), 1) > top - 1 && first <= top + viewport->height() / lineSpacing + 2)
+        viewport->update();
+}
+
+std::pair<qsizetype, qsizetype> FindHighlights::matchesIn(qsizetype from, qsizetype to) const
+{
+    const auto first = std::lower_bound(m_matches.cbegin(), m_matches.cend(), from,
+                                        [](const TextRange &range, qsizetype at) { return range.end() <= at; });
+    auto last = first;
+    while (last != m_matches.cend() && last->location < to)
+        ++last;
+    return {first - m_matches.cbegin(), last - m_matches.cbegin()};
+}
+
+void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown)
+{
+    m_currentShown.reset();
+    if (m_matches.isEmpty() || !m_document)
+        return;
+    const QAbstractTextDocumentLayout *documentLayout = m_document->documentLayout();
+    const qreal bottom = m_view->viewport()->height();
+    const std::array<QColor, 2> colours{markerColour(false), markerColour(true)};
+    // The blocks the view draws next, as it goes through them: each is laid out already, or is
+    // laid out now for that paint.
+    for (QTextBlock block = firstShown; block.isValid() && offset.y() <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF rect = documentLayout->blockBoundingRect(block).translated(offset);
+        const QPointF at = offset;
+        offset.ry() += rect.height();
+        if (rect.bottom() < area.top() || rect.top() > area.bottom())
+            continue;
+        const qsizetype start = block.position();
+        const qsizetype textEnd = start + block.length() - 1;
+        const auto [from, to] = matchesIn(start, std::max(textEnd, start + 1));
+        const QTextLayout *layout = block.layout();
+        // Finding where a character is goes through its whole row (thousands of characters on a
+        // long line's), so only the matches in the part of a row the paint covers are looked at;
+        // in a row of left-to-right text the characters there lie between those at its edges.
+        const bool ordered = from < to && !hasRightToLeft(block.text());
+        for (int number = 0; number < layout->lineCount() && from < to; ++number) {
+            const QTextLine line = layout->lineAt(number);
+            const qreal top = at.y() + line.y();
+            if (top > area.bottom() || top + line.height() < area.top())
+                continue;
+            qsizetype lineStart = start + line.textStart();
+            qsizetype lineEnd = lineStart + line.textLength();
+            if (ordered) {
+                const qsizetype first = start + line.xToCursor(area.left() - at.x()) - 1;
+                const qsizetype last = start + line.xToCursor(area.right() - at.x()) + 1;
+                lineStart = std::max(lineStart, first);
+                lineEnd = std::min(lineEnd, last);
+            }
+            const auto [matchFrom, matchTo] = matchesIn(lineStart, std::max(lineEnd, lineStart + 1));
+            for (qsizetype index = matchFrom; index < matchTo; ++index) {
+                const TextRange &match = m_matches.at(index);
+                const int pieceStart = int(std::max(match.location, lineStart) - start);
+                const int pieceEnd = int(std::min(match.end(), lineEnd) - start);
+                forEachRowPiece(layout, at, pieceStart, pieceEnd, [&](int, int, const QRectF &marker) {
+                    painter.fillRect(marker, colours[m_current == index]);
+                });
+            }
+        }
+        if (m_current && *m_current >= from && *m_current < to)
+            m_currentShown = CurrentShown{block, at};
+    }
+}
+
+void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area)
+{
+    const std::optional<CurrentShown> shown = std::exchange(m_currentShown, std::nullopt);
+    if (!shown || !m_current || *m_current >= m_matches.size() || !shown->block.isValid())
+        return;
+    QTextLayout *layout = shown->block.layout();
+    const qsizetype start = shown->block.position();
+    const TextRange match = m_matches.at(*m_current);
+    const qsizetype from = std::max(match.location, start);
+    const qsizetype to = std::min(match.end(), start + shown->block.length() - 1);
+    // The user's selection stays drawn above it: the text is drawn again in black only outside.
+    const QTextCursor cursor = m_view->textCursor();
+    const qsizetype selectionStart = cursor.selectionStart();
+    const qsizetype selectionEnd = cursor.selectionEnd();
+    QList<TextRange> parts;
+    if (!cursor.hasSelection() || selectionEnd <= from || selectionStart >= to) {
+        parts.append({from, to - from});
+    } else {
+        if (selectionStart > from)
+            parts.append({from, selectionStart - from});
+        if (selectionEnd < to)
+            parts.append({selectionEnd, to - selectionEnd});
+    }
+    QTextCharFormat format;
+    format.setBackground(markerColour(true));
+    // Legible on the strong marker in the dark appearance too.
+    format.setForeground(QColor(Qt::black));
+    for (const TextRange &part : std::as_const(parts)) {
+        forEachRowPiece(layout, shown->offset, int(part.location - start), int(part.end() - start),
+                        [&](int position, int end, const QRectF &marker) {
+            painter.save();
+            painter.setClipRect(marker & area);
+            layout->draw(&painter, shown->offset, {QTextLayout::FormatRange{position, end - position, format}}, marker);
+            painter.restore();
+        });
+    }
+}
+
+void FindHighlights::contentsChange(int position, int charsRemoved, int charsAdded)
+{
+    if (m_matches.isEmpty() || !m_document || m_revision == m_document->revision())
+        return;
+    // Matches after the edit move with the text; those it touched are no matches any more.
+    const qsizetype delta = charsAdded - charsRemoved;
+    std::optional<qsizetype> current;
+    QList<TextRange> kept;
+    kept.reserve(m_matches.size());
+    for (qsizetype index = 0; index < m_matches.size(); ++index) {
+        TextRange match = m_matches.at(index);
+        if (match.end() <= position) {
+        } else if (match.location >= position + charsRemoved) {
+            match.location += delta;
+        } else {
+            continue;
+        }
+        if (m_current == index)
+            current = kept.size();
+        kept.append(match);
+    }
+    m_matches = std::move(kept);
+    m_current = current;
+}
+
+FindHighlights::Mark FindHighlights::markAt(qsizetype textPosition) const
+{
+    if (!m_document)
+        return Mark::none;
+    const qsizetype position = ContinuationBlocks::of(m_document).toDocument(textPosition);
+    const auto [from, to] = matchesIn(position, position + 1);
+    if (from == to)
+        return Mark::none;
+    return m_current == from ? Mark::current : Mark::match;
+}
