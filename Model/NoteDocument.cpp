@@ -3,6 +3,7 @@
 #include "ContinuationBlocks.h"
 #include "NoteText.h"
 #include "NoteTextPatch.h"
+#include "PatchedTextCursor.h"
 #include "PendingNoteText.h"
 #include "TextDocumentRetirement.h"
 
@@ -240,6 +241,8 @@ bool NoteDocument::readsBackAsItself(QStringView text)
 
 QString NoteDocument::textForSave() const
 {
+    if (m_pending && m_heldKeysAhead)
+        return withLineEnding(m_heldKeysAhead->documentText(), m_lineEnding);
     return withLineEnding(text(), m_lineEnding);
 }
 
@@ -403,6 +406,7 @@ void NoteDocument::build(const NoteText &text, bool isFileText)
         m_sliceTimer->stop();
     forgetSavedText();
     m_arrivedTextEdit.reset();
+    m_heldKeysAhead.reset();
     const bool wasAwaiting = std::exchange(m_awaitingText, false);
     // Made before its text was read: the file decides how lines end.
     if (wasAwaiting)
@@ -477,6 +481,7 @@ void NoteDocument::awaitText()
     m_awaitingText = true;
     forgetSavedText();
     m_arrivedTextEdit.reset();
+    m_heldKeysAhead.reset();
     m_pending = std::make_unique<NoteText>();
     m_pendingOffset = 0;
     m_noLineEndBefore = m_pendingOffset;
@@ -497,8 +502,31 @@ void NoteDocument::playHeldInput()
 
 void NoteDocument::playHeldInputIntoArrivedText()
 {
+    m_heldKeysAhead.reset();
     if (m_heldInput && !m_awaitingText)
         Q_EMIT heldInputDue();
+}
+
+std::optional<PatchedTextCursor> NoteDocument::arrivingTextCursor(qsizetype anchor, qsizetype position) const
+{
+    if (!m_pending || m_awaitingText || !m_pendingIsFileText)
+        return std::nullopt;
+    QList<NoteTextPatch::Piece> pieces;
+    if (m_arrivedTextEdit) {
+        const std::optional<EditedStretch> stretch = arrivedTextStretch();
+        if (!stretch)
+            return std::nullopt;
+        ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+        pieces.append({stretch->savedStart, stretch->savedEnd,
+                       blocks.text(blocks.toDocument(stretch->start), blocks.toDocument(stretch->end))});
+    }
+    return PatchedTextCursor(*m_pending, std::move(pieces), anchor, position);
+}
+
+void NoteDocument::keepHeldKeysAhead(const PatchedTextCursor &cursor)
+{
+    Q_ASSERT(m_pending && m_pendingIsFileText);
+    m_heldKeysAhead = std::make_unique<NoteTextPatch>(*m_pending, cursor.pieces(), m_lineEnding);
 }
 
 NoteText NoteDocument::pendingText() const
@@ -599,6 +627,7 @@ void NoteDocument::finishBuilding()
         startTrackingFrom(*m_pending);
     }
     m_arrivedTextEdit.reset();
+    m_heldKeysAhead.reset();
     m_pending.reset();
     m_pendingOffset = 0;
     m_noLineEndBefore = m_pendingOffset;
@@ -624,6 +653,8 @@ NoteTextPatch NoteDocument::takeSaveSnapshot()
 {
     Q_ASSERT(!m_awaitingText);
     // Only the file's text may stand for the lines the keys left alone.
+    if (m_pending && m_heldKeysAhead)
+        return *m_heldKeysAhead;
     if (m_pending && m_arrivedTextEdit && m_pendingIsFileText) {
         if (std::optional<NoteTextPatch> patch = arrivedTextPatch())
             return *std::move(patch);

@@ -28,6 +28,7 @@
 
 class NoteText;
 class NoteTextPatch;
+class PatchedTextCursor;
 class PendingNoteText;
 class QAbstractTextDocumentLayout;
 class QTextDocument;
@@ -93,6 +94,17 @@ public:
     void playHeldInputIntoArrivedText();
     // Whether keys went into the part arrived so far (playHeldInputIntoArrivedText()).
     bool hasArrivedTextEdits() const { return m_arrivedTextEdit.has_value(); }
+    // A cursor at anchor and position (in the text, the keys played into the part arrived
+    // included) over the whole text as read with those keys' edits, on which the view works out
+    // the keys it could not play there; none when complete, or when the text is not the file's
+    // (a save cannot take the rest from it).
+    std::optional<PatchedTextCursor> arrivingTextCursor(qsizetype anchor, qsizetype position) const;
+    // The whole text as the keys still held will leave it (worked out on arrivingTextCursor()),
+    // for the quit's save: the keys stay held, and play into the editor as ever once the text is
+    // all in. Forgotten then, and when the keys go into the part arrived again.
+    void keepHeldKeysAhead(const PatchedTextCursor &cursor);
+    // Whether a save writes keys still held (keepHeldKeysAhead()).
+    bool hasHeldKeysAhead() const { return m_heldKeysAhead != nullptr; }
     // Longer texts are put in a slice at a time: inserting 32 MiB at once held the window for
     // about 3 s (Qt makes one block per line); this much takes about 25 ms.
     static constexpr qsizetype sliceBuildLength = 256 * 1024;
@@ -285,6 +297,8 @@ private:
         qsizetype savedEnd = 0;
     };
     std::optional<ArrivedTextEdit> m_arrivedTextEdit;
+    // The text being put in with the edits of the keys still held (keepHeldKeysAhead()).
+    std::unique_ptr<NoteTextPatch> m_heldKeysAhead;
     // The first lines shown while waiting (showHead()); the document holds exactly them.
     std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;

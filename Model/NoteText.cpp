@@ -145,6 +145,24 @@ QString NoteText::textForSave() const
     return NoteDocument::withLineEnding(toString(), m_lineEnding);
 }
 
+qsizetype NoteText::indexOfEither(char16_t first, char16_t second, qsizetype from, qsizetype to) const
+{
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, length());
+    // Each unit by Qt's vectorised search, the second only before where the first is: a walk
+    // unit by unit over a line of 32 MiB would take tens of milliseconds.
+    const auto find = [this](char16_t unit, qsizetype start, qsizetype end) -> qsizetype {
+        if (start >= end || (m_isLatin1 && unit > 0xFF))
+            return -1;
+        const qsizetype found = m_isLatin1 ? QByteArrayView(m_latin1).sliced(start, end - start).indexOf(char(unit))
+                                           : QStringView(m_utf16).sliced(start, end - start).indexOf(QChar(unit));
+        return found < 0 ? -1 : start + found;
+    };
+    const qsizetype a = find(first, from, to);
+    const qsizetype b = first == second ? -1 : find(second, from, a < 0 ? to : a);
+    return b < 0 ? a : b;
+}
+
 bool NoteText::contains(QStringView needle, Qt::CaseSensitivity cs) const
 {
     if (cs == Qt::CaseInsensitive) {

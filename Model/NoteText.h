@@ -105,6 +105,9 @@ public:
                           : QStringView(m_utf16).sliced(position, count).count(u'\n');
     }
 
+    // Where the first of two UTF-16 code units (which may be the same) is in [from, to), -1 when
+    // neither is.
+    qsizetype indexOfEither(char16_t first, char16_t second, qsizetype from, qsizetype to) const;
     // Whether the text holds needle, compared exactly as QString::contains compares.
     bool contains(QStringView needle, Qt::CaseSensitivity cs) const;
 

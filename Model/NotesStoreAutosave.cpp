@@ -65,7 +65,8 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
 {
     NoteDocument *document = note->builtDocument();
     if (!note->isDirty() || !note->isLoaded() || !contains(note) || !document
-        || !(document->isComplete() || document->hasArrivedTextEdits()) || document->isAwaitingText()
+        || !(document->isComplete() || document->hasArrivedTextEdits() || document->hasHeldKeysAhead())
+        || document->isAwaitingText()
         || document->length() < backgroundSaveLength)
         return false;
     // Two writes of one file from two threads could land in either order.
@@ -265,7 +266,10 @@ bool NotesStore::saveEveryNote(bool quitting)
     // now when its text has not come yet. A text arriving with no key held has nothing to
     // save and goes on arriving a slice at a time. Quitting, the keys that can go into the part
     // arrived so far go there, and the save takes the rest from the text itself: putting 32 MiB
-    // into the editor first took a quarter of a second or more of the time the quit has.
+    // into the editor first took a quarter of a second or more of the time the quit has. Those
+    // that reach beyond it (End in the line still arriving, then typing) are worked out on the
+    // text as read when their edit of it is known, and saved so, held still; the others need
+    // the rest in the editor first.
     for (NoteItem *note : notes) {
         const NoteDocument *waiting = note->builtDocument();
         if (!waiting || !waiting->hasHeldInput())
@@ -274,7 +278,9 @@ bool NotesStore::saveEveryNote(bool quitting)
         if (NoteDocument *document = note->builtDocument()) {
             if (quitting)
                 document->playHeldInputIntoArrivedText();
-            if (document->hasHeldInput()) {
+            if (document->hasHeldKeysAhead())
+                note->setDirty(true);
+            else if (document->hasHeldInput()) {
                 document->complete();
                 document->playHeldInput();
             }
@@ -284,7 +290,8 @@ bool NotesStore::saveEveryNote(bool quitting)
         if (note->isDirty() && !save(note)) {
             savedAll = false;
             // The quit is refused: the application goes on with the whole text in the editor.
-            if (NoteDocument *document = note->builtDocument(); document && document->hasArrivedTextEdits())
+            if (NoteDocument *document = note->builtDocument();
+                document && (document->hasArrivedTextEdits() || document->hasHeldKeysAhead()))
                 document->complete();
         }
     }

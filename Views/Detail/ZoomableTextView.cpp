@@ -5,6 +5,7 @@
 #include "Model/ContinuationBlocks.h"
 #include "Model/NoteDocument.h"
 #include "Model/NoteTextPatch.h"
+#include "Model/PatchedTextCursor.h"
 #include "Views/Shared/Theme.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -105,6 +107,14 @@ bool movesByCharacter(const QKeyEvent *event)
 // the whole line, which may be anywhere in the rest (endsLineBefore() tells when it has come), as
 // Ctrl+End, Page Down and the moves by words may. Undo and redo replay steps of a history that
 // begins once the text is all in.
+bool isModifierAlone(const QKeyEvent *key)
+{
+    static constexpr std::array modifiers = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Meta,
+                                             Qt::Key_Alt,   Qt::Key_AltGr,   Qt::Key_Super_L,
+                                             Qt::Key_Super_R};
+    return std::ranges::find(modifiers, key->key()) != modifiers.end();
+}
+
 bool actsNearTheCaret(const QEvent *event, bool wrapped)
 {
     if (event->type() == QEvent::InputMethod) {
@@ -112,10 +122,7 @@ bool actsNearTheCaret(const QEvent *event, bool wrapped)
         return input->replacementLength() == 0 && input->replacementStart() == 0;
     }
     const auto *key = static_cast<const QKeyEvent *>(event);
-    static constexpr std::array modifiers = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Meta,
-                                             Qt::Key_Alt,   Qt::Key_AltGr,   Qt::Key_Super_L,
-                                             Qt::Key_Super_R};
-    if (std::ranges::find(modifiers, key->key()) != modifiers.end())
+    if (isModifierAlone(key))
         return true;
     if (key->matches(QKeySequence::MoveToStartOfDocument) || key->matches(QKeySequence::SelectStartOfDocument))
         return true;
@@ -138,6 +145,60 @@ bool endsLineBefore(const QEvent *event, const QTextBlock &caret, const QTextBlo
     const auto *key = static_cast<const QKeyEvent *>(event);
     return (key->matches(QKeySequence::MoveToEndOfLine) || key->matches(QKeySequence::SelectEndOfLine))
             && ContinuationBlocks::lineEnd(caret).position() < limit.position();
+}
+
+// Plays a key on the whole text as the editor would play it there once the text is all in: the
+// moves to the text's ends and (unwrapped) to the line's end, which need no layout, and the keys
+// whose edit of the plain text is exactly known, as the editor makes it. False for any other key,
+// and where the editor would act otherwise (see PatchedTextCursor).
+bool playOnWholeText(const QEvent *event, PatchedTextCursor &cursor, bool wrapped)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (isModifierAlone(key))
+        return true;
+    using Move = PatchedTextCursor::Move;
+    for (const auto &[sequence, move, select] :
+         {std::tuple{QKeySequence::MoveToStartOfDocument, Move::textStart, false},
+          std::tuple{QKeySequence::SelectStartOfDocument, Move::textStart, true},
+          std::tuple{QKeySequence::MoveToEndOfDocument, Move::textEnd, false},
+          std::tuple{QKeySequence::SelectEndOfDocument, Move::textEnd, true},
+          // Wrapped, End goes to the end of a row, which only the layout tells.
+          std::tuple{wrapped ? QKeySequence::UnknownKey : QKeySequence::MoveToEndOfLine, Move::lineEnd, false},
+          std::tuple{wrapped ? QKeySequence::UnknownKey : QKeySequence::SelectEndOfLine, Move::lineEnd, true}}) {
+        if (key->matches(sequence))
+            return cursor.move(move, select);
+    }
+    // The editor's Return starts a new line, whatever it replaces.
+    if (key->matches(QKeySequence::InsertParagraphSeparator)) {
+        cursor.insert(u"\n");
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (modifiers & ~Qt::ShiftModifier)
+        return false;
+    if (key->key() == Qt::Key_Backspace) {
+        cursor.deletePrevious();
+        return true;
+    }
+    // Shift+Delete cuts.
+    if (key->key() == Qt::Key_Delete)
+        return !modifiers && cursor.deleteNext();
+    const QString text = key->text();
+    if (key->key() == Qt::Key_Tab && !modifiers && text == u"\t") {
+        cursor.insert(text);
+        return true;
+    }
+    // Characters the document stores as they are: a line or paragraph separator typed would
+    // break the row or the block, and a character outside the first plane is left to the editor.
+    const bool typesText = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator;
+    });
+    if (!typesText)
+        return false;
+    cursor.insert(text);
+    return true;
 }
 
 bool deletesBackward(const QKeyEvent *event)
@@ -592,7 +653,7 @@ void ZoomableTextView::playHeldKeysIntoArrivedText()
         // block after that one, which must be whole: keys act before the last three blocks.
         const QTextBlock reached = document()->lastBlock().previous().previous();
         const QTextCursor cursor = textCursor();
-        if (!reached.isValid() || std::max(cursor.position(), cursor.anchor()) >= reached.position())
+        if (!isCaretBefore(reached))
             break;
         const QEvent *key = m_heldKeys.front().get();
         if (!actsNearTheCaret(key, lineWrapMode() != NoWrap) && !endsLineBefore(key, cursor.block(), reached))
@@ -603,6 +664,37 @@ void ZoomableTextView::playHeldKeysIntoArrivedText()
     // Keys typed from now on are held again while the rest arrives.
     if (m_heldKeys.empty())
         Q_EMIT heldKeysPlayed();
+    else
+        playHeldKeysOnWholeText();
+}
+
+bool ZoomableTextView::isCaretBefore(const QTextBlock &block) const
+{
+    const QTextCursor cursor = textCursor();
+    return block.isValid() && std::max(cursor.position(), cursor.anchor()) < block.position();
+}
+
+void ZoomableTextView::playHeldKeysOnWholeText()
+{
+    // A caret at the end of what came is carried along as the rest goes in, and the keys go
+    // where the text's selection is put once it is all in (a reloaded text's is the one before):
+    // only a caret well inside the part arrived is where they act.
+    if (!isCaretBefore(document()->lastBlock().previous().previous()))
+        return;
+    // A note's text document is its NoteDocument's child.
+    auto *note = qobject_cast<NoteDocument *>(document()->parent());
+    if (!note || note->textDocument() != document())
+        return;
+    const QTextCursor caret = textCursor();
+    std::optional<PatchedTextCursor> cursor =
+            note->arrivingTextCursor(cuts().toText(caret.anchor()), cuts().toText(caret.position()));
+    if (!cursor)
+        return;
+    for (const std::unique_ptr<QEvent> &key : m_heldKeys) {
+        if (!playOnWholeText(key.get(), *cursor, lineWrapMode() != NoWrap))
+            return;
+    }
+    note->keepHeldKeysAhead(*cursor);
 }
 
 void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> budget)

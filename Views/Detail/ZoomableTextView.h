@@ -25,6 +25,7 @@
 #include <vector>
 
 class ContinuationBlocks;
+class QTextBlock;
 class QTimer;
 
 class ZoomableTextView final : public QPlainTextEdit
@@ -92,7 +93,9 @@ public:
     // Plays every key kept at once, now, when the text is all there (quitting saves them);
     // while it still arrives, those that act only on the part arrived, before its last three
     // blocks, as they would on the whole text (see NoteDocument::playHeldInputIntoArrivedText()),
-    // up to the first that may not.
+    // up to the first that may not. The rest, when each has a known effect on the plain text (a
+    // move to the line's or the text's end, then typing and deleting there), are worked out on
+    // the whole text as read for the save, and stay held.
     void playHeldKeysNow();
     // A turn's share of playing kept keys, as for the slices of a text arriving.
     static constexpr std::chrono::milliseconds playBudget{8};
@@ -179,6 +182,11 @@ private:
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
     void playHeldKeys(std::optional<std::chrono::milliseconds> budget);
     void playHeldKeysIntoArrivedText();
+    // Works out the keys still held, which reach beyond the part arrived, on the note's whole
+    // text as read, for the quit's save (NoteDocument::keepHeldKeysAhead()); they stay held.
+    void playHeldKeysOnWholeText();
+    // Whether the caret and its anchor are before block (false for no block).
+    bool isCaretBefore(const QTextBlock &block) const;
     void playFirstHeldKey();
 
     std::optional<bool> m_appliedWrap;

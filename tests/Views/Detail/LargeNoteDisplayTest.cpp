@@ -479,8 +479,10 @@ TEST_F(LargeNoteDisplayTest, ALongNoteTakenAwayIsFreedOffTheMainThread)
 
 // Quitting while a long line arrives saves the keys held as they would act on the whole line:
 // those that act near the start go into the part arrived and the rest of the file is taken as it
-// is, with no need to put it into the editor first. Unwrapped, End and Ctrl+End need the whole
-// line; wrapped, End goes to the end of the caret's row, which has come.
+// is, with no need to put it into the editor first. Wrapped, End goes to the end of the caret's
+// row, which has come. End unwrapped and Ctrl+End reach into the rest: when only typing and
+// deleting follow them, they are worked out on the file's text as read; a move that needs the
+// layout after them (Left) needs the rest in the editor first.
 TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsTypedIntoTheWholeLine)
 {
     const QByteArray line = longLine();
@@ -498,27 +500,44 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         std::vector<Key> keys;
         QByteArray expected;
         bool needsTheRest;
-        // Lines before the long line.
+        // Lines before the long line, and after it.
         QByteArray before = {};
+        QByteArray after = {};
     } cases[] = {
         {"letters", false, {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}, {Qt::Key_B}}, "ab" + line, false},
         {"Return", false, {{Qt::Key_A}, {Qt::Key_Return}}, "a\n" + line, false},
         {"Backspace", false, {{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Backspace}}, "a" + line, false},
         {"Delete and moves", false, {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Delete}, {Qt::Key_Home}, {Qt::Key_X}},
          "x[{" + line.sliced(3), false},
-        {"End", false, {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, "a" + line + "z", true},
+        {"End", false, {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, "a" + line + "z", false},
+        {"End and letters, a line after", false, {{Qt::Key_End}, {Qt::Key_Z}, {Qt::Key_Y}}, QByteArray(), false, {},
+         "\nfine\n"},
+        {"Shift+End typed over", false,
+         {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Q}}, QByteArray(), false, {},
+         "\nfine"},
+        {"End, Return and letters, CRLF", false,
+         {{Qt::Key_Down}, {Qt::Key_End}, {Qt::Key_Return}, {Qt::Key_A}, {Qt::Key_B}},
+         QByteArray(), false, "prima\r\n", "\r\nfine\r\n"},
+        {"End, Backspace", false, {{Qt::Key_End}, {Qt::Key_Backspace}, {Qt::Key_Backspace}}, QByteArray(), false, {},
+         "\nfine"},
+        {"End, Tab, Backspace and letters", false,
+         {{Qt::Key_End}, {Qt::Key_Tab}, {Qt::Key_A}, {Qt::Key_Backspace}, {Qt::Key_B}}, QByteArray(), false},
+        {"Ctrl+Shift+End typed over", false,
+         {{Qt::Key_Down}, {Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Z}}, QByteArray(), false,
+         "prima\n", "\nfine"},
+        {"End, then Left", false, {{Qt::Key_End}, {Qt::Key_Left}, {Qt::Key_Z}}, QByteArray(), true},
         {"End of a line that came", false, {{Qt::Key_End}, {Qt::Key_Z}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Y}},
          "primazy\nseconda\n" + line, false, "prima\nseconda\n"},
         {"Ctrl+End, Ctrl+Home", false,
          {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_A}},
-         "a" + line + "z", true},
+         "a" + line + "z", false},
         {"End, wrapped", true, {{Qt::Key_A}, {Qt::Key_End}, {Qt::Key_Z}}, QByteArray(), false},
         {"Ctrl+Home, End, wrapped", true,
          {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Z}, {Qt::Key_End}, {Qt::Key_Y}}, QByteArray(), false},
         {"Shift+End typed over, wrapped", true,
          {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Q}},
          QByteArray(), false},
-        {"Ctrl+End, wrapped", true, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}}, line + "z", true},
+        {"Ctrl+End, wrapped", true, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Z}}, line + "z", false},
         // Down, row after row, to where the text has come to, and Delete there.
         {"Down to the end of what came", false, std::vector<Key>(300, {Qt::Key_Down}), QByteArray(), true},
         {"Down to the end of what came, and End, wrapped", true,
@@ -534,7 +553,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         SCOPED_TRACE(c.label);
         settings->setWrapLines(c.wrap);
         const QString title = QStringLiteral("Riga%1").arg(index++);
-        writeNote(title + QStringLiteral(".json"), c.before + line, 20 + index);
+        writeNote(title + QStringLiteral(".json"), c.before + line + c.after, 20 + index);
         store->refreshFromDisk();
         ASSERT_TRUE(QTest::qWaitFor([&] { return note(title) && note(title)->isLoaded(); }, 20000));
         QByteArray expected = c.expected;
@@ -543,7 +562,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
             keys.push_back({Qt::Key_Delete});
             keys.push_back({Qt::Key_X});
             const QString reference = title + QStringLiteral("a");
-            writeNote(reference + QStringLiteral(".json"), c.before + line, 20 + index);
+            writeNote(reference + QStringLiteral(".json"), c.before + line + c.after, 20 + index);
             store->refreshFromDisk();
             ASSERT_TRUE(QTest::qWaitFor([&] { return note(reference) && note(reference)->isLoaded(); }, 20000));
             select(reference);
@@ -552,7 +571,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
                 QTest::keyClick(textView(), key.key, key.modifiers);
             EXPECT_TRUE(store->saveAll());
             expected = TestSupport::readFile(path(reference + QStringLiteral(".json")));
-            ASSERT_NE(expected, line);
+            ASSERT_NE(expected, c.before + line + c.after);
         }
         select(title);
         NoteItem *riga = note(title);
@@ -568,7 +587,7 @@ TEST_F(LargeNoteDisplayTest, QuittingWhileALongLineArrivesSavesTheHeldKeysAsType
         EXPECT_FALSE(riga->isDirty());
         // Should the application go on, the rest comes after the keys.
         ASSERT_TRUE(waitUntilComplete(riga));
-        EXPECT_EQ(riga->plainText().toUtf8(), expected);
+        EXPECT_EQ(riga->textForSave().toUtf8(), expected);
         select(QStringLiteral("Piccola"));
     }
 }
