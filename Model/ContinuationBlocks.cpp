@@ -2,6 +2,7 @@
 
 #include "NoteDocument.h"
 
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -281,7 +282,13 @@ TextRange ContinuationBlocks::toDocument(TextRange textRange)
 
 namespace {
 std::atomic<quint64> wholeReadCount{0};
+std::atomic<quint64> unitsReadCount{0};
 } // namespace
+
+quint64 ContinuationBlocks::unitsRead()
+{
+    return unitsReadCount.load(std::memory_order_relaxed);
+}
 
 quint64 ContinuationBlocks::wholeReads()
 {
@@ -293,6 +300,7 @@ QString ContinuationBlocks::text()
     wholeReadCount.fetch_add(1, std::memory_order_relaxed);
     refresh();
     QString raw = m_document->toRawText();
+    unitsReadCount.fetch_add(quint64(raw.size()), std::memory_order_relaxed);
     // The note's own U+2029 and frame marks are kept as stand-ins in the document.
     if (m_separators.empty())
         return NoteDocument::fromStoredForm(std::move(raw));
@@ -315,7 +323,9 @@ QString ContinuationBlocks::text()
 
 QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
 {
-    return NoteDocument::fromStoredForm(storedText(documentFrom, documentTo));
+    QString text = NoteDocument::fromStoredForm(storedText(documentFrom, documentTo));
+    unitsReadCount.fetch_add(quint64(text.size()), std::memory_order_relaxed);
+    return text;
 }
 
 QString ContinuationBlocks::storedText(qsizetype documentFrom, qsizetype documentTo)
@@ -545,6 +555,17 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
     cutLongBlock(document->findBlock(insertedAt));
     cursor.endEditBlock();
     blocks.m_stale = true;
+}
+
+void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text)
+{
+    ContinuationBlocks &blocks = of(cursor.document());
+    if (NoteDocument::readsBackAsItself(text)) {
+        const qsizetype start = blocks.toText(cursor.selectionStart());
+        blocks.m_pasted = PastedText{text, start, blocks.toText(cursor.selectionEnd()) - start};
+    }
+    const auto done = qScopeGuard([&blocks] { blocks.m_pasted.reset(); });
+    insertText(cursor, QStringView(text));
 }
 
 void ContinuationBlocks::continueLine(QTextCursor &cursor)

@@ -80,6 +80,9 @@ public:
     static quint64 wholeReads();
     // The text between two document positions.
     QString text(qsizetype documentFrom, qsizetype documentTo);
+    // How many units of any document's text were read so, stretches included (for tests: a save
+    // after a paste of megabytes read them all back).
+    static quint64 unitsRead();
 
     // Held around anything that may remove a selection (typing over it, deleting, cutting): a
     // selection from the start of a block to within a later one leaves the later block, with
@@ -102,6 +105,22 @@ public:
     // Inserts text (lines ended by "\n") at the cursor, replacing its selection: long lines go in
     // as continuations, and each line end as a block that continues nothing.
     static void insertText(QTextCursor &cursor, QStringView text);
+    // The same for a paste, whose text the caller holds: while it goes in, whoever follows the
+    // document's changes may take it as the text of the change (pastedText()) instead of reading
+    // megabytes back out of the document.
+    static void insertPasted(QTextCursor &cursor, const QString &text);
+    // The text going in through insertPasted(), as the document's text reads it back, and where:
+    // the text's position it goes in at and how much of the text the selection it replaces held.
+    // None outside that call, or when the text does not read back as itself (a CR, a paragraph
+    // separator or a frame mark becomes a line end, and the document's stand-ins are taken for
+    // the characters they stand for).
+    struct PastedText
+    {
+        QString text;
+        qsizetype position = 0;
+        qsizetype replaced = 0;
+    };
+    const std::optional<PastedText> &pastedText() const { return m_pasted; }
     // Starts a block at the cursor that continues the line before it.
     static void continueLine(QTextCursor &cursor);
     // The first and the last block of the line that block belongs to.
@@ -162,4 +181,5 @@ private:
     // Document positions of the separators that end a block continued by the next one.
     std::vector<qsizetype> m_separators;
     bool m_stale = true;
+    std::optional<PastedText> m_pasted;
 };

@@ -220,6 +220,25 @@ QString NoteDocument::fromStoredForm(QString stored)
     return stored;
 }
 
+bool NoteDocument::readsBackAsItself(QStringView text)
+{
+    if (text.contains(u'\r'))
+        return false;
+    // Every other character that changes stands above Latin-1; most texts have none, told by
+    // Qt's vectorised check.
+    if (QtPrivate::isLatin1(text))
+        return true;
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        // Each of them ends in 0x29, 0xD0 or 0xD1: a look at the low byte passes over the rest.
+        if ((u & 0xff) != 0x29 && (u & 0xfe) != 0xd0)
+            return false;
+        return std::any_of(standIns.begin(), standIns.end(), [u](const auto &pair) {
+            return u == pair.first || u == pair.second;
+        });
+    });
+}
+
 QString NoteDocument::textForSave() const
 {
     if (m_pending && m_heldKeysAhead)
@@ -672,7 +691,8 @@ std::optional<NoteTextPatch> NoteDocument::trackedSnapshot() const
     pieces.reserve(qsizetype(m_edits.size()));
     for (const EditedStretch &stretch : m_edits)
         pieces.append({stretch.savedStart, stretch.savedEnd,
-                       blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
+                       stretch.text ? *stretch.text
+                                    : blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
     if (m_savedText)
         return NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
     return NoteTextPatch(m_savingText, std::move(pieces), m_lineEnding);
@@ -716,11 +736,22 @@ void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
     // A long line cut anew: the text is the same.
     if (removed == 0 && added == 0)
         return;
+    // A paste's text is known, and reading megabytes of it back at the next save held the window
+    // for seconds. Qt counts the blocks cut anew around it as changed: their text is the same.
+    if (const std::optional<ContinuationBlocks::PastedText> &pasted = blocks.pastedText()) {
+        const qsizetype size = pasted->text.size();
+        if (start <= pasted->position && pasted->position + size <= start + added
+            && removed - pasted->replaced == added - size) {
+            trackEdit(pasted->position, pasted->replaced, size, &pasted->text);
+            m_trackedRevision = m_document->revision();
+            return;
+        }
+    }
     trackEdit(start, removed, added);
     m_trackedRevision = m_document->revision();
 }
 
-void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype added)
+void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype added, const QString *pasted)
 {
     const qsizetype changeEnd = position + removed;
     // The stretches the change overlaps or meets become one with it.
@@ -748,6 +779,7 @@ void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype ad
         merged.savedEnd = changeEnd - shiftBefore(last);
     }
     merged.end = end - removed + added;
+    merged.text = knownText(first, last, merged, position, removed, added, pasted);
     const qsizetype delta = added - removed;
     for (auto later = last; later != m_edits.end(); ++later) {
         later->start += delta;
@@ -756,15 +788,56 @@ void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype ad
     m_edits.insert(m_edits.erase(first, last), merged);
     if (m_edits.size() <= maxEditedStretches)
         return;
-    // The two closest become one, with the unchanged text between them.
+    // The two closest become one, with the unchanged text between them; two whose text is
+    // unknown, where there are, so that a paste's stays known.
+    const auto gap = [](std::vector<EditedStretch>::iterator stretch) {
+        const bool known = stretch->text || std::next(stretch)->text;
+        return std::pair(known, std::next(stretch)->start - stretch->end);
+    };
     auto closest = m_edits.begin();
     for (auto stretch = m_edits.begin(); std::next(stretch) != m_edits.end(); ++stretch) {
-        if (std::next(stretch)->start - stretch->end < std::next(closest)->start - closest->end)
+        if (gap(stretch) < gap(closest))
             closest = stretch;
     }
     closest->end = std::next(closest)->end;
     closest->savedEnd = std::next(closest)->savedEnd;
+    closest->text.reset();
     m_edits.erase(std::next(closest));
+}
+
+std::optional<QString> NoteDocument::knownText(std::vector<EditedStretch>::iterator first,
+                                               std::vector<EditedStretch>::iterator last,
+                                               const EditedStretch &merged, qsizetype position,
+                                               qsizetype removed, qsizetype added, const QString *pasted)
+{
+    if (!pasted && std::none_of(first, last, [](const EditedStretch &stretch) { return stretch.text.has_value(); }))
+        return std::nullopt;
+    ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+    // The document holds the text after the change.
+    const auto read = [&blocks](qsizetype from, qsizetype to) {
+        return from < to ? blocks.text(blocks.toDocument(from), blocks.toDocument(to)) : QString();
+    };
+    const QString addedText = pasted ? *pasted : read(position, position + added);
+    const qsizetype changeEnd = position + removed;
+    // Within one known stretch (typing on after a paste, deleting in it) the text is edited where
+    // it is: it holds megabytes, and Qt grows it in place.
+    if (first != last && std::next(first) == last && first->text && first->start <= position && changeEnd <= first->end) {
+        QString text = *std::exchange(first->text, std::nullopt);
+        text.replace(position - first->start, removed, addedText);
+        return text;
+    }
+    // Else what stood before the change and after it in the stretches it meets, around its own
+    // text: from their known text where they have it.
+    QString before = first != last && first->text && first->start < position
+            ? first->text->first(position - first->start)
+            : read(merged.start, position);
+    const EditedStretch *lastMet = first != last ? &*std::prev(last) : nullptr;
+    QString after = lastMet && lastMet->text && changeEnd < lastMet->end
+            ? lastMet->text->sliced(changeEnd - lastMet->start)
+            : read(position + added, merged.end);
+    if (before.isEmpty() && after.isEmpty())
+        return addedText;
+    return before + addedText + after;
 }
 
 void NoteDocument::trackArrivedTextEdit(int position, int charsAdded)

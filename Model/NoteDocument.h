@@ -207,6 +207,11 @@ public:
     // "\n" for the document's own block separators and the characters the stand-ins hold.
     static QString fromStoredForm(QString stored);
 
+    // Whether a text put into the document as it is (a paste) reads back out of it unchanged: a
+    // CR, a paragraph separator and a frame mark become line ends, and a stand-in is read as the
+    // character it stands for.
+    static bool readsBackAsItself(QStringView text);
+
     // A text with "\n" line ends written in a line-ending style.
     static QString withLineEnding(QString text, LineEnding lineEnding);
 
@@ -261,8 +266,9 @@ private:
     void keepLongLayouts(int position, int charsAdded);
     // Widens the stretches edited since the saved text to cover a change Qt reports.
     void trackChange(int position, int charsRemoved, int charsAdded);
-    // The same for a change in the text's positions: removed units at position gave way to added.
-    void trackEdit(qsizetype position, qsizetype removed, qsizetype added);
+    // The same for a change in the text's positions: removed units at position gave way to added,
+    // which are pasted when it is known (see ContinuationBlocks::pastedText()).
+    void trackEdit(qsizetype position, qsizetype removed, qsizetype added, const QString *pasted = nullptr);
     // The saved text no longer tells what the document holds (the program put another text in).
     void forgetSavedText();
     // Starts keeping track of edits from text, which the document holds exactly.
@@ -316,7 +322,17 @@ private:
         qsizetype end = 0;
         qsizetype savedStart = 0;
         qsizetype savedEnd = 0;
+        // The document's text over [start, end) when known without reading it back: a paste's
+        // own text, with the edits made in and around it since.
+        std::optional<QString> text;
     };
+    // The text over the stretch that the stretches from first up to last, which a change meets,
+    // become with it (merged), when one of them or the change's own text is known: taken from
+    // them, and read out of the document only around them.
+    std::optional<QString> knownText(std::vector<EditedStretch>::iterator first,
+                                     std::vector<EditedStretch>::iterator last, const EditedStretch &merged,
+                                     qsizetype position, qsizetype removed, qsizetype added,
+                                     const QString *pasted);
     // Beyond this many, the two closest become one, with the unchanged text between them.
     static constexpr size_t maxEditedStretches = 8;
     // The stretch keys played into the part arrived changed, in the document's text and in the

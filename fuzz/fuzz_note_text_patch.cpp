@@ -66,6 +66,9 @@ struct Step
     qsizetype position = 0;
     qsizetype removed = 0;
     QString inserted;
+    // Put in as the editor pastes, which lets the note take the text without reading it back;
+    // else as the program puts a note's text in.
+    bool pasted = false;
 };
 
 class Script
@@ -105,6 +108,7 @@ public:
         step.removed = (length - step.position) * (byte() % 16) / 15 * (kind % 4 == 0 ? 1 : 0);
         for (int count = byte() % 6; count > 0; --count)
             step.inserted += pieces[byte() % pieces.size()];
+        step.pasted = kind & 0x80;
         return step;
     }
 
@@ -318,8 +322,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (step.kind == Step::Kind::replace) {
             const qsizetype position = outsidePairs(plain, step.position);
             const qsizetype end = outsidePairs(plain, position + step.removed);
-            // A line end typed goes in as the document holds it.
-            const QString inserted = documentForm(step.inserted);
+            // A line end typed goes in as the document holds it; a paragraph separator or a frame
+            // mark pasted breaks the line, as in any editor.
+            QString inserted = documentForm(step.inserted);
+            if (step.pasted) {
+                for (const char16_t breaks : {u'\u2029', u'\uFDD0', u'\uFDD1'})
+                    inserted.replace(QChar(breaks), u'\n');
+            }
             widenEdited(position, plain.size() - end);
             if (position != end || !inserted.isEmpty()) {
                 undoTexts.append(plain);
@@ -330,8 +339,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QTextCursor cursor(document.textDocument());
             cursor.setPosition(int(range.location));
             cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-            // As the program puts a note's text in: U+2029 and the frame marks stay characters.
-            ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(inserted));
+            if (step.pasted)
+                ContinuationBlocks::insertPasted(cursor, documentForm(step.inserted));
+            else
+                // As the program puts a note's text in: U+2029 and the frame marks stay characters.
+                ContinuationBlocks::insertText(cursor, NoteDocument::storedForm(inserted));
             ContinuationBlocks::cutIfLong(cursor.block());
             plain.replace(position, end - position, inserted);
             checkDocument(document, plain);

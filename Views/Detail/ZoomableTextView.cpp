@@ -444,6 +444,18 @@ void ZoomableTextView::insertText(QStringView text)
 {
     QTextCursor cursor = textCursor();
     ContinuationBlocks::insertText(cursor, text);
+    placeCaretAfterInsertion(cursor);
+}
+
+void ZoomableTextView::pasteText(const QString &text)
+{
+    QTextCursor cursor = textCursor();
+    ContinuationBlocks::insertPasted(cursor, text);
+    placeCaretAfterInsertion(cursor);
+}
+
+void ZoomableTextView::placeCaretAfterInsertion(QTextCursor &cursor)
+{
     ContinuationBlocks::cutIfLong(cursor.block());
     setTextCursor(cursor);
     ensureCursorVisible();
@@ -988,9 +1000,11 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source->hasText())
         return;
-    willInsert(source->text());
+    // Asked for once: another program's clipboard hands it over anew each time.
+    const QString text = source->text();
+    willInsert(text);
     // The plain text only, whatever else the source offers; long lines go in as continuations.
-    insertText(source->text());
+    pasteText(text);
 }
 
 void ZoomableTextView::willInsert(QStringView text)

@@ -157,6 +157,10 @@ private:
     // Hears of blocks appended to the document's text, to repaint those on screen.
     void followLayout();
     void willInsert(QStringView text);
+    // Inserts a paste's text at the caret as insertText() does, the note taking it as it is.
+    void pasteText(const QString &text);
+    // Cuts the block the caret ended in when it grew too long, and shows the caret there.
+    void placeCaretAfterInsertion(QTextCursor &cursor);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
     void stepOverCut(const QKeyEvent *event);
     // Whether a key only types characters below the combining marks, which join no cluster.

@@ -7,6 +7,7 @@
 #include "tests/support/FakePlatform.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <functional>
@@ -66,6 +67,21 @@ void removeRange(NoteDocument &document, int from, int to)
     cursor.setPosition(wholeCharacter(document, from));
     cursor.setPosition(wholeCharacter(document, to), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+}
+
+// As the editor pastes: the note may take the text as it is, without reading it back.
+void paste(NoteDocument &document, int from, int to, const QString &text)
+{
+    QTextCursor cursor(document.textDocument());
+    cursor.setPosition(wholeCharacter(document, from));
+    cursor.setPosition(wholeCharacter(document, to), QTextCursor::KeepAnchor);
+    ContinuationBlocks::insertPasted(cursor, text);
+}
+
+// One line longer than a block: it goes in as continuations.
+QString longLine()
+{
+    return QStringLiteral("0123456789, ").repeated(3 * ContinuationBlocks::cutLength() / 12 + 5);
 }
 
 QString lines(int count)
@@ -173,6 +189,27 @@ INSTANTIATE_TEST_SUITE_P(
                      cursor.insertText(QStringLiteral("inizio"));
                      cursor.endEditBlock();
                  }},
+        EditCase{"a long line pasted, typed on after, in and before it",
+                 [](NoteDocument &d) {
+                     paste(d, 300, 300, longLine() + QStringLiteral("\nfine"));
+                     const int end = 300 + int(longLine().size()) + 5;
+                     insertAt(d, end, QStringLiteral("dopo"));
+                     removeRange(d, end - 8, end - 2);
+                     insertAt(d, 1000, QStringLiteral("dentro"));
+                     insertAt(d, 299, QStringLiteral("prima"));
+                 }},
+        EditCase{"a paste over a selection, then one over its end",
+                 [](NoteDocument &d) {
+                     paste(d, 100, 260, longLine());
+                     paste(d, 90, 110, QStringLiteral("x\ny"));
+                     paste(d, 100 + int(longLine().size()) - 4, 100 + int(longLine().size()) + 20,
+                           QStringLiteral("😀"));
+                 }},
+        EditCase{"separators pasted as the editor pastes",
+                 [](NoteDocument &d) {
+                     paste(d, 50, 60, QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator) + QChar(0xFDD1)
+                                   + QChar(0xDC29) + longLine());
+                 }},
         EditCase{"everything replaced",
                  [](NoteDocument &d) {
                      QTextCursor cursor(d.textDocument());
@@ -202,6 +239,58 @@ INSTANTIATE_TEST_SUITE_P(
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+// A paste of megabytes is saved from its own text: reading it back out of the document held the
+// window for seconds at the save after it. Keys typed in and around it before that save keep it
+// so, and a paste into a long line, whose blocks are cut anew around it, is taken the same.
+TEST_F(NoteDocumentSaveSnapshotTest, ASaveAfterAPasteReadsNoneOfItBack)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    ContinuationBlocks::setCutLengthForTesting(16);
+    const QString pasted = longLine().repeated(40) + QStringLiteral("\nseconda riga\n") + longLine().repeated(40);
+    // What follows the paste, the cursor after it.
+    const struct
+    {
+        const char *name;
+        int selected;
+        std::function<void(QTextCursor &)> then;
+    } cases[] = {
+        {"pasted into a long line", 0, [](QTextCursor &) {}},
+        {"over a selection of cuts", 250, [](QTextCursor &) {}},
+        {"keys typed after it", 0, [](QTextCursor &c) { c.insertText(QStringLiteral("abc")); }},
+        {"its last character deleted", 0, [](QTextCursor &c) { c.deletePreviousChar(); }},
+        {"keys typed in it and at its start", 0,
+         [](QTextCursor &c) {
+             c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 5000);
+             c.insertText(QStringLiteral("dentro"));
+             c.setPosition(205);
+             c.insertText(QStringLiteral("prima"));
+         }},
+        {"a selection over its end replaced", 0,
+         [](QTextCursor &c) {
+             c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 10);
+             c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 20);
+             c.insertText(QStringLiteral("x"));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteDocument document(longLine().repeated(2) + QStringLiteral("\nfine"), NoteDocument::LineEnding::crlf, layout);
+        Saves saves{document};
+        saves.save();
+        QTextCursor cursor(document.textDocument());
+        cursor.setPosition(205 + c.selected);
+        cursor.setPosition(205, QTextCursor::KeepAnchor);
+        ContinuationBlocks::insertPasted(cursor, pasted);
+        c.then(cursor);
+        const QString expected = document.text();
+        const quint64 read = ContinuationBlocks::unitsRead();
+        EXPECT_EQ(saves.save(), expected);
+        EXPECT_LT(ContinuationBlocks::unitsRead() - read, quint64(pasted.size() / 20));
+        document.textDocument()->undo();
+        EXPECT_EQ(saves.save(), document.text());
+    }
+}
 
 TEST_F(NoteDocumentSaveSnapshotTest, EditsWhileASaveIsWritingAreTheNextSavesOwn)
 {

@@ -110,6 +110,11 @@ TEST_F(LongLineEditingTest, AHugePasteIsCutIntoBlocksAndUndoneInOneStep)
     caretAt(10);
     textView()->paste();
     const QString expected = QString(line).insert(10, pasted);
+    // The save takes the pasted text as it was pasted: reading it back out of the document held
+    // the window for seconds.
+    const quint64 read = ContinuationBlocks::unitsRead();
+    EXPECT_EQ(saved(), expected);
+    EXPECT_LT(ContinuationBlocks::unitsRead() - read, quint64(pasted.size() / 100));
     EXPECT_EQ(textView()->text(), expected);
     for (QTextBlock block = textView()->document()->begin(); block.isValid(); block = block.next())
         ASSERT_LE(block.length() - 1, ContinuationBlocks::longestBlock);
