@@ -111,8 +111,21 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     // Queued: the loop may hand out the signal's notifier before input that came in the same
     // turn (keys typed while the main thread was busy, with a long note's save say), and a quit
     // there would drop those keys. Queued, it comes after them, and the save at quit has them.
-    QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate, &AppDelegate::requestQuit,
-                     Qt::QueuedConnection);
+    // A key the window system sent just before the signal may not have been read from its
+    // connection yet at all: a round trip to it first brings in every input it sent before, and
+    // those go into the text before the save. A signal coming meanwhile is the same quit.
+    bool syncingForQuit = false;
+    QObject::connect(
+            &unixSignals, &UnixSignalWatcher::signalReceived, &delegate,
+            [&delegate, &syncingForQuit] {
+                if (syncingForQuit)
+                    return;
+                syncingForQuit = true;
+                QGuiApplication::sync();
+                syncingForQuit = false;
+                delegate.requestQuit();
+            },
+            Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate,
                      [&delegate] { delegate.actions()->showMainWindow(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,

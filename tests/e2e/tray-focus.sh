@@ -39,18 +39,28 @@ for _ in $(seq 50); do
 done
 [[ -n "$tray" ]] || fail "no tray icon under the window manager"
 
+# The application's shown windows other than the main window and the tray icon: the tray's menu.
+menu_windows() {
+    local candidate
+    for candidate in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [[ "$candidate" == "$window" || "$candidate" == "$tray" ]] || echo "$candidate"
+    done
+}
+
 xdotool key ctrl+k
 sleep 0.3
 xdotool type Uno
 sleep 0.5
 xdotool mousemove --sync $(( TX + TWIDTH / 2 )) $(( TY + THEIGHT / 2 )) click 3
-sleep 0.8
+# Keys pressed before the menu is up would go to the search field.
+eventually '[[ -n "$(menu_windows)" ]]' || fail "the tray's menu did not open"
+sleep 0.3
 # From the menu's end: "Esci da Quillory", "Impostazioni…", then the oldest recent note, Uno.
 xdotool key Up Up Up Return
-sleep 0.8
+eventually '[[ -z "$(menu_windows)" ]]' || fail "the tray's menu did not close on Return"
+sleep 0.5
 xdotool type XYZ
-sleep 1.5
-grep -q '^XYZuno$' "$notes/Uno.md" || fail "the keys did not reach the note: $(cat "$notes/Uno.md")"
+eventually grep -q '^XYZuno$' "$notes/Uno.md" || fail "the keys did not reach the note: $(cat "$notes/Uno.md")"
 
 e2e_stop_app || fail "the application ended with status $? on SIGTERM"
 kill "$wm_pid" 2>/dev/null
