@@ -509,6 +509,10 @@ ContinuationBlocks::SelectionRemoval::~SelectionRemoval()
 
 void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
 {
+    // Nothing to put in and nothing to replace is no edit: mending a cut now would be one, and
+    // would throw away what the user could redo.
+    if (text.isEmpty() && !cursor.hasSelection())
+        return;
     QTextDocument *document = cursor.document();
     ContinuationBlocks &blocks = of(document);
     cursor.beginEditBlock();
@@ -579,6 +583,12 @@ bool ContinuationBlocks::cutIfLong(const QTextBlock &block)
     if (!block.isValid())
         return false;
     QTextDocument *document = const_cast<QTextDocument *>(block.document());
+    // While there is something to redo, nothing was edited since the last undo (any edit clears
+    // the redo history): the text is one the history held, bounded when it was made. The editor
+    // calls this after any key, a caret move included, and a cut moved now would be an edit that
+    // changes no text and clears what the user could redo.
+    if (document->isRedoAvailable())
+        return false;
     const int position = block.position();
     mendCuts(document, position, position + block.length() - 1);
     return cutLongBlock(document->findBlock(position));

@@ -139,7 +139,7 @@ public:
     // After an edit that ended in block: moves the cuts at its ends to grapheme boundaries where
     // the edit left them inside a cluster, and cuts block into continuations when the edit let it
     // grow beyond cutLength() × 3. One step with the edit before it in the undo history. True
-    // when it cut.
+    // when it cut. Nothing while the document can redo: no edit came after the last undo.
     static bool cutIfLong(const QTextBlock &block);
     // Where to cut a line that starts (at a character's start) at from, to end near from +
     // cutLength(); the line's length when it is shorter.

@@ -347,6 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ContinuationBlocks::cutIfLong(cursor.block());
             plain.replace(position, end - position, inserted);
             checkDocument(document, plain);
+            // An edit that changes nothing is no edit: what was undone can still be redone.
+            check(document.textDocument()->isRedoAvailable() == !redoTexts.isEmpty());
             continue;
         }
         if (step.kind == Step::Kind::undo || step.kind == Step::Kind::redo) {

@@ -10,6 +10,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 // A long line is held as blocks of a bounded length; the text, its positions and what a save
@@ -442,5 +443,46 @@ TEST_F(ContinuationBlocksTest, NoEditAtACutSplitsACharacterOrACluster)
         check(document, edit.line, edit.name, "undone");
         document.textDocument()->redo();
         check(document, edited, edit.name, "redone");
+    }
+}
+
+// Short cuts, so that a few characters make the case: typed at once, two flags are cut inside
+// the first (a cluster longer than a cut), where a cut looked at again would move. After an
+// undo, what edits nothing (an empty insertion, a caret moved, which looks at the caret's block)
+// leaves the blocks as they are and the undone edit can be redone.
+TEST_F(ContinuationBlocksTest, WhatEditsNothingAfterAnUndoKeepsTheRedo)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    ContinuationBlocks::setCutLengthForTesting(2);
+    const QString flags = QStringLiteral("🇮🇹🇮🇹");
+    const std::pair<const char *, std::function<void(QTextCursor &)>> nothings[] = {
+            {"nothing put in at the line's start", [](QTextCursor &cursor) {
+                 ContinuationBlocks::insertText(cursor, u"");
+                 ContinuationBlocks::cutIfLong(cursor.block());
+             }},
+            {"the caret moved along the line", [](QTextCursor &cursor) {
+                 while (cursor.movePosition(QTextCursor::NextBlock))
+                     ContinuationBlocks::cutIfLong(cursor.block());
+             }},
+    };
+    for (const auto &[name, nothing] : nothings) {
+        NoteDocument document(QStringLiteral("z"), layout);
+        QTextDocument *blocks = document.textDocument();
+        QTextCursor cursor(blocks);
+        ContinuationBlocks::insertText(cursor, flags);
+        ContinuationBlocks::cutIfLong(cursor.block());
+        const QList<qsizetype> typed = blockStarts(blocks);
+        ContinuationBlocks::insertPasted(cursor, QStringLiteral("è"));
+        ContinuationBlocks::cutIfLong(cursor.block());
+        blocks->undo();
+        ASSERT_EQ(document.text(), flags + u'z') << name;
+        ASSERT_EQ(blockStarts(blocks), typed) << name;
+
+        QTextCursor start(blocks);
+        nothing(start);
+        EXPECT_EQ(blockStarts(blocks), typed) << name;
+        EXPECT_TRUE(blocks->isRedoAvailable()) << name;
+        blocks->redo();
+        EXPECT_EQ(document.text(), flags + QStringLiteral("èz")) << name;
     }
 }
