@@ -1,5 +1,7 @@
 #include "WideRowPainter.h"
 
+#include "QuilloryCore/Text/TextDirection.h"
+
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -7,36 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// Whether every character of text is laid out left to right with the others: none is written
-// right to left and none is a control of the direction, so the row's characters sit in their
-// order and a stretch of them is drawn where the row draws it.
-bool allLeftToRight(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        // Every character below Hebrew is written left to right or takes its neighbours' way.
-        if (c < 0x0590)
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        switch (QChar::direction(c)) {
-        case QChar::DirL:
-        case QChar::DirEN:
-        case QChar::DirES:
-        case QChar::DirET:
-        case QChar::DirCS:
-        case QChar::DirWS:
-        case QChar::DirON:
-        case QChar::DirNSM:
-        case QChar::DirBN:
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
 
 // Two positions in a row are at the same place when they differ by less than the row's unit
 // (1/64 of a pixel).
@@ -123,7 +95,7 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
         stretch = kept->get();
     } else {
         // A right-to-left character anywhere in the row moves those after it.
-        if (!allLeftToRight(text) || characters.contains(u'\t'))
+        if (!TextDirection::isAllLeftToRight(text) || characters.contains(u'\t'))
             return nullptr;
         m_stretches.push_back(layOut(block, start, end));
         stretch = m_stretches.back().get();

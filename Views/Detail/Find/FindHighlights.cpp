@@ -1,6 +1,7 @@
 #include "FindHighlights.h"
 
 #include "Model/ContinuationBlocks.h"
+#include "QuilloryCore/Text/TextDirection.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
@@ -37,20 +38,6 @@ void forEachRowPiece(const QTextLayout *layout, QPointF at, int from, int to, Pa
         paint(position, end, QRectF(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height()));
         position = std::max(end, position + 1);
     }
-}
-
-// Whether the text holds a character written right to left: a row of it may show its characters
-// in another order than the text's.
-bool hasRightToLeft(const QString &text)
-{
-    // No character before U+0590 is written right to left.
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        if (c.unicode() < 0x0590)
-            return false;
-        const QChar::Direction direction = c.direction();
-        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE
-               || direction == QChar::DirRLO || direction == QChar::DirRLI;
-    });
 }
 
 } // namespace
@@ -155,7 +142,7 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
         // Finding where a character is goes through its whole row (thousands of characters on a
         // long line's), so only the matches in the part of a row the paint covers are looked at;
         // in a row of left-to-right text the characters there lie between those at its edges.
-        const bool ordered = from < to && !hasRightToLeft(block.text());
+        const bool ordered = from < to && TextDirection::isAllLeftToRight(block.text());
         for (int number = 0; number < layout->lineCount() && from < to; ++number) {
             const QTextLine line = layout->lineAt(number);
             const qreal top = at.y() + line.y();
