@@ -590,19 +590,21 @@ bool ContinuationBlocks::cutIfLong(const QTextBlock &block)
     // changes no text and clears what the user could redo.
     if (document->isRedoAvailable())
         return false;
-    // Nor when the text changed in no way since the cuts were last looked at (the key moved the
-    // caret), or was never edited since it was put in (a note just opened): its cuts were made as
-    // it went in. Where a cut stands inside a cluster longer than a block, looking again can move
-    // it, and a caret move would edit the note, join the last step of its history and mark it
-    // modified.
+    // Cuts are mended only when the text changed since they were last looked at, and was edited
+    // since it was put in: after a key that only moved the caret, or in a note just opened (its
+    // cuts were made as it went in), a cut inside a cluster longer than a block could move when
+    // looked at again, and the move would edit the note, join the last step of its history and
+    // mark it modified. A block beyond the bound is cut whatever the key (a replacement of every
+    // match looks at each block it grew after one change).
     ContinuationBlocks &blocks = of(document);
-    if (blocks.m_changesLookedAt == blocks.m_changes
-        || (document->isUndoRedoEnabled() && !document->isUndoAvailable()))
-        return false;
+    const bool edited = blocks.m_changesLookedAt != blocks.m_changes
+            && !(document->isUndoRedoEnabled() && !document->isUndoAvailable());
     const int position = block.position();
-    mendCuts(document, position, position + block.length() - 1);
+    if (edited)
+        mendCuts(document, position, position + block.length() - 1);
     const bool cut = cutLongBlock(document->findBlock(position));
-    blocks.m_changesLookedAt = blocks.m_changes;
+    if (edited || cut)
+        blocks.m_changesLookedAt = blocks.m_changes;
     return cut;
 }
 

@@ -536,3 +536,26 @@ TEST_F(ContinuationBlocksTest, ACaretMoveEditsNothing)
         }
     }
 }
+
+// One change that grew two blocks beyond the bound (as a replacement of every match does), each
+// looked at after it in turn: both are cut, though nothing changed between the two looks.
+TEST_F(ContinuationBlocksTest, EveryBlockOneChangeGrewIsCutWhenLookedAt)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    ContinuationBlocks::setCutLengthForTesting(4);
+    NoteDocument document(QStringLiteral("abc\ndef"), layout);
+    QTextDocument *blocks = document.textDocument();
+    QTextCursor cursor(blocks);
+    cursor.beginEditBlock();
+    cursor.setPosition(1);
+    cursor.insertText(QString(20, u'x'));
+    cursor.setPosition(blocks->findBlockByNumber(1).position() + 1);
+    cursor.insertText(QString(20, u'y'));
+    cursor.endEditBlock();
+    ContinuationBlocks::cutIfLong(blocks->firstBlock());
+    ContinuationBlocks::cutIfLong(cursor.block());
+    for (QTextBlock block = blocks->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, 3 * 4) << block.text().toStdString();
+    EXPECT_EQ(document.text(), QStringLiteral("a") + QString(20, u'x') + QStringLiteral("bc\nd") + QString(20, u'y')
+                                       + QStringLiteral("ef"));
+}
