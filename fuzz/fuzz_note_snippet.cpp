@@ -1,6 +1,6 @@
 // The snippet of any text equals the one a plain reading gives: cut the text to its first
-// 4000 user-perceived characters, split, trim, take the first visible line, cut it to the
-// limit. The first byte chooses the limit; the rest is the note's text in UTF-8.
+// 4000 user-perceived characters (a cluster of more than 32 code units counting as several),
+// split, trim, take the first visible line, cut it to the limit. The first byte chooses the limit; the rest is the note's text in UTF-8.
 #include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QRegularExpression>
@@ -12,17 +12,31 @@
 
 namespace {
 
+// The ends of the user-perceived characters: grapheme clusters, a long one split into pieces of
+// NoteSnippet::longestCharacter code units (one less where that would split a surrogate pair).
+QList<qsizetype> characterEnds(const QString &text)
+{
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        while (end - start > NoteSnippet::longestCharacter) {
+            qsizetype piece = start + NoteSnippet::longestCharacter;
+            if (QChar::isHighSurrogate(text[piece - 1].unicode()) && QChar::isLowSurrogate(text[piece].unicode()))
+                --piece;
+            ends.append(piece);
+            start = piece;
+        }
+        ends.append(end);
+        start = end;
+    }
+    return ends;
+}
+
 QString firstCharacters(const QString &text, qsizetype count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype seen = 0; seen < count; ++seen) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.first(end);
+    const QList<qsizetype> ends = characterEnds(text);
+    return count <= 0 || ends.isEmpty() ? QString() : text.first(ends[std::min(count, ends.size()) - 1]);
 }
 
 QString reference(const QString &text, qsizetype limit)

@@ -7,9 +7,9 @@
 
 namespace {
 
-// The code-unit offset just after the first `count` grapheme clusters of text, or its size when
-// it holds fewer. Counts inside a window that doubles until the count ends strictly inside it
-// (a boundary at the window's edge may be an artefact of the cut), so the work stays
+// The code-unit offset just after the first `count` user-perceived characters of text, or its
+// size when it holds fewer. Counts inside a window that doubles until the count ends strictly
+// inside it (a boundary at the window's edge may be an artefact of the cut), so the work stays
 // proportional to the part counted, not to the whole text.
 qsizetype graphemeEnd(QStringView text, qsizetype count)
 {
@@ -20,8 +20,20 @@ qsizetype graphemeEnd(QStringView text, qsizetype count)
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), window);
         qsizetype seen = 0;
         qsizetype position = 0;
-        while (seen < count && (position = finder.toNextBoundary()) >= 0)
-            ++seen;
+        for (qsizetype next = 0; seen < count && (next = finder.toNextBoundary()) >= 0;) {
+            // A cluster of thousands of marks would be a snippet of megabytes, shaped whole at
+            // every paint of the sidebar: it counts as one character per longestCharacter units.
+            while (seen < count && next - position > NoteSnippet::longestCharacter) {
+                position += NoteSnippet::longestCharacter;
+                if (text[position - 1].isHighSurrogate() && text[position].isLowSurrogate())
+                    --position;
+                ++seen;
+            }
+            if (seen < count) {
+                position = next;
+                ++seen;
+            }
+        }
         if (window == text.size())
             return seen == count ? position : text.size();
         if (seen == count && position < window)

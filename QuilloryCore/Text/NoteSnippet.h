@@ -12,8 +12,11 @@ namespace NoteSnippet {
 
 // How many user-perceived characters from the start of a note are examined.
 inline constexpr qsizetype examinedCharacters = 4000;
-// At most limit user-perceived characters (grapheme clusters) of the first visible line of the
-// first examinedCharacters characters of text; "" when there is none.
+// A grapheme cluster longer than this many code units (a run of combining marks) counts as one
+// user-perceived character for each this many code units, cut between code points.
+inline constexpr qsizetype longestCharacter = 32;
+// At most limit user-perceived characters (grapheme clusters, see longestCharacter) of the first
+// visible line of the first examinedCharacters characters of text; "" when there is none.
 QString make(QStringView text, qsizetype limit);
 // The same of a text of Latin-1 characters, of which only the part the snippet depends on is
 // widened to UTF-16 (most often its first line).

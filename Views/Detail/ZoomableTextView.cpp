@@ -919,7 +919,7 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     });
     const qsizetype before = textCursor().position();
     const qsizetype beforeInText = cuts().toText(before);
-    if (moveOverCuts(event)) {
+    if (moveOverCuts(event) || movePageUnwrapped(event)) {
         event->accept();
         return;
     }
@@ -1010,6 +1010,110 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 void ZoomableTextView::willInsert(QStringView text)
 {
     Q_EMIT aboutToInsert(text);
+}
+
+bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
+{
+    // The plain-text edit moves the caret a page one row at a time, finding its column again in
+    // every row it passes: for a long line's blocks, a shaping of thousands of characters per row
+    // of the page. Unwrapped, a row is a block: the page is worked out as the plain-text edit
+    // does (the view starts at the first row not wholly shown, the caret keeps its height on
+    // screen), and the column is found once, in the row the caret lands on.
+    if (lineWrapMode() != NoWrap)
+        return false;
+    const bool selecting = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage);
+    const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
+    if (!down && !selecting && !event->matches(QKeySequence::MoveToPreviousPage))
+        return false;
+    ensureCursorVisible();
+    QTextCursor cursor = textCursor();
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const auto height = [layout](const QTextBlock &block) {
+        return block.isVisible() ? layout->blockBoundingRect(block).height() : 0.0;
+    };
+    const auto step = [down](const QTextBlock &block) { return down ? block.next() : block.previous(); };
+    const bool continuing = cursor.position() == m_pagedTo;
+    qreal x = m_pagedX;
+    if (!continuing) {
+        layout->blockBoundingRect(cursor.block());
+        const QTextLine caretRow = cursor.block().layout()->lineForTextPosition(cursor.positionInBlock());
+        x = caretRow.isValid() ? caretRow.cursorToX(cursor.positionInBlock()) : 0;
+    }
+
+    // Heights from the top of the first row shown; on screen, the view's offset is added.
+    const qreal viewHeight = viewport()->height();
+    const qreal offset = contentOffset().y();
+    const QTextBlock first = firstVisibleBlock();
+    qreal caretTop = 0;
+    for (QTextBlock block = first; block.isValid() && block != cursor.block(); block = block.next())
+        caretTop += height(block);
+    const qreal caretY = continuing ? m_pagedY : caretTop + offset;
+    qreal wantedTop = caretY;
+    QTextBlock top = first;
+    qreal topAt = 0;
+    if (down) {
+        while (topAt + height(top) + offset <= viewHeight) {
+            if (!top.next().isValid()) {
+                // The last row is shown whole: the caret goes to it.
+                wantedTop = std::numeric_limits<qreal>::max();
+                break;
+            }
+            topAt += height(top);
+            top = top.next();
+        }
+    } else {
+        const qreal pageTop = -offset - viewHeight;
+        while (topAt >= pageTop) {
+            if (!top.previous().isValid()) {
+                if (verticalScrollBar()->value() == 0)
+                    wantedTop = std::numeric_limits<qreal>::lowest();
+                break;
+            }
+            top = top.previous();
+            topAt -= height(top);
+        }
+        // A row starting above the page is left out, unless it is the only one.
+        if (topAt < pageTop && top.next().isValid() && top.next() != first) {
+            topAt += height(top);
+            top = top.next();
+        }
+    }
+    if (wantedTop != std::numeric_limits<qreal>::max())
+        verticalScrollBar()->setValue(top.firstLineNumber());
+    // Where the first row shown now starts, on screen and from the old first row.
+    const QTextBlock shown = firstVisibleBlock();
+    qreal shownAt = 0;
+    if (shown.blockNumber() >= first.blockNumber()) {
+        for (QTextBlock block = first; block.isValid() && block != shown; block = block.next())
+            shownAt += height(block);
+    } else {
+        for (QTextBlock block = first; block.isValid() && block != shown;) {
+            block = block.previous();
+            shownAt -= height(block);
+        }
+    }
+    const qreal toScreen = contentOffset().y() - shownAt;
+
+    // At least one row on, as far as the row at the caret's height.
+    QTextBlock block = cursor.block();
+    qreal blockTop = caretTop;
+    for (QTextBlock next = step(block); next.isValid(); next = step(block)) {
+        blockTop += down ? height(block) : -height(next);
+        block = next;
+        if (!block.isVisible())
+            continue;
+        if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
+            break;
+    }
+    layout->blockBoundingRect(block);
+    const QTextLine row = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
+    const int column = row.isValid() ? row.xToCursor(x) : 0;
+    cursor.setPosition(block.position() + column, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    m_pagedTo = cursor.position();
+    m_pagedX = x;
+    m_pagedY = caretY;
+    return true;
 }
 
 bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)

@@ -169,6 +169,9 @@ private:
     // text where the document's own moves would stop at a cut. False when the key is left to
     // the plain-text edit.
     bool moveOverCuts(const QKeyEvent *event);
+    // Page Up and Down while lines are not wrapped (false for any other key): the caret moves as
+    // many rows as the view scrolls, finding its column in the row it lands on only.
+    bool movePageUnwrapped(const QKeyEvent *event);
     // Widens a selection made by a triple click (and dragged from it) to whole lines.
     void selectWholeLines();
     void setTextCursorInPlace(const QTextCursor &cursor);
@@ -227,4 +230,9 @@ private:
     QPoint m_lastDoubleClickAt;
     // The line a triple click selected, as the document positions of its start and its end.
     std::optional<std::pair<int, int>> m_tripleClickLine;
+    // Where the last Page Up or Down put the caret, and the column and height on screen it keeps
+    // for the next one (a short row in between must not pull the caret to the left for good).
+    int m_pagedTo = -1;
+    qreal m_pagedX = 0;
+    qreal m_pagedY = 0;
 };

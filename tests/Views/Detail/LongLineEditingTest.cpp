@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 
@@ -642,6 +643,68 @@ TEST_F(UncutLineOracleTest, ASelectionFromALinesStartOverACutRemovedLeavesTheLin
             cutView->undo();
             EXPECT_EQ(cutView->text(), line) << removal.name;
             restore();
+        }
+    }
+}
+
+TEST_F(UncutLineOracleTest, PageKeysUnwrappedMoveAsOverRowsOfTheirOwn)
+{
+    // Unwrapped, each block of the long lines is a row: a plain-text edit holding those rows as
+    // lines of their own says where a page up or down takes the caret and the view. A short line
+    // between long ones tries the column kept across pages.
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += repeatedWords().left(300 + 97 * i) + u'\n';
+    text += QStringLiteral("corta\n");
+    for (int i = 0; i < 20; ++i)
+        text += repeatedWords();
+    setLine(text);
+    QStringList rows;
+    for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next())
+        rows << block.text();
+    ASSERT_GT(rows.size(), 80);
+    uncutView.setPlainText(rows.join(u'\n'));
+    // The same rows on screen: the editor's viewport leaves its insets around the text.
+    uncutView.resize(uncutView.size() + cutView->viewport()->size() - uncutView.viewport()->size());
+    QApplication::processEvents();
+    ASSERT_EQ(uncutView.viewport()->size(), cutView->viewport()->size());
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const std::vector<std::pair<const char *, std::vector<Step>>> cases = {
+            {"down", {{Qt::Key_PageDown, {}}}},
+            {"down twice, up once", {{Qt::Key_PageDown, {}}, {Qt::Key_PageDown, {}}, {Qt::Key_PageUp, {}}}},
+            {"down to the end", std::vector<Step>(8, {Qt::Key_PageDown, {}})},
+            {"selecting down", {{Qt::Key_PageDown, Qt::ShiftModifier}, {Qt::Key_PageDown, Qt::ShiftModifier}}},
+            {"up", {{Qt::Key_PageUp, {}}}},
+            {"to the end and up past the start", [] {
+                 std::vector<Step> steps(8, {Qt::Key_PageDown, {}});
+                 steps.insert(steps.end(), 8, {Qt::Key_PageUp, Qt::ShiftModifier});
+                 return steps;
+             }()},
+    };
+    // Caret and anchor as row and column, and the first row shown.
+    const auto where = [](const QPlainTextEdit &view) {
+        const QTextCursor caret = view.textCursor();
+        QTextCursor anchor = caret;
+        anchor.setPosition(caret.anchor());
+        return std::tuple{caret.blockNumber(), caret.positionInBlock(), anchor.blockNumber(), anchor.positionInBlock(),
+                          view.verticalScrollBar()->value()};
+    };
+    for (const auto &[name, steps] : cases) {
+        for (const int startRow : {0, 30}) {
+            for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(cutView.get()), &uncutView}) {
+                view->verticalScrollBar()->setValue(0);
+                QTextCursor cursor(view->document()->findBlockByNumber(startRow));
+                cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 250);
+                view->setTextCursor(cursor);
+                view->ensureCursorVisible();
+                for (const Step &step : steps)
+                    QTest::keyClick(view, step.key, step.modifiers);
+            }
+            EXPECT_EQ(where(*cutView), where(uncutView)) << name << " from row " << startRow;
         }
     }
 }
