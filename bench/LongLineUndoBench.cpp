@@ -1,0 +1,80 @@
+// Ctrl+Z after a few letters typed in the middle of a note of one long line, through the notes
+// model and the detail view as in the application: the main thread's CPU from the key until the
+// view has painted. The letters are typed, and saved, unmeasured. Built only with the widget library.
+#if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
+#include "LongLineEditor.h"
+#include "ThreadCpuTime.h"
+#include "Model/NoteDocument.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray emojiLine(qsizetype bytes)
+{
+    QByteArray line;
+    const QByteArray piece = QStringLiteral("😀👍🏽🇮🇹 ").toUtf8();
+    line.reserve(bytes + piece.size());
+    while (line.size() < bytes)
+        line += piece;
+    return line;
+}
+
+void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(to, &press);
+}
+
+} // namespace
+
+// Arg 0: a 5 MB line of minified JSON (0) or a 1 MB line of emoji and flags (1); arg 1: lines
+// wrapped (1) or not (0).
+static void BM_UndoInLongLine(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const bool wrap = state.range(1) == 1;
+    LongLineFolder folder = state.range(0) == 0 ? LongLineFolder(5'000'000, wrap) : LongLineFolder(emojiLine(1'000'000), wrap);
+    LongLineEditor editor(folder);
+    NoteItem *big = editor.openLongNote();
+    while (!big->builtDocument() || !big->builtDocument()->isComplete())
+        QApplication::processEvents();
+    auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
+    QTextDocument *document = big->builtDocument()->textDocument();
+    QTextCursor middle = text->textCursor();
+    middle.setPosition(document->characterCount() / 2);
+    if (middle.position() > 0 && document->characterAt(middle.position()).isLowSurrogate())
+        middle.setPosition(middle.position() + 1);
+    text->setTextCursor(middle);
+    text->centerCursor();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QChar c : u"abc")
+            sendKey(text, Qt::Key(c.unicode()), Qt::NoModifier, QString(c));
+        QApplication::processEvents();
+        text->viewport()->repaint();
+        state.ResumeTiming();
+        const qint64 cpu = threadCpuNs();
+        sendKey(text, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        text->viewport()->repaint();
+        state.SetIterationTime(double(threadCpuNs() - cpu) / 1e9);
+    }
+}
+BENCHMARK(BM_UndoInLongLine)
+        ->Args({0, 0})
+        ->Args({0, 1})
+        ->Args({1, 0})
+        ->Args({1, 1})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+#endif
