@@ -933,7 +933,12 @@ std::optional<QString> NoteDocument::knownText(std::vector<EditedStretch>::itera
     // it is: it holds megabytes, and Qt grows it in place.
     if (first != last && std::next(first) == last && first->text && first->start <= position && changeEnd <= first->end) {
         QString text = *std::exchange(first->text, std::nullopt);
-        text.replace(position - first->start, removed, addedText);
+        // A paste going in by slices adds each at the end: appended, the text grows by steps,
+        // where a replacement made the whole of it again for every slice.
+        if (removed == 0 && position - first->start == text.size())
+            text.append(addedText);
+        else
+            text.replace(position - first->start, removed, addedText);
         return text;
     }
     // Else what stood before the change and after it in the stretches it meets, around its own
