@@ -239,10 +239,17 @@ TEST_F(LongSelectionCopyTest, ItsBytesBeyondAsciiAreMadeOffTheMainThread)
 
 TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)
 {
+    // Grown by the document alone to a few characters short of the longest block, then typed past
+    // it: the keys that grow a block from a few thousand characters cross the bound the same way.
     caretAt(chunk + 5);
-    const QString typed(ContinuationBlocks::longestBlock, u'k');
-    QTest::keyClicks(textView(), typed);
-    EXPECT_EQ(textView()->text(), QString(line).insert(chunk + 5, typed));
+    const QString keys(8, u'k');
+    const QString grown(ContinuationBlocks::longestBlock - chunk - keys.size() / 2, u'g');
+    QTextCursor cursor = textView()->textCursor();
+    cursor.insertText(grown);
+    textView()->setTextCursor(cursor);
+    ASSERT_GT(textView()->textCursor().block().length() - 1, ContinuationBlocks::longestBlock - keys.size());
+    QTest::keyClicks(textView(), keys);
+    EXPECT_EQ(textView()->text(), QString(line).insert(chunk + 5, grown + keys));
     EXPECT_LE(textView()->textCursor().block().length() - 1, ContinuationBlocks::longestBlock);
     while (textView()->document()->isUndoAvailable())
         textView()->undo();
