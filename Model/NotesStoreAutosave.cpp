@@ -52,6 +52,12 @@ void NotesStore::scheduleSave(NoteItem *note)
 void NotesStore::autosave(NoteItem *note)
 {
     note->saveTask().cancel();
+    // A paste going in a slice at a time would have to be put in at once, holding the window: the
+    // autosave waits for its last slice (which schedules one again).
+    if (const NoteDocument *document = note->builtDocument(); document && document->isPasting()) {
+        scheduleSave(note);
+        return;
+    }
     // One save of a note at a time, in the order of its edits: the next starts from this one's.
     if (BackgroundSave *inFlight = saveInFlight(note)) {
         inFlight->setSavesAgain();
