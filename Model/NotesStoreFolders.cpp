@@ -157,7 +157,11 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
     setPendingFolderDeletion(std::nullopt);
     const QList<NoteItem *> inFolder = notesInFolder(folder);
     if (keepingNotes) {
-        move(inFolder, std::nullopt);
+        // The folder goes now: its notes leave it now, each saved first (waiting for a long one's
+        // write), and moved even when that save fails, as any move.
+        for (NoteItem *note : inFolder)
+            save(note);
+        moveNotes(inFolder, std::nullopt, false);
         // A note that could not be moved out would go to the Trash with the folder, against
         // the user's choice: the folder stays, the move's message says why.
         if (!notesInFolder(folder).isEmpty()) {
