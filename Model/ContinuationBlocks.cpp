@@ -172,6 +172,7 @@ ContinuationBlocks::ContinuationBlocks(QTextDocument *document)
     , m_document(document)
 {
     setObjectName(QStringLiteral("continuationBlocks"));
+    connect(document, &QTextDocument::contentsChange, this, [this] { ++m_changes; });
 }
 
 ContinuationBlocks &ContinuationBlocks::of(QTextDocument *document)
@@ -589,9 +590,20 @@ bool ContinuationBlocks::cutIfLong(const QTextBlock &block)
     // changes no text and clears what the user could redo.
     if (document->isRedoAvailable())
         return false;
+    // Nor when the text changed in no way since the cuts were last looked at (the key moved the
+    // caret), or was never edited since it was put in (a note just opened): its cuts were made as
+    // it went in. Where a cut stands inside a cluster longer than a block, looking again can move
+    // it, and a caret move would edit the note, join the last step of its history and mark it
+    // modified.
+    ContinuationBlocks &blocks = of(document);
+    if (blocks.m_changesLookedAt == blocks.m_changes
+        || (document->isUndoRedoEnabled() && !document->isUndoAvailable()))
+        return false;
     const int position = block.position();
     mendCuts(document, position, position + block.length() - 1);
-    return cutLongBlock(document->findBlock(position));
+    const bool cut = cutLongBlock(document->findBlock(position));
+    blocks.m_changesLookedAt = blocks.m_changes;
+    return cut;
 }
 
 void ContinuationBlocks::mendCuts(QTextDocument *document, int from, int to)

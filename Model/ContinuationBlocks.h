@@ -139,7 +139,8 @@ public:
     // After an edit that ended in block: moves the cuts at its ends to grapheme boundaries where
     // the edit left them inside a cluster, and cuts block into continuations when the edit let it
     // grow beyond cutLength() × 3. One step with the edit before it in the undo history. True
-    // when it cut. Nothing while the document can redo: no edit came after the last undo.
+    // when it cut. Nothing when no edit came since the last call, since the text was put in, or
+    // after the last undo (the document can redo): a key that only moves the caret edits nothing.
     static bool cutIfLong(const QTextBlock &block);
     // Where to cut a line that starts (at a character's start) at from, to end near from +
     // cutLength(); the line's length when it is shorter.
@@ -182,4 +183,8 @@ private:
     std::vector<qsizetype> m_separators;
     bool m_stale = true;
     std::optional<PastedText> m_pasted;
+    // The document's changes so far, and how many there had been when cutIfLong() last looked at
+    // the cuts.
+    quint64 m_changes = 0;
+    std::optional<quint64> m_changesLookedAt;
 };

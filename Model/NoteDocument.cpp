@@ -692,7 +692,7 @@ std::optional<NoteTextPatch> NoteDocument::trackedSnapshot() const
     for (const EditedStretch &stretch : m_edits)
         pieces.append({stretch.savedStart, stretch.savedEnd,
                        stretch.text ? *stretch.text
-                                    : blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end))});
+                                    : SplicedText(blocks.text(blocks.toDocument(stretch.start), blocks.toDocument(stretch.end)))});
     if (m_savedText)
         return NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
     return NoteTextPatch(m_savingText, std::move(pieces), m_lineEnding);
@@ -805,38 +805,35 @@ void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype ad
     m_edits.erase(std::next(closest));
 }
 
-std::optional<QString> NoteDocument::knownText(std::vector<EditedStretch>::iterator first,
-                                               std::vector<EditedStretch>::iterator last,
-                                               const EditedStretch &merged, qsizetype position,
-                                               qsizetype removed, qsizetype added, const QString *pasted)
+std::optional<SplicedText> NoteDocument::knownText(std::vector<EditedStretch>::iterator first,
+                                                   std::vector<EditedStretch>::iterator last,
+                                                   const EditedStretch &merged, qsizetype position,
+                                                   qsizetype removed, qsizetype added, const QString *pasted)
 {
     if (!pasted && std::none_of(first, last, [](const EditedStretch &stretch) { return stretch.text.has_value(); }))
         return std::nullopt;
     ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
     // The document holds the text after the change.
     const auto read = [&blocks](qsizetype from, qsizetype to) {
-        return from < to ? blocks.text(blocks.toDocument(from), blocks.toDocument(to)) : QString();
+        return SplicedText(from < to ? blocks.text(blocks.toDocument(from), blocks.toDocument(to)) : QString());
     };
-    const QString addedText = pasted ? *pasted : read(position, position + added);
+    const SplicedText addedText = pasted ? SplicedText(*pasted) : read(position, position + added);
     const qsizetype changeEnd = position + removed;
-    // Within one known stretch (typing on after a paste, deleting in it) the text is edited where
-    // it is: it holds megabytes, and Qt grows it in place.
+    // Within one known stretch (typing on after a paste, deleting in it) the change is spliced in.
     if (first != last && std::next(first) == last && first->text && first->start <= position && changeEnd <= first->end) {
-        QString text = *std::exchange(first->text, std::nullopt);
+        SplicedText text = *std::exchange(first->text, std::nullopt);
         text.replace(position - first->start, removed, addedText);
         return text;
     }
     // Else what stood before the change and after it in the stretches it meets, around its own
     // text: from their known text where they have it.
-    QString before = first != last && first->text && first->start < position
+    const SplicedText before = first != last && first->text && first->start < position
             ? first->text->first(position - first->start)
             : read(merged.start, position);
     const EditedStretch *lastMet = first != last ? &*std::prev(last) : nullptr;
-    QString after = lastMet && lastMet->text && changeEnd < lastMet->end
+    const SplicedText after = lastMet && lastMet->text && changeEnd < lastMet->end
             ? lastMet->text->sliced(changeEnd - lastMet->start)
             : read(position + added, merged.end);
-    if (before.isEmpty() && after.isEmpty())
-        return addedText;
     return before + addedText + after;
 }
 

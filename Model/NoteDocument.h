@@ -15,6 +15,7 @@
 // there at once, and the document answers for its whole text meanwhile.
 
 #include "EditorStyle.h"
+#include "SplicedText.h"
 
 #include <QObject>
 #include <QPointF>
@@ -323,13 +324,14 @@ private:
         qsizetype savedStart = 0;
         qsizetype savedEnd = 0;
         // The document's text over [start, end) when known without reading it back: a paste's
-        // own text, with the edits made in and around it since.
-        std::optional<QString> text;
+        // own text, with the edits made in and around it since spliced in, never copied (a key
+        // typed beside a paste of megabytes would otherwise copy it on the main thread).
+        std::optional<SplicedText> text;
     };
     // The text over the stretch that the stretches from first up to last, which a change meets,
     // become with it (merged), when one of them or the change's own text is known: taken from
     // them, and read out of the document only around them.
-    std::optional<QString> knownText(std::vector<EditedStretch>::iterator first,
+    std::optional<SplicedText> knownText(std::vector<EditedStretch>::iterator first,
                                      std::vector<EditedStretch>::iterator last, const EditedStretch &merged,
                                      qsizetype position, qsizetype removed, qsizetype added,
                                      const QString *pasted);

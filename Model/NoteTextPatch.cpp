@@ -13,7 +13,7 @@ NoteTextPatch::NoteTextPatch(QString documentText, LineEnding lineEnding)
 {
 }
 
-NoteTextPatch::NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, QString edited, LineEnding lineEnding)
+NoteTextPatch::NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, SplicedText edited, LineEnding lineEnding)
     : NoteTextPatch(std::move(base), QList<Piece>{Piece{start, baseEnd, std::move(edited)}}, lineEnding)
 {
 }
@@ -83,7 +83,7 @@ qsizetype NoteTextPatch::length() const
 QString NoteTextPatch::documentText() const
 {
     if (base().isEmpty() && m_pieces.size() == 1)
-        return m_pieces.constFirst().edited;
+        return m_pieces.constFirst().edited.toString();
     if (m_pieces.isEmpty())
         return m_base.toString();
     QString text;
@@ -93,7 +93,7 @@ QString NoteTextPatch::documentText() const
     qsizetype at = 0;
     for (const Piece &piece : m_pieces) {
         m_base.appendTo(text, at, piece.baseStart - at);
-        text.append(piece.edited);
+        piece.edited.appendTo(text);
         at = piece.baseEnd;
     }
     m_base.appendTo(text, at, m_base.length() - at);
@@ -123,7 +123,7 @@ QString NoteTextPatch::documentText(TextRange range) const
     for (const Piece &piece : m_pieces) {
         take(piece.baseStart - baseAt, fromBase(baseAt));
         take(piece.edited.size(),
-             [&](qsizetype offset, qsizetype count) { text.append(QStringView(piece.edited).sliced(offset, count)); });
+             [&](qsizetype offset, qsizetype count) { piece.edited.sliced(offset, count).appendTo(text); });
         baseAt = piece.baseEnd;
         if (at >= range.end())
             return text;
@@ -134,11 +134,11 @@ QString NoteTextPatch::documentText(TextRange range) const
 
 bool NoteTextPatch::fitsLatin1() const
 {
-    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
+    const auto beyondLatin1 = [](char16_t c) { return c > 0xFF; };
     if (!base().isEmpty() && !m_base.isLatin1())
         return false;
     return std::none_of(m_pieces.cbegin(), m_pieces.cend(), [&](const Piece &piece) {
-        return std::any_of(piece.edited.cbegin(), piece.edited.cend(), beyondLatin1);
+        return piece.edited.indexOf(beyondLatin1) >= 0;
     });
 }
 
@@ -147,7 +147,7 @@ std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
     if (!fitsLatin1())
         return std::nullopt;
     if (m_base.isEmpty())
-        return m_pieces.isEmpty() ? QByteArray() : m_pieces.constFirst().edited.toLatin1();
+        return m_pieces.isEmpty() ? QByteArray() : m_pieces.constFirst().edited.toString().toLatin1();
     if (m_pieces.isEmpty())
         return m_base.ownedLatin1();
     const QByteArray &saved = m_base.latin1();
@@ -158,8 +158,10 @@ std::optional<QByteArray> NoteTextPatch::latin1DocumentText() const
     for (const Piece &piece : m_pieces) {
         std::memcpy(out, saved.constData() + at, size_t(piece.baseStart - at));
         out += piece.baseStart - at;
-        for (const QChar c : piece.edited)
-            *out++ = char(c.unicode());
+        piece.edited.forEachStretch([&out](QStringView stretch) {
+            for (const QChar c : stretch)
+                *out++ = char(c.unicode());
+        });
         at = piece.baseEnd;
     }
     std::memcpy(out, saved.constData() + at, size_t(saved.size() - at));
@@ -207,8 +209,10 @@ void NoteTextPatch::editInPlace(Text &text)
     for (qsizetype i = 0; i < m_pieces.size(); ++i) {
         const Piece &piece = m_pieces.at(i);
         Unit *out = data + piece.baseStart + before;
-        for (const QChar c : piece.edited)
-            *out++ = Unit(c.unicode());
+        piece.edited.forEachStretch([&out](QStringView stretch) {
+            for (const QChar c : stretch)
+                *out++ = Unit(c.unicode());
+        });
         before = shift[i];
     }
     text.truncate(newLength);
@@ -277,7 +281,7 @@ std::optional<NoteTextEncoder::UntouchedLines> NoteTextPatch::untouchedLines() c
     const std::optional<char16_t> beforeInBase =
         last.baseEnd > 0 ? std::optional<char16_t>(m_base.at(last.baseEnd - 1)) : std::nullopt;
     // Stretches stand apart: the unit before the last one is the saved text's.
-    const std::optional<char16_t> beforeInText = !last.edited.isEmpty() ? std::optional<char16_t>(last.edited.back().unicode())
+    const std::optional<char16_t> beforeInText = !last.edited.isEmpty() ? std::optional<char16_t>(last.edited.back())
             : last.baseStart > 0                                        ? std::optional<char16_t>(m_base.at(last.baseStart - 1))
                                                                         : std::nullopt;
     if (last.baseEnd < length && endsLine(beforeInBase) && endsLine(beforeInText))

@@ -9,6 +9,7 @@
 // the whole text is first asked for, on the thread that asks.
 
 #include "NoteText.h"
+#include "SplicedText.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
 #include "QuilloryCore/Text/TextRange.h"
 
@@ -23,19 +24,20 @@ class NoteTextPatch final
 public:
     using LineEnding = NoteDocument::LineEnding;
 
-    // The units [baseStart, baseEnd) of the saved text replaced by edited ("\n" line ends).
+    // The units [baseStart, baseEnd) of the saved text replaced by edited ("\n" line ends), which
+    // may share the strings it is made of with the document's tracking (a paste's own text).
     struct Piece
     {
         qsizetype baseStart = 0;
         qsizetype baseEnd = 0;
-        QString edited;
+        SplicedText edited;
     };
 
     NoteTextPatch() = default;
     // The whole text with "\n" line ends, nothing taken from a saved text.
     NoteTextPatch(QString documentText, LineEnding lineEnding);
     // base with its units [start, baseEnd) replaced by edited ("\n" line ends).
-    NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, QString edited, LineEnding lineEnding);
+    NoteTextPatch(NoteText base, qsizetype start, qsizetype baseEnd, SplicedText edited, LineEnding lineEnding);
     // base with each piece's units replaced; the pieces in order, none overlapping another.
     NoteTextPatch(NoteText base, QList<Piece> pieces, LineEnding lineEnding);
     // The same from the text a save is still putting together; waits for it (or puts it together)
@@ -61,6 +63,8 @@ public:
     // The whole text as a note keeps it, taken out of this patch as the take functions above do.
     NoteText takeText();
     qsizetype length() const;
+    // The edited stretches over the saved text, in order.
+    const QList<Piece> &pieces() const { return m_pieces; }
     LineEnding lineEnding() const { return m_lineEnding; }
     // What ends each line in the file: "\n", "\r\n" or "\r".
     QLatin1StringView lineEnd() const;

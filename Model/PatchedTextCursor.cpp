@@ -38,7 +38,7 @@ char16_t PatchedTextCursor::at(qsizetype position) const
         if (position < start)
             break;
         if (position < start + piece.edited.size())
-            return piece.edited.at(position - start).unicode();
+            return piece.edited.at(position - start);
         shift += shiftOf(piece);
     }
     return m_base.at(position - shift);
@@ -56,11 +56,10 @@ qsizetype PatchedTextCursor::indexOfEither(char16_t first, char16_t second, qsiz
             if (found >= 0)
                 return found + shift;
         }
-        const QStringView edited(piece.edited);
-        for (qsizetype i = std::max<qsizetype>(position - start, 0); i < edited.size(); ++i) {
-            if (edited[i] == first || edited[i] == second)
-                return start + i;
-        }
+        const qsizetype found = piece.edited.indexOf([first, second](char16_t c) { return c == first || c == second; },
+                                                     std::max<qsizetype>(position - start, 0));
+        if (found >= 0)
+            return start + found;
         shift += shiftOf(piece);
         baseFrom = piece.baseEnd;
     }
@@ -115,10 +114,10 @@ void PatchedTextCursor::replace(qsizetype start, qsizetype end, QStringView text
     } else {
         merged.baseStart = start - shiftBefore;
     }
-    merged.edited += text;
+    merged.edited += text.toString();
     if (lastEnd > end) {
         merged.baseEnd = lastPiece.baseEnd;
-        merged.edited += QStringView(lastPiece.edited).sliced(end - lastStart);
+        merged.edited += lastPiece.edited.sliced(end - lastStart);
     } else {
         merged.baseEnd = end - lastShift - shiftOf(lastPiece);
     }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -112,7 +113,8 @@ BENCHMARK(BM_FindBarOpenWhileTypingInLongLine)
 // (minified JSON, each record numbered), then the next match chosen a few times (Enter), each
 // until the view has painted. Arg 0: lines wrapped (1) or not (0). Counters: per_key_cpu_ms and
 // longest_key_cpu_ms (the main thread's CPU from a key until painted), per_step_cpu_ms (the same
-// for a step to the next match).
+// for a step to the next match), per_blink_cpu_ms (a blink of the caret beside the current match
+// then).
 static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -122,7 +124,8 @@ static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
     LongLineFolder folder(numberedRecordsJSON(900'000), state.range(0) == 1);
     const QString query = QStringLiteral("voce numero 1");
     constexpr int stepCount = 8;
-    double perKey = 0, longestKey = 0, perStep = 0;
+    constexpr int blinkCount = 20;
+    double perKey = 0, longestKey = 0, perStep = 0, perBlink = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LongLineEditor editor(folder);
@@ -152,13 +155,28 @@ static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
             text->viewport()->repaint();
             steps += threadCpuNs() - before;
         }
+        // The caret blinking right after the current match, no longer selected (as after an arrow
+        // key): the caret's rectangle repainted, as Qt's timer does.
+        QTextCursor caret = text->textCursor();
+        caret.clearSelection();
+        text->setTextCursor(caret);
+        QApplication::processEvents();
+        text->viewport()->repaint();
+        qint64 blinks = 0;
+        for (int i = 0; i < blinkCount; ++i) {
+            const qint64 before = threadCpuNs();
+            text->viewport()->repaint(text->cursorRect().adjusted(-2, -2, 2, 2));
+            blinks += threadCpuNs() - before;
+        }
         perKey += total / 1e6 / double(query.size());
         longestKey = std::max(longestKey, longest / 1e6);
         perStep += steps / 1e6 / stepCount;
+        perBlink += blinks / 1e6 / blinkCount;
     }
     state.counters["per_key_cpu_ms"] = perKey / double(state.iterations());
     state.counters["longest_key_cpu_ms"] = longestKey;
     state.counters["per_step_cpu_ms"] = perStep / double(state.iterations());
+    state.counters["per_blink_cpu_ms"] = perBlink / double(state.iterations());
 }
 BENCHMARK(BM_FindQueryTypedOverColouredLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif

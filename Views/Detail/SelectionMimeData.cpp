@@ -1,6 +1,7 @@
 #include "SelectionMimeData.h"
 
 #include "QuilloryCore/Support/BackgroundWork.h"
+#include "SelectionTransfers.h"
 
 #include <QPointer>
 #include <QTextDocument>
@@ -41,29 +42,31 @@ std::optional<QByteArray> utf8Of(const NoteTextPatch &snapshot, TextRange range,
 
 } // namespace
 
-// The bytes of one selection, shared by the copies of it; the work stops when the last goes.
+// The bytes of one selection, shared by the copies of it; the work stops when the last goes, and
+// a transfer still waiting for them then gets none.
 struct SelectionMimeData::Encoding
 {
     Encoding(const NoteTextPatch &snapshot, TextRange range)
     {
         work.start([snapshot, range, utf8 = utf8](const BackgroundWork::Token &token) {
-            *utf8 = utf8Of(snapshot, range, token);
+            utf8->settle(utf8Of(snapshot, range, token));
         }, [] {});
     }
 
+    ~Encoding() { utf8->settle(std::nullopt); }
+
     // The bytes, once made; none when cancelled.
-    const std::optional<QByteArray> &bytes()
+    std::optional<QByteArray> bytes()
     {
         // At once when the worker is done; it is waited for otherwise, and done here when no
         // thread has come to it yet.
         work.wait();
-        return *utf8;
+        return utf8->wait();
     }
 
     QObject receiver;
     BackgroundWork work{&receiver};
-    // Written by the worker; read once it is done.
-    std::shared_ptr<std::optional<QByteArray>> utf8 = std::make_shared<std::optional<QByteArray>>();
+    std::shared_ptr<PreparedBytes> utf8 = std::make_shared<PreparedBytes>();
 };
 
 SelectionMimeData::SelectionMimeData(NoteTextPatch snapshot, TextRange range, const QTextDocument *source)
@@ -81,6 +84,7 @@ SelectionMimeData::SelectionMimeData(NoteTextPatch snapshot, TextRange range, co
     static Last last;
     if (source && last.source == source && last.revision == source->revision() && last.range == range)
         m_encoding = last.encoding.lock();
+    SelectionTransfers::ensureStarted();
     if (!m_encoding) {
         m_encoding = std::make_shared<Encoding>(*m_snapshot, range);
         last = {source, source ? source->revision() : 0, range, m_encoding};
@@ -99,6 +103,11 @@ QStringList SelectionMimeData::formats() const
     return {plainText};
 }
 
+std::shared_ptr<const PreparedBytes> SelectionMimeData::utf8() const
+{
+    return m_encoding->utf8;
+}
+
 quint64 SelectionMimeData::textsPutTogether()
 {
     return putTogetherCount.load(std::memory_order_relaxed);
@@ -109,7 +118,7 @@ QVariant SelectionMimeData::retrieveData(const QString &mimeType, QMetaType type
     if (mimeType != plainText)
         return {};
     if (type.id() == QMetaType::QByteArray) {
-        if (const std::optional<QByteArray> &bytes = m_encoding->bytes())
+        if (std::optional<QByteArray> bytes = m_encoding->bytes())
             return *bytes;
     }
     if (m_snapshot) {

@@ -9,13 +9,15 @@
 // edited since, so later edits leave what was copied as it was. Plain text only is offered, as
 // for any other selection of the editor.
 //
-// Another program's paste asks for UTF-8 bytes, and Qt answers X11 on the main thread: making
-// them of a text beyond ASCII held the window for 0.7 s for 32 MiB. They are made on a worker as
-// soon as the selection is made (a selection replaced before stops it); a paste that comes
-// before they are ready waits for them. A copy of the selection just made (the primary
-// selection's, then the clipboard's) shares the bytes already on their way.
+// Another program's paste asks for UTF-8 bytes: making them of a text beyond ASCII on the main
+// thread held the window for 0.7 s for 32 MiB. They are made on a worker as soon as the selection
+// is made (a selection replaced before stops it), and SelectionTransfers hands them over on a
+// thread of its own; a paste within this program that comes before they are ready waits for
+// them. A copy of the selection just made (the primary selection's, then the clipboard's) shares
+// the bytes already on their way.
 
 #include "Model/NoteTextPatch.h"
+#include "PreparedBytes.h"
 #include "QuilloryCore/Text/TextRange.h"
 
 #include <QMimeData>
@@ -36,6 +38,8 @@ public:
 
     bool hasFormat(const QString &mimeType) const override;
     QStringList formats() const override;
+    // The selection's UTF-8 bytes, for a thread that waits for them.
+    std::shared_ptr<const PreparedBytes> utf8() const;
     // How many selections' texts were put together on the thread that asked for them, by any
     // instance (for tests).
     static quint64 textsPutTogether();

@@ -515,7 +515,8 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
         paintUnwrappedRows(event);
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
-    m_findHighlights->paintCurrentText(painter, event->rect());
+    m_findHighlights->paintCurrentText(painter, event->rect(), *m_wideRows);
+    m_wideRows->endPaint();
 }
 
 void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
@@ -607,7 +608,6 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
             break;
         block = block.next();
     }
-    m_wideRows->endPaint();
 
     if (backgroundVisible() && !block.isValid() && offset.y() <= area.bottom()
         && (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))

@@ -486,3 +486,53 @@ TEST_F(ContinuationBlocksTest, WhatEditsNothingAfterAnUndoKeepsTheRedo)
         EXPECT_EQ(document.text(), flags + QStringLiteral("èz")) << name;
     }
 }
+
+// Short cuts again. Cuts inside a cluster longer than a block (here a flag, cut through by a
+// short cut) can move when looked at again. A caret walked along a run of flags, the cut's
+// blocks looked at after every step as the editor does after any key, edits nothing: in a note
+// just opened and in one typed into, the blocks, the undo history, the modified state and the
+// text are as they were, and no edit is reported (it would be saved).
+TEST_F(ContinuationBlocksTest, ACaretMoveEditsNothing)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    struct Situation {
+        const char *name;
+        qsizetype cutLength;
+        QString read;
+        QString typed;
+    };
+    const Situation situations[] = {
+            {"a note just opened", 3, QStringLiteral("🇮🇮🇹🇹 "), QString()},
+            {"a note just typed into", 2, QStringLiteral("z"), QStringLiteral("🇮🇹🇮🇹")},
+    };
+    for (const Situation &s : situations) {
+        ContinuationBlocks::setCutLengthForTesting(s.cutLength);
+        NoteDocument document(s.read, layout);
+        QTextDocument *blocks = document.textDocument();
+        QTextCursor cursor(blocks);
+        if (!s.typed.isEmpty()) {
+            ContinuationBlocks::insertText(cursor, s.typed);
+            ContinuationBlocks::cutIfLong(cursor.block());
+        }
+        const QString text = document.text();
+        const QList<qsizetype> starts = blockStarts(blocks);
+        const int undoSteps = blocks->availableUndoSteps();
+        const bool modified = blocks->isModified();
+        int edits = 0;
+        QObject::connect(&document, &NoteDocument::textEdited, [&edits] { ++edits; });
+
+        QTextCursor caret(blocks);
+        do {
+            ContinuationBlocks::cutIfLong(caret.block());
+        } while (caret.movePosition(QTextCursor::NextCharacter));
+        EXPECT_EQ(blockStarts(blocks), starts) << s.name;
+        EXPECT_EQ(blocks->availableUndoSteps(), undoSteps) << s.name;
+        EXPECT_EQ(blocks->isModified(), modified) << s.name;
+        EXPECT_EQ(edits, 0) << s.name;
+        EXPECT_EQ(document.text(), text) << s.name;
+        if (!s.typed.isEmpty()) {
+            blocks->undo();
+            EXPECT_EQ(document.text(), s.read) << s.name;
+        }
+    }
+}

@@ -78,6 +78,22 @@ void paste(NoteDocument &document, int from, int to, const QString &text)
     ContinuationBlocks::insertPasted(cursor, text);
 }
 
+// How many units of a snapshot's edited stretches are held elsewhere than in text's own memory:
+// copies of it, or text read back.
+qsizetype unitsNotSharedWith(const NoteTextPatch &patch, const QString &text)
+{
+    const auto address = [](const QChar *c) { return reinterpret_cast<quintptr>(c); };
+    qsizetype elsewhere = 0;
+    for (const NoteTextPatch::Piece &piece : patch.pieces()) {
+        piece.edited.forEachStretch([&](QStringView stretch) {
+            if (address(stretch.data()) < address(text.constData())
+                || address(stretch.data() + stretch.size()) > address(text.constData() + text.size()))
+                elsewhere += stretch.size();
+        });
+    }
+    return elsewhere;
+}
+
 // One line longer than a block: it goes in as continuations.
 QString longLine()
 {
@@ -242,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A paste of megabytes is saved from its own text: reading it back out of the document held the
 // window for seconds at the save after it. Keys typed in and around it before that save keep it
-// so, and a paste into a long line, whose blocks are cut anew around it, is taken the same.
+// so, and a paste into a long line, whose blocks are cut anew around it, is taken the same. Nor
+// does a key copy it: the first key beside a paste of 5 MB copied all of it, 60 ms and more.
 TEST_F(NoteDocumentSaveSnapshotTest, ASaveAfterAPasteReadsNoneOfItBack)
 {
     const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
@@ -257,14 +274,25 @@ TEST_F(NoteDocumentSaveSnapshotTest, ASaveAfterAPasteReadsNoneOfItBack)
     } cases[] = {
         {"pasted into a long line", 0, [](QTextCursor &) {}},
         {"over a selection of cuts", 250, [](QTextCursor &) {}},
-        {"keys typed after it", 0, [](QTextCursor &c) { c.insertText(QStringLiteral("abc")); }},
-        {"its last character deleted", 0, [](QTextCursor &c) { c.deletePreviousChar(); }},
+        {"keys typed after it", 0,
+         [](QTextCursor &c) {
+             for (const QChar key : QStringLiteral("abc"))
+                 c.insertText(QString(key));
+         }},
+        {"its last character deleted, then a key", 0,
+         [](QTextCursor &c) {
+             c.deletePreviousChar();
+             c.insertText(QStringLiteral("z"));
+         }},
         {"keys typed in it and at its start", 0,
          [](QTextCursor &c) {
              c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 5000);
-             c.insertText(QStringLiteral("dentro"));
+             c.insertText(QStringLiteral("d"));
+             c.insertText(QStringLiteral("entro"));
+             c.deletePreviousChar();
              c.setPosition(205);
-             c.insertText(QStringLiteral("prima"));
+             c.insertText(QStringLiteral("p"));
+             c.insertText(QStringLiteral("rima"));
          }},
         {"a selection over its end replaced", 0,
          [](QTextCursor &c) {
@@ -284,6 +312,9 @@ TEST_F(NoteDocumentSaveSnapshotTest, ASaveAfterAPasteReadsNoneOfItBack)
         ContinuationBlocks::insertPasted(cursor, pasted);
         c.then(cursor);
         const QString expected = document.text();
+        const std::optional<NoteTextPatch> tracked = document.trackedSnapshot();
+        ASSERT_TRUE(tracked.has_value());
+        EXPECT_LT(unitsNotSharedWith(*tracked, pasted), pasted.size() / 20);
         const quint64 read = ContinuationBlocks::unitsRead();
         EXPECT_EQ(saves.save(), expected);
         EXPECT_LT(ContinuationBlocks::unitsRead() - read, quint64(pasted.size() / 20));

@@ -2,6 +2,7 @@
 
 #include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Text/TextDirection.h"
+#include "Views/Detail/WideRowPainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
@@ -171,7 +172,7 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
     }
 }
 
-void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area)
+void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area, WideRowPainter &wideRows)
 {
     const std::optional<CurrentShown> shown = std::exchange(m_currentShown, std::nullopt);
     if (!shown || !m_current || *m_current >= m_matches.size() || !shown->block.isValid())
@@ -198,12 +199,18 @@ void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area)
     format.setBackground(markerColour(true));
     // Legible on the strong marker in the dark appearance too.
     format.setForeground(QColor(Qt::black));
+    const qreal viewportWidth = m_view->viewport()->width();
     for (const TextRange &part : std::as_const(parts)) {
         forEachRowPiece(layout, shown->offset, int(part.location - start), int(part.end() - start),
                         [&](int position, int end, const QRectF &marker) {
+            const QRectF clip = marker & area;
+            if (clip.isEmpty())
+                return;
+            const QList<QTextLayout::FormatRange> current{{position, end - position, format}};
             painter.save();
-            painter.setClipRect(marker & area);
-            layout->draw(&painter, shown->offset, {QTextLayout::FormatRange{position, end - position, format}}, marker);
+            painter.setClipRect(clip);
+            if (!wideRows.draw(painter, shown->block, shown->offset, current, clip, viewportWidth))
+                layout->draw(&painter, shown->offset, current, marker);
             painter.restore();
         });
     }

@@ -23,6 +23,7 @@
 class QPainter;
 class QPlainTextEdit;
 class QTextDocument;
+class WideRowPainter;
 
 class FindHighlights final : public QObject
 {
@@ -47,9 +48,11 @@ public:
 
     // While the view paints the area (the viewport's coordinates), the rows' top-left corner of
     // the first block shown being offset: the markers, before the text is drawn over them, and
-    // the current match's own text, after it.
+    // the current match's own text, after it, through the view's drawing of wide rows (on a row
+    // of a long line, drawing it whole through Qt took milliseconds on every paint, each blink
+    // of the caret included).
     void paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown);
-    void paintCurrentText(QPainter &painter, const QRectF &area);
+    void paintCurrentText(QPainter &painter, const QRectF &area, WideRowPainter &wideRows);
 
 private:
     void contentsChange(int position, int charsRemoved, int charsAdded);

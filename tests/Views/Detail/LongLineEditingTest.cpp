@@ -200,10 +200,11 @@ TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
     }
 }
 
-// Another program's paste asks for UTF-8 bytes on the main thread: those of a selection beyond
-// ASCII are made on a worker right after the selection, and handed over without reading the text
-// on the main thread once made; a paste before they are made waits for them. Either way they are
-// the selection as it was.
+// Another program's paste asks for UTF-8 bytes: those of a selection beyond ASCII are made on a
+// worker right after the selection, and handed over without reading the text on the main thread
+// once made; a paste before they are made waits for them. Either way they are the selection as it
+// was, whether this program's main thread asks for them or the thread that answers other
+// programs; and a selection replaced before they are made leaves nobody waiting for them.
 TEST_F(LongSelectionCopyTest, ItsBytesBeyondAsciiAreMadeOffTheMainThread)
 {
     // Over the letter beyond ASCII, and a pair of surrogates where the worker cuts its pieces.
@@ -222,19 +223,39 @@ TEST_F(LongSelectionCopyTest, ItsBytesBeyondAsciiAreMadeOffTheMainThread)
         if (madeFirst)
             BackgroundPool::instance()->waitForDone();
         const quint64 putTogether = SelectionMimeData::textsPutTogether();
-        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected);
+        const auto *copied = qobject_cast<const SelectionMimeData *>(QGuiApplication::clipboard()->mimeData());
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->utf8()->wait(), expected);
+        EXPECT_EQ(copied->data(QStringLiteral("text/plain")), expected);
         EXPECT_EQ(SelectionMimeData::textsPutTogether(), putTogether);
         textView()->undo();
         ASSERT_EQ(text(), before);
+    }
+
+    textView()->selectAll();
+    textView()->copy();
+    const std::shared_ptr<const PreparedBytes> replaced =
+            qobject_cast<const SelectionMimeData *>(QGuiApplication::clipboard()->mimeData())->utf8();
+    QGuiApplication::clipboard()->setText(QStringLiteral("altro"));
+    const std::optional<QByteArray> bytes = replaced->wait();
+    if (bytes) {
+        EXPECT_EQ(*bytes, expected);
     }
 }
 
 TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)
 {
+    // Grown by the document alone to a few characters short of the longest block, then typed past
+    // it: the keys that grow a block from a few thousand characters cross the bound the same way.
     caretAt(chunk + 5);
-    const QString typed(ContinuationBlocks::longestBlock, u'k');
-    QTest::keyClicks(textView(), typed);
-    EXPECT_EQ(textView()->text(), QString(line).insert(chunk + 5, typed));
+    const QString keys(8, u'k');
+    const QString grown(ContinuationBlocks::longestBlock - chunk - keys.size() / 2, u'g');
+    QTextCursor cursor = textView()->textCursor();
+    cursor.insertText(grown);
+    textView()->setTextCursor(cursor);
+    ASSERT_GT(textView()->textCursor().block().length() - 1, ContinuationBlocks::longestBlock - keys.size());
+    QTest::keyClicks(textView(), keys);
+    EXPECT_EQ(textView()->text(), QString(line).insert(chunk + 5, grown + keys));
     EXPECT_LE(textView()->textCursor().block().length() - 1, ContinuationBlocks::longestBlock);
     while (textView()->document()->isUndoAvailable())
         textView()->undo();

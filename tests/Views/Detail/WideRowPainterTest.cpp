@@ -114,6 +114,21 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
         rows.select(rows.document.findBlockByNumber(1).position() + rowLength - 20,
                     rows.document.findBlockByNumber(3).position() + rowLength - 10);
     };
+    // The current match alone on its row (its text is drawn again over the marker, in black),
+    // across the view's left edge or running to the row's end.
+    const auto currentAcrossTheLeftEdge = [](WideRows &rows) {
+        rows.colour();
+        rows.scrollTo(0.5);
+        const QTextBlock row = rows.document.findBlockByNumber(3);
+        const QRect shown = rows.view->cursorRect(QTextCursor(row));
+        const int atEdge = rows.view->cursorForPosition(QPoint(0, shown.center().y())).position();
+        rows.view->findHighlights()->setMatches({TextRange{row.position() + 1200, 6}, TextRange{atEdge - 7, 20}}, 1);
+    };
+    const auto currentAtTheRowsEnd = [](WideRows &rows) {
+        rows.colour();
+        const QTextBlock row = rows.document.findBlockByNumber(2);
+        rows.view->findHighlights()->setMatches({TextRange{row.position() + row.length() - 13, 12}}, 0);
+    };
     const auto caretInTheMiddle = [](WideRows &rows) {
         rows.select(rows.document.findBlockByNumber(2).position() + 1500,
                     rows.document.findBlockByNumber(2).position() + 1500);
@@ -123,6 +138,8 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"plain text in the middle with the caret", QStringLiteral("parola, "), 0.5, caretInTheMiddle, true},
             {"coloured, marked and selected", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 0.5, colouredAndMarked, true},
             {"coloured and selected to the rows' end", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 1, selectedToTheEnd, true},
+            {"the current match across the view's edge", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 0.5, currentAcrossTheLeftEdge, true},
+            {"the current match at the rows' end", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 1, currentAtTheRowsEnd, true},
             {"combining marks", QStringLiteral("e\u0301\u0323a\u0308 "), 0.5, caretInTheMiddle, true},
             {"emoji and flags", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 0.5, nothing, true},
             {"emoji and flags at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, nothing, true},
@@ -148,15 +165,19 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
     }
 }
 
-// A paint of coloured rows lays out only the characters around those on screen, not the rows'.
+// A paint of coloured rows lays out only the characters around those on screen, not the rows',
+// the current find match's text, drawn again over its marker, included.
 TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
 {
     WideRows rows(rowsOf(QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 6, 4000));
     rows.colour();
     rows.scrollTo(0.5);
+    const int atEdge = rows.view->cursorForPosition(QPoint(0, rows.view->cursorRect().center().y())).position();
+    rows.view->findHighlights()->setMatches({TextRange{atEdge + 10, 12}}, 0);
     rows.shot(true);
     const WideRowPainter &painter = rows.view->wideRows();
-    ASSERT_GT(painter.rowsDrawnInPart(), 0);
+    // Every row is on screen, and the current match's once more.
+    EXPECT_EQ(painter.rowsDrawnInPart(), rows.document.blockCount() + 1);
     // A view of 500 pixels holds well under 100 characters of a row.
     EXPECT_LT(painter.charactersLaidOut() / painter.rowsDrawnInPart(), 200);
 }
