@@ -675,6 +675,9 @@ TEST_F(UnreadLargeNoteDisplayTest, RenamedDeletedOrUnreadableBeforeItsTextComes)
         ASSERT_NE(renamed, nullptr);
         ASSERT_TRUE(waitUntilComplete(renamed));
         platform.advance(500ms);
+        // A note this long is written on a thread of its own: read before it is done, the file
+        // still held the text without the key.
+        store->finishSavesInFlight();
         EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Rinominata.txt"))), "R" + longNote("riga"));
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("Grande.txt"))));
     }
