@@ -501,6 +501,12 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
     const QList<Stretch> stretches = replacementStretches(view, replacements);
     if (stretches.isEmpty())
         return;
+    // A stretch replaced whole would take the caret (or a selection's end) between two of its
+    // matches to the stretch's start: each end goes where replacing match by match puts it.
+    ContinuationBlocks &cuts = view->cuts();
+    const QTextCursor before = view->textCursor();
+    const qsizetype anchor = afterReplacements(replacements, cuts.toText(before.anchor()));
+    const qsizetype position = afterReplacements(replacements, cuts.toText(before.position()));
 
     // One edit block: one step of the note's undo history. From the last stretch to the first,
     // so that the stretches still to replace stay where they are.
@@ -526,7 +532,32 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
         if (isLast)
             break;
     }
+    QTextCursor after = view->textCursor();
+    if (cuts.toText(after.anchor()) != anchor || cuts.toText(after.position()) != position) {
+        after.setPosition(int(cuts.toDocument(anchor)));
+        after.setPosition(int(cuts.toDocument(position)), QTextCursor::KeepAnchor);
+        view->setTextCursor(after);
+    }
     // The editor's change handling searches again without moving the selection.
+}
+
+qsizetype FindController::afterReplacements(const Replacements &replacements, qsizetype position)
+{
+    // As the document moves a cursor through each edit, from the last match to the first: one
+    // after the match moves by how much longer its replacement is; one at its start or within it
+    // goes to the end of its replacement, put in where the cursor then stands.
+    qsizetype moved = position;
+    for (qsizetype i = replacements.matches.size() - 1; i >= 0; --i) {
+        const TextRange range = replacements.matches.at(i).range;
+        const qsizetype inserted = replacements.texts.at(i).size();
+        if (range.location > moved || (range.length == 0 && inserted == 0))
+            continue;
+        if (moved <= range.end())
+            moved = range.location + inserted;
+        else
+            moved += inserted - range.length;
+    }
+    return moved;
 }
 
 QList<FindController::Stretch> FindController::replacementStretches(ZoomableTextView *view,

@@ -157,6 +157,8 @@ private:
         qsizetype to = 0;
         QString text;
     };
+    // Where a text position stands after the replacements, had they gone in match by match.
+    static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
     // The edits that make the replacements, in the document's order.
     static QList<Stretch> replacementStretches(ZoomableTextView *view, const Replacements &replacements);
     void revealCurrent();

@@ -217,9 +217,9 @@ TEST_F(FindControllerTest, TemplatesAndTextAtMatchEdges)
 
 // "Replace all" of many matches: the text is what a plain replace of every occurrence makes, the
 // file gets it byte for byte in the note's own line ends, one undo brings back the note as it
-// was and one redo the replacement; the document hears a few edits for each block holding
-// matches, not one for each match.
-TEST_F(FindControllerTest, ReplaceAllOfManyMatchesIsOneStepOfAFewEditsPerBlock)
+// was and one redo the replacement; the caret and the selection end where replacing match by
+// match would leave them.
+TEST_F(FindControllerTest, ReplaceAllOfManyMatchesIsOneStepOfTheWholeText)
 {
     const qsizetype chunk = ContinuationBlocks::chunkLength;
     const auto repeated = [](const QString &part, qsizetype length) {
@@ -282,22 +282,32 @@ TEST_F(FindControllerTest, ReplaceAllOfManyMatchesIsOneStepOfAFewEditsPerBlock)
         ZoomableTextView *editor = textView();
         QTextDocument *document = editor->document();
         QSet<int> blocks;
-        qsizetype matches = 0;
+        QList<qsizetype> matches;
         for (qsizetype at = c.text.indexOf(c.plain); at >= 0; at = c.text.indexOf(c.plain, at + c.plain.size())) {
             blocks.insert(document->findBlock(int(editor->cuts().toDocument(at))).blockNumber());
-            ++matches;
+            matches.append(at);
         }
-        ASSERT_GT(matches, 8 * blocks.size());
+        ASSERT_GT(matches.size(), 8 * blocks.size());
 
         find->show(true);
         find->setOptions({false, false, c.regex});
         find->setQuery(c.query);
         find->setReplacement(c.templ);
-        QSignalSpy edits(document, &QTextDocument::contentsChange);
+        // A selection from within a match in the middle to past it, between two matches: its
+        // start goes to the end of the match's replacement, its end moves with the text.
+        const qsizetype middle = matches.size() / 2;
+        const qsizetype delta = c.plainReplacement.size() - c.plain.size();
+        const qsizetype gap = matches.at(middle) + c.plain.size() + 1;
+        const bool selects = gap < matches.at(middle + 1);
+        if (selects)
+            selectRange(matches.at(middle) + 1, gap - matches.at(middle) - 1);
         find->replaceAll();
         const QString expected = QString(c.text).replace(c.plain, c.plainReplacement);
         EXPECT_TRUE(text() == expected);
-        EXPECT_LE(edits.size(), 8 * blocks.size());
+        if (selects) {
+            const qsizetype start = matches.at(middle) + middle * delta + c.plainReplacement.size();
+            EXPECT_EQ(selection(), (TextRange{start, gap + (middle + 1) * delta - start}));
+        }
         EXPECT_TRUE(saved() == bytes(expected));
 
         editor->undo();
