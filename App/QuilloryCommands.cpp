@@ -346,7 +346,7 @@ void QuilloryCommands::saveSelected()
         return;
     if (!selected->isDirty())
         selected->setDirty(true);
-    m_store->save(selected);
+    m_store->saveBesideWindow(selected);
 }
 
 void QuilloryCommands::useSelectionForFind()

@@ -562,7 +562,7 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
     blocks.m_stale = true;
 }
 
-void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text)
+void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text, Slice slice)
 {
     ContinuationBlocks &blocks = of(cursor.document());
     if (NoteDocument::readsBackAsItself(text)) {
@@ -570,7 +570,46 @@ void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text)
         blocks.m_pasted = PastedText{text, start, blocks.toText(cursor.selectionEnd()) - start};
     }
     const auto done = qScopeGuard([&blocks] { blocks.m_pasted.reset(); });
+    // The document tells of the change when the outer block ends: the pasted text is known then.
+    if (slice.joinsPrevious)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
     insertText(cursor, QStringView(text));
+    if (slice.lineGoesOn)
+        continueLine(cursor);
+    cursor.endEditBlock();
+}
+
+qsizetype ContinuationBlocks::sliceEnd(QStringView text, qsizetype from, qsizetype length, bool &lineGoesOn)
+{
+    lineGoesOn = false;
+    if (text.size() - from <= length)
+        return text.size();
+    const qsizetype limit = from + length;
+    for (qsizetype i = limit; i > from; --i) {
+        if (isSeparator(text[i - 1]))
+            return text[i - 1] == u'\r' && text[i] == u'\n' ? i + 1 : i;
+    }
+    // No line end within the bound: the cuts are those insertText() makes from the slice's start,
+    // read as far as the next line end or a cut's reach past the bound.
+    const qsizetype reach = std::min(text.size(), limit + cutLength() + 64);
+    qsizetype lineEnd = limit;
+    while (lineEnd < reach && !isSeparator(text[lineEnd]))
+        ++lineEnd;
+    const QStringView line = text.sliced(from, lineEnd - from);
+    qsizetype cut = 0;
+    while (cut < length && cut < line.size())
+        cut = cutPosition(line, cut);
+    if (cut < line.size()) {
+        lineGoesOn = true;
+        return from + cut;
+    }
+    // The line ends within a cut's reach of the bound: the slice takes its line end too.
+    if (lineEnd >= text.size())
+        return text.size();
+    return text[lineEnd] == u'\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == u'\n' ? lineEnd + 2
+                                                                                            : lineEnd + 1;
 }
 
 void ContinuationBlocks::continueLine(QTextCursor &cursor)

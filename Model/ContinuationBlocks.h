@@ -108,7 +108,22 @@ public:
     // The same for a paste, whose text the caller holds: while it goes in, whoever follows the
     // document's changes may take it as the text of the change (pastedText()) instead of reading
     // megabytes back out of the document.
-    static void insertPasted(QTextCursor &cursor, const QString &text);
+    //
+    // A long paste goes in a slice at a time (see NoteDocument::paste()): each slice joins the
+    // step of the one before it in the undo history, and one that ends inside a line (see
+    // sliceEnd()) is followed by a cut, the line going on in the next slice's first block.
+    struct Slice
+    {
+        bool joinsPrevious = false;
+        bool lineGoesOn = false;
+    };
+    static void insertPasted(QTextCursor &cursor, const QString &text, Slice slice);
+    static void insertPasted(QTextCursor &cursor, const QString &text) { insertPasted(cursor, text, Slice()); }
+    // Where a slice of text that starts at from (a character's start) should end to hold about
+    // length units: after the last line end within them (a CRLF pair kept whole), else, in a line
+    // going on beyond them, at the last cut insertText() makes within them, which lineGoesOn
+    // tells; the text's end when the rest is no longer.
+    static qsizetype sliceEnd(QStringView text, qsizetype from, qsizetype length, bool &lineGoesOn);
     // The text going in through insertPasted(), as the document's text reads it back, and where:
     // the text's position it goes in at and how much of the text the selection it replaces held.
     // None outside that call, or when the text does not read back as itself (a CR, a paragraph

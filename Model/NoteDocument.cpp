@@ -59,6 +59,14 @@ char16_t *writeDocumentForm(QStringView fileText, char16_t *out)
 // often (about 1.5 ms at Qt's rate of one block per 60-character line).
 constexpr qsizetype chunkLength = 16 * 1024;
 
+// Zero: pastes go in by slices sized to the budget.
+qsizetype pasteSliceLengthForTesting = 0;
+
+// A slice of a paste is sized from the rate the one before went in at, within these bounds: a
+// slice much larger than the last (a rate measured on a fast turn) could overrun the turn.
+constexpr qsizetype shortestPasteSlice = 4 * 1024;
+constexpr qsizetype longestPasteSlice = 1024 * 1024;
+
 // Whether a text has a line that the document holds as continuations.
 bool hasLongLine(QStringView text)
 {
@@ -362,6 +370,8 @@ void NoteDocument::replaceText(const QString &text)
 
 QTextDocument *NoteDocument::setWholeText(const NoteText &documentText, bool isFileText)
 {
+    // The text the paste went into is gone.
+    dropPaste();
     QTextDocument *const previous = takeLongTextDocument();
     // A long text arrives by slices as at its first display: put in at once, 32 MiB held the
     // window for two seconds.
@@ -402,6 +412,7 @@ void NoteDocument::buildFrom(const NoteText &text)
 
 void NoteDocument::build(const NoteText &text, bool isFileText)
 {
+    dropPaste();
     if (m_sliceTimer)
         m_sliceTimer->stop();
     forgetSavedText();
@@ -471,6 +482,7 @@ void NoteDocument::complete()
 
 void NoteDocument::awaitText()
 {
+    dropPaste();
     if (m_sliceTimer)
         m_sliceTimer->stop();
     if (!m_document->isEmpty()) {
@@ -496,12 +508,19 @@ void NoteDocument::setHasHeldInput(bool held)
 
 void NoteDocument::playHeldInput()
 {
+    // Keys held during a paste go in after it.
+    finishPaste();
     if (m_heldInput && isComplete())
         Q_EMIT heldInputDue();
 }
 
 void NoteDocument::playHeldInputIntoArrivedText()
 {
+    // A paste has no part arrived for keys to go into: they go in after the whole of it.
+    if (m_paste) {
+        playHeldInput();
+        return;
+    }
     m_heldKeysAhead.reset();
     if (m_heldInput && !m_awaitingText)
         Q_EMIT heldInputDue();
@@ -638,6 +657,95 @@ void NoteDocument::finishBuilding()
     Q_EMIT completed();
 }
 
+qsizetype NoteDocument::pasteSliceLength()
+{
+    return pasteSliceLengthForTesting > 0 ? pasteSliceLengthForTesting : firstSliceLength;
+}
+
+void NoteDocument::setPasteSliceLengthForTesting(qsizetype length)
+{
+    pasteSliceLengthForTesting = std::max<qsizetype>(length, 0);
+}
+
+void NoteDocument::paste(const QTextCursor &cursor, const QString &text)
+{
+    finishPaste();
+    if (text.size() <= pasteSliceLength()) {
+        QTextCursor at(cursor);
+        ContinuationBlocks::insertPasted(at, text);
+        ContinuationBlocks::cutIfLong(at.block());
+        return;
+    }
+    m_paste = std::make_unique<Paste>(Paste{cursor, text, 0, pasteSliceLength()});
+    Q_EMIT pasteStarted();
+    pasteSlice();
+}
+
+void NoteDocument::finishPaste()
+{
+    if (!m_paste)
+        return;
+    m_paste->sliceLength = m_paste->text.size();
+    pasteSlice();
+}
+
+void NoteDocument::pasteSlice()
+{
+    Paste &paste = *m_paste;
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype start = paste.offset;
+    bool lineGoesOn = false;
+    const qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, paste.sliceLength, lineGoesOn);
+    // Every slice after the first joins its step: undo takes the whole paste out, redo puts it back.
+    ContinuationBlocks::insertPasted(paste.cursor, start == 0 && end == paste.text.size() ? paste.text
+                                                                                      : paste.text.sliced(start, end - start),
+                                     {start > 0, lineGoesOn});
+    paste.offset = end;
+    if (end >= paste.text.size()) {
+        endPaste();
+        return;
+    }
+    if (pasteSliceLengthForTesting == 0) {
+        // The next slice should take about a budget's share of the turn at the rate this one went
+        // in at, the layout's and the note's reactions to the change included.
+        const double rate = double(end - start) / double(std::max<qint64>(clock.nsecsElapsed(), 1));
+        const auto target = qsizetype(rate * double(std::chrono::nanoseconds(sliceBudget).count()));
+        paste.sliceLength = std::clamp(target, std::max(shortestPasteSlice, paste.sliceLength / 2),
+                                       std::min(longestPasteSlice, paste.sliceLength * 2));
+    }
+    if (!m_pasteTimer) {
+        m_pasteTimer = new QTimer(this);
+        m_pasteTimer->setSingleShot(true);
+        m_pasteTimer->setInterval(0);
+        connect(m_pasteTimer, &QTimer::timeout, this, [this] {
+            if (m_paste)
+                pasteSlice();
+        });
+    }
+    m_pasteTimer->start();
+}
+
+void NoteDocument::endPaste()
+{
+    QTextCursor cursor = std::exchange(m_paste, nullptr)->cursor;
+    if (m_pasteTimer)
+        m_pasteTimer->stop();
+    // The last block took what followed the caret: it may have grown past the bound. One step
+    // with the paste.
+    ContinuationBlocks::cutIfLong(cursor.block());
+    Q_EMIT pasteFinished();
+}
+
+void NoteDocument::dropPaste()
+{
+    if (!m_paste)
+        return;
+    m_paste.reset();
+    m_pasteTimer->stop();
+    Q_EMIT pasteFinished();
+}
+
 void NoteDocument::keepLongLayouts(int position, int charsAdded)
 {
     const QTextBlock last = m_document->findBlock(position + charsAdded);
@@ -652,6 +760,8 @@ void NoteDocument::keepLongLayouts(int position, int charsAdded)
 NoteTextPatch NoteDocument::takeSaveSnapshot()
 {
     Q_ASSERT(!m_awaitingText);
+    // The file gets the whole paste.
+    finishPaste();
     // Only the file's text may stand for the lines the keys left alone.
     if (m_pending && m_heldKeysAhead)
         return *m_heldKeysAhead;

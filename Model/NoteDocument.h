@@ -21,6 +21,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -113,6 +114,23 @@ public:
     static constexpr qsizetype firstSliceLength = 64 * 1024;
     // A slice's share of an event-loop turn, leaving the rest of a frame to input and painting.
     static constexpr std::chrono::milliseconds sliceBudget{8};
+
+    // Puts a paste's text in at cursor, replacing its selection, as one step of the undo history:
+    // at once when it is at most pasteSliceLength() long, else a slice per event-loop turn (Qt
+    // took seconds to put megabytes in at once), each taking about sliceBudget. Meanwhile
+    // isPasting(): pasteStarted() and pasteFinished() tell views to stay read-only and hold the
+    // keys typed, and the document holds the text pasted so far. Whatever must read the whole
+    // text as the user made it (a save) calls finishPaste() first; a text replaced whole drops
+    // what is still to come.
+    void paste(const QTextCursor &cursor, const QString &text);
+    bool isPasting() const { return m_paste != nullptr; }
+    // Puts the rest of a paste in at once.
+    void finishPaste();
+    // A paste longer than this goes in by slices; a paste's first slice is about this long.
+    static qsizetype pasteSliceLength();
+    // Fixes every slice's length (tests make many slices out of short texts); zero: the default,
+    // each slice sized to take about sliceBudget.
+    static void setPasteSliceLengthForTesting(qsizetype length);
 
     // Length in UTF-16 code units, without copying the text.
     qsizetype length() const;
@@ -230,6 +248,9 @@ Q_SIGNALS:
     void textDocumentReplaced();
     // The last slice of a text put in by buildFrom() has arrived; edits may start.
     void completed();
+    // A paste goes in by slices (see paste()); the last is in, or the text was replaced.
+    void pasteStarted();
+    void pasteFinished();
     // See playHeldInput().
     void heldInputDue();
     // The last key held while the text arrived is in the text.
@@ -261,6 +282,12 @@ private:
     // one block, and goes in a block at a time.
     qsizetype sliceEnd(qsizetype end) const;
     void finishBuilding();
+    // Puts the next slice of the paste in, joining the step of the one before, and schedules the
+    // next one or ends the paste.
+    void pasteSlice();
+    void endPaste();
+    // The text was replaced: the rest of the paste has nowhere to go.
+    void dropPaste();
     // Qt throws a paragraph's layout away after drawing it unless told to keep it, and the
     // caret's every blink asks that layout for the caret's place: a very long line (minified
     // JSON) was itemized, measured and shaped again twice a second. Such lines keep theirs.
@@ -300,6 +327,17 @@ private:
     std::optional<ArrivedTextEdit> m_arrivedTextEdit;
     // The text being put in with the edits of the keys still held (keepHeldKeysAhead()).
     std::unique_ptr<NoteTextPatch> m_heldKeysAhead;
+    // A paste going in by slices: where the next goes, the whole text pasted, how much of it is
+    // in, and how long the next slice is.
+    struct Paste
+    {
+        QTextCursor cursor;
+        QString text;
+        qsizetype offset = 0;
+        qsizetype sliceLength = 0;
+    };
+    std::unique_ptr<Paste> m_paste;
+    QTimer *m_pasteTimer = nullptr;
     // The first lines shown while waiting (showHead()); the document holds exactly them.
     std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;

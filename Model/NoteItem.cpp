@@ -254,6 +254,9 @@ QString NoteItem::plainText() const
 
 QString NoteItem::textForSave() const
 {
+    // What is written holds the whole paste.
+    if (m_document)
+        m_document->finishPaste();
     return m_document ? m_document->textForSave() : m_text.textForSave();
 }
 

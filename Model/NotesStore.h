@@ -160,6 +160,10 @@ public:
     void scheduleSave(NoteItem *note);
     // Writes the note's unsaved edits now; the file holds them when it returns true.
     bool save(NoteItem *note);
+    // Writes them without holding the window (the Save command): a long note's on a thread of
+    // its own, after the one still writing it if any, its outcome (a failure's alert included)
+    // taken when it is written; a short note's at once.
+    void saveBesideWindow(NoteItem *note);
     void replaceText(NoteItem *note, const QString &text);
     // Saves every note with unsaved edits, one after another (deactivation, quitting). False
     // when any save failed.
@@ -339,8 +343,9 @@ public:
     // back): the edits must not wait in memory for the next keystroke.
     static constexpr std::chrono::milliseconds saveRetryDelay{5000};
     // The autosave of a note at least this long writes on a thread of its own: putting together,
-    // encoding and writing 32 MiB held the window for half a second.
-    static constexpr qsizetype backgroundSaveLength = 1'000'000;
+    // encoding and writing 32 MiB held the window for half a second, and a note of 900 KB for
+    // 27-39 ms under load; a shorter one costs the window a few milliseconds at most.
+    static constexpr qsizetype backgroundSaveLength = 64 * 1024;
     // A temporary save file untouched for this long was left by an interrupted save.
     static constexpr std::chrono::seconds staleSaveFileAge{60};
 
@@ -467,6 +472,22 @@ private:
     // The folder's files once no save is writing on another thread: no file operation may run
     // beside a save.
     const NoteFileStore &files();
+    // A command on one note's file (rename, move, Trash) cannot run while the note's save writes
+    // that file on its thread, and waiting for the write held the window for a few tenths of a
+    // second with a note of 32 MiB. When the note has such a save, or edits long enough to be
+    // written so, this starts it if need be, keeps `then` for when the note's saves have ended
+    // (edits made meanwhile are written first), and returns true; then() gets the note and
+    // whether its file holds every edit. False when the command may save and go on at once.
+    bool deferUntilSaved(NoteItem *note, std::function<void(NoteItem *note, bool saved)> then);
+    // Runs the commands waiting for the note's saves, once none writes any more.
+    void runCommandsAfterSave(NoteItem *note, bool saved);
+    // The file operations of the commands above, after their save.
+    void renameFile(NoteItem *note, const QString &title);
+    void changeFormatOfFile(NoteItem *note, NoteFormat format);
+    void trashSaved(const QList<NoteItem *> &notes);
+    void moveNotes(const QList<NoteItem *> &notes, const std::optional<QString> &toFolder, bool saving);
+    void placeNotes(const QList<NoteItem *> &notes, const std::optional<QString> &folder, NoteItem *before,
+                    bool saving);
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);
     void renameInOrder(NoteItem *note, const QString &oldFileName);
@@ -536,6 +557,13 @@ private:
     // events that came meanwhile wait for them (directoryEntriesChanged()).
     std::vector<std::unique_ptr<BackgroundSave>> m_savesInFlight;
     quint64 m_lastSaveID = 0;
+    // Commands waiting for their note's saves (deferUntilSaved()), in the order asked.
+    struct CommandAfterSave
+    {
+        QPointer<NoteItem> note;
+        std::function<void(NoteItem *, bool)> run;
+    };
+    std::vector<CommandAfterSave> m_commandsAfterSaves;
     // The new texts of long notes being read on threads of the pool, at most one per note.
     std::vector<std::unique_ptr<BackgroundReload>> m_reloads;
     QList<std::pair<QString, QStringList>> m_eventsDuringSaves;

@@ -52,6 +52,12 @@ void NotesStore::scheduleSave(NoteItem *note)
 void NotesStore::autosave(NoteItem *note)
 {
     note->saveTask().cancel();
+    // A paste going in a slice at a time would have to be put in at once, holding the window: the
+    // autosave waits for its last slice (which schedules one again).
+    if (const NoteDocument *document = note->builtDocument(); document && document->isPasting()) {
+        scheduleSave(note);
+        return;
+    }
     // One save of a note at a time, in the order of its edits: the next starts from this one's.
     if (BackgroundSave *inFlight = saveInFlight(note)) {
         inFlight->setSavesAgain();
@@ -122,6 +128,61 @@ void NotesStore::finishBackgroundSave(quint64 id)
         for (const auto &[directory, names] : events)
             directoryEntriesChanged(directory, names);
     }
+    if (!note || !contains(note)) {
+        // A command on a note that has left the model has no file of its own to act on.
+        std::erase_if(m_commandsAfterSaves, [this](const CommandAfterSave &command) {
+            return !command.note || (!contains(command.note) && !saveInFlight(command.note));
+        });
+        return;
+    }
+    const bool commandsWait = std::any_of(m_commandsAfterSaves.cbegin(), m_commandsAfterSaves.cend(),
+                                          [note](const CommandAfterSave &command) { return command.note == note; });
+    if (!commandsWait)
+        return;
+    // Edits made while it wrote go to the file before the command: a note goes to the Trash
+    // holding them.
+    if (written && note->isDirty() && !saveInFlight(note))
+        autosave(note);
+    if (!saveInFlight(note))
+        runCommandsAfterSave(note, !note->isDirty());
+}
+
+bool NotesStore::deferUntilSaved(NoteItem *note, std::function<void(NoteItem *, bool)> then)
+{
+    // A command asked while others wait runs after them.
+    const bool othersWait = std::any_of(m_commandsAfterSaves.cbegin(), m_commandsAfterSaves.cend(),
+                                        [note](const CommandAfterSave &command) { return command.note == note; });
+    if (!othersWait && !saveInFlight(note)) {
+        if (!startBackgroundSave(note))
+            return false;
+        note->saveTask().cancel();
+    }
+    m_commandsAfterSaves.push_back({note, std::move(then)});
+    return true;
+}
+
+void NotesStore::runCommandsAfterSave(NoteItem *note, bool saved)
+{
+    std::vector<CommandAfterSave> due;
+    std::erase_if(m_commandsAfterSaves, [note, &due](CommandAfterSave &command) {
+        if (command.note != note)
+            return false;
+        due.push_back(std::move(command));
+        return true;
+    });
+    // One command may take the note out of the model (the Trash) or start its next save.
+    const QPointer<NoteItem> weakNote = note;
+    for (const CommandAfterSave &command : due) {
+        if (!weakNote || !contains(weakNote))
+            return;
+        command.run(weakNote, saved);
+    }
+}
+
+void NotesStore::saveBesideWindow(NoteItem *note)
+{
+    if (note && note->isLoaded() && contains(note))
+        autosave(note);
 }
 
 BackgroundSave *NotesStore::saveInFlight(const NoteItem *note) const

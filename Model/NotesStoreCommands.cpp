@@ -20,7 +20,16 @@ void NotesStore::changeFormat(NoteItem *note, NoteFormat format)
 {
     if (!note || note->format() == format)
         return;
+    if (deferUntilSaved(note, [this, format](NoteItem *saved, bool) { changeFormatOfFile(saved, format); }))
+        return;
     save(note);
+    changeFormatOfFile(note, format);
+}
+
+void NotesStore::changeFormatOfFile(NoteItem *note, NoteFormat format)
+{
+    if (note->format() == format)
+        return;
     const QString oldFileName = QFileInfo(note->url()).fileName();
     const Expected<QString, NoteFileStoreFailure> url = files().changeFormat(note->url(), format);
     if (!url) {
@@ -103,7 +112,18 @@ void NotesStore::rename(NoteItem *note, const QString &title)
     const QString trimmed = title.trimmed();
     if (!note || trimmed.isEmpty() || trimmed == note->title())
         return;
+    // A note whose save fails is renamed all the same: its edits stay in memory and are
+    // written under the new name by the next save.
+    if (deferUntilSaved(note, [this, trimmed](NoteItem *saved, bool) { renameFile(saved, trimmed); }))
+        return;
     save(note);
+    renameFile(note, trimmed);
+}
+
+void NotesStore::renameFile(NoteItem *note, const QString &trimmed)
+{
+    if (trimmed == note->title())
+        return;
     const QString oldFileName = QFileInfo(note->url()).fileName();
     const Expected<QString, NoteFileStoreFailure> url = files().rename(note->url(), trimmed);
     if (!url) {
@@ -140,8 +160,22 @@ void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
             targetSet.insert(note);
         }
     }
+    // What goes to the Trash must hold the user's last edits: a note whose save failed stays,
+    // with the save's message showing.
+    targets.removeIf([this](NoteItem *note) {
+        return deferUntilSaved(note, [this](NoteItem *saved, bool savedAll) {
+            if (savedAll)
+                trashSaved({saved});
+        });
+    });
+    trashSaved(targets);
+}
+
+void NotesStore::trashSaved(const QList<NoteItem *> &targets)
+{
     if (targets.isEmpty())
         return;
+    const QSet<const NoteItem *> targetSet(targets.cbegin(), targets.cend());
 
     // The place of the first visible target, taken before anything goes.
     std::optional<qsizetype> firstPlace;
@@ -154,9 +188,7 @@ void NotesStore::moveToTrash(const QList<NoteItem *> &notes)
     }
 
     QList<NoteItem *> trashed;
-    for (NoteItem *note : std::as_const(targets)) {
-        // What goes to the Trash must hold the user's last edits: a note whose save failed
-        // stays, with the save's message showing.
+    for (NoteItem *note : targets) {
         if (!save(note))
             continue;
         const Expected<void, NoteFileStoreFailure> moved = files().moveToTrash(note->url());

@@ -35,6 +35,11 @@ void NotesStore::toggleCollapsed(const QString &folder)
 
 void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QString> &toFolder)
 {
+    moveNotes(notes, toFolder, true);
+}
+
+void NotesStore::moveNotes(const QList<NoteItem *> &notes, const std::optional<QString> &toFolder, bool saving)
+{
     if (notes.isEmpty())
         return;
     const qsizetype multiSelected = m_multiSelection.size();
@@ -52,7 +57,12 @@ void NotesStore::move(const QList<NoteItem *> &notes, const std::optional<QStrin
             continue;
         // A note whose save fails is moved all the same: its edits stay in memory and are
         // written to the new place by the next save.
-        save(note);
+        if (saving && deferUntilSaved(note, [this, toFolder](NoteItem *saved, bool) {
+                moveNotes({saved}, toFolder, false);
+            }))
+            continue;
+        if (saving)
+            save(note);
         const std::optional<QString> oldFolder = note->folder();
         const QString fileName = QFileInfo(note->url()).fileName();
         const Expected<QString, NoteFileStoreFailure> url = files().moveNote(note->url(), toFolder);
@@ -147,7 +157,11 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
     setPendingFolderDeletion(std::nullopt);
     const QList<NoteItem *> inFolder = notesInFolder(folder);
     if (keepingNotes) {
-        move(inFolder, std::nullopt);
+        // The folder goes now: its notes leave it now, each saved first (waiting for a long one's
+        // write), and moved even when that save fails, as any move.
+        for (NoteItem *note : inFolder)
+            save(note);
+        moveNotes(inFolder, std::nullopt, false);
         // A note that could not be moved out would go to the Trash with the folder, against
         // the user's choice: the folder stays, the move's message says why.
         if (!notesInFolder(folder).isEmpty()) {

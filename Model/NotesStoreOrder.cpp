@@ -48,6 +48,12 @@ NoteItem *NotesStore::noteAfter(const NoteItem *anchor, const QList<NoteItem *> 
 
 void NotesStore::place(const QList<NoteItem *> &notes, const std::optional<QString> &folder, NoteItem *before)
 {
+    placeNotes(notes, folder, before, true);
+}
+
+void NotesStore::placeNotes(const QList<NoteItem *> &notes, const std::optional<QString> &folder, NoteItem *before,
+                            bool saving)
+{
     QList<NoteItem *> toPlace = notes;
     toPlace.removeAll(before);
     if (toPlace.isEmpty())
@@ -73,7 +79,13 @@ void NotesStore::place(const QList<NoteItem *> &notes, const std::optional<QStri
         const std::optional<QString> source = note->folder();
         const QString sourceName = fileName(note);
         if (source != folder) {
-            save(note);
+            // Placed once its file can move, where the anchor is then.
+            if (saving && deferUntilSaved(note, [this, folder, anchor = QPointer<NoteItem>(before)](NoteItem *saved, bool) {
+                    placeNotes({saved}, folder, anchor && contains(anchor) ? anchor.data() : nullptr, false);
+                }))
+                continue;
+            if (saving)
+                save(note);
             const Expected<QString, NoteFileStoreFailure> url = files().moveNote(note->url(), folder);
             if (!url) {
                 reportFailure(tr("Impossibile spostare «%1»").arg(note->title()), url.error().description());

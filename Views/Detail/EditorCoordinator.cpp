@@ -75,6 +75,16 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             weakDocument->setHasHeldInput(true);
     });
     connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });
+    // A long paste goes in by slices: the view waits for it as for a text arriving.
+    connect(document, &NoteDocument::pasteStarted, view, [view] {
+        view->setReadOnly(true);
+        view->setHoldingKeys(true);
+    });
+    // A paste dropped for a text still arriving waits for that.
+    connect(document, &NoteDocument::pasteFinished, view, [this, view, document] {
+        if (document->isComplete())
+            documentCompleted(view);
+    });
     QPointer<EditorCoordinator> coordinator = this;
     // The keys held are all in: the find bar's query is searched for in the text they made.
     connect(view, &ZoomableTextView::heldKeysPlayed, view, [coordinator, weakDocument, view] {
@@ -188,7 +198,7 @@ void EditorCoordinator::update(const EditorView::State &state)
         view->setReadOnly(true);
         return;
     }
-    view->setReadOnly(m_document == nullptr || !m_document->isComplete());
+    view->setReadOnly(m_document == nullptr || !m_document->isComplete() || m_document->isPasting());
     if (state.focusToken != m_lastFocusToken) {
         m_lastFocusToken = state.focusToken;
         // At once when the view is on screen: keys already queued behind the request (Escape in

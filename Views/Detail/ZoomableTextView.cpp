@@ -1003,8 +1003,35 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
     // Asked for once: another program's clipboard hands it over anew each time.
     const QString text = source->text();
     willInsert(text);
+    // A long one goes into a note's text a slice per turn; the view waits for it meanwhile
+    // (see EditorCoordinator).
+    auto *note = qobject_cast<NoteDocument *>(document()->parent());
+    if (note && note->textDocument() == document() && text.size() > NoteDocument::pasteSliceLength()) {
+        note->paste(textCursor(), text);
+        ensureCursorVisible();
+        return;
+    }
     // The plain text only, whatever else the source offers; long lines go in as continuations.
     pasteText(text);
+}
+
+void ZoomableTextView::undo()
+{
+    // A paste still going in is the step undo would take out.
+    if (!isPasting())
+        QPlainTextEdit::undo();
+}
+
+void ZoomableTextView::redo()
+{
+    if (!isPasting())
+        QPlainTextEdit::redo();
+}
+
+bool ZoomableTextView::isPasting() const
+{
+    const auto *note = qobject_cast<const NoteDocument *>(document()->parent());
+    return note && note->textDocument() == document() && note->isPasting();
 }
 
 void ZoomableTextView::willInsert(QStringView text)

@@ -134,6 +134,10 @@ Q_SIGNALS:
 public Q_SLOTS:
     // Cuts the selection, keeping a line whose start it took a line of its own.
     void cut();
+    // Undo and redo, except while a long paste goes in (see NoteDocument::paste()): the menus
+    // call these by name.
+    void undo();
+    void redo();
 
 protected:
     bool event(QEvent *event) override;
@@ -152,6 +156,8 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
 private:
+    // Whether the note shown is taking a long paste in.
+    bool isPasting() const;
     // Shows document, giving it the plain-text layout the view needs when it has none.
     void setPlainTextDocument(QTextDocument *document);
     // Hears of blocks appended to the document's text, to repaint those on screen.

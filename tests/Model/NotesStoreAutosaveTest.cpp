@@ -1,7 +1,9 @@
 #include "tests/support/NotesStoreFixture.h"
 
 #include "Model/EditorAccess.h"
+#include <QDir>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -262,7 +264,8 @@ TEST_F(LongNoteAutosaveTest, ASaveEditsTheTextTheSaveBeforeWroteInPlace)
 TEST_F(LongNoteAutosaveTest, AQuitRightAfterASaveOfALongLineSavesTheWordsTypedWhileItWrote)
 {
     QByteArray line = "[";
-    while (line.size() <= NotesStore::backgroundSaveLength)
+    // Long enough for a hundred blocks and more.
+    while (line.size() <= 1'000'000)
         line += R"({"id":7,"nome":"voce","attiva":true},)";
     line += "{}]";
     writeNote(QStringLiteral("Dati.json"), line);
@@ -326,4 +329,91 @@ TEST_F(LongNoteAutosaveTest, AFailedWriteIsToldAndTriedAgain)
     store->finishSavesInFlight();
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), text + "!");
+}
+
+// The Save command returns while a long note is still being written: the note shows as saved
+// once the file holds its text, and a write that fails is told as the autosave's is.
+TEST_F(LongNoteAutosaveTest, TheSaveCommandWritesBesideTheWindowAndTellsTheOutcome)
+{
+    NoteItem *item = openLongNote();
+    ASSERT_NE(item, nullptr);
+    QFile::remove(item->url());
+    QDir().mkdir(item->url());
+    type(item, QStringLiteral("!"));
+    store->saveBesideWindow(item);
+    EXPECT_TRUE(item->isDirty());
+    EXPECT_FALSE(store->errorMessage().has_value());
+    store->finishSavesInFlight();
+    EXPECT_TRUE(item->isDirty());
+    ASSERT_TRUE(store->errorMessage().has_value());
+    EXPECT_TRUE(store->errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Lunga».\n")));
+
+    QDir().rmdir(item->url());
+    type(item, QStringLiteral("?"));
+    store->saveBesideWindow(item);
+    EXPECT_TRUE(item->isDirty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item->isDirty(); }, 20000));
+    EXPECT_EQ(TestSupport::readFile(item->url()), text + "!?");
+}
+
+// Renaming, moving or trashing a long note while its save writes waits for the write without
+// holding the window; the edits typed meanwhile are written first, and nothing is written at the
+// old place once the file has gone. The quit finishes the waiting command as well.
+TEST_F(LongNoteAutosaveTest, ACommandOnItsFileWaitsForTheWriteAndKeepsEveryEdit)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(NotesStore &, NoteItem *)> command;
+        QString newPath;
+    };
+    const QString trash = home.path() + QStringLiteral("/.local/share/Trash/files/Lunga.txt");
+    const Case cases[] = {
+        {"rename", [](NotesStore &model, NoteItem *item) { model.rename(item, QStringLiteral("Nuova")); },
+         path(QStringLiteral("Nuova.txt"))},
+        {"move", [](NotesStore &model, NoteItem *item) { model.move({item}, QStringLiteral("Cartella")); },
+         path(QStringLiteral("Cartella/Lunga.txt"))},
+        {"drop in a folder",
+         [](NotesStore &model, NoteItem *item) { model.place({item}, QStringLiteral("Cartella"), nullptr); },
+         path(QStringLiteral("Cartella/Lunga.txt"))},
+        {"format", [](NotesStore &model, NoteItem *item) { model.changeFormat(item, NoteFormat::markdown); },
+         path(QStringLiteral("Lunga.md"))},
+        {"trash", [](NotesStore &model, NoteItem *item) { model.moveToTrash({item}); }, trash},
+    };
+    for (const bool quitting : {false, true}) {
+        for (const Case &test : cases) {
+            SCOPED_TRACE(std::string(test.label) + (quitting ? ", then quit" : ""));
+            QDir(notesPath()).removeRecursively();
+            QDir(home.path() + QStringLiteral("/.local/share/Trash")).removeRecursively();
+            QDir().mkpath(path(QStringLiteral("Cartella")));
+            text.clear();
+            store.reset();
+            NoteItem *item = openLongNote();
+            ASSERT_NE(item, nullptr);
+            type(item, QStringLiteral("uno"));
+            platform.advance(500ms);
+            type(item, QStringLiteral(" due"));
+            test.command(*store, item);
+            // Asked while the file is being written: nothing has moved yet.
+            EXPECT_TRUE(QFile::exists(path(QStringLiteral("Lunga.txt"))));
+            if (quitting)
+                EXPECT_TRUE(store->saveAllBeforeQuit());
+            else
+                store->finishSavesInFlight();
+            EXPECT_EQ(TestSupport::readFile(test.newPath), text + "uno due");
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("Lunga.txt"))));
+            EXPECT_FALSE(store->errorMessage().has_value());
+            if (test.newPath == trash) {
+                EXPECT_FALSE(store->contains(item));
+                continue;
+            }
+            EXPECT_FALSE(item->isDirty());
+            EXPECT_EQ(item->url(), test.newPath);
+            // The next edit goes to the new place only.
+            type(item, QStringLiteral(" tre"));
+            EXPECT_TRUE(store->saveAll());
+            EXPECT_EQ(TestSupport::readFile(test.newPath), text + "uno due tre");
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("Lunga.txt"))));
+        }
+    }
 }

@@ -132,6 +132,8 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     EXPECT_EQ(text->toPlainText().toUtf8(), expected);
     EXPECT_TRUE(grande()->isDirty());
     platform.advance(500ms);
+    // A note this long is written on a thread of its own.
+    store->finishSavesInFlight();
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), expected);
 
     // The note's history starts at its first display: the typing undoes, the loaded text not.
@@ -278,6 +280,8 @@ TEST_F(LargeNoteDisplayTest, KeysStayWithTheirNoteWhenAnotherIsShownMeanwhile)
     EXPECT_EQ(grande()->plainText().toUtf8(), "X" + longNote("riga"));
     EXPECT_EQ(note(QStringLiteral("Piccola"))->plainText(), QStringLiteral("breveY"));
     platform.advance(500ms);
+    // A note this long is written on a thread of its own.
+    store->finishSavesInFlight();
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "X" + longNote("riga"));
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Piccola.txt"))), "breveY");
 
@@ -306,6 +310,8 @@ TEST_F(LargeNoteDisplayTest, AFileChangedWhileTheTextArrivesIsWhatArrivesUnlessK
 
         ASSERT_TRUE(waitUntilComplete(grande()));
         platform.advance(500ms);
+        // A note this long is written on a thread of its own.
+        store->finishSavesInFlight();
         const QByteArray shown = typed ? "Z" + longNote("riga") : longNote("nuova");
         EXPECT_EQ(textView()->toPlainText().toUtf8(), shown);
         EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), shown);
@@ -623,6 +629,8 @@ TEST_F(UnreadLargeNoteDisplayTest, ItShowsAtOnceAndTakesTheKeysTypedBeforeItsTex
     EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
     EXPECT_EQ(grande()->snippet(), QStringLiteral("riga 0 di un appunto lungo"));
     platform.advance(500ms);
+    // A note this long is written on a thread of its own.
+    store->finishSavesInFlight();
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), expected);
     while (text->document()->isUndoAvailable())
         text->undo();
@@ -649,6 +657,8 @@ TEST_F(UnreadLargeNoteDisplayTest, AnOutsideChangeDuringTheReadIsKeptBesideTheKe
         ASSERT_TRUE(waitUntilComplete(grande()));
         EXPECT_EQ(textView()->toPlainText().toUtf8(), "Z" + longNote("riga"));
         platform.advance(500ms);
+        // A note this long is written on a thread of its own.
+        store->finishSavesInFlight();
         EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "Z" + longNote("riga"));
         EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande (versione esterna).txt"))), longNote("nuova"));
     }
@@ -791,6 +801,8 @@ TEST_F(UnreadLargeNoteDisplayTest, ItsFirstLinesShowBeforeTheWholeTextWhichGoesO
     EXPECT_EQ(text->toPlainText().toUtf8(), "K" + whole);
     EXPECT_TRUE(isShown(QStringLiteral("statusBar")));
     platform.advance(500ms);
+    // A note this long is written on a thread of its own.
+    store->finishSavesInFlight();
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Grande.txt"))), "K" + whole);
     while (text->document()->isUndoAvailable())
         text->undo();

@@ -50,6 +50,14 @@ protected:
     // The caret at a text position, in the block that starts there when it is a cut.
     void caretAt(qsizetype position) { selectRange(position, 0); }
 
+    // Pastes the clipboard, and waits for a long paste to be all in.
+    void pasteWhole()
+    {
+        textView()->paste();
+        const NoteDocument *document = note(name)->builtDocument();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isPasting() && !textView()->isHoldingKeys(); }, 60000));
+    }
+
     QString saved()
     {
         store->save(note(name));
@@ -98,9 +106,9 @@ TEST_F(LongLineEditingTest, ASelectionOverCutsIsCopiedAndPastedBackAsTheText)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(chunk - 5, chunk + 10));
     textView()->cut();
     EXPECT_EQ(textView()->text(), QString(line).remove(chunk - 5, chunk + 10));
-    textView()->paste();
+    pasteWhole();
     EXPECT_EQ(textView()->text(), line);
-    textView()->paste();
+    pasteWhole();
     EXPECT_EQ(saved(), QString(line).insert(2 * chunk + 5, line.mid(chunk - 5, chunk + 10)));
 }
 
@@ -109,7 +117,7 @@ TEST_F(LongLineEditingTest, AHugePasteIsCutIntoBlocksAndUndoneInOneStep)
     const QString pasted = QString::fromLatin1(digits(5'000'000)) + QStringLiteral("\nfine");
     QGuiApplication::clipboard()->setText(pasted);
     caretAt(10);
-    textView()->paste();
+    pasteWhole();
     const QString expected = QString(line).insert(10, pasted);
     // The save takes the pasted text as it was pasted: reading it back out of the document held
     // the window for seconds.
@@ -192,7 +200,7 @@ TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
         EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 
         caretAt(edited.size());
-        textView()->paste();
+        pasteWhole();
         EXPECT_EQ(text(), edited + expected);
         EXPECT_EQ(saved(), edited + expected);
         while (textView()->document()->isUndoAvailable())
@@ -211,7 +219,7 @@ TEST_F(LongSelectionCopyTest, ItsBytesBeyondAsciiAreMadeOffTheMainThread)
     // Over the letter beyond ASCII, and a pair of surrogates where the worker cuts its pieces.
     QGuiApplication::clipboard()->setText(QStringLiteral("\U0001F600").repeated(600'000));
     caretAt(1);
-    textView()->paste();
+    pasteWhole();
     const QString before = text();
     const TextRange range{0, before.size()};
     const QByteArray expected = before.toUtf8();
