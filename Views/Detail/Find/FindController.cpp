@@ -520,7 +520,8 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
         ContinuationBlocks::insertText(cursor, stretch.text);
         // A stretch cut into pieces ends in a block that took the last piece on top of the rest
         // of the block it replaced: it may have outgrown the bound.
-        ContinuationBlocks::cutIfLong(cursor.block());
+        if (cursor.block().length() - 1 > 3 * ContinuationBlocks::cutLength())
+            ContinuationBlocks::cutIfLong(cursor.block());
     }
     cursor.endEditBlock();
     // Blocks that the replacements made too long are cut again, in the same step.
