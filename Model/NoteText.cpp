@@ -1,6 +1,7 @@
 #include "NoteText.h"
 
 #include "QuilloryCore/Search/CaseFoldSearch.h"
+#include "QuilloryCore/Text/Latin1Widening.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -115,7 +116,7 @@ NoteText NoteText::keptIn(NoteTextArena &arena) const
 
 QString NoteText::toString() const
 {
-    return m_isLatin1 ? QString::fromLatin1(m_latin1) : ownedUtf16();
+    return m_isLatin1 ? Latin1Widening::toString(m_latin1) : ownedUtf16();
 }
 
 QString NoteText::left(qsizetype count) const

@@ -110,7 +110,16 @@ void TarqButton::openPopover()
     layout->setContentsMargins(0, 0, 0, 0);
     // The popover follows its content: the first refresh fills it after it opened.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_panel = new TarqSendPanel(m_tarq, title, shared->text, shared->isSelection, popover);
+    // The panel follows the note it was opened for: another program's change, keys played in,
+    // a long text still arriving. It reads the text again when told, and at each send.
+    const auto source = [store = m_store, item = QPointer<NoteItem>(m_item)] {
+        std::optional<NotesStore::TextToShare> now = item ? store->textToShare(item) : std::nullopt;
+        return now.value_or(NotesStore::TextToShare{});
+    };
+    m_panel = new TarqSendPanel(m_tarq, title, source, popover);
+    for (auto signal : {&NoteItem::textEdited, &NoteItem::textReplaced, &NoteItem::revisionChanged,
+                        &NoteItem::documentChanged})
+        connect(m_item, signal, m_panel, &TarqSendPanel::sourceChanged);
     layout->addWidget(m_panel);
     popover->installEventFilter(this);
     m_popover = popover;

@@ -6,7 +6,8 @@
 // isPanelPresented opens and closes it (the button, the menu command and a successful send all
 // act on that flag), and a dismissal by the user writes false back. What the panel is given —
 // the editor's selection in this note or the whole text, and the note's title — is taken each
-// time the popover opens.
+// time the popover opens; the text is read again whenever that note's text changes while the
+// popover is open, and at each send.
 
 #include "Model/NoteItem.h"
 

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -57,12 +58,16 @@ QLabel *plainLabel(const QString &text, QWidget *parent, double size, QFont::Wei
 
 TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const ShareableText &text, bool isSelection,
                              QWidget *parent)
+    : TarqSendPanel(tarq, title, [text, isSelection] { return NotesStore::TextToShare{text, isSelection}; }, parent)
+{
+}
+
+TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, TextSource source, QWidget *parent)
     : QWidget(parent)
     , m_tarq(tarq)
     , m_settings(tarq->settings())
     , m_title(title)
-    , m_text(text)
-    , m_isSelection(isSelection)
+    , m_source(std::move(source))
 {
     setObjectName(QStringLiteral("tarqSendPanel"));
     setAccessibleName(tr("Invia a Tarq"));
@@ -146,10 +151,45 @@ TarqSendPanel::TarqSendPanel(TarqController *tarq, const QString &title, const S
                         &AppSettings::tarqBringToFrontChanged})
         connect(m_settings, signal, this, &TarqSendPanel::refreshState);
 
+    readText();
     rebuildChips();
     rebuildSessions();
     paintSymbols();
     refreshState();
+}
+
+void TarqSendPanel::sourceChanged()
+{
+    if (std::exchange(m_textPending, true))
+        return;
+    QMetaObject::invokeMethod(this, &TarqSendPanel::readPendingText, Qt::QueuedConnection);
+}
+
+void TarqSendPanel::readPendingText()
+{
+    if (!m_textPending)
+        return;
+    readText();
+    refreshState();
+}
+
+void TarqSendPanel::readText()
+{
+    m_textPending = false;
+    NotesStore::TextToShare shared = m_source();
+    m_text = std::move(shared.text);
+    m_isSelection = shared.isSelection;
+    // Counting user-perceived characters reads the whole text, which for a long note must not
+    // be put together, let alone walked, on the main thread. A count still under way for an
+    // earlier text is dropped either way.
+    if (m_text.isAtHand() || m_text.length() <= countedAtOnce) {
+        m_counting.cancel();
+        showCount(GraphemeClusters::count(m_text.text()));
+    } else {
+        showCount(std::nullopt);
+        m_counting.start([text = m_text](const BackgroundWork::Token &) { return GraphemeClusters::count(text.text()); },
+                         [this](qsizetype characters) { showCount(characters); });
+    }
 }
 
 void TarqSendPanel::paintSymbols()
@@ -177,15 +217,6 @@ QWidget *TarqSendPanel::buildHeader()
     texts->addWidget(plainLabel(tr("Invia a Tarq"), header, 13, QFont::DemiBold));
     m_detail = plainLabel(QString(), header, 11);
     m_detail->setObjectName(QStringLiteral("tarqSendDetail"));
-    // Counting user-perceived characters reads the whole text, which for a long note must not
-    // be put together, let alone walked, on the main thread.
-    if (m_text.isAtHand() || m_text.length() <= countedAtOnce) {
-        showCount(GraphemeClusters::count(m_text.text()));
-    } else {
-        showCount(std::nullopt);
-        m_counting.start([text = m_text](const BackgroundWork::Token &) { return GraphemeClusters::count(text.text()); },
-                         [this](qsizetype characters) { showCount(characters); });
-    }
     fade(m_detail, secondary);
     texts->addWidget(m_detail);
     row->addLayout(texts);
@@ -237,7 +268,11 @@ QWidget *TarqSendPanel::buildNewSession()
     m_start = new QPushButton(tr("Avvia sessione"), m_newSession);
     m_start->setObjectName(QStringLiteral("startSession"));
     m_start->setDefault(true);
-    connect(m_start, &QPushButton::clicked, this, [this] { m_tarq->startSession(m_text, m_title); });
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        readPendingText();
+        if (!m_text.isEmpty())
+            m_tarq->startSession(m_text, m_title);
+    });
     startRow->addWidget(m_start);
     column->addLayout(startRow);
 
@@ -367,7 +402,11 @@ void TarqSendPanel::rebuildSessions()
         column->addWidget(header);
         for (const TarqAgent &agent : group.agents) {
             auto *row = new AgentRow(agent, rowsWidget);
-            connect(row, &AgentRow::clicked, this, [this, agent] { m_tarq->paste(m_text, agent); });
+            connect(row, &AgentRow::clicked, this, [this, agent] {
+                readPendingText();
+                if (!m_text.isEmpty())
+                    m_tarq->paste(m_text, agent);
+            });
             column->addWidget(row);
             m_rows.append(row);
             ++rowCount;

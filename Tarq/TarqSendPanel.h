@@ -4,9 +4,13 @@
 // Tarq — as the first message of a new agent session, or pasted into a session already
 // running — and sends it. It shows what is sent (the whole note or a selection, and its
 // length), refreshes Tarq's lists each time it is shown, and carries the two hand-off options.
-// All sending goes through TarqController; the panel itself keeps only the session search
-// text, and the choices it shows are settings.
+// What it hands over is read from a source (the note it was opened for): again when its owner
+// says the note changed, so that the count follows, and at each send, so that what goes out is
+// the note as it is then, not as it was when the panel opened. All sending goes through
+// TarqController; the panel itself keeps only the session search text, and the choices it shows
+// are settings.
 
+#include "Model/NotesStore.h"
 #include "Model/ShareableText.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Tarq/TarqAgent.h"
@@ -14,6 +18,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class AgentChip;
 class AgentRow;
@@ -52,9 +57,18 @@ public:
     // one on a worker, its count shown when it comes.
     static constexpr qsizetype countedAtOnce = 256 * 1024;
 
+    // Gives the text to hand over as it is now: cheap (a ShareableText is not put together).
+    using TextSource = std::function<NotesStore::TextToShare()>;
+
+    TarqSendPanel(TarqController *tarq, const QString &title, TextSource source, QWidget *parent = nullptr);
+    // A text that never changes.
     TarqSendPanel(TarqController *tarq, const QString &title, const ShareableText &text, bool isSelection,
                   QWidget *parent = nullptr);
     ~TarqSendPanel() override;
+
+    // The text may have changed: it is read again from the source at the event loop's next
+    // turn (a burst of changes is read once), and before a send at the latest.
+    void sourceChanged();
 
     // The running sessions whose name or project holds the trimmed search text.
     QList<TarqAgent> filteredAgents() const;
@@ -90,6 +104,9 @@ private:
     QWidget *buildNewSession();
     QWidget *buildOpenSession();
     void refreshState();
+    // Reads the text from the source now, if a change was announced since the last reading.
+    void readPendingText();
+    void readText();
     void showCount(std::optional<qsizetype> characters);
     void paintSymbols();
     void rebuildChips();
@@ -98,8 +115,10 @@ private:
     TarqController *const m_tarq;
     AppSettings *const m_settings;
     const QString m_title;
-    const ShareableText m_text;
-    const bool m_isSelection;
+    const TextSource m_source;
+    ShareableText m_text;
+    bool m_isSelection = false;
+    bool m_textPending = false;
 
     QLabel *m_detail = nullptr;
     QToolButton *m_refresh = nullptr;

@@ -63,6 +63,33 @@ protected:
     {
         return QTest::qWaitFor([this] { return !tarq->isLoading() && !tarq->isSending(); }, 15000);
     }
+    // Tarq runs one agent session, which the panel opens on; a paste is not followed by Enter.
+    void offerOneSession()
+    {
+        fake.configure({{QStringLiteral("processes"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), 21}, {QStringLiteral("name"), QStringLiteral("refactor")},
+                                                {QStringLiteral("kind"), QStringLiteral("agent")},
+                                                {QStringLiteral("status"), QStringLiteral("running")},
+                                                {QStringLiteral("command"), QStringLiteral("claude")}}}}});
+        settings->setTarqMode(QStringLiteral("openSession"));
+        settings->setTarqSubmitAfterPaste(false);
+    }
+    // Clicks that session in the open panel and gives what the paste typed into it; none when
+    // the send failed or was not made.
+    std::optional<QString> pasteIntoTheSession(TarqButton *button)
+    {
+        const qsizetype sent = fake.received("mcp").size();
+        if (!button->panel() || button->panel()->rows().size() != 1)
+            return std::nullopt;
+        button->panel()->rows().at(0)->click();
+        if (!idle() || tarq->errorMessage())
+            return std::nullopt;
+        const QList<QJsonObject> messages = fake.received("mcp");
+        if (messages.size() != sent + 3)
+            return std::nullopt;
+        return messages.at(sent + 2)[QStringLiteral("params")][QStringLiteral("arguments")][QStringLiteral("input")]
+            .toString();
+    }
 
     FakeTarqHome fake;
     AppActions actions;
@@ -137,13 +164,7 @@ TEST_F(TarqButtonTest, OpensThePanelWithTheSelectionOrTheWholeNote)
 TEST_F(TarqButtonTest, ALongNoteIsCountedAndSentWithoutTheWindowReadingItWhole)
 {
     const QByteArray line = longLine();
-    fake.configure({{QStringLiteral("processes"),
-                     QJsonArray{QJsonObject{{QStringLiteral("id"), 21}, {QStringLiteral("name"), QStringLiteral("refactor")},
-                                            {QStringLiteral("kind"), QStringLiteral("agent")},
-                                            {QStringLiteral("status"), QStringLiteral("running")},
-                                            {QStringLiteral("command"), QStringLiteral("claude")}}}}});
-    settings->setTarqMode(QStringLiteral("openSession"));
-    settings->setTarqSubmitAfterPaste(false);
+    offerOneSession();
     TarqButton *button = showWith(fake.client());
     select(QStringLiteral("Lunga"));
     // Keys typed just before, not saved yet.
@@ -177,17 +198,72 @@ TEST_F(TarqButtonTest, ALongNoteIsCountedAndSentWithoutTheWindowReadingItWhole)
         EXPECT_TRUE(QTest::qWaitFor([&] { return button->panel()->detailLabel()->text() == detail; }, 10000))
             << qPrintable(button->panel()->detailLabel()->text());
         ASSERT_TRUE(idle());
-        ASSERT_EQ(button->panel()->rows().size(), 1);
-        button->panel()->rows().at(0)->click();
-        ASSERT_TRUE(idle());
-        EXPECT_EQ(tarq->errorMessage(), std::nullopt);
-        const QList<QJsonObject> messages = fake.received("mcp");
-        ASSERT_EQ(messages.size(), sent + 3);
-        const QString input = messages.at(sent + 2)[QStringLiteral("params")][QStringLiteral("arguments")]
-                                      [QStringLiteral("input")].toString();
-        EXPECT_TRUE(input == QStringLiteral("\x1b[200~") + expected + QStringLiteral("\x1b[201~"))
-            << test.kind.toStdString() << ": " << input.size() << " units sent";
+        const std::optional<QString> input = pasteIntoTheSession(button);
+        ASSERT_TRUE(input);
+        EXPECT_TRUE(*input == QStringLiteral("\x1b[200~") + expected + QStringLiteral("\x1b[201~"))
+            << test.kind.toStdString() << ": " << input->size() << " units sent";
         EXPECT_EQ(ContinuationBlocks::wholeReads(), reads) << test.kind.toStdString();
+    }
+}
+
+// While the panel stays open it follows the note it was opened for: another program's change (a
+// long one still going into the editor when it comes) and keys that reach the note change both
+// the count shown and the text that goes out, also when it goes out before the panel had a turn
+// to read the change.
+TEST_F(TarqButtonTest, ThePanelCountsAndSendsTheNoteAsItIsWhenSent)
+{
+    offerOneSession();
+    TarqButton *button = showWith(fake.client());
+
+    struct Case
+    {
+        QString note;
+        QString file;
+        bool typed;
+        bool sendAtOnce;
+    };
+    // Outside first: a note with unsaved keys would keep them over the file's change.
+    const Case cases[] = {
+        {QStringLiteral("Spesa"), QStringLiteral("Spesa.md"), false, false},
+        {QStringLiteral("Spesa"), QStringLiteral("Spesa.md"), true, false},
+        {QStringLiteral("Spesa"), QStringLiteral("Spesa.md"), true, true},
+        {QStringLiteral("Lunga"), QStringLiteral("Lunga.json"), false, false},
+        {QStringLiteral("Lunga"), QStringLiteral("Lunga.json"), true, false},
+    };
+    int seconds = 100;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.note.toStdString() + (test.typed ? " typed" : " outside") + (test.sendAtOnce ? ", sent at once" : ""));
+        select(test.note);
+        NoteItem *item = note(test.note);
+        const QString before = item->plainText();
+        button->click();
+        ASSERT_NE(button->panel(), nullptr);
+        ASSERT_TRUE(idle());
+
+        QString expected;
+        if (test.typed) {
+            textView()->selectClamped(TextRange{before.size(), 0});
+            QTest::keyClicks(textView(), QStringLiteral("?"));
+            expected = before + QStringLiteral("?");
+        } else {
+            expected = before + QStringLiteral("!");
+            writeNote(test.file, expected.toUtf8(), seconds += 100);
+            store->refreshFromDisk();
+            store->finishReloads();
+        }
+        ASSERT_EQ(item->plainText(), expected);
+        if (!test.sendAtOnce) {
+            const QString detail =
+                QStringLiteral("Nota intera · %1 caratteri").arg(QLocale().toString(qlonglong(expected.size())));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return button->panel()->detailLabel()->text() == detail; }, 10000))
+                << qPrintable(button->panel()->detailLabel()->text());
+        }
+
+        const std::optional<QString> input = pasteIntoTheSession(button);
+        ASSERT_TRUE(input);
+        EXPECT_TRUE(*input == QStringLiteral("\x1b[200~") + expected + QStringLiteral("\x1b[201~"))
+            << input->size() << " units sent, " << expected.size() << " meant";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->popover() == nullptr; }, 2000));
     }
 }
 
