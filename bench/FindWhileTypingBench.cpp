@@ -26,28 +26,9 @@ namespace {
 // Runs the event loop until done(), giving the most CPU one turn took.
 qint64 runUntil(const std::function<bool()> &done)
 {
-    qint64 lastCpu = threadCpuNs();
-    qint64 longest = 0;
-    QEventLoop loop;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-        const qint64 now = threadCpuNs();
-        longest = std::max(longest, now - lastCpu);
-        lastCpu = now;
-        if (done())
-            loop.quit();
-    });
-    probe.start();
-    loop.exec();
+    qint64 total = 0, longest = 0;
+    runEventLoopUntil(done, total, longest);
     return longest;
-}
-
-// Whether the note's text is all there, with every key held meanwhile played into it.
-bool hasArrived(const NoteItem *note)
-{
-    const NoteDocument *document = note->builtDocument();
-    return document && document->isComplete() && !document->hasHeldInput();
 }
 
 } // namespace

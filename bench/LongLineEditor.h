@@ -13,8 +13,14 @@
 #include "Views/Detail/DetailView.h"
 #include "Views/Detail/Find/FindController.h"
 
+#include "Model/NoteDocument.h"
+#include "ThreadCpuTime.h"
+
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 // The folder and the settings, made once per benchmark: the line is lineBytes long, or the one given.
 struct LongLineFolder
@@ -69,3 +75,30 @@ struct LongLineEditor
     DetailView view;
     FindController find;
 };
+
+// Whether the note's text is all there, with every key held meanwhile played into it.
+inline bool hasArrived(const NoteItem *note)
+{
+    const NoteDocument *document = note->builtDocument();
+    return document && document->isComplete() && !document->hasHeldInput();
+}
+
+// Runs the event loop until done(), adding the main thread's CPU of every turn to total and
+// keeping the most one turn took in longest.
+inline void runEventLoopUntil(const std::function<bool()> &done, qint64 &total, qint64 &longest)
+{
+    qint64 last = threadCpuNs();
+    QEventLoop loop;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+        const qint64 now = threadCpuNs();
+        total += now - last;
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    probe.start();
+    loop.exec();
+}

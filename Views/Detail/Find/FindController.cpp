@@ -498,35 +498,111 @@ void FindController::replaceAll()
 
 void FindController::applyReplacements(ZoomableTextView *view, const Replacements &replacements)
 {
-    // Where the matches stand in the document, whose blocks of a long line are cut apart.
+    const QList<Stretch> stretches = replacementStretches(view, replacements);
+    if (stretches.isEmpty())
+        return;
+    // A stretch replaced whole would take the caret (or a selection's end) between two of its
+    // matches to the stretch's start: each end goes where replacing match by match puts it.
     ContinuationBlocks &cuts = view->cuts();
-    QList<TextRange> ranges;
-    ranges.reserve(replacements.matches.size());
-    for (const TextSearchMatch &match : replacements.matches)
-        ranges.append(cuts.toDocument(match.range));
+    const QTextCursor before = view->textCursor();
+    const qsizetype anchor = afterReplacements(replacements, cuts.toText(before.anchor()));
+    const qsizetype position = afterReplacements(replacements, cuts.toText(before.position()));
 
-    // One edit block: one step of the note's undo history. From the last match to the first,
-    // so that the ranges still to replace stay where they are.
-    QTextCursor cursor(view->document());
+    // One edit block: one step of the note's undo history. From the last stretch to the first,
+    // so that the stretches still to replace stay where they are.
+    QTextDocument *document = view->document();
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
-    for (qsizetype i = ranges.size() - 1; i >= 0; --i) {
-        cursor.setPosition(int(ranges.at(i).location));
-        cursor.setPosition(int(ranges.at(i).end()), QTextCursor::KeepAnchor);
-        ContinuationBlocks::insertText(cursor, replacements.texts.at(i));
+    for (qsizetype i = stretches.size() - 1; i >= 0; --i) {
+        const Stretch &stretch = stretches.at(i);
+        cursor.setPosition(int(stretch.from));
+        cursor.setPosition(int(stretch.to), QTextCursor::KeepAnchor);
+        ContinuationBlocks::insertText(cursor, stretch.text);
+        // A stretch cut into pieces ends in a block that took the last piece on top of the rest
+        // of the block it replaced: it may have outgrown the bound.
+        if (cursor.block().length() - 1 > 3 * ContinuationBlocks::cutLength())
+            ContinuationBlocks::cutIfLong(cursor.block());
     }
     cursor.endEditBlock();
-    if (ranges.isEmpty())
-        return;
     // Blocks that the replacements made too long are cut again, in the same step.
-    QTextBlock last = view->document()->findBlock(int(cursor.position()));
-    for (QTextBlock block = view->document()->findBlock(int(ranges.constFirst().location));
-         block.isValid(); block = block.next()) {
+    QTextBlock last = document->findBlock(int(cursor.position()));
+    for (QTextBlock block = document->findBlock(int(stretches.constFirst().from)); block.isValid();
+         block = block.next()) {
         const bool isLast = block == last;
         ContinuationBlocks::cutIfLong(block);
         if (isLast)
             break;
     }
+    QTextCursor after = view->textCursor();
+    if (cuts.toText(after.anchor()) != anchor || cuts.toText(after.position()) != position) {
+        after.setPosition(int(cuts.toDocument(anchor)));
+        after.setPosition(int(cuts.toDocument(position)), QTextCursor::KeepAnchor);
+        view->setTextCursor(after);
+    }
     // The editor's change handling searches again without moving the selection.
+}
+
+qsizetype FindController::afterReplacements(const Replacements &replacements, qsizetype position)
+{
+    // As the document moves a cursor through each edit, from the last match to the first: one
+    // after the match moves by how much longer its replacement is; one at its start or within it
+    // goes to the end of its replacement, put in where the cursor then stands.
+    qsizetype moved = position;
+    for (qsizetype i = replacements.matches.size() - 1; i >= 0; --i) {
+        const TextRange range = replacements.matches.at(i).range;
+        const qsizetype inserted = replacements.texts.at(i).size();
+        if (range.location > moved || (range.length == 0 && inserted == 0))
+            continue;
+        if (moved <= range.end())
+            moved = range.location + inserted;
+        else
+            moved += inserted - range.length;
+    }
+    return moved;
+}
+
+QList<FindController::Stretch> FindController::replacementStretches(ZoomableTextView *view,
+                                                                    const Replacements &replacements)
+{
+    // Where the matches stand in the document, whose blocks of a long line are cut apart. Every
+    // edit of the document is heard by its layout, the note's change tracking and this
+    // controller's copy of the text, each at a cost that grows with the block or the text: the
+    // matches within one block go in as one edit of the block's text from the first to the last
+    // of them, built out of the text between them as the block stores it. A match that runs over
+    // a cut or a line end is an edit of its own.
+    ContinuationBlocks &cuts = view->cuts();
+    QTextDocument *document = view->document();
+    QList<Stretch> stretches;
+    QTextBlock block;
+    QString blockText;
+    bool extendable = false;
+    for (qsizetype i = 0; i < replacements.matches.size(); ++i) {
+        const TextRange range = cuts.toDocument(replacements.matches.at(i).range);
+        const QString &replacement = replacements.texts.at(i);
+        if (!block.isValid() || range.location >= block.position() + block.length()) {
+            block = document->findBlock(int(range.location));
+            blockText.clear();
+            extendable = false;
+        }
+        const qsizetype blockEnd = block.position() + block.length() - 1;
+        if (!block.isValid() || range.end() > blockEnd) {
+            stretches.append({range.location, range.end(), replacement});
+            extendable = false;
+            continue;
+        }
+        if (extendable && range.location >= stretches.constLast().to) {
+            Stretch &stretch = stretches.last();
+            if (blockText.isNull())
+                blockText = block.text();
+            stretch.text += QStringView(blockText).sliced(stretch.to - block.position(), range.location - stretch.to);
+            stretch.text += replacement;
+            stretch.to = range.end();
+            continue;
+        }
+        stretches.append({range.location, range.end(), replacement});
+        extendable = true;
+    }
+    return stretches;
 }
 
 std::optional<QString> FindController::selectedSingleLineText() const

@@ -151,6 +151,16 @@ private:
     static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ);
     // Makes the replacements in the view's document as one step of its undo history.
     void applyReplacements(ZoomableTextView *view, const Replacements &replacements);
+    // A stretch of the document (positions from, to) and the text that replaces it.
+    struct Stretch {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QString text;
+    };
+    // Where a text position stands after the replacements, had they gone in match by match.
+    static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
+    // The edits that make the replacements, in the document's order.
+    static QList<Stretch> replacementStretches(ZoomableTextView *view, const Replacements &replacements);
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 

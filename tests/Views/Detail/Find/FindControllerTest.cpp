@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QThread>
@@ -211,6 +212,111 @@ TEST_F(FindControllerTest, TemplatesAndTextAtMatchEdges)
         find->setReplacement(QString::fromUtf16(c.templ));
         find->replaceAll();
         EXPECT_EQ(text(), QString::fromUtf16(c.expected)) << QString::fromUtf16(c.query).toStdString();
+    }
+}
+
+// "Replace all" of many matches: the text is what a plain replace of every occurrence makes, the
+// file gets it byte for byte in the note's own line ends, one undo brings back the note as it
+// was and one redo the replacement; the caret and the selection end where replacing match by
+// match would leave them.
+TEST_F(FindControllerTest, ReplaceAllOfManyMatchesIsOneStepOfTheWholeText)
+{
+    const qsizetype chunk = ContinuationBlocks::chunkLength;
+    const auto repeated = [](const QString &part, qsizetype length) {
+        QString text;
+        while (text.size() < length)
+            text += part;
+        return text;
+    };
+    const QString emoji = QStringLiteral("\U0001F600\U0001F389a");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString query;
+        bool regex;
+        QString templ;
+        // What the query matches and what each match becomes, for a plain replace.
+        QString plain;
+        QString plainReplacement;
+        bool crlf = false;
+    };
+    const Case cases[] = {
+        {"longer, in one long line", repeated(QStringLiteral("ab, cd ef "), 3 * chunk + 7), QStringLiteral("ab"), false,
+         QStringLiteral("xyz"), QStringLiteral("ab"), QStringLiteral("xyz")},
+        {"shorter", repeated(QStringLiteral("ab, cd ef "), 3 * chunk), QStringLiteral("cd ef"), false,
+         QStringLiteral("-"), QStringLiteral("cd ef"), QStringLiteral("-")},
+        {"empty", repeated(QStringLiteral("ab, cd ef "), 3 * chunk), QStringLiteral("ab"), false, QString(),
+         QStringLiteral("ab"), QString()},
+        // Digits without a space: the line is cut every chunk, and some matches run over a cut.
+        {"across cuts", repeated(QStringLiteral("0123456789"), 3 * chunk), QStringLiteral("5678"), false,
+         QStringLiteral("_"), QStringLiteral("5678"), QStringLiteral("_")},
+        {"a template, across cuts", repeated(QStringLiteral("0123456789ab"), 3 * chunk), QStringLiteral("(\\d)(ab)"),
+         true, QStringLiteral("$2$1"), QStringLiteral("9ab"), QStringLiteral("ab9")},
+        {"several lines", repeated(QStringLiteral("ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab\n\n"), 6000), QStringLiteral("ab"), false,
+         QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("abc")},
+        {"surrogate pairs, shorter", repeated(emoji, 3 * chunk), QStringLiteral("\U0001F389"), false,
+         QStringLiteral("\u2728"), QStringLiteral("\U0001F389"), QStringLiteral("\u2728")},
+        {"surrogate pairs, longer", repeated(emoji, 3 * chunk), QStringLiteral("\U0001F389"), false,
+         QStringLiteral("\U0001F389\U0001F389"), QStringLiteral("\U0001F389"), QStringLiteral("\U0001F389\U0001F389")},
+        {"CRLF note", repeated(QStringLiteral("riga ab\n"), 2000) + repeated(QStringLiteral("ab "), 2 * chunk)
+                 + QStringLiteral("\nfine ab\n"),
+         QStringLiteral("ab"), false, QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("abc"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        store.reset();
+        find.reset();
+        const auto bytes = [&c](QString text) {
+            return (c.crlf ? text.replace(u'\n', QStringLiteral("\r\n")) : text).toUtf8();
+        };
+        open(QStringLiteral("Nota.txt"), bytes(c.text));
+        ASSERT_EQ(text(), c.text);
+        const auto saved = [this] {
+            store->save(note(QStringLiteral("Nota")));
+            QFile file(path(QStringLiteral("Nota.txt")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        // The blocks holding the start of a match.
+        ZoomableTextView *editor = textView();
+        QTextDocument *document = editor->document();
+        QSet<int> blocks;
+        QList<qsizetype> matches;
+        for (qsizetype at = c.text.indexOf(c.plain); at >= 0; at = c.text.indexOf(c.plain, at + c.plain.size())) {
+            blocks.insert(document->findBlock(int(editor->cuts().toDocument(at))).blockNumber());
+            matches.append(at);
+        }
+        ASSERT_GT(matches.size(), 8 * blocks.size());
+
+        find->show(true);
+        find->setOptions({false, false, c.regex});
+        find->setQuery(c.query);
+        find->setReplacement(c.templ);
+        // A selection from within a match in the middle to past it, between two matches: its
+        // start goes to the end of the match's replacement, its end moves with the text.
+        const qsizetype middle = matches.size() / 2;
+        const qsizetype delta = c.plainReplacement.size() - c.plain.size();
+        const qsizetype gap = matches.at(middle) + c.plain.size() + 1;
+        const bool selects = gap < matches.at(middle + 1);
+        if (selects)
+            selectRange(matches.at(middle) + 1, gap - matches.at(middle) - 1);
+        find->replaceAll();
+        const QString expected = QString(c.text).replace(c.plain, c.plainReplacement);
+        EXPECT_TRUE(text() == expected);
+        if (selects) {
+            const qsizetype start = matches.at(middle) + middle * delta + c.plainReplacement.size();
+            EXPECT_EQ(selection(), (TextRange{start, gap + (middle + 1) * delta - start}));
+        }
+        EXPECT_TRUE(saved() == bytes(expected));
+
+        editor->undo();
+        EXPECT_TRUE(text() == c.text);
+        EXPECT_TRUE(saved() == bytes(c.text));
+        editor->redo();
+        EXPECT_TRUE(text() == expected);
+        editor->undo();
+        EXPECT_TRUE(text() == c.text);
     }
 }
 

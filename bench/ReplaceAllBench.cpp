@@ -1,0 +1,114 @@
+// "Replace all" over a note of about 1 MB with about 40,000 matches, then undo and redo of it,
+// through the notes model, the detail view and the find bar's controller as the application wires
+// them. Counters: replace_cpu_ms, undo_cpu_ms, redo_cpu_ms (the main thread's CPU for each, until
+// the find bar shows its matches again), longest_turn_cpu_ms (the most CPU one turn of the event
+// loop took in all three) and edits (how many changes of its content the document reported for
+// the replacement). Built only with the widget library.
+#if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
+#include "LongLineEditor.h"
+#include "ThreadCpuTime.h"
+#include "Views/Detail/ZoomableTextView.h"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+namespace {
+
+enum class ReplaceAllNote { longLine, shortLines, emojiLine };
+
+// The note's content and what is replaced in it.
+struct ReplaceAllCase
+{
+    QByteArray content;
+    QString query;
+    QString replacement;
+};
+
+ReplaceAllCase replaceAllCase(ReplaceAllNote kind)
+{
+    constexpr int matches = 40'000;
+    ReplaceAllCase c;
+    switch (kind) {
+    case ReplaceAllNote::longLine:
+        // One line of 1,000,000 bytes: 25 bytes per record.
+        for (int i = 0; i < matches; ++i)
+            c.content += "{\"k\":" + QByteArray::number(10000 + i % 90000) + ",\"v\":\"ab\",\"n\":1},";
+        c.content.resize(1'000'000, ' ');
+        c.query = QStringLiteral("ab");
+        c.replacement = QStringLiteral("xyz");
+        break;
+    case ReplaceAllNote::shortLines:
+        for (int i = 0; i < matches; ++i)
+            c.content += "riga ab numero " + QByteArray::number(100000 + i) + "\n";
+        c.query = QStringLiteral("ab");
+        c.replacement = QStringLiteral("x");
+        break;
+    case ReplaceAllNote::emojiLine:
+        // About 1 MB of emoji on one line, every sixth the one replaced.
+        for (int i = 0; i < matches; ++i)
+            c.content += "\xF0\x9F\x98\x80\xF0\x9F\x98\x83\xF0\x9F\x8E\x89\xF0\x9F\x98\x80\xF0\x9F\x98\x83\xF0\x9F\x98\x80";
+        c.query = QString::fromUtf8("\xF0\x9F\x8E\x89");
+        c.replacement = QString::fromUtf8("\xE2\x9C\xA8\xE2\x9C\xA8");
+        break;
+    }
+    return c;
+}
+
+} // namespace
+
+static void BM_ReplaceAllManyMatches(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const ReplaceAllCase c = replaceAllCase(ReplaceAllNote(state.range(0)));
+    LongLineFolder folder(c.content, false);
+    double replaceMs = 0, undoMs = 0, redoMs = 0, longestMs = 0, edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LongLineEditor editor(folder);
+        FindController &find = editor.find;
+        NoteItem *big = editor.openLongNote();
+        qint64 ignored = 0, ignoredLongest = 0;
+        runEventLoopUntil([big] { return hasArrived(big); }, ignored, ignoredLongest);
+        auto *view = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
+        find.show(true);
+        find.setQuery(c.query);
+        find.setReplacement(c.replacement);
+        runEventLoopUntil([&find] { return !find.results().isEmpty(); }, ignored, ignoredLongest);
+        int changes = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+                view->document(), &QTextDocument::contentsChange, [&changes] { ++changes; });
+        state.ResumeTiming();
+
+        // Each step: the call, then the turns until the bar shows the matches of the new text.
+        const auto measure = [&](const std::function<void()> &action, bool matchesAfter) {
+            qint64 total = 0, longest = 0;
+            const qint64 before = threadCpuNs();
+            action();
+            total = threadCpuNs() - before;
+            longest = total;
+            runEventLoopUntil([&] { return !find.isSearchPending() && find.results().isEmpty() != matchesAfter; }, total,
+                     longest);
+            longestMs = std::max(longestMs, longest / 1e6);
+            return total / 1e6;
+        };
+        replaceMs += measure([&find] { find.replaceAll(); }, false);
+        QObject::disconnect(counting);
+        edits += changes;
+        undoMs += measure([view] { view->undo(); }, true);
+        redoMs += measure([view] { view->redo(); }, false);
+    }
+    const double n = double(state.iterations());
+    state.counters["replace_cpu_ms"] = replaceMs / n;
+    state.counters["undo_cpu_ms"] = undoMs / n;
+    state.counters["redo_cpu_ms"] = redoMs / n;
+    state.counters["longest_turn_cpu_ms"] = longestMs;
+    state.counters["edits"] = edits / n;
+}
+// Arg: the note (0 one long line of records, 1 short lines, 2 one line of emoji).
+BENCHMARK(BM_ReplaceAllManyMatches)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
