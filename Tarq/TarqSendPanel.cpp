@@ -180,9 +180,10 @@ void TarqSendPanel::readText()
     m_text = std::move(shared.text);
     m_isSelection = shared.isSelection;
     // Counting user-perceived characters reads the whole text, which for a long note must not
-    // be put together, let alone walked, on the main thread. A count still under way for an
-    // earlier text is dropped either way.
-    if (m_text.isAtHand() || m_text.length() <= countedAtOnce) {
+    // be put together, let alone walked, on the main thread: a long text already at hand (a
+    // selection read out of the editor) is counted on the worker too. A count still under way
+    // for an earlier text is dropped either way.
+    if (m_text.length() <= countedAtOnce) {
         m_counting.cancel();
         showCount(GraphemeClusters::count(m_text.text()));
     } else {

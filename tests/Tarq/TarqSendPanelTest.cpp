@@ -84,6 +84,21 @@ TEST_F(TarqSendPanelTest, TheHeaderSaysWhatIsSentAndHowLong)
     QLocale::setDefault(previous);
 }
 
+// Counting a reader's characters walks the whole text: a long selection, though already a
+// string, is counted on a worker and its count shown when it comes.
+TEST_F(TarqSendPanelTest, ALongTextAtHandIsCountedBesideTheWindow)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    const QString text(TarqSendPanel::countedAtOnce + 1, u'a');
+    open(text, true);
+    EXPECT_EQ(panel->detailLabel()->text(), QStringLiteral("Selezione"));
+    const QString counted = QStringLiteral("Selezione · %1 caratteri").arg(QLocale().toString(qlonglong(text.size())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->detailLabel()->text() == counted; }, 20000));
+    ASSERT_TRUE(waitIdle());
+    QLocale::setDefault(previous);
+}
+
 TEST_F(TarqSendPanelTest, TheFirstOpeningShowsProgressThenThePaneOrTheError)
 {
     configure({{QStringLiteral("cli"), QStringLiteral("error")}, {QStringLiteral("message"), QStringLiteral("spento")}});
