@@ -312,6 +312,29 @@ bool sameText(QAnyStringView incoming, QAnyStringView current)
     };
     if (belowCombining(incoming) && belowCombining(current))
         return false;
+    // Normalizing puts each run of marks in canonical order, in time growing with the square of
+    // the run: a line of marks alone held the window for good. Real text has runs of a few
+    // marks; a text with a run far longer is compared as it is (at worst its file's text is
+    // taken again).
+    const auto hasLongMarkRun = [](QAnyStringView text) {
+        return text.visit([](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView>) {
+                constexpr qsizetype longestOrderedRun = 64;
+                qsizetype run = 0;
+                for (qsizetype i = 0; i < view.size(); ++i) {
+                    char32_t c = view[i].unicode();
+                    if (view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate())
+                        c = QChar::surrogateToUcs4(view[i], view[++i]);
+                    run = QChar::combiningClass(c) == 0 ? 0 : run + 1;
+                    if (run > longestOrderedRun)
+                        return true;
+                }
+            }
+            return false;
+        });
+    };
+    if (hasLongMarkRun(incoming) || hasLongMarkRun(current))
+        return false;
     return incoming.toString().normalized(QString::NormalizationForm_C)
             == current.toString().normalized(QString::NormalizationForm_C);
 }

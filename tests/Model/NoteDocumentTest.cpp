@@ -171,6 +171,19 @@ TEST(NoteDocumentTest, ComparesWithAFileTextAsTheDocumentWouldHoldIt)
     }
 }
 
+TEST(NoteDocumentTest, ComparesALineOfMarksAloneWithoutPuttingThemInOrder)
+{
+    // Marks of two combining classes, as a line of them typed or pasted: putting a run of them in
+    // canonical order takes a time growing with the square of its length (minutes for this one).
+    QString marks = QStringLiteral("a");
+    for (int i = 0; i < 300'000; ++i)
+        marks += i % 2 ? QChar(0x0323) : QChar(0x0301);
+    const NoteText current = NoteText::fromFileText(marks);
+    EXPECT_TRUE(NoteDocument::textsMatch(current, current));
+    EXPECT_FALSE(NoteDocument::textsMatch(NoteText::fromFileText(QStringLiteral("X") + marks), current));
+    EXPECT_FALSE(NoteDocument::fileTextMatches(marks + QStringLiteral("!"), current));
+}
+
 TEST(NoteDocumentTest, PlainTextEditorAcceptsTheStorage)
 {
     FakePlatform platform;
