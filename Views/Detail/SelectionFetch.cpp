@@ -19,6 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<std::chrono::milliseconds::rep> answerTimeout{5000};
+// Room made at once for the pieces an owner announces (twice the longest note).
+constexpr qsizetype largestReservation = qsizetype(64) << 20;
 // Bytes decoded at a time: a fetch given up stops within one.
 constexpr qsizetype decodingPiece = 1 << 20;
 
@@ -41,8 +43,9 @@ private:
     // The selection converted to target into our window's property; none when refused, given up
     // or out of time.
     std::optional<Property> convert(xcb_atom_t target);
-    // Reads and deletes the property (which asks an owner sending pieces for the next).
-    std::optional<Property> take();
+    // Reads the property's type and appends its bytes, and deletes it (which asks an owner
+    // sending pieces for the next); false when the connection broke.
+    bool take(Property &property);
     // The first event that matches, freed by the caller; null when the fetch is given up, the
     // connection breaks or the owner takes longer than the timeout.
     xcb_generic_event_t *waitFor(const std::function<bool(const xcb_generic_event_t *)> &matches);
@@ -157,11 +160,18 @@ std::optional<Property> SelectionFetch::Thread::convert(xcb_atom_t target)
     free(event);
     if (refused)
         return std::nullopt;
-    std::optional<Property> first = take();
-    if (!first || first->type != m_incr)
-        return first;
+    Property property;
+    if (!take(property))
+        return std::nullopt;
+    if (property.type != m_incr)
+        return property;
     // In pieces: the owner puts each one there once the one before is taken; an empty one ends.
-    Property whole;
+    // The announcement holds a lower bound of the size, which is the owner's word only.
+    if (property.bytes.size() >= qsizetype(sizeof(uint32_t))) {
+        const uint32_t announced = *reinterpret_cast<const uint32_t *>(property.bytes.constData());
+        property.bytes.reserve(std::min(qsizetype(announced), largestReservation));
+    }
+    property.bytes.clear();
     for (;;) {
         event = waitFor([this](const xcb_generic_event_t *event) {
             const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
@@ -171,28 +181,27 @@ std::optional<Property> SelectionFetch::Thread::convert(xcb_atom_t target)
         if (!event)
             return std::nullopt;
         free(event);
-        std::optional<Property> piece = take();
-        if (!piece)
+        const qsizetype before = property.bytes.size();
+        if (!take(property))
             return std::nullopt;
-        if (piece->bytes.isEmpty())
-            return whole;
-        whole.type = piece->type;
-        whole.bytes += piece->bytes;
+        if (property.bytes.size() == before)
+            return property;
     }
 }
 
-std::optional<Property> SelectionFetch::Thread::take()
+bool SelectionFetch::Thread::take(Property &property)
 {
     const xcb_get_property_cookie_t cookie = xcb_get_property(m_connection, true, m_window, m_property,
                                                               XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(m_connection, cookie, nullptr);
     if (!reply)
-        return std::nullopt;
-    Property property{reply->type, QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                                              xcb_get_property_value_length(reply))};
+        return false;
+    property.type = reply->type;
+    property.bytes.append(static_cast<const char *>(xcb_get_property_value(reply)),
+                          xcb_get_property_value_length(reply));
     free(reply);
     xcb_flush(m_connection);
-    return property;
+    return true;
 }
 
 xcb_generic_event_t *SelectionFetch::Thread::waitFor(const std::function<bool(const xcb_generic_event_t *)> &matches)
@@ -222,10 +231,11 @@ QString SelectionFetch::Thread::decoded(QByteArray bytes, xcb_atom_t target) con
         return QString::fromLatin1(bytes);
     // As QString::fromUtf8, a leading byte-order mark dropped.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text;
-    text.reserve(bytes.size());
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    QChar *end = text.data();
     for (qsizetype at = 0; at < bytes.size() && !m_stopping; at += decodingPiece)
-        text += decoder(QByteArrayView(bytes).sliced(at, std::min(decodingPiece, bytes.size() - at)));
+        end = decoder.appendToBuffer(end, QByteArrayView(bytes).sliced(at, std::min(decodingPiece, bytes.size() - at)));
+    text.truncate(end - text.constData());
     return text;
 }
 
