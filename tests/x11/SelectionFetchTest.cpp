@@ -288,3 +288,21 @@ TEST_F(SelectionFetchTest, AnOwnerThatNeverAnswersIsGivenUpKeepingTheKeys)
         ASSERT_TRUE(hearOfOwnerGone(gone));
     }
 }
+
+// Another note shown before the text comes: the text goes into the note it was pasted into, at
+// the caret it had there, and the note shown keeps its own.
+TEST_F(SelectionFetchTest, GoesIntoTheNotePastedIntoAfterASwitch)
+{
+    writeNote(QStringLiteral("Altra.txt"), "altra nota");
+    showNote("prima dopo", 6);
+    offer("incollato ", "UTF8_STRING");
+    QTest::keyClick(textView(), Qt::Key_V, Qt::ControlModifier);
+    ZoomableTextView *pastedInto = textView();
+    ASSERT_TRUE(pastedInto->isFetchingPaste());
+    select(QStringLiteral("Altra"));
+    ASSERT_NE(textView(), pastedInto);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pastedInto->isFetchingPaste() && !pastedInto->isHoldingKeys(); }));
+    EXPECT_EQ(pastedInto->text(), u"prima incollato dopo"_qs);
+    EXPECT_EQ(textView()->text(), u"altra nota"_qs);
+    EXPECT_FALSE(textView()->isReadOnly());
+}
