@@ -168,6 +168,13 @@ void NotesStore::runAfterSavesIn(const QString &folder, std::function<bool()> co
 {
     m_folderCommandsAfterSaves.push_back({folder, std::move(command), ++m_lastCommandOrder});
     runFolderCommands();
+    if (m_folderCommandsAfterSaves.empty() || m_folderCommandsAfterSaves.back().order != m_lastCommandOrder)
+        return;
+    // Kept: the sidebar still shows the folder until it runs, and a second rename or delete asked
+    // meanwhile finds it gone then. That one says nothing.
+    m_folderCommandsAfterSaves.back().run = [this, folder, run = std::move(m_folderCommandsAfterSaves.back().run)] {
+        return !m_folders.contains(folder) || run();
+    };
 }
 
 bool NotesStore::isWrittenInto(const QString &folder) const

@@ -443,7 +443,12 @@ TEST_F(LongNoteAutosaveTest, FolderCommandsAndNewNotesGoOnWhileItsWriteIsHeld)
     ASSERT_TRUE(TestSupport::writeFile(outside, "importata"));
     const auto exists = [this](const char *relative) { return QFile::exists(path(QString::fromUtf8(relative))); };
     const Case cases[] = {
-        {"rename its folder", [](NotesStore &model) { model.renameFolder(QStringLiteral("Cartella"), QStringLiteral("Nuova")); },
+        // Asked twice: the sidebar shows the old name until the first has run.
+        {"rename its folder",
+         [](NotesStore &model) {
+             model.renameFolder(QStringLiteral("Cartella"), QStringLiteral("Nuova"));
+             model.renameFolder(QStringLiteral("Cartella"), QStringLiteral("Nuova"));
+         },
          [&](NotesStore &model) {
              EXPECT_TRUE(exists("Cartella/Lunga.txt"));
              EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Altra"), QStringLiteral("Cartella")}));
