@@ -192,7 +192,9 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
         store()->retryFailedSaves();
     }
     else if (state != Qt::ApplicationActive && previous == Qt::ApplicationActive)
-        saveAllNotes();
+        // Beside the window: waiting for a long note's write here held it for tenths of a
+        // second each time the user switched to another window.
+        allSaved(store()->saveAllBesideWindow());
 }
 
 bool AppDelegate::saveAllNotes()

@@ -10,6 +10,7 @@ BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *documen
     : m_id(id)
     , m_note(note)
     , m_document(document)
+    , m_url(note->url())
     , m_changeCount(document ? document->changeCount() : 0)
     , m_done(std::move(done))
     , m_work(receiver)

@@ -43,6 +43,8 @@ public:
     // Null once the note or its document is gone.
     NoteItem *note() const { return m_note; }
     NoteDocument *document() const { return m_document; }
+    // The file it writes, which stays its own even when the note has gone.
+    const QString &url() const { return m_url; }
     // The document's change count when its text was taken.
     quint64 changeCount() const { return m_changeCount; }
     // Waits for the thread and takes the outcome; only once.
@@ -61,6 +63,7 @@ private:
     const quint64 m_id;
     QPointer<NoteItem> m_note;
     QPointer<NoteDocument> m_document;
+    const QString m_url;
     quint64 m_changeCount = 0;
     bool m_savesAgain = false;
     std::function<void()> m_done;

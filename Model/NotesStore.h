@@ -165,9 +165,14 @@ public:
     // taken when it is written; a short note's at once.
     void saveBesideWindow(NoteItem *note);
     void replaceText(NoteItem *note, const QString &text);
-    // Saves every note with unsaved edits, one after another (deactivation, quitting). False
-    // when any save failed.
+    // Saves every note with unsaved edits, one after another, and waits for the saves writing
+    // beside the window (the session ending, quitting). False when any save failed.
     bool saveAll();
+    // Saves them without holding the window (deactivation): a long note's save is started on a
+    // thread of its own (after the one still writing it, if any) and tells its outcome when it
+    // ends, a short note's is written at once. Keys held for a text still arriving are saved
+    // once they are played into it. False when a save written at once failed.
+    bool saveAllBesideWindow();
     // The same before quitting: keys typed into a note whose text still arrives are saved with
     // as little of the rest put into its editor as they allow (none, when they act away from
     // where the text has come to), since no one will see it.
@@ -469,9 +474,14 @@ private:
     // Tells the failure of a note's save and tries again later; always false.
     bool saveFailed(NoteItem *note, const NoteFileStoreFailure &failure);
     bool saveEveryNote(bool quitting);
-    // The folder's files once no save is writing on another thread: no file operation may run
-    // beside a save.
-    const NoteFileStore &files();
+    // The folder's files. Operations on them run beside the saves writing on threads of their
+    // own: the store keeps nothing but the folder's path, a save writes a hidden temporary file
+    // and renames it over its own note alone, and every other operation takes new names with
+    // O_EXCL or RENAME_NOREPLACE, so a note being written never loses its name to another. What
+    // must not run beside a write is moving or removing the file or folder it writes into: a
+    // command on the note waits for it (deferUntilSaved()), one on its folder too
+    // (runAfterSavesIn()).
+    const NoteFileStore &files() const { return m_fileStore; }
     // A command on one note's file (rename, move, Trash) cannot run while the note's save writes
     // that file on its thread, and waiting for the write held the window for a few tenths of a
     // second with a note of 32 MiB. When the note has such a save, or edits long enough to be
@@ -481,6 +491,21 @@ private:
     bool deferUntilSaved(NoteItem *note, std::function<void(NoteItem *note, bool saved)> then);
     // Runs the commands waiting for the note's saves, once none writes any more.
     void runCommandsAfterSave(NoteItem *note, bool saved);
+    // A command on a note folder (rename, delete) moves the files of the saves writing into it
+    // from under them, and waiting for a 32 MiB note's write held the window for a few tenths of
+    // a second. Runs command now when no save writes into the folder and no command asked before
+    // it still waits; else keeps it until then, telling the user nothing (its own failure is told
+    // when it runs). command answers false when it has started saves it must wait for itself: it
+    // is asked again once they have ended, ahead of the commands asked after it.
+    void runAfterSavesIn(const QString &folder, std::function<bool()> command);
+    // Runs the waiting folder commands that nothing holds any more, in the order asked.
+    void runFolderCommands();
+    // Whether a save writes into the folder on its thread.
+    bool isWrittenInto(const QString &folder) const;
+    // The folder commands' work, once no save writes into the folder.
+    void renameFolderNow(const QString &folder, const QString &wanted);
+    // False when it has started long notes' saves to wait for first; afterWrites once it has.
+    bool deleteFolderNow(const QString &folder, bool keepingNotes, bool afterWrites);
     // The file operations of the commands above, after their save.
     void renameFile(NoteItem *note, const QString &title);
     void changeFormatOfFile(NoteItem *note, NoteFormat format);
@@ -557,13 +582,25 @@ private:
     // events that came meanwhile wait for them (directoryEntriesChanged()).
     std::vector<std::unique_ptr<BackgroundSave>> m_savesInFlight;
     quint64 m_lastSaveID = 0;
-    // Commands waiting for their note's saves (deferUntilSaved()), in the order asked.
+    // Commands waiting for their note's saves (deferUntilSaved()), in the order asked; a
+    // folder command waits for those asked before it (`order` tells).
     struct CommandAfterSave
     {
         QPointer<NoteItem> note;
         std::function<void(NoteItem *, bool)> run;
+        quint64 order = 0;
     };
     std::vector<CommandAfterSave> m_commandsAfterSaves;
+    // Commands on note folders waiting for the saves writing into them (runAfterSavesIn()).
+    struct FolderCommandAfterSaves
+    {
+        QString folder;
+        std::function<bool()> run;
+        quint64 order = 0;
+    };
+    std::vector<FolderCommandAfterSaves> m_folderCommandsAfterSaves;
+    quint64 m_lastCommandOrder = 0;
+    bool m_runningFolderCommands = false;
     // The new texts of long notes being read on threads of the pool, at most one per note.
     std::vector<std::unique_ptr<BackgroundReload>> m_reloads;
     QList<std::pair<QString, QStringList>> m_eventsDuringSaves;

@@ -13,6 +13,7 @@
 #include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QTextCursor>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -133,18 +134,20 @@ void NotesStore::finishBackgroundSave(quint64 id)
         std::erase_if(m_commandsAfterSaves, [this](const CommandAfterSave &command) {
             return !command.note || (!contains(command.note) && !saveInFlight(command.note));
         });
+        runFolderCommands();
         return;
     }
     const bool commandsWait = std::any_of(m_commandsAfterSaves.cbegin(), m_commandsAfterSaves.cend(),
                                           [note](const CommandAfterSave &command) { return command.note == note; });
-    if (!commandsWait)
-        return;
-    // Edits made while it wrote go to the file before the command: a note goes to the Trash
-    // holding them.
-    if (written && note->isDirty() && !saveInFlight(note))
-        autosave(note);
-    if (!saveInFlight(note))
-        runCommandsAfterSave(note, !note->isDirty());
+    if (commandsWait) {
+        // Edits made while it wrote go to the file before the command: a note goes to the Trash
+        // holding them.
+        if (written && note->isDirty() && !saveInFlight(note))
+            autosave(note);
+        if (!saveInFlight(note))
+            runCommandsAfterSave(note, !note->isDirty());
+    }
+    runFolderCommands();
 }
 
 bool NotesStore::deferUntilSaved(NoteItem *note, std::function<void(NoteItem *, bool)> then)
@@ -157,8 +160,50 @@ bool NotesStore::deferUntilSaved(NoteItem *note, std::function<void(NoteItem *, 
             return false;
         note->saveTask().cancel();
     }
-    m_commandsAfterSaves.push_back({note, std::move(then)});
+    m_commandsAfterSaves.push_back({note, std::move(then), ++m_lastCommandOrder});
     return true;
+}
+
+void NotesStore::runAfterSavesIn(const QString &folder, std::function<bool()> command)
+{
+    m_folderCommandsAfterSaves.push_back({folder, std::move(command), ++m_lastCommandOrder});
+    runFolderCommands();
+    if (m_folderCommandsAfterSaves.empty() || m_folderCommandsAfterSaves.back().order != m_lastCommandOrder)
+        return;
+    // Kept: the sidebar still shows the folder until it runs, and a second rename or delete asked
+    // meanwhile finds it gone then. That one says nothing.
+    m_folderCommandsAfterSaves.back().run = [this, folder, run = std::move(m_folderCommandsAfterSaves.back().run)] {
+        return !m_folders.contains(folder) || run();
+    };
+}
+
+bool NotesStore::isWrittenInto(const QString &folder) const
+{
+    return std::any_of(m_savesInFlight.cbegin(), m_savesInFlight.cend(),
+                       [this, &folder](const auto &save) { return m_fileStore.folder(save->url()) == folder; });
+}
+
+void NotesStore::runFolderCommands()
+{
+    // A command may end saves (a short note's, at once) whose end comes back here.
+    if (m_runningFolderCommands)
+        return;
+    const QScopedValueRollback running(m_runningFolderCommands, true);
+    while (!m_folderCommandsAfterSaves.empty()) {
+        const FolderCommandAfterSaves &next = m_folderCommandsAfterSaves.front();
+        const bool notesWait = std::any_of(m_commandsAfterSaves.cbegin(), m_commandsAfterSaves.cend(),
+                                           [&next](const CommandAfterSave &command) { return command.order < next.order; });
+        if (notesWait || isWrittenInto(next.folder))
+            return;
+        // Taken out while it runs: it may ask for another folder command, which goes after it.
+        FolderCommandAfterSaves command = std::move(m_folderCommandsAfterSaves.front());
+        m_folderCommandsAfterSaves.erase(m_folderCommandsAfterSaves.begin());
+        // One that started saves waits for them, first in line again.
+        if (!command.run()) {
+            m_folderCommandsAfterSaves.insert(m_folderCommandsAfterSaves.begin(), std::move(command));
+            return;
+        }
+    }
 }
 
 void NotesStore::runCommandsAfterSave(NoteItem *note, bool saved)
@@ -203,16 +248,6 @@ void NotesStore::finishSavesInFlight()
 {
     while (!m_savesInFlight.empty())
         finishBackgroundSave(m_savesInFlight.front()->id());
-}
-
-const NoteFileStore &NotesStore::files()
-{
-    // Only the threads: their outcomes are taken when they post them, never in the middle of
-    // the operation that asked (re-sorting the notes under a loop over them, say). Until then
-    // each such note is still dirty, and a refresh leaves a dirty note's text alone.
-    for (const std::unique_ptr<BackgroundSave> &save : m_savesInFlight)
-        save->waitUntilWritten();
-    return m_fileStore;
 }
 
 bool NotesStore::saveFailed(NoteItem *note, const NoteFileStoreFailure &failure)
@@ -303,13 +338,27 @@ void NotesStore::retryFailedSaves()
     const QList<NoteItem *> notes = m_notes;
     for (NoteItem *note : notes) {
         if (note->isDirty() && note->saveFailure())
-            save(note);
+            saveBesideWindow(note);
     }
 }
 
 bool NotesStore::saveAll()
 {
     return saveEveryNote(false);
+}
+
+bool NotesStore::saveAllBesideWindow()
+{
+    bool savedAll = true;
+    // A copy: a save may re-sort the notes.
+    const QList<NoteItem *> notes = m_notes;
+    for (NoteItem *note : notes) {
+        if (!note->isDirty() || !note->isLoaded() || !contains(note))
+            continue;
+        autosave(note);
+        savedAll = savedAll && (saveInFlight(note) || !note->isDirty());
+    }
+    return savedAll;
 }
 
 bool NotesStore::saveAllBeforeQuit()
@@ -320,6 +369,9 @@ bool NotesStore::saveAllBeforeQuit()
 bool NotesStore::saveEveryNote(bool quitting)
 {
     finishSavesInFlight();
+    // The folder commands waiting for those saves have run with them (or started saves of their
+    // own, finished above too).
+    Q_ASSERT(m_folderCommandsAfterSaves.empty());
     bool savedAll = true;
     const QList<NoteItem *> notes = m_notes;
     // Keys typed into a note whose text is still arriving are played when it is all in, and

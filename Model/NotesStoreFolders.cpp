@@ -108,10 +108,22 @@ void NotesStore::renameFolder(const QString &folder, const QString &newName)
     const QString wanted = newName.trimmed();
     if (wanted.isEmpty() || wanted == folder)
         return;
+    runAfterSavesIn(folder, [this, folder, wanted] {
+        renameFolderNow(folder, wanted);
+        return true;
+    });
+}
 
+void NotesStore::renameFolderNow(const QString &folder, const QString &wanted)
+{
     const QList<NoteItem *> inFolder = notesInFolder(folder);
-    for (NoteItem *note : inFolder)
-        save(note);
+    // A long note's edits made since its last write stay unsaved: written now they would hold the
+    // window, and written beside it they would go to the old place. Its autosave, still to come,
+    // writes them to the new one.
+    for (NoteItem *note : inFolder) {
+        if (note->textLength() < backgroundSaveLength)
+            save(note);
+    }
     const Expected<QString, NoteFileStoreFailure> renamed = files().renameFolder(folder, wanted);
     if (!renamed) {
         reportFailure(tr("Impossibile rinominare la cartella «%1»").arg(folder), renamed.error().description());
@@ -155,27 +167,52 @@ void NotesStore::renameFolder(const QString &folder, const QString &newName)
 void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
 {
     setPendingFolderDeletion(std::nullopt);
+    runAfterSavesIn(folder, [this, folder, keepingNotes, waited = false]() mutable {
+        return deleteFolderNow(folder, keepingNotes, std::exchange(waited, true));
+    });
+}
+
+bool NotesStore::deleteFolderNow(const QString &folder, bool keepingNotes, bool afterWrites)
+{
     const QList<NoteItem *> inFolder = notesInFolder(folder);
     if (keepingNotes) {
-        // The folder goes now: its notes leave it now, each saved first (waiting for a long one's
-        // write), and moved even when that save fails, as any move.
-        for (NoteItem *note : inFolder)
-            save(note);
+        // Its notes leave it now, each saved first and moved even when that save fails, as any
+        // move. A long note's edits since its last write are written by its autosave to come,
+        // at its new place (see renameFolderNow()).
+        for (NoteItem *note : inFolder) {
+            if (note->textLength() < backgroundSaveLength)
+                save(note);
+        }
         moveNotes(inFolder, std::nullopt, false);
         // A note that could not be moved out would go to the Trash with the folder, against
         // the user's choice: the folder stays, the move's message says why.
         if (!notesInFolder(folder).isEmpty()) {
             refreshFromDisk();
-            return;
+            return true;
         }
     } else {
         // The Trash must get the notes as the user last saw them: when an edit cannot be
-        // written, the folder stays and the save's message says why.
+        // written, the folder stays and the save's message says why. A long note is written
+        // beside the window, and the folder goes once the write has ended; one that failed
+        // there is not tried again here (it is, later, on its own).
+        bool writing = false;
+        for (NoteItem *note : inFolder) {
+            if (!note->isDirty() || note->textLength() < backgroundSaveLength)
+                continue;
+            if (afterWrites && note->saveFailure())
+                return true;
+            if (startBackgroundSave(note)) {
+                note->saveTask().cancel();
+                writing = true;
+            }
+        }
+        if (writing)
+            return false;
         bool savedAll = true;
         for (NoteItem *note : inFolder)
             savedAll = save(note) && savedAll;
         if (!savedAll)
-            return;
+            return true;
         for (NoteItem *note : inFolder)
             note->saveTask().cancel();
     }
@@ -186,7 +223,7 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
     if (!deleted) {
         reportFailure(tr("Impossibile eliminare la cartella «%1»").arg(folder), deleted.error().description());
         refreshFromDisk();
-        return;
+        return true;
     }
 
     QStringList folders = m_folders;
@@ -209,6 +246,7 @@ void NotesStore::deleteFolder(const QString &folder, bool keepingNotes)
     }
     rebuildWatchers();
     persistLayout();
+    return true;
 }
 
 void NotesStore::moveFolder(const QString &folder, const std::optional<QString> &before)

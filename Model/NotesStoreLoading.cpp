@@ -80,8 +80,10 @@ void NotesStore::changeDirectory(const QString &directory)
     if (!savedAll)
         return;
     m_settings->setNotesDirectory(directory);
-    // Folder events held for saves in the folder being left say nothing of the new one.
+    // Folder events held for saves in the folder being left say nothing of the new one. Its
+    // folder commands ran when those saves ended, above; none may act on the new one by name.
     m_eventsDuringSaves.clear();
+    m_folderCommandsAfterSaves.clear();
     m_fileStore = NoteFileStore(QDir::cleanPath(directory));
     setSearchQuery(QString());
     loadAll();

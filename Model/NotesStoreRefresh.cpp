@@ -256,6 +256,10 @@ NoteItem *NotesStore::mergeListedFile(NoteItem *note, const NoteFileInfo &info, 
 
 bool NotesStore::keepsVanishedNote(NoteItem *note, bool &changed)
 {
+    // Its save, writing on its thread, puts the file back (or fails and is told); the folder
+    // events held meanwhile refresh again after it.
+    if (saveInFlight(note))
+        return true;
     changed = true;
     if (!note->isDirty() || !note->isLoaded())
         return false;

@@ -1,8 +1,11 @@
 #include "tests/support/NotesStoreFixture.h"
 
 #include "Model/EditorAccess.h"
+#include "QuilloryCore/Files/NoteFileSystem.h"
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <atomic>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -165,18 +168,19 @@ TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
 class LongNoteAutosaveTest : public NotesStoreFixture
 {
 protected:
-    NoteItem *openLongNote()
+    NoteItem *openLongNote(const QString &relative = QStringLiteral("Lunga.txt"))
     {
         const QByteArray line = "una riga di un appunto molto lungo, “città”\r\n";
         for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength;
              length += QString::fromUtf8(line).size() - 1)
             text += line;
-        writeNote(QStringLiteral("Lunga.txt"), text);
-        NotesStore &model = load();
-        if (!waitForAllTexts() || !model.selectedItem()->document())
+        writeNote(relative, text);
+        load();
+        NoteItem *item = note(QStringLiteral("Lunga"));
+        if (!waitForAllTexts() || !item || !item->document())
             return nullptr;
-        model.selectedItem()->document()->complete();
-        return model.selectedItem();
+        item->document()->complete();
+        return item;
     }
     QByteArray text;
 };
@@ -414,6 +418,158 @@ TEST_F(LongNoteAutosaveTest, ACommandOnItsFileWaitsForTheWriteAndKeepsEveryEdit)
             EXPECT_TRUE(store->saveAll());
             EXPECT_EQ(TestSupport::readFile(test.newPath), text + "uno due tre");
             EXPECT_FALSE(QFile::exists(path(QStringLiteral("Lunga.txt"))));
+        }
+    }
+}
+
+// The commands that touched the notes folder waited on the window's thread for a long note's
+// write, a few tenths of a second for 32 MiB. Each now returns while the write is held on its
+// thread; what touches the folder being written runs once the write has ended, with every edit
+// on disk at the right place; the rest goes at once. A quit meanwhile finishes everything.
+TEST_F(LongNoteAutosaveTest, FolderCommandsAndNewNotesGoOnWhileItsWriteIsHeld)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(NotesStore &)> command;
+        // What the command has done while the write is held, and once it has ended.
+        std::function<void(NotesStore &)> whileHeld;
+        std::function<void(NotesStore &, NoteItem *)> afterwards;
+        // Where the long note's file is in the end (none: in the Trash).
+        std::optional<QString> longNotePath;
+    };
+    const QString inTrash = home.path() + QStringLiteral("/.local/share/Trash/files/Cartella/Lunga.txt");
+    const QString outside = home.path() + QStringLiteral("/Importata.txt");
+    ASSERT_TRUE(TestSupport::writeFile(outside, "importata"));
+    const auto exists = [this](const char *relative) { return QFile::exists(path(QString::fromUtf8(relative))); };
+    const Case cases[] = {
+        // Asked twice: the sidebar shows the old name until the first has run.
+        {"rename its folder",
+         [](NotesStore &model) {
+             model.renameFolder(QStringLiteral("Cartella"), QStringLiteral("Nuova"));
+             model.renameFolder(QStringLiteral("Cartella"), QStringLiteral("Nuova"));
+         },
+         [&](NotesStore &model) {
+             EXPECT_TRUE(exists("Cartella/Lunga.txt"));
+             EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Altra"), QStringLiteral("Cartella")}));
+         },
+         [&](NotesStore &model, NoteItem *) {
+             EXPECT_FALSE(exists("Cartella"));
+             EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Altra"), QStringLiteral("Nuova")}));
+         },
+         path(QStringLiteral("Nuova/Lunga.txt"))},
+        {"delete its folder, keeping the notes",
+         [](NotesStore &model) { model.deleteFolder(QStringLiteral("Cartella"), true); },
+         [&](NotesStore &) { EXPECT_TRUE(exists("Cartella/Lunga.txt")); },
+         [&](NotesStore &model, NoteItem *) {
+             EXPECT_FALSE(exists("Cartella"));
+             EXPECT_EQ(model.folders(), QStringList{QStringLiteral("Altra")});
+         },
+         path(QStringLiteral("Lunga.txt"))},
+        {"delete its folder with the notes",
+         [](NotesStore &model) { model.deleteFolder(QStringLiteral("Cartella"), false); },
+         [&](NotesStore &) { EXPECT_TRUE(exists("Cartella/Lunga.txt")); },
+         [&](NotesStore &model, NoteItem *) { EXPECT_EQ(model.folders(), QStringList{QStringLiteral("Altra")}); },
+         std::nullopt},
+        {"delete another folder", [](NotesStore &model) { model.deleteFolder(QStringLiteral("Altra"), false); },
+         [&](NotesStore &model) {
+             EXPECT_FALSE(exists("Altra"));
+             EXPECT_EQ(model.notes().size(), 1);
+         },
+         [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
+        {"create a note", [](NotesStore &model) { model.createNote(std::nullopt); },
+         [&](NotesStore &model) {
+             ASSERT_NE(model.selectedItem(), nullptr);
+             EXPECT_TRUE(QFile::exists(model.selectedItem()->url()));
+             EXPECT_EQ(model.notes().size(), 3);
+         },
+         [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
+        {"import a file",
+         [&](NotesStore &model) {
+             platform.importPanelAnswer = {outside};
+             model.importFiles();
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Importata.txt"))), QByteArray("importata"));
+             ASSERT_NE(model.selectedItem(), nullptr);
+             EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Importata"));
+         },
+         [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
+        {"re-read the folder",
+         [&](NotesStore &model) {
+             ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("Da fuori.md")), "da fuori"));
+             model.refreshFromDisk();
+         },
+         [&](NotesStore &model) {
+             EXPECT_NE(note(QStringLiteral("Da fuori")), nullptr);
+             EXPECT_EQ(model.notes().size(), 3);
+         },
+         [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
+        {"switch to another window",
+         [&](NotesStore &model) {
+             type(note(QStringLiteral("Breve")), QStringLiteral(" e poi"));
+             EXPECT_TRUE(model.saveAllBesideWindow());
+         },
+         [&](NotesStore &) { EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra/Breve.md"))), "breve e poi"); },
+         [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
+    };
+    for (const bool quitting : {false, true}) {
+        for (const Case &test : cases) {
+            SCOPED_TRACE(std::string(test.label) + (quitting ? ", then quit" : ""));
+            store.reset();
+            QDir(notesPath()).removeRecursively();
+            QDir(home.path() + QStringLiteral("/.local/share/Trash")).removeRecursively();
+            QDir().mkpath(path(QStringLiteral("Cartella")));
+            writeNote(QStringLiteral("Altra/Breve.md"), "breve", -100);
+            text.clear();
+            NoteItem *item = openLongNote(QStringLiteral("Cartella/Lunga.txt"));
+            ASSERT_NE(item, nullptr);
+            NotesStore &model = *store;
+
+            // The write waits, with its bytes in its temporary file, until it is let go.
+            QSemaphore writing;
+            QSemaphore letGo;
+            std::atomic_bool ended = false;
+            NoteFileSystem::setTemporaryFileWrittenHook([&, url = item->url()](const QString &target) {
+                if (target != url || ended)
+                    return;
+                writing.release();
+                letGo.tryAcquire(1, 20000);
+                ended = true;
+            });
+            type(item, QStringLiteral("uno"));
+            platform.advance(500ms);
+            ASSERT_TRUE(writing.tryAcquire(1, 20000));
+            type(item, QStringLiteral(" due"));
+            test.command(model);
+            EXPECT_FALSE(ended);
+            test.whileHeld(model);
+            letGo.release();
+            if (quitting) {
+                EXPECT_TRUE(model.saveAllBeforeQuit());
+            } else {
+                // The write's end, then the autosave of the edit made meanwhile.
+                model.finishSavesInFlight();
+                platform.advance(500ms);
+                model.finishSavesInFlight();
+            }
+            NoteFileSystem::setTemporaryFileWrittenHook({});
+
+            EXPECT_FALSE(model.errorMessage().has_value()) << model.errorMessage().value_or(QString()).toStdString();
+            EXPECT_EQ(TestSupport::readFile(test.longNotePath.value_or(inTrash)), text + "uno due");
+            if (!test.longNotePath) {
+                EXPECT_FALSE(model.contains(item));
+                continue;
+            }
+            test.afterwards(model, item);
+            ASSERT_TRUE(model.contains(item));
+            EXPECT_EQ(item->url(), *test.longNotePath);
+            // The next edit goes to that place only.
+            type(item, QStringLiteral(" tre"));
+            EXPECT_TRUE(model.saveAll());
+            EXPECT_EQ(TestSupport::readFile(*test.longNotePath), text + "uno due tre");
+            EXPECT_EQ(QDir(notesPath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".quillory-save")),
+                      QStringList());
         }
     }
 }
