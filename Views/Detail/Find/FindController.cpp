@@ -661,6 +661,7 @@ QList<FindController::Stretch> FindController::replacementStretches(ZoomableText
     ContinuationBlocks &cuts = view->cuts();
     QTextDocument *document = view->document();
     QList<Stretch> stretches;
+    stretches.reserve(replacements.matches.size());
     QTextBlock block;
     QString blockText;
     bool extendable = false;
