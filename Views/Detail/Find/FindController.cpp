@@ -23,6 +23,9 @@ namespace {
 // Zero: "replace all" goes in by slices sized to the budget.
 qsizetype replaceSliceForTesting = 0;
 
+// Replacements further apart than this are told apart to whoever follows the document's changes.
+constexpr qsizetype farApart = 16 * 1024;
+
 } // namespace
 
 void FindController::setReplaceSliceForTesting(qsizetype edits)
@@ -577,6 +580,13 @@ bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chron
     replacing.started = true;
     while (replacing.next >= 0) {
         const Stretch &stretch = replacing.stretches.at(replacing.next--);
+        // Qt tells of an edit block's changes as one stretch from the first to the last: matches
+        // far apart (a few in a note of megabytes) had the save and the find bar's copy read all
+        // the text between them again. Ending the block there and joining it keeps one step.
+        if (replacing.next + 2 <= last && replacing.stretches.at(replacing.next + 2).from - stretch.to > farApart) {
+            cursor.endEditBlock();
+            cursor.joinPreviousEditBlock();
+        }
         cursor.setPosition(int(stretch.from));
         cursor.setPosition(int(stretch.to), QTextCursor::KeepAnchor);
         ContinuationBlocks::insertText(cursor, stretch.text);

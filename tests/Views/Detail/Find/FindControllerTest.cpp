@@ -382,6 +382,26 @@ TEST_F(FindControllerTest, ReplaceAllInSlicesIsOneStepAndHoldsTheKeys)
     }
 }
 
+// A few matches far apart in a long note: the save after "replace all" reads back what changed,
+// not the whole text between the first and the last match.
+TEST_F(FindControllerTest, ReplaceAllOfMatchesFarApartReadsBackOnlyWhatChanged)
+{
+    QByteArray file = "ab " + QByteArray(300000, 'x') + " ab " + QByteArray(300000, 'y') + " ab\n";
+    open(QStringLiteral("Nota.txt"), file);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note(QStringLiteral("Nota"))->builtDocument()->isComplete(); }, 20000));
+    store->save(note(QStringLiteral("Nota")));
+    find->show(true);
+    find->setQuery(QStringLiteral("ab"));
+    find->setReplacement(QStringLiteral("c"));
+    find->replaceAll();
+    const quint64 read = ContinuationBlocks::unitsRead();
+    store->save(note(QStringLiteral("Nota")));
+    EXPECT_LT(ContinuationBlocks::unitsRead() - read, quint64(file.size() / 20));
+    QFile saved(path(QStringLiteral("Nota.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == QByteArray(file).replace("ab", "c"));
+}
+
 TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)
 {
     writeNote(QStringLiteral("Altra.txt"), "uno uno", 10);
