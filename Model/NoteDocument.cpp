@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -540,7 +541,7 @@ void NoteDocument::playHeldInput()
 void NoteDocument::playHeldInputIntoArrivedText()
 {
     // A paste has no part arrived for keys to go into: they go in after the whole of it.
-    if (m_paste) {
+    if (isPasting()) {
         playHeldInput();
         return;
     }
@@ -706,6 +707,8 @@ void NoteDocument::paste(const QTextCursor &cursor, const QString &text)
 
 void NoteDocument::finishPaste()
 {
+    if (m_slicedEdit)
+        editSlice(std::nullopt);
     if (!m_paste)
         return;
     m_paste->sliceLength = m_paste->text.size();
@@ -737,6 +740,11 @@ void NoteDocument::pasteSlice()
         paste.sliceLength = std::clamp(target, std::max(shortestPasteSlice, paste.sliceLength / 2),
                                        std::min(longestPasteSlice, paste.sliceLength * 2));
     }
+    scheduleNextSlice();
+}
+
+void NoteDocument::scheduleNextSlice()
+{
     if (!m_pasteTimer) {
         m_pasteTimer = new QTimer(this);
         m_pasteTimer->setSingleShot(true);
@@ -744,9 +752,47 @@ void NoteDocument::pasteSlice()
         connect(m_pasteTimer, &QTimer::timeout, this, [this] {
             if (m_paste)
                 pasteSlice();
+            else if (m_slicedEdit)
+                editSlice(sliceBudget);
         });
     }
     m_pasteTimer->start();
+}
+
+void NoteDocument::editBySlices(SlicedEdit edit)
+{
+    finishPaste();
+    if (edit(sliceBudget))
+        return;
+    m_slicedEdit = std::move(edit);
+    Q_EMIT pasteStarted();
+    scheduleNextSlice();
+}
+
+void NoteDocument::editSlice(std::optional<std::chrono::milliseconds> budget)
+{
+    // A change handler that asks for the whole text (a save) while a slice goes in gets the text
+    // as it stands: the slice is not run again inside itself.
+    if (m_editingSlice)
+        return;
+    bool done = false;
+    {
+        const QScopedValueRollback editing(m_editingSlice, true);
+        // A copy: a text replaced within the slice drops the edit while it runs.
+        const SlicedEdit edit = m_slicedEdit;
+        done = edit(budget);
+    }
+    // Dropped meanwhile (the text was replaced).
+    if (!m_slicedEdit)
+        return;
+    if (!done) {
+        scheduleNextSlice();
+        return;
+    }
+    m_slicedEdit = nullptr;
+    if (m_pasteTimer)
+        m_pasteTimer->stop();
+    Q_EMIT pasteFinished();
 }
 
 void NoteDocument::endPaste()
@@ -762,9 +808,10 @@ void NoteDocument::endPaste()
 
 void NoteDocument::dropPaste()
 {
-    if (!m_paste)
+    if (!m_paste && !m_slicedEdit)
         return;
     m_paste.reset();
+    m_slicedEdit = nullptr;
     m_pasteTimer->stop();
     Q_EMIT pasteFinished();
 }

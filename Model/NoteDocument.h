@@ -123,9 +123,17 @@ public:
     // text as the user made it (a save) calls finishPaste() first; a text replaced whole drops
     // what is still to come.
     void paste(const QTextCursor &cursor, const QString &text);
-    bool isPasting() const { return m_paste != nullptr; }
-    // Puts the rest of a paste in at once.
+    bool isPasting() const { return m_paste != nullptr || m_slicedEdit != nullptr; }
+    // Puts the rest of a paste (or of an edit going in by slices) in at once.
     void finishPaste();
+    // Makes an edit of many changes on the user's behalf (replacing every match) as a paste goes:
+    // each call of edit makes as much of it as takes about the budget given (all of it when none),
+    // joining the step of the one before in the undo history, and answers whether it is done. The
+    // first call is made now; the rest a turn at a time, isPasting() meanwhile, with the same
+    // signals, the same wait of the views and the same finishing before a save. A text replaced
+    // whole drops the rest.
+    using SlicedEdit = std::function<bool(std::optional<std::chrono::milliseconds> budget)>;
+    void editBySlices(SlicedEdit edit);
     // A paste longer than this goes in by slices; a paste's first slice is about this long.
     static qsizetype pasteSliceLength();
     // Fixes every slice's length (tests make many slices out of short texts); zero: the default,
@@ -338,6 +346,13 @@ private:
     };
     std::unique_ptr<Paste> m_paste;
     QTimer *m_pasteTimer = nullptr;
+    // The rest of an edit going in by slices (editBySlices()), and whether one of its slices runs.
+    SlicedEdit m_slicedEdit;
+    bool m_editingSlice = false;
+    // Runs the next slice of the sliced edit, with a budget or to its end, and ends it when done.
+    void editSlice(std::optional<std::chrono::milliseconds> budget);
+    // Starts the paste's timer for the next slice of whichever goes in.
+    void scheduleNextSlice();
     // The first lines shown while waiting (showHead()); the document holds exactly them.
     std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;

@@ -10,11 +10,28 @@
 #include "QuilloryCore/Text/LineBreak.h"
 #include "Views/Detail/ZoomableTextView.h"
 
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
+
+namespace {
+
+// Zero: "replace all" goes in by slices sized to the budget.
+qsizetype replaceSliceForTesting = 0;
+
+// Replacements further apart than this are told apart to whoever follows the document's changes.
+constexpr qsizetype farApart = 16 * 1024;
+
+} // namespace
+
+void FindController::setReplaceSliceForTesting(qsizetype edits)
+{
+    replaceSliceForTesting = std::max<qsizetype>(edits, 0);
+}
 
 FindController::FindController(NotesStore *store, std::function<QPlainTextEdit *()> editor, QObject *parent)
     : QObject(parent)
@@ -189,6 +206,9 @@ void FindController::setResults(qsizetype count, std::optional<qsizetype> curren
 
 void FindController::search(std::optional<qsizetype> start)
 {
+    // Its end searches.
+    if (isReplacing())
+        return;
     ZoomableTextView *view = editor();
     // A note searched at once has its highlights replaced by the new ones in one go (see
     // searchNow()): taking them away first had every row on screen shaped again once more.
@@ -498,23 +518,75 @@ void FindController::replaceAll()
 
 void FindController::applyReplacements(ZoomableTextView *view, const Replacements &replacements)
 {
-    const QList<Stretch> stretches = replacementStretches(view, replacements);
-    if (stretches.isEmpty())
+    auto replacing = std::make_shared<Replacing>();
+    replacing->stretches = replacementStretches(view, replacements);
+    if (replacing->stretches.isEmpty())
         return;
     // A stretch replaced whole would take the caret (or a selection's end) between two of its
     // matches to the stretch's start: each end goes where replacing match by match puts it.
     ContinuationBlocks &cuts = view->cuts();
     const QTextCursor before = view->textCursor();
-    const qsizetype anchor = afterReplacements(replacements, cuts.toText(before.anchor()));
-    const qsizetype position = afterReplacements(replacements, cuts.toText(before.position()));
+    replacing->anchor = afterReplacements(replacements, cuts.toText(before.anchor()));
+    replacing->position = afterReplacements(replacements, cuts.toText(before.position()));
+    replacing->next = replacing->stretches.size() - 1;
+    replacing->document = view->document();
+    replacing->view = view;
+    NoteDocument *note = qobject_cast<NoteDocument *>(view->document()->parent());
+    if (note && note->textDocument() == view->document())
+        replacing->note = note;
+    m_replacing = replacing;
+    const auto slice = [this, self = QPointer<FindController>(this),
+                        replacing](std::optional<std::chrono::milliseconds> budget) {
+        bool done = false;
+        {
+            const QScopedValueRollback inSlice(replacing->inSlice, true);
+            done = replaceSlice(*replacing, budget);
+        }
+        if (done && self)
+            finishReplacing(*replacing);
+        return done;
+    };
+    if (!replacing->note) {
+        slice(std::nullopt);
+        return;
+    }
+    replacing->note->editBySlices(slice);
+    // The matches shown stand where the text no longer is until the search that follows the last
+    // slice; the view holds the keys and refuses edits meanwhile.
+    if (isReplacing())
+        view->findHighlights()->clear();
+}
 
-    // One edit block: one step of the note's undo history. From the last stretch to the first,
-    // so that the stretches still to replace stay where they are.
-    QTextDocument *document = view->document();
+bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chrono::milliseconds> budget)
+{
+    QTextDocument *document = replacing.document;
+    if (!document)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    // The slice's changes are heard at its end, by the layout, the note's tracking for the save
+    // and the copy of a long text, at a cost that grows with the stretch they cover: the edits
+    // leave them the share of the budget they took the last time.
+    const qint64 editBudget = budget ? qint64(double(std::chrono::nanoseconds(*budget).count())
+                                              / (1. + replacing.settleShare))
+                                     : std::numeric_limits<qint64>::max();
+    // One edit block, joined by every slice after the first: one step of the note's undo history.
+    const qsizetype last = replacing.next;
     QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (qsizetype i = stretches.size() - 1; i >= 0; --i) {
-        const Stretch &stretch = stretches.at(i);
+    if (replacing.started)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    replacing.started = true;
+    while (replacing.next >= 0) {
+        const Stretch &stretch = replacing.stretches.at(replacing.next--);
+        // Qt tells of an edit block's changes as one stretch from the first to the last: matches
+        // far apart (a few in a note of megabytes) had the save and the find bar's copy read all
+        // the text between them again. Ending the block there and joining it keeps one step.
+        if (replacing.next + 2 <= last && replacing.stretches.at(replacing.next + 2).from - stretch.to > farApart) {
+            cursor.endEditBlock();
+            cursor.joinPreviousEditBlock();
+        }
         cursor.setPosition(int(stretch.from));
         cursor.setPosition(int(stretch.to), QTextCursor::KeepAnchor);
         ContinuationBlocks::insertText(cursor, stretch.text);
@@ -522,24 +594,50 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
         // of the block it replaced: it may have outgrown the bound.
         if (cursor.block().length() - 1 > 3 * ContinuationBlocks::cutLength())
             ContinuationBlocks::cutIfLong(cursor.block());
+        if (budget && replaceSliceForTesting > 0 ? last - replacing.next >= replaceSliceForTesting
+                                                 : clock.nsecsElapsed() >= editBudget)
+            break;
     }
+    const qint64 editing = clock.nsecsElapsed();
     cursor.endEditBlock();
     // Blocks that the replacements made too long are cut again, in the same step.
-    QTextBlock last = document->findBlock(int(cursor.position()));
-    for (QTextBlock block = document->findBlock(int(stretches.constFirst().from)); block.isValid();
-         block = block.next()) {
-        const bool isLast = block == last;
+    QTextBlock end = document->findBlock(int(cursor.position()));
+    const Stretch &first = replacing.stretches.at(replacing.next + 1);
+    for (QTextBlock block = document->findBlock(int(first.from)); block.isValid(); block = block.next()) {
+        const bool isLast = block == end;
         ContinuationBlocks::cutIfLong(block);
         if (isLast)
             break;
     }
-    QTextCursor after = view->textCursor();
-    if (cuts.toText(after.anchor()) != anchor || cuts.toText(after.position()) != position) {
-        after.setPosition(int(cuts.toDocument(anchor)));
-        after.setPosition(int(cuts.toDocument(position)), QTextCursor::KeepAnchor);
-        view->setTextCursor(after);
+    if (last > replacing.next)
+        replacing.settleShare = double(clock.nsecsElapsed() - editing) / double(std::max<qint64>(editing, 1));
+    return replacing.next < 0;
+}
+
+void FindController::finishReplacing(const Replacing &replacing)
+{
+    ZoomableTextView *view = replacing.view;
+    if (view && view->document() == replacing.document) {
+        ContinuationBlocks &cuts = view->cuts();
+        QTextCursor after = view->textCursor();
+        if (cuts.toText(after.anchor()) != replacing.anchor || cuts.toText(after.position()) != replacing.position) {
+            after.setPosition(int(cuts.toDocument(replacing.anchor)));
+            after.setPosition(int(cuts.toDocument(replacing.position)), QTextCursor::KeepAnchor);
+            view->setTextCursor(after);
+        }
     }
-    // The editor's change handling searches again without moving the selection.
+    // Searched again once, without moving the selection, as the editor's change handling does
+    // after any edit.
+    if (m_replacing.get() == &replacing)
+        m_replacing.reset();
+    if (view && view == editor())
+        search();
+}
+
+bool FindController::isReplacing() const
+{
+    // One dropped with its note's text (replaced from the file) never finishes.
+    return m_replacing && (m_replacing->inSlice || (m_replacing->note && m_replacing->note->isPasting()));
 }
 
 qsizetype FindController::afterReplacements(const Replacements &replacements, qsizetype position)
@@ -573,6 +671,7 @@ QList<FindController::Stretch> FindController::replacementStretches(ZoomableText
     ContinuationBlocks &cuts = view->cuts();
     QTextDocument *document = view->document();
     QList<Stretch> stretches;
+    stretches.reserve(replacements.matches.size());
     QTextBlock block;
     QString blockText;
     bool extendable = false;

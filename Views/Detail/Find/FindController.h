@@ -34,10 +34,13 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class NoteDocument;
 class NoteTextPatch;
 class NotesStore;
 class QPlainTextEdit;
@@ -96,6 +99,9 @@ public:
 
     // Texts longer than this are searched on a worker thread.
     static constexpr qsizetype backgroundLength = 1000000;
+    // Fixes how many edits each slice of "replace all" makes (tests: none or several slices,
+    // whatever the machine's speed); zero: the default, each slice taking about a turn's budget.
+    static void setReplaceSliceForTesting(qsizetype edits);
 
 Q_SIGNALS:
     void visibleChanged();
@@ -149,7 +155,10 @@ private:
         QStringList texts;
     };
     static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ);
-    // Makes the replacements in the view's document as one step of its undo history.
+    // Makes the replacements in the view's document as one step of its undo history: in a note's
+    // document a slice per event-loop turn (NoteDocument::editBySlices()), as a long paste goes in.
+    // Qt's own handling of each edit (its fragments and undo records) made 40,000 replacements
+    // hold the window for a quarter of a second.
     void applyReplacements(ZoomableTextView *view, const Replacements &replacements);
     // A stretch of the document (positions from, to) and the text that replaces it.
     struct Stretch {
@@ -157,6 +166,28 @@ private:
         qsizetype to = 0;
         QString text;
     };
+    // A "replace all" going in: its stretches, the next to make (from the last to the first, so
+    // that those still to come stay where they are), and where the caret and the selection's
+    // other end go (text positions) once it is done.
+    struct Replacing {
+        QPointer<QTextDocument> document;
+        QPointer<NoteDocument> note;
+        QPointer<ZoomableTextView> view;
+        QList<Stretch> stretches;
+        qsizetype next = -1;
+        qsizetype anchor = 0;
+        qsizetype position = 0;
+        bool started = false;
+        bool inSlice = false;
+        // How long the document's handling of a slice's changes took beside making them.
+        double settleShare = 0.;
+    };
+    // Makes the next stretches of a replacement, within budget when one is given; true when done.
+    static bool replaceSlice(Replacing &replacing, std::optional<std::chrono::milliseconds> budget);
+    // Puts the caret and the selection where replacing match by match leaves them, and searches.
+    void finishReplacing(const Replacing &replacing);
+    // A replacement is going in: its edits search nothing until it is done.
+    bool isReplacing() const;
     // Where a text position stands after the replacements, had they gone in match by match.
     static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
     // The edits that make the replacements, in the document's order.
@@ -208,4 +239,6 @@ private:
     bool m_textArriving = false;
     // The steps and replacements asked for while the matches were still to come.
     std::function<void()> m_afterMatches;
+    // The last "replace all", while it goes in.
+    std::shared_ptr<Replacing> m_replacing;
 };

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QThread>
+#include <limits>
 
 namespace {
 
@@ -318,6 +319,87 @@ TEST_F(FindControllerTest, ReplaceAllOfManyMatchesIsOneStepOfTheWholeText)
         editor->undo();
         EXPECT_TRUE(text() == c.text);
     }
+}
+
+// "Replace all" of many matches goes in a few edits per event-loop turn, as one step of the note's
+// history: meanwhile the editor takes no edit, undo does nothing and the keys typed wait; they go
+// in after it, where the caret ends. A save meanwhile writes the whole replacement. Lines without
+// a match keep their bytes (Windows-1252, CRLF).
+TEST_F(FindControllerTest, ReplaceAllInSlicesIsOneStepAndHoldsTheKeys)
+{
+    QByteArray file;
+    for (int i = 0; i < 30; ++i)
+        file += "riga ab " + QByteArray::number(i) + "\r\ncaff\xE8 senza\r\n";
+    const QString original = QString::fromLatin1(file).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString replaced = QString(original).replace(QStringLiteral("ab"), QStringLiteral("xyz"));
+    const auto bytes = [](const QString &text) { return QString(text).replace(u'\n', QStringLiteral("\r\n")).toLatin1(); };
+    for (const bool saveMeanwhile : {false, true}) {
+        SCOPED_TRACE(saveMeanwhile);
+        view.reset();
+        store.reset();
+        find.reset();
+        FindController::setReplaceSliceForTesting(std::numeric_limits<qsizetype>::max());
+        open(QStringLiteral("Nota.txt"), file);
+        const auto saved = [this] {
+            store->save(note(QStringLiteral("Nota")));
+            QFile file(path(QStringLiteral("Nota.txt")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        find->show(true);
+        find->setQuery(QStringLiteral("ab"));
+        find->setReplacement(QStringLiteral("xyz"));
+        selectRange(original.size(), 0);
+
+        FindController::setReplaceSliceForTesting(4);
+        find->replaceAll();
+        NoteDocument *document = note(QStringLiteral("Nota"))->builtDocument();
+        ASSERT_TRUE(document->isPasting());
+        EXPECT_TRUE(textView()->isReadOnly());
+        const QString partial = text();
+        EXPECT_NE(partial, original);
+        EXPECT_NE(partial, replaced);
+        textView()->undo();
+        EXPECT_EQ(text(), partial);
+        QTest::keyClicks(textView(), QStringLiteral("Q"));
+        EXPECT_EQ(text(), partial);
+        if (saveMeanwhile) {
+            EXPECT_EQ(saved(), bytes(replaced));
+            EXPECT_FALSE(document->isPasting());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([document] { return !document->isPasting() && !document->hasHeldInput(); }, 20000));
+        EXPECT_EQ(text(), replaced + u'Q');
+        EXPECT_EQ(saved(), bytes(replaced + u'Q'));
+        EXPECT_EQ(find->matchCount(), 0);
+
+        // The key, then the whole replacement.
+        textView()->undo();
+        EXPECT_EQ(text(), replaced);
+        textView()->undo();
+        EXPECT_EQ(text(), original);
+        EXPECT_EQ(saved(), file);
+        textView()->redo();
+        EXPECT_EQ(text(), replaced);
+    }
+}
+
+// A few matches far apart in a long note: the save after "replace all" reads back what changed,
+// not the whole text between the first and the last match.
+TEST_F(FindControllerTest, ReplaceAllOfMatchesFarApartReadsBackOnlyWhatChanged)
+{
+    QByteArray file = "ab " + QByteArray(300000, 'x') + " ab " + QByteArray(300000, 'y') + " ab\n";
+    open(QStringLiteral("Nota.txt"), file);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return note(QStringLiteral("Nota"))->builtDocument()->isComplete(); }, 20000));
+    store->save(note(QStringLiteral("Nota")));
+    find->show(true);
+    find->setQuery(QStringLiteral("ab"));
+    find->setReplacement(QStringLiteral("c"));
+    find->replaceAll();
+    const quint64 read = ContinuationBlocks::unitsRead();
+    store->save(note(QStringLiteral("Nota")));
+    EXPECT_LT(ContinuationBlocks::unitsRead() - read, quint64(file.size() / 20));
+    QFile saved(path(QStringLiteral("Nota.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == QByteArray(file).replace("ab", "c"));
 }
 
 TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)

@@ -8,14 +8,22 @@
 #include "tests/support/DetailViewFixture.h"
 
 #include <QTextCursor>
+#include <limits>
 
 class FindFixture : public DetailViewFixture
 {
 protected:
+    void SetUp() override
+    {
+        DetailViewFixture::SetUp();
+        // "Replace all" at once, as a fast machine makes it, unless a test asks for slices.
+        FindController::setReplaceSliceForTesting(std::numeric_limits<qsizetype>::max());
+    }
     void TearDown() override
     {
         view.reset();
         find.reset();
+        FindController::setReplaceSliceForTesting(0);
         DetailViewFixture::TearDown();
     }
 
