@@ -54,6 +54,10 @@ public:
     void paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown);
     void paintCurrentText(QPainter &painter, const QRectF &area, WideRowPainter &wideRows);
 
+    // Off: every match of a row painted is placed through the row, seen or not (for tests
+    // comparing the two).
+    void setSkipsUnseen(bool skips) { m_skipsUnseen = skips; }
+
 private:
     void contentsChange(int position, int charsRemoved, int charsAdded);
     // Repaints the view where the block may be shown (judged without laying it out).
@@ -74,4 +78,5 @@ private:
         QPointF offset;
     };
     std::optional<CurrentShown> m_currentShown;
+    bool m_skipsUnseen = true;
 };
