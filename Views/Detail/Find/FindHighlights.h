@@ -9,7 +9,9 @@
 //
 // The matches are kept in the document's positions and follow the edits until the next search
 // replaces them: those after an edit move with the text, those it touched go. Only the blocks
-// the view paints are looked at; nothing here lays out a block that is not shown.
+// the view paints are looked at; nothing here lays out a block that is not shown. On a row much
+// wider than the view only the matches the view may show are placed through the row, those of a
+// row with text written right to left found through the order it shows them in (VisualOrder).
 
 #include "QuilloryCore/Text/TextRange.h"
 
