@@ -90,23 +90,23 @@ BENCHMARK(BM_FindBarOpenWhileTypingInLongLine)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
 
-// A query typed a key at a time into the find bar over a coloured note of one line of 900 KB
-// (minified JSON, each record numbered), then the next match chosen a few times (Enter), each
-// until the view has painted. Arg 0: lines wrapped (1) or not (0). Counters: per_key_cpu_ms and
-// longest_key_cpu_ms (the main thread's CPU from a key until painted), per_step_cpu_ms (the same
-// for a step to the next match), per_blink_cpu_ms (a blink of the caret beside the current match
-// then).
-static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
+namespace {
+
+// A query typed a key at a time into the find bar over a note of the one line given, then the
+// next match chosen a few times (Enter), each until the view has painted. Counters:
+// per_key_cpu_ms and longest_key_cpu_ms (the main thread's CPU from a key until painted),
+// per_step_cpu_ms and longest_step_cpu_ms (the same for a step to the next match),
+// per_blink_cpu_ms (a blink of the caret beside the current match then).
+void typeQueryOverLongLine(benchmark::State &state, const QByteArray &line, bool wrapLines, const QString &query)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         state.SkipWithError("needs a QApplication");
         return;
     }
-    LongLineFolder folder(numberedRecordsJSON(900'000), state.range(0) == 1);
-    const QString query = QStringLiteral("voce numero 1");
+    LongLineFolder folder(line, wrapLines);
     constexpr int stepCount = 8;
     constexpr int blinkCount = 20;
-    double perKey = 0, longestKey = 0, perStep = 0, perBlink = 0;
+    double perKey = 0, longestKey = 0, perStep = 0, longestStep = 0, perBlink = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LongLineEditor editor(folder);
@@ -134,7 +134,9 @@ static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
             find.step(1);
             QApplication::processEvents();
             text->viewport()->repaint();
-            steps += threadCpuNs() - before;
+            const qint64 spent = threadCpuNs() - before;
+            steps += spent;
+            longestStep = std::max(longestStep, spent / 1e6);
         }
         // The caret blinking right after the current match, no longer selected (as after an arrow
         // key): the caret's rectangle repainted, as Qt's timer does.
@@ -157,7 +159,57 @@ static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
     state.counters["per_key_cpu_ms"] = perKey / double(state.iterations());
     state.counters["longest_key_cpu_ms"] = longestKey;
     state.counters["per_step_cpu_ms"] = perStep / double(state.iterations());
+    state.counters["longest_step_cpu_ms"] = longestStep;
     state.counters["per_blink_cpu_ms"] = perBlink / double(state.iterations());
 }
+
+// About size bytes of emoji as people write them: faces, families joined by zero-width joiners,
+// flags, skin tones, with a Latin letter now and then, in an order that repeats nowhere nearby.
+QByteArray emojiLine(qsizetype size)
+{
+    static const char *const pieces[] = {"\U0001F600", "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+                                         "\U0001F1EB\U0001F1F7", "\u00E9", "\U0001F3F3\uFE0F\u200D\U0001F308",
+                                         "x", "\U0001F1EE\U0001F1F9", "\U0001F44D\U0001F3FD"};
+    QByteArray text;
+    text.reserve(size + 32);
+    quint32 state = 27;
+    while (text.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        text += pieces[(state >> 24) % 8];
+    }
+    return text;
+}
+
+// About size bytes of Arabic and Hebrew sentences with a few Latin letters and digits among them.
+QByteArray rightToLeftLine(qsizetype size)
+{
+    const QByteArray sentence = "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                                "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD abc 123 ";
+    QByteArray text;
+    text.reserve(size + sentence.size());
+    while (text.size() < size)
+        text += sentence;
+    return text;
+}
+
+} // namespace
+
+// Over a coloured note of one line of 900 KB (minified JSON, each record numbered). Arg 0: lines
+// wrapped (1) or not (0).
+static void BM_FindQueryTypedOverColouredLongLine(benchmark::State &state)
+{
+    typeQueryOverLongLine(state, numberedRecordsJSON(900'000), state.range(0) == 1, QStringLiteral("voce numero 1"));
+}
 BENCHMARK(BM_FindQueryTypedOverColouredLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Over a line of 1 MB of emoji (arg 0) or of right-to-left text (arg 1), lines unwrapped: where a
+// match sits in such a row is worked out through the shapes and the order of the whole row.
+static void BM_FindQueryTypedOverUnwrappedScriptLine(benchmark::State &state)
+{
+    if (state.range(0) == 0)
+        typeQueryOverLongLine(state, emojiLine(1'000'000), false, QStringLiteral("x\u00E9"));
+    else
+        typeQueryOverLongLine(state, rightToLeftLine(1'000'000), false, QStringLiteral("abc 123"));
+}
+BENCHMARK(BM_FindQueryTypedOverUnwrappedScriptLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif

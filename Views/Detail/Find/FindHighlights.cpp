@@ -2,6 +2,7 @@
 
 #include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Text/TextDirection.h"
+#include "QuilloryCore/Text/VisualOrder.h"
 #include "Views/Detail/WideRowPainter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -39,6 +41,25 @@ void forEachRowPiece(const QTextLayout *layout, QPointF at, int from, int to, Pa
         paint(position, end, QRectF(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height()));
         position = std::max(end, position + 1);
     }
+}
+
+// The places (see VisualOrder) of the characters a row shows between left and right (the row's
+// own x), and a few more on each side: the characters at both edges are found through the row,
+// those between lie between them in the order shown.
+std::pair<qsizetype, qsizetype> placesShown(const VisualOrder &order, const QTextLine &row, qreal left, qreal right)
+{
+    // A cursor position at an edge stands between two characters, which the row may show apart
+    // where the direction changes; a cluster or a ligature may show characters out of the order.
+    constexpr qsizetype slack = 16;
+    qsizetype least = std::numeric_limits<qsizetype>::max();
+    qsizetype greatest = 0;
+    for (const qreal x : {left, right}) {
+        const int position = row.xToCursor(x);
+        const auto [low, high] = order.placesOf(position - 1, position + 1);
+        least = std::min(least, low);
+        greatest = std::max(greatest, high);
+    }
+    return {least - slack, greatest + slack};
 }
 
 } // namespace
@@ -142,8 +163,14 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
         const QTextLayout *layout = block.layout();
         // Finding where a character is goes through its whole row (thousands of characters on a
         // long line's), so only the matches in the part of a row the paint covers are looked at;
-        // in a row of left-to-right text the characters there lie between those at its edges.
-        const bool ordered = from < to && TextDirection::isAllLeftToRight(block.text());
+        // in a row of left-to-right text the characters there lie between those at its edges, in
+        // a row of one line with text written right to left, between those at its edges in the
+        // order the row shows them.
+        const QString text = from < to ? block.text() : QString();
+        const bool ordered = from < to && TextDirection::isAllLeftToRight(text);
+        std::optional<VisualOrder> order;
+        if (from < to && !ordered && layout->lineCount() == 1 && m_skipsUnseen)
+            order.emplace(text, block.textDirection() == Qt::RightToLeft);
         for (int number = 0; number < layout->lineCount() && from < to; ++number) {
             const QTextLine line = layout->lineAt(number);
             const qreal top = at.y() + line.y();
@@ -151,17 +178,27 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
                 continue;
             qsizetype lineStart = start + line.textStart();
             qsizetype lineEnd = lineStart + line.textLength();
-            if (ordered) {
+            std::optional<std::pair<qsizetype, qsizetype>> shown;
+            if (ordered && m_skipsUnseen) {
                 const qsizetype first = start + line.xToCursor(area.left() - at.x()) - 1;
                 const qsizetype last = start + line.xToCursor(area.right() - at.x()) + 1;
                 lineStart = std::max(lineStart, first);
                 lineEnd = std::min(lineEnd, last);
+            } else if (order && order->isValid() && line.naturalTextWidth() > area.width()) {
+                shown = placesShown(*order, line, area.left() - at.x(), area.right() - at.x());
             }
             const auto [matchFrom, matchTo] = matchesIn(lineStart, std::max(lineEnd, lineStart + 1));
             for (qsizetype index = matchFrom; index < matchTo; ++index) {
                 const TextRange &match = m_matches.at(index);
                 const int pieceStart = int(std::max(match.location, lineStart) - start);
                 const int pieceEnd = int(std::min(match.end(), lineEnd) - start);
+                // The marker runs from where the row has the piece's start to where it has its
+                // end, the character after the piece's last one included.
+                if (shown) {
+                    const auto [least, greatest] = order->placesOf(pieceStart, pieceEnd + 1);
+                    if (greatest < shown->first || least > shown->second)
+                        continue;
+                }
                 forEachRowPiece(layout, at, pieceStart, pieceEnd, [&](int, int, const QRectF &marker) {
                     painter.fillRect(marker, colours[m_current == index]);
                 });

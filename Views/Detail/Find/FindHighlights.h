@@ -9,7 +9,9 @@
 //
 // The matches are kept in the document's positions and follow the edits until the next search
 // replaces them: those after an edit move with the text, those it touched go. Only the blocks
-// the view paints are looked at; nothing here lays out a block that is not shown.
+// the view paints are looked at; nothing here lays out a block that is not shown. On a row much
+// wider than the view only the matches the view may show are placed through the row, those of a
+// row with text written right to left found through the order it shows them in (VisualOrder).
 
 #include "QuilloryCore/Text/TextRange.h"
 
@@ -54,6 +56,10 @@ public:
     void paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown);
     void paintCurrentText(QPainter &painter, const QRectF &area, WideRowPainter &wideRows);
 
+    // Off: every match of a row painted is placed through the row, seen or not (for tests
+    // comparing the two).
+    void setSkipsUnseen(bool skips) { m_skipsUnseen = skips; }
+
 private:
     void contentsChange(int position, int charsRemoved, int charsAdded);
     // Repaints the view where the block may be shown (judged without laying it out).
@@ -74,4 +80,5 @@ private:
         QPointF offset;
     };
     std::optional<CurrentShown> m_currentShown;
+    bool m_skipsUnseen = true;
 };
