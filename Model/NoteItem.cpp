@@ -254,9 +254,7 @@ QString NoteItem::plainText() const
 
 QString NoteItem::textForSave() const
 {
-    // What is written holds the whole paste.
-    if (m_document)
-        m_document->finishPaste();
+    // What is written holds the whole paste (see NoteDocument::textForSave()).
     return m_document ? m_document->textForSave() : m_text.textForSave();
 }
 
