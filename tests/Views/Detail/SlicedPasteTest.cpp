@@ -53,18 +53,7 @@ protected:
         NoteDocument::setPasteSliceLengthForTesting(0);
     }
 
-    // A note with fileText, shown, the caret at a position of its text.
-    void open(const QByteArray &fileText, qsizetype caret)
-    {
-        writeNote(QStringLiteral("Nota.txt"), fileText);
-        load();
-        show();
-        select(QStringLiteral("Nota"));
-        textView()->selectClamped({caret, 0});
-    }
-
     NoteDocument *document() const { return note(QStringLiteral("Nota"))->builtDocument(); }
-    QByteArray onDisk() const { return TestSupport::readFile(path(QStringLiteral("Nota.txt"))); }
 
     // Pastes text through the editor; the paste is still going in when this returns.
     void paste(const QString &text)
@@ -80,7 +69,7 @@ protected:
     {
         view.reset();
         store.reset();
-        open(c.file, c.caret);
+        showNote(c.file, c.caret);
         const QString before = textView()->text();
         paste(c.pasted);
         return before;
@@ -136,7 +125,7 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
         platform.advance(500ms);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
         const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
-        EXPECT_EQ(onDisk(), expected.toUtf8().replace("\n", lineEnd));
+        EXPECT_EQ(noteOnDisk(), expected.toUtf8().replace("\n", lineEnd));
 
         textView()->undo();
         textView()->undo();
@@ -182,10 +171,10 @@ TEST_F(SlicedPasteTest, ASaveOrQuitMeanwhileWritesTheWholePaste)
             const quint64 wholeReads = ContinuationBlocks::wholeReads();
             if (quitting) {
                 EXPECT_TRUE(store->saveAllBeforeQuit());
-                EXPECT_EQ(onDisk(), inFile(withKeys));
+                EXPECT_EQ(noteOnDisk(), inFile(withKeys));
             } else {
                 EXPECT_TRUE(store->save(note(QStringLiteral("Nota"))));
-                EXPECT_EQ(onDisk(), inFile(QString(before).insert(c.caret, pasted)));
+                EXPECT_EQ(noteOnDisk(), inFile(QString(before).insert(c.caret, pasted)));
             }
             EXPECT_TRUE(document()->isPasting());
             EXPECT_TRUE(textView()->isHoldingKeys());
@@ -195,7 +184,7 @@ TEST_F(SlicedPasteTest, ASaveOrQuitMeanwhileWritesTheWholePaste)
             EXPECT_EQ(textView()->text(), withKeys);
             platform.advance(500ms);
             ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
-            EXPECT_EQ(onDisk(), inFile(withKeys));
+            EXPECT_EQ(noteOnDisk(), inFile(withKeys));
         }
     }
 }
