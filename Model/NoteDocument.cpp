@@ -229,6 +229,16 @@ QString NoteDocument::fromStoredForm(QString stored)
     return stored;
 }
 
+QString NoteDocument::readBackForm(QStringView text)
+{
+    QString read = documentForm(text);
+    for (QChar &c : read) {
+        if (c == QChar::ParagraphSeparator || c == beginningOfFrame || c == endOfFrame)
+            c = u'\n';
+    }
+    return fromStoredForm(std::move(read));
+}
+
 bool NoteDocument::readsBackAsItself(QStringView text)
 {
     if (text.contains(u'\r'))
@@ -252,6 +262,8 @@ QString NoteDocument::textForSave() const
 {
     if (m_pending && m_heldKeysAhead)
         return withLineEnding(m_heldKeysAhead->documentText(), m_lineEnding);
+    if (std::optional<NoteTextPatch> whole = wholePasteText())
+        return withLineEnding(whole->documentText(), m_lineEnding);
     return withLineEnding(text(), m_lineEnding);
 }
 
@@ -540,18 +552,23 @@ void NoteDocument::playHeldInput()
 
 void NoteDocument::playHeldInputIntoArrivedText()
 {
-    // A paste has no part arrived for keys to go into: they go in after the whole of it.
-    if (isPasting()) {
+    // A replacement going in by slices has no part arrived for keys to go into: they go in
+    // after the whole of it.
+    if (m_slicedEdit) {
         playHeldInput();
         return;
     }
     m_heldKeysAhead.reset();
+    // During a paste the view works the keys out on the text with the whole paste in (they go in
+    // after it), and keeps them held.
     if (m_heldInput && !m_awaitingText)
         Q_EMIT heldInputDue();
 }
 
 std::optional<PatchedTextCursor> NoteDocument::arrivingTextCursor(qsizetype anchor, qsizetype position) const
 {
+    if (m_paste)
+        return wholePasteCursor(anchor, position);
     if (!m_pending || m_awaitingText || !m_pendingIsFileText)
         return std::nullopt;
     QList<NoteTextPatch::Piece> pieces;
@@ -568,8 +585,40 @@ std::optional<PatchedTextCursor> NoteDocument::arrivingTextCursor(qsizetype anch
 
 void NoteDocument::keepHeldKeysAhead(const PatchedTextCursor &cursor)
 {
-    Q_ASSERT(m_pending && m_pendingIsFileText);
-    m_heldKeysAhead = std::make_unique<NoteTextPatch>(*m_pending, cursor.pieces(), m_lineEnding);
+    Q_ASSERT(m_paste || (m_pending && m_pendingIsFileText));
+    m_heldKeysAhead = std::make_unique<NoteTextPatch>(cursor.base(), cursor.pieces(), m_lineEnding);
+}
+
+PatchedTextCursor NoteDocument::wholePasteCursor(qsizetype anchor, qsizetype position) const
+{
+    Q_ASSERT(m_paste);
+    const Paste &paste = *m_paste;
+    const qsizetype at = ContinuationBlocks::of(m_document).toText(paste.cursor.position());
+    // The rest as the document will read it back, the paste's own string shared when that is
+    // the same (the rest of a paste of 32 MiB is no copy).
+    const QStringView restView = QStringView(paste.text).sliced(paste.offset);
+    const SplicedText rest = readsBackAsItself(restView) ? SplicedText(paste.text).sliced(paste.offset)
+                                                         : SplicedText(readBackForm(restView));
+    // The text the document holds, told from the last save's text when it keeps track of it: read
+    // out of the document, it would cost the main thread a copy of the note.
+    std::optional<NoteTextPatch> tracked = m_savedText ? trackedSnapshot() : std::nullopt;
+    PatchedTextCursor cursor = tracked ? PatchedTextCursor(*m_savedText, tracked->pieces(), at, at)
+                                       : PatchedTextCursor(NoteText(), {{0, 0, SplicedText(text())}}, at, at);
+    cursor.insertShared(rest);
+    // The caret went along with the paste: whatever stands at its place or after it, the rest
+    // goes in before.
+    const auto moved = [at, &rest](qsizetype p) { return p >= at ? p + rest.size() : p; };
+    return PatchedTextCursor(cursor.base(), cursor.pieces(), moved(anchor), moved(position));
+}
+
+std::optional<NoteTextPatch> NoteDocument::wholePasteText() const
+{
+    if (!m_paste)
+        return std::nullopt;
+    if (m_heldKeysAhead)
+        return *m_heldKeysAhead;
+    const PatchedTextCursor cursor = wholePasteCursor(0, 0);
+    return NoteTextPatch(cursor.base(), cursor.pieces(), m_lineEnding);
 }
 
 NoteText NoteDocument::pendingText() const
@@ -705,10 +754,15 @@ void NoteDocument::paste(const QTextCursor &cursor, const QString &text)
     pasteSlice();
 }
 
-void NoteDocument::finishPaste()
+void NoteDocument::finishSlicedEdit()
 {
     if (m_slicedEdit)
         editSlice(std::nullopt);
+}
+
+void NoteDocument::finishPaste()
+{
+    finishSlicedEdit();
     if (!m_paste)
         return;
     m_paste->sliceLength = m_paste->text.size();
@@ -798,6 +852,8 @@ void NoteDocument::editSlice(std::optional<std::chrono::milliseconds> budget)
 void NoteDocument::endPaste()
 {
     QTextCursor cursor = std::exchange(m_paste, nullptr)->cursor;
+    // The keys held go into the editor now.
+    m_heldKeysAhead.reset();
     if (m_pasteTimer)
         m_pasteTimer->stop();
     // The last block took what followed the caret: it may have grown past the bound. One step
@@ -812,6 +868,7 @@ void NoteDocument::dropPaste()
         return;
     m_paste.reset();
     m_slicedEdit = nullptr;
+    m_heldKeysAhead.reset();
     m_pasteTimer->stop();
     Q_EMIT pasteFinished();
 }
@@ -830,8 +887,12 @@ void NoteDocument::keepLongLayouts(int position, int charsAdded)
 NoteTextPatch NoteDocument::takeSaveSnapshot()
 {
     Q_ASSERT(!m_awaitingText);
-    // The file gets the whole paste.
-    finishPaste();
+    finishSlicedEdit();
+    // The file gets the whole paste, and the keys held after it when a quit worked them out,
+    // while the paste goes on in the document: putting the rest in first held the window for
+    // seconds. Edits are tracked on from the text the document holds, handed back to no one.
+    if (std::optional<NoteTextPatch> whole = wholePasteText())
+        return *std::move(whole);
     // Only the file's text may stand for the lines the keys left alone.
     if (m_pending && m_heldKeysAhead)
         return *m_heldKeysAhead;

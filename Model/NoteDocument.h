@@ -92,18 +92,20 @@ public:
     // Asks the view to put in now, while the rest of the text is still to come, the keys it holds
     // that act only on the part already in, away from its end, as they would on the whole text:
     // a quit saves them without putting the rest in first (takeSaveSnapshot()). Those it cannot
-    // play so it keeps; hasHeldInput() tells.
+    // play so it keeps; hasHeldInput() tells. During a paste none goes in (they follow the whole
+    // paste): the view works them out for the save only (keepHeldKeysAhead()).
     void playHeldInputIntoArrivedText();
     // Whether keys went into the part arrived so far (playHeldInputIntoArrivedText()).
     bool hasArrivedTextEdits() const { return m_arrivedTextEdit.has_value(); }
     // A cursor at anchor and position (in the text, the keys played into the part arrived
     // included) over the whole text as read with those keys' edits, on which the view works out
     // the keys it could not play there; none when complete, or when the text is not the file's
-    // (a save cannot take the rest from it).
+    // (a save cannot take the rest from it). During a paste: over the text with the whole paste
+    // in, the positions from the paste's place on after it.
     std::optional<PatchedTextCursor> arrivingTextCursor(qsizetype anchor, qsizetype position) const;
     // The whole text as the keys still held will leave it (worked out on arrivingTextCursor()),
-    // for the quit's save: the keys stay held, and play into the editor as ever once the text is
-    // all in. Forgotten then, and when the keys go into the part arrived again.
+    // for the quit's save: the keys stay held, and play into the editor as ever once the text (or
+    // the paste) is all in. Forgotten then, and when the keys go into the part arrived again.
     void keepHeldKeysAhead(const PatchedTextCursor &cursor);
     // Whether a save writes keys still held (keepHeldKeysAhead()).
     bool hasHeldKeysAhead() const { return m_heldKeysAhead != nullptr; }
@@ -119,13 +121,16 @@ public:
     // at once when it is at most pasteSliceLength() long, else a slice per event-loop turn (Qt
     // took seconds to put megabytes in at once), each taking about sliceBudget. Meanwhile
     // isPasting(): pasteStarted() and pasteFinished() tell views to stay read-only and hold the
-    // keys typed, and the document holds the text pasted so far. Whatever must read the whole
-    // text as the user made it (a save) calls finishPaste() first; a text replaced whole drops
-    // what is still to come.
+    // keys typed, and the document holds the text pasted so far. A save meanwhile writes the
+    // text with the whole paste in (textForSave(), takeSaveSnapshot()) while the rest goes on
+    // going in; a text replaced whole drops what is still to come.
     void paste(const QTextCursor &cursor, const QString &text);
     bool isPasting() const { return m_paste != nullptr || m_slicedEdit != nullptr; }
     // Puts the rest of a paste (or of an edit going in by slices) in at once.
     void finishPaste();
+    // Puts the rest of an edit going in by slices in at once: a save writes it whole, never with
+    // only part of the matches replaced.
+    void finishSlicedEdit();
     // Makes an edit of many changes on the user's behalf (replacing every match) as a paste goes:
     // each call of edit makes as much of it as takes about the budget given (all of it when none),
     // joining the step of the one before in the undo history, and answers whether it is done. The
@@ -157,7 +162,9 @@ public:
     // The save puts the whole text together on its thread (PendingNoteText) and hands it back
     // with adoptSavedText(); edits meanwhile are kept track of from it. Only for a complete
     // document, or one still arriving whose arrived part keys went into (hasArrivedTextEdits()):
-    // the text being put in with their edits, handed back to no one.
+    // the text being put in with their edits, handed back to no one. During a paste, the text with
+    // the whole paste in (and the keys held after it, see keepHeldKeysAhead()), handed back to
+    // no one either: the paste goes on in the document.
     NoteTextPatch takeSaveSnapshot();
     // The same snapshot for a reader of the whole text off the main thread (the find bar's copy
     // of a long note), leaving the save's tracking as it is; none where it would hold the whole
@@ -238,6 +245,8 @@ public:
     // CR, a paragraph separator and a frame mark become line ends, and a stand-in is read as the
     // character it stands for.
     static bool readsBackAsItself(QStringView text);
+    // What the document reads back of a text put into it as it is.
+    static QString readBackForm(QStringView text);
 
     // A text with "\n" line ends written in a line-ending style.
     static QString withLineEnding(QString text, LineEnding lineEnding);
@@ -296,6 +305,12 @@ private:
     void endPaste();
     // The text was replaced: the rest of the paste has nowhere to go.
     void dropPaste();
+    // A cursor at anchor and position of the document's text over the text as it will be once
+    // the paste is all in: the rest of the paste at its place, without putting it in.
+    PatchedTextCursor wholePasteCursor(qsizetype anchor, qsizetype position) const;
+    // That text, with the keys held after the paste when a quit worked them out on it
+    // (keepHeldKeysAhead()); none when no paste goes in.
+    std::optional<NoteTextPatch> wholePasteText() const;
     // Qt throws a paragraph's layout away after drawing it unless told to keep it, and the
     // caret's every blink asks that layout for the caret's place: a very long line (minified
     // JSON) was itemized, measured and shaped again twice a second. Such lines keep theirs.

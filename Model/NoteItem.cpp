@@ -254,9 +254,10 @@ QString NoteItem::plainText() const
 
 QString NoteItem::textForSave() const
 {
-    // What is written holds the whole paste.
+    // What is written holds the whole paste (see NoteDocument::textForSave()) and the whole of
+    // a replacement going in by slices.
     if (m_document)
-        m_document->finishPaste();
+        m_document->finishSlicedEdit();
     return m_document ? m_document->textForSave() : m_text.textForSave();
 }
 

@@ -382,10 +382,11 @@ bool NotesStore::saveEveryNote(bool quitting)
     // into the editor first took a quarter of a second or more of the time the quit has. Those
     // that reach beyond it (End in the line still arriving, then typing) are worked out on the
     // text as read when their edit of it is known, and saved so, held still; the others need
-    // the rest in the editor first.
+    // the rest in the editor first. Keys held behind a paste going in are worked out so too when
+    // quitting; otherwise they wait for the paste, and the save writes the whole paste without them.
     for (NoteItem *note : notes) {
         const NoteDocument *waiting = note->builtDocument();
-        if (!waiting || !waiting->hasHeldInput())
+        if (!waiting || !waiting->hasHeldInput() || (waiting->isPasting() && !quitting))
             continue;
         ensureLoaded(note);
         if (NoteDocument *document = note->builtDocument()) {

@@ -67,7 +67,7 @@ qsizetype PatchedTextCursor::indexOfEither(char16_t first, char16_t second, qsiz
     return found < 0 ? -1 : found + shift;
 }
 
-void PatchedTextCursor::replace(qsizetype start, qsizetype end, QStringView text)
+void PatchedTextCursor::replace(qsizetype start, qsizetype end, const SplicedText &text)
 {
     // The pieces the change overlaps or meets become one with it.
     qsizetype shift = 0;
@@ -95,7 +95,7 @@ void PatchedTextCursor::replace(qsizetype start, qsizetype end, QStringView text
     }
     Piece merged;
     if (first < 0) {
-        merged = {start - shiftBefore, end - shiftBefore, text.toString()};
+        merged = {start - shiftBefore, end - shiftBefore, text};
         m_pieces.insert(insertAt, merged);
         return;
     }
@@ -114,7 +114,7 @@ void PatchedTextCursor::replace(qsizetype start, qsizetype end, QStringView text
     } else {
         merged.baseStart = start - shiftBefore;
     }
-    merged.edited += text.toString();
+    merged.edited += text;
     if (lastEnd > end) {
         merged.baseEnd = lastPiece.baseEnd;
         merged.edited += lastPiece.edited.sliced(end - lastStart);
@@ -158,6 +158,11 @@ void PatchedTextCursor::removeSelection()
 }
 
 void PatchedTextCursor::insert(QStringView text)
+{
+    insertShared(SplicedText(text.toString()));
+}
+
+void PatchedTextCursor::insertShared(const SplicedText &text)
 {
     removeSelection();
     replace(m_position, m_position, text);

@@ -29,6 +29,8 @@ public:
     bool move(Move move, bool select);
     // Types text over the selection.
     void insert(QStringView text);
+    // The same with a text that may be long (the rest of a paste), shared rather than copied.
+    void insertShared(const SplicedText &text);
     // Backspace: the selection, else the code point before the caret (a surrogate pair whole).
     void deletePrevious();
     // Delete: the selection, else the line end at the caret.
@@ -37,6 +39,7 @@ public:
     qsizetype anchor() const { return m_anchor; }
     qsizetype position() const { return m_position; }
     qsizetype length() const;
+    const NoteText &base() const { return m_base; }
     // The pieces over the base that make the text as edited.
     const QList<Piece> &pieces() const { return m_pieces; }
 
@@ -44,7 +47,7 @@ private:
     char16_t at(qsizetype position) const;
     // Where the first of two units is from position on; -1 when neither is.
     qsizetype indexOfEither(char16_t first, char16_t second, qsizetype position) const;
-    void replace(qsizetype start, qsizetype end, QStringView text);
+    void replace(qsizetype start, qsizetype end, const SplicedText &text);
     void removeSelection();
 
     NoteText m_base;

@@ -762,7 +762,11 @@ void ZoomableTextView::playHeldKeysNow()
 {
     // A quit does not wait for another program's selection: the keys go in without it.
     dropFetch();
-    if (m_textArriving)
+    // Keys held during a paste go in after the whole of it: the caret, carried along with what
+    // is in so far, is no place for them yet.
+    if (isPasting())
+        playHeldKeysOnWholeText();
+    else if (m_textArriving)
         playHeldKeysIntoArrivedText();
     else
         playHeldKeys(std::nullopt);
@@ -804,8 +808,9 @@ void ZoomableTextView::playHeldKeysOnWholeText()
 {
     // A caret at the end of what came is carried along as the rest goes in, and the keys go
     // where the text's selection is put once it is all in (a reloaded text's is the one before):
-    // only a caret well inside the part arrived is where they act.
-    if (!isCaretBefore(document()->lastBlock().previous().previous()))
+    // only a caret well inside the part arrived is where they act. A paste's place is known
+    // wherever it is.
+    if (!isPasting() && !isCaretBefore(document()->lastBlock().previous().previous()))
         return;
     // A note's text document is its NoteDocument's child.
     auto *note = qobject_cast<NoteDocument *>(document()->parent());

@@ -28,6 +28,14 @@ QString repeated(const QString &piece, qsizetype length)
     return text;
 }
 
+// A note's file, where its caret is, and what is pasted there.
+struct Case {
+    const char *name;
+    QByteArray file;
+    qsizetype caret;
+    QString pasted;
+};
+
 class SlicedPasteTest : public DetailViewFixture
 {
 protected:
@@ -56,6 +64,17 @@ protected:
         EXPECT_TRUE(textView()->isReadOnly());
     }
 
+    // A case's note opened anew with the paste going in; returns the note's text before it.
+    QString pasteInto(const Case &c)
+    {
+        view.reset();
+        store.reset();
+        showNote(c.file, c.caret);
+        const QString before = textView()->text();
+        paste(c.pasted);
+        return before;
+    }
+
     bool waitForPaste()
     {
         return QTest::qWaitFor([this] { return !document()->isPasting() && !textView()->isHoldingKeys(); }, 20000);
@@ -79,12 +98,6 @@ protected:
 // byte in the note's line-ending style.
 TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfterIt)
 {
-    struct Case {
-        const char *name;
-        QByteArray file;
-        qsizetype caret;
-        QString pasted;
-    };
     const Case cases[] = {
             {"one line into a line", "prima dopo", 6, repeated(QStringLiteral("{\"id\":7,\"a\":[1,2]},"), 300)},
             {"many lines", "prima\ndopo\n", 6, repeated(QStringLiteral("riga breve\n"), 300)},
@@ -97,11 +110,7 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        view.reset();
-        store.reset();
-        showNote(c.file, c.caret);
-        const QString before = textView()->text();
-        paste(c.pasted);
+        const QString before = pasteInto(c);
         // Held, and the menus' undo waits: the paste is one step still being made.
         QTest::keyClicks(textView(), QStringLiteral("Z"));
         textView()->undo();
@@ -129,30 +138,53 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
     }
 }
 
-// A save asked for while the paste goes in (the Save command, quitting) writes the whole paste,
-// and the keys typed before it after the paste.
+// A save asked for while the paste goes in (the Save command, quitting) writes the whole paste
+// without putting the rest into the document first (that held the window for seconds): the paste
+// goes on after it. Quitting, the keys held behind the paste are written after it; saving, they
+// wait for the paste and the autosave after it. Either way the document ends as the file says.
 TEST_F(SlicedPasteTest, ASaveOrQuitMeanwhileWritesTheWholePaste)
 {
-    for (const bool quitting : {false, true}) {
-        SCOPED_TRACE(quitting ? "quitting" : "saving");
-        view.reset();
-        store.reset();
-        showNote("prima\ndopo\n", 6);
-        const QString pasted = repeated(QStringLiteral("riga\ne una riga un po' più lunga, "), 2000);
-        paste(pasted);
-        QTest::keyClicks(textView(), QStringLiteral("Z"));
-        const QByteArray expected = ("prima\n" + pasted + "Zdopo\n").toUtf8();
-        if (quitting) {
-            EXPECT_TRUE(store->saveAllBeforeQuit());
-        } else {
-            EXPECT_TRUE(store->save(note(QStringLiteral("Nota"))));
-            // The key was held behind the paste, and is saved with the autosave after it.
-            EXPECT_EQ(noteOnDisk(), ("prima\n" + pasted + "dopo\n").toUtf8());
+    const QString longNote = repeated(QStringLiteral("una riga di una nota lunga\n"), 70 * 1024);
+    const Case cases[] = {
+            {"many lines", "prima\ndopo\n", 6, repeated(QStringLiteral("riga\ne una riga un po' più lunga, "), 2000)},
+            {"one line", "prima dopo", 6, repeated(QStringLiteral("{\"id\":7,\"a\":[1,2]},"), 300)},
+            {"lines with CRLF into a CRLF note", "prima\r\ndopo\r\n", 2,
+             repeated(QStringLiteral("una riga\r\n") + QString(40, u'x') + QStringLiteral("\r\n"), 300)},
+            {"surrogate pairs on slice edges", "ab", 1, repeated(QStringLiteral("\U0001F600x\U0001F601"), 400)},
+            {"into a long note, saved beside the window", ("prima\n" + longNote).toUtf8(), 6,
+             repeated(QStringLiteral("riga incollata\n"), 400)},
+    };
+    for (const Case &c : cases) {
+        for (const bool quitting : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (quitting ? ", quitting" : ", saving"));
+            const QString before = pasteInto(c);
+            // Typed while it goes in, held: a key, a mistake taken back, a new line.
+            QTest::keyClicks(textView(), QStringLiteral("Zy"));
+            QTest::keyClick(textView(), Qt::Key_Backspace);
+            QTest::keyClick(textView(), Qt::Key_Return);
+
+            QString pasted = c.pasted;
+            pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
+            const auto inFile = [&lineEnd](const QString &text) { return text.toUtf8().replace("\n", lineEnd); };
+            const QString withKeys = QString(before).insert(c.caret, pasted + QStringLiteral("Z\n"));
+            const quint64 wholeReads = ContinuationBlocks::wholeReads();
+            if (quitting) {
+                EXPECT_TRUE(store->saveAllBeforeQuit());
+                EXPECT_EQ(noteOnDisk(), inFile(withKeys));
+            } else {
+                EXPECT_TRUE(store->save(note(QStringLiteral("Nota"))));
+                EXPECT_EQ(noteOnDisk(), inFile(QString(before).insert(c.caret, pasted)));
+            }
+            EXPECT_TRUE(document()->isPasting());
+            EXPECT_TRUE(textView()->isHoldingKeys());
+            EXPECT_EQ(ContinuationBlocks::wholeReads(), wholeReads);
+
             ASSERT_TRUE(waitForPaste());
+            EXPECT_EQ(textView()->text(), withKeys);
             platform.advance(500ms);
             ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
+            EXPECT_EQ(noteOnDisk(), inFile(withKeys));
         }
-        EXPECT_FALSE(document()->isPasting());
-        EXPECT_EQ(noteOnDisk(), expected);
     }
 }
