@@ -75,16 +75,22 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             weakDocument->setHasHeldInput(true);
     });
     connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });
-    // A long paste goes in by slices: the view waits for it as for a text arriving.
-    connect(document, &NoteDocument::pasteStarted, view, [view] {
+    // A long paste goes in by slices, and another program's selection comes from it: the view
+    // waits for either as for a text arriving.
+    const auto waitForPaste = [view] {
         view->setReadOnly(true);
         view->setHoldingKeys(true);
-    });
-    // A paste dropped for a text still arriving waits for that.
-    connect(document, &NoteDocument::pasteFinished, view, [this, view, document] {
-        if (document->isComplete())
+    };
+    connect(document, &NoteDocument::pasteStarted, view, waitForPaste);
+    connect(view, &ZoomableTextView::pasteFetchStarted, view, waitForPaste);
+    // A paste dropped for a text still arriving waits for that; a selection fetched that went
+    // in by slices is waited for until the last is in.
+    const auto pasteEnded = [this, view, document] {
+        if (document->isComplete() && !document->isPasting() && !view->isFetchingPaste())
             documentCompleted(view);
-    });
+    };
+    connect(document, &NoteDocument::pasteFinished, view, pasteEnded);
+    connect(view, &ZoomableTextView::pasteFetchFinished, view, pasteEnded);
     QPointer<EditorCoordinator> coordinator = this;
     // The keys held are all in: the find bar's query is searched for in the text they made.
     connect(view, &ZoomableTextView::heldKeysPlayed, view, [coordinator, weakDocument, view] {
@@ -198,7 +204,8 @@ void EditorCoordinator::update(const EditorView::State &state)
         view->setReadOnly(true);
         return;
     }
-    view->setReadOnly(m_document == nullptr || !m_document->isComplete() || m_document->isPasting());
+    view->setReadOnly(m_document == nullptr || !m_document->isComplete() || m_document->isPasting()
+                      || view->isFetchingPaste());
     if (state.focusToken != m_lastFocusToken) {
         m_lastFocusToken = state.focusToken;
         // At once when the view is on screen: keys already queued behind the request (Escape in

@@ -108,6 +108,13 @@ std::shared_ptr<const PreparedBytes> SelectionMimeData::utf8() const
     return m_encoding->utf8;
 }
 
+std::function<QString()> SelectionMimeData::textMaker() const
+{
+    if (!m_snapshot)
+        return [text = m_text] { return text; };
+    return [snapshot = *m_snapshot, range = m_range] { return snapshot.documentText(range); };
+}
+
 quint64 SelectionMimeData::textsPutTogether()
 {
     return putTogetherCount.load(std::memory_order_relaxed);

@@ -21,6 +21,7 @@
 #include "QuilloryCore/Text/TextRange.h"
 
 #include <QMimeData>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,9 @@ public:
     QStringList formats() const override;
     // The selection's UTF-8 bytes, for a thread that waits for them.
     std::shared_ptr<const PreparedBytes> utf8() const;
+    // What puts the selection's text together, on any thread: putting 32 MiB together held the
+    // window for a paste within this program.
+    std::function<QString()> textMaker() const;
     // How many selections' texts were put together on the thread that asked for them, by any
     // instance (for tests).
     static quint64 textsPutTogether();

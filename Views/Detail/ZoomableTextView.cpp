@@ -1,6 +1,7 @@
 #include "ZoomableTextView.h"
 
 #include "NoteDocumentLayout.h"
+#include "SelectionFetch.h"
 #include "SelectionMimeData.h"
 #include "WideRowPainter.h"
 #include "Model/ContinuationBlocks.h"
@@ -769,6 +770,8 @@ void ZoomableTextView::setHoldingKeys(bool hold)
 
 void ZoomableTextView::playHeldKeysNow()
 {
+    // A quit does not wait for another program's selection: the keys go in without it.
+    dropFetch();
     if (m_textArriving)
         playHeldKeysIntoArrivedText();
     else
@@ -846,11 +849,14 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     clock.start();
     const bool wasReadOnly = isReadOnly();
     // At least one key a turn, whatever the budget.
+    // A key played may start a paste that the keys after it wait for.
     do {
-        if (m_heldKeys.empty())
+        if (m_heldKeys.empty() || m_textArriving)
             break;
         playFirstHeldKey();
     } while (!budget || clock.elapsed() < budget->count());
+    if (m_textArriving)
+        return;
     setReadOnly(wasReadOnly);
     if (!m_heldKeys.empty()) {
         m_playTimer->start();
@@ -1008,10 +1014,30 @@ bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const
 
 void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (isReadOnly() || !source->hasText())
+    if (isReadOnly() || m_fetching)
+        return;
+    // Asked for before anything else: Qt asks another program for its selection's targets and
+    // text on the main thread, waiting for each answer.
+    if (const std::optional<QClipboard::Mode> mode = SelectionFetch::foreignSelection(source)) {
+        awaitPaste();
+        m_fetch = new SelectionFetch(*mode, this);
+        connect(m_fetch, &SelectionFetch::fetched, this, &ZoomableTextView::pasteFetched);
+        return;
+    }
+    if (const auto *copied = qobject_cast<const SelectionMimeData *>(source)) {
+        awaitPaste();
+        m_copiedText.start([make = copied->textMaker()](const BackgroundWork::Token &) { return make(); },
+                           [this](const QString &text) { pasteFetched(text); });
+        return;
+    }
+    if (!source->hasText())
         return;
     // Asked for once: another program's clipboard hands it over anew each time.
-    const QString text = source->text();
+    insertPaste(source->text());
+}
+
+void ZoomableTextView::insertPaste(const QString &text)
+{
     willInsert(text);
     // A long one goes into a note's text a slice per turn; the view waits for it meanwhile
     // (see EditorCoordinator).
@@ -1023,6 +1049,39 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
     }
     // The plain text only, whatever else the source offers; long lines go in as continuations.
     pasteText(text);
+}
+
+void ZoomableTextView::awaitPaste()
+{
+    m_fetching = true;
+    m_fetchCursor = textCursor();
+    Q_EMIT pasteFetchStarted();
+}
+
+void ZoomableTextView::pasteFetched(const QString &text)
+{
+    if (m_fetch)
+        std::exchange(m_fetch, nullptr)->deleteLater();
+    m_fetching = false;
+    const QTextCursor at = std::exchange(m_fetchCursor, QTextCursor());
+    if (!text.isEmpty()) {
+        // Where the caret was at the paste, unless the note's text went into another document.
+        if (at.document() == document())
+            setTextCursor(at);
+        insertPaste(text);
+    }
+    Q_EMIT pasteFetchFinished();
+}
+
+void ZoomableTextView::dropFetch()
+{
+    if (!m_fetching)
+        return;
+    delete std::exchange(m_fetch, nullptr);
+    m_copiedText.cancel();
+    m_fetching = false;
+    m_fetchCursor = QTextCursor();
+    Q_EMIT pasteFetchFinished();
 }
 
 void ZoomableTextView::undo()
@@ -1040,6 +1099,8 @@ void ZoomableTextView::redo()
 
 bool ZoomableTextView::isPasting() const
 {
+    if (m_fetching)
+        return true;
     const auto *note = qobject_cast<const NoteDocument *>(document()->parent());
     return note && note->textDocument() == document() && note->isPasting();
 }

@@ -16,6 +16,7 @@
 #include "QuilloryCore/Syntax/SyntaxLanguage.h"
 #include "QuilloryCore/Text/TextRange.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <chrono>
@@ -26,6 +27,7 @@
 
 class ContinuationBlocks;
 class QTextBlock;
+class SelectionFetch;
 class WideRowPainter;
 class QTimer;
 
@@ -120,6 +122,9 @@ public:
     WideRowPainter &wideRows() const { return *m_wideRows; }
     // Inserts text at the caret, replacing the selection, as one step of the undo history.
     void insertText(QStringView text);
+    // Whether a paste waits for its text: another program's selection (see SelectionFetch), or
+    // a long one copied here put together on a worker.
+    bool isFetchingPaste() const { return m_fetching; }
 
 Q_SIGNALS:
     // +1 or -1 for each whole zoom step of a pinch or of Ctrl+wheel.
@@ -130,6 +135,12 @@ Q_SIGNALS:
     void holdingInputStarted();
     // The last key held was played: the text has every key typed so far.
     void heldKeysPlayed();
+    // A paste started waiting for its text, to go in where the caret was; the view waits for it
+    // as for a long paste (read-only, holding keys).
+    void pasteFetchStarted();
+    // The text came and went in (a long one then goes on a slice at a time, see
+    // NoteDocument::paste()), or none came, or the wait was given up for a quit.
+    void pasteFetchFinished();
 
 public Q_SLOTS:
     // Cuts the selection, keeping a line whose start it took a line of its own.
@@ -165,6 +176,13 @@ private:
     void willInsert(QStringView text);
     // Inserts a paste's text at the caret as insertText() does, the note taking it as it is.
     void pasteText(const QString &text);
+    // Pastes text at the caret: a long one goes into the note's text a slice per turn.
+    void insertPaste(const QString &text);
+    // Waits for a paste's text, made off the main thread, with the caret where it is now.
+    void awaitPaste();
+    void pasteFetched(const QString &text);
+    // Gives up waiting for a paste's text.
+    void dropFetch();
     // Cuts the block the caret ended in when it grew too long, and shows the caret there.
     void placeCaretAfterInsertion(QTextCursor &cursor);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
@@ -224,6 +242,12 @@ private:
     // A held key is being played: it is handled, not held again.
     bool m_playingHeldKey = false;
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
+    // The paste waiting for its text, and where it goes: another program's selection, or the
+    // text of a long one copied here.
+    bool m_fetching = false;
+    SelectionFetch *m_fetch = nullptr;
+    BackgroundWork m_copiedText{this};
+    QTextCursor m_fetchCursor;
     QTimer *m_playTimer = nullptr;
     QTimer *m_rowsTimer = nullptr;
     // A cursor at the start of each block whose layout keeps its shapes: cursors follow the edits,

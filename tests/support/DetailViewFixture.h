@@ -38,6 +38,17 @@ protected:
         store->setSelectedID(item->id());
     }
 
+    // A note "Nota" holding fileText, shown, the caret at a position of its text.
+    void showNote(const QByteArray &fileText, qsizetype caret)
+    {
+        writeNote(QStringLiteral("Nota.txt"), fileText);
+        load();
+        show();
+        select(QStringLiteral("Nota"));
+        textView()->selectClamped({caret, 0});
+    }
+    QByteArray noteOnDisk() const { return TestSupport::readFile(path(QStringLiteral("Nota.txt"))); }
+
     ZoomableTextView *textView() const
     {
         return static_cast<ZoomableTextView *>(view->currentTextView());

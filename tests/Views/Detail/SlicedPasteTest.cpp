@@ -45,18 +45,7 @@ protected:
         NoteDocument::setPasteSliceLengthForTesting(0);
     }
 
-    // A note with fileText, shown, the caret at a position of its text.
-    void open(const QByteArray &fileText, qsizetype caret)
-    {
-        writeNote(QStringLiteral("Nota.txt"), fileText);
-        load();
-        show();
-        select(QStringLiteral("Nota"));
-        textView()->selectClamped({caret, 0});
-    }
-
     NoteDocument *document() const { return note(QStringLiteral("Nota"))->builtDocument(); }
-    QByteArray onDisk() const { return TestSupport::readFile(path(QStringLiteral("Nota.txt"))); }
 
     // Pastes text through the editor; the paste is still going in when this returns.
     void paste(const QString &text)
@@ -110,7 +99,7 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
         SCOPED_TRACE(c.name);
         view.reset();
         store.reset();
-        open(c.file, c.caret);
+        showNote(c.file, c.caret);
         const QString before = textView()->text();
         paste(c.pasted);
         // Held, and the menus' undo waits: the paste is one step still being made.
@@ -127,7 +116,7 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
         platform.advance(500ms);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
         const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
-        EXPECT_EQ(onDisk(), expected.toUtf8().replace("\n", lineEnd));
+        EXPECT_EQ(noteOnDisk(), expected.toUtf8().replace("\n", lineEnd));
 
         textView()->undo();
         textView()->undo();
@@ -148,7 +137,7 @@ TEST_F(SlicedPasteTest, ASaveOrQuitMeanwhileWritesTheWholePaste)
         SCOPED_TRACE(quitting ? "quitting" : "saving");
         view.reset();
         store.reset();
-        open("prima\ndopo\n", 6);
+        showNote("prima\ndopo\n", 6);
         const QString pasted = repeated(QStringLiteral("riga\ne una riga un po' più lunga, "), 2000);
         paste(pasted);
         QTest::keyClicks(textView(), QStringLiteral("Z"));
@@ -158,12 +147,12 @@ TEST_F(SlicedPasteTest, ASaveOrQuitMeanwhileWritesTheWholePaste)
         } else {
             EXPECT_TRUE(store->save(note(QStringLiteral("Nota"))));
             // The key was held behind the paste, and is saved with the autosave after it.
-            EXPECT_EQ(onDisk(), ("prima\n" + pasted + "dopo\n").toUtf8());
+            EXPECT_EQ(noteOnDisk(), ("prima\n" + pasted + "dopo\n").toUtf8());
             ASSERT_TRUE(waitForPaste());
             platform.advance(500ms);
             ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
         }
         EXPECT_FALSE(document()->isPasting());
-        EXPECT_EQ(onDisk(), expected);
+        EXPECT_EQ(noteOnDisk(), expected);
     }
 }
