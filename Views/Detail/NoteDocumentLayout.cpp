@@ -1,5 +1,8 @@
 #include "NoteDocumentLayout.h"
 
+#include "QuilloryCore/Text/TextDirection.h"
+#include "WideRowPainter.h"
+
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
@@ -23,10 +26,13 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
-    if (m_rowHeight && block.isValid() && block.isVisible() && block.layout()->lineCount() == 0) {
+    if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0 && (m_rowHeight || paintOverBudget())) {
+        // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
+        if (!m_rowHeight)
+            m_paintCutShort = true;
         // As Qt sizes a block of one row: the document's margin on its right, and below the last.
         const qreal margin = document()->documentMargin();
-        return QRectF(0, 0, margin, *m_rowHeight + (block.next().isValid() ? 0 : margin));
+        return QRectF(0, 0, margin, (m_rowHeight ? *m_rowHeight : rowHeight()) + (block.next().isValid() ? 0 : margin));
     }
     layOutIfNeeded(block);
     if (m_changing || !block.isValid() || !block.isVisible() || block.layout()->lineCount() < keptLineCount)
@@ -200,7 +206,9 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     // Laid out for the paint under way, which draws the block next: the layout keeps its shapes
     // until it has drawn them, and lets go of them then. One that keeps them anyway is left so.
     const bool keptForPaint = m_painting && !layout->cacheEnabled();
-    if (keptForPaint)
+    // The stops of a wide row are read from its shapes, kept until then.
+    const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
+    if (!layout->cacheEnabled())
         layout->setCacheEnabled(true);
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -213,17 +221,35 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
         width = qMax(width, line.naturalTextWidth() + 2 * margin);
     }
     layout->endLayout();
+    noteStops(block, width - 2 * margin);
     if (keptForPaint) {
         layout->setCacheEnabled(false);
         m_shapedWhilePainting.push_back(layout);
+    } else if (keptForStops) {
+        layout->setCacheEnabled(false);
+        releaseShapes(layout);
     }
 
     const int linesBefore = document->lineCount();
     const qreal widthBefore = documentSize().width();
     QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
     keepWidth(block, width);
-    if (document->lineCount() != linesBefore || documentSize().width() != widthBefore)
+    if (document->lineCount() == linesBefore && documentSize().width() == widthBefore)
+        return;
+    if (m_rowHeight || !isUnwrapped() || viewWidth() <= 0 || document->characterCount() < rowsSizedFrom) {
         emitDocumentSizeChanged();
+        return;
+    }
+    // The views size their scroll range from the last screenful of rows, which a new font (a
+    // zoom) or a first paint left without a layout: shaping a screenful of rows of thousands of
+    // characters that no one sees, on top of those being painted, held the window for tens of
+    // milliseconds. They are sized as one row each meanwhile, and laid out a share of a turn at
+    // a time (layOutRows()) from the next turn on.
+    {
+        const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
+        emitDocumentSizeChanged();
+    }
+    Q_EMIT rowsSized();
 }
 
 void NoteDocumentLayout::emitDocumentSizeChanged()
@@ -312,10 +338,15 @@ qreal NoteDocumentLayout::widestWidth() const
     return m_widest;
 }
 
-NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout)
+NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::milliseconds budget)
     : m_layout(layout)
     , m_outer(!std::exchange(layout.m_painting, true))
 {
+    if (!m_outer)
+        return;
+    m_layout.m_paintClock.start();
+    m_layout.m_paintBudget = budget;
+    m_layout.m_paintCutShort = false;
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -326,11 +357,84 @@ NoteDocumentLayout::Painting::~Painting()
     m_layout.releaseShapes();
 }
 
+bool NoteDocumentLayout::Painting::cutShort() const
+{
+    return m_layout.m_paintCutShort;
+}
+
+bool NoteDocumentLayout::paintOverBudget() const
+{
+    return m_painting && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
+           && document()->characterCount() >= rowsSizedFrom;
+}
+
 void NoteDocumentLayout::restyle(const QTextBlock &block)
 {
     // Qt hears of the change here, as of any; the layout only forgets what it kept of the block.
     const QScopedValueRollback restyling(m_restyling, true);
     document()->markContentsDirty(block.position(), block.length());
+}
+
+void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
+{
+    const QTextLayout *layout = block.layout();
+    const int length = block.length() - 1;
+    if (!isUnwrapped() || viewWidth() <= 0 || layout->lineCount() != 1
+        || width <= WideRowPainter::widthInViewports * viewWidth()) {
+        m_rowStops.erase(layout);
+        return;
+    }
+    const QString text = block.text();
+    if (!TextDirection::isAllLeftToRight(text)) {
+        m_rowStops.erase(layout);
+        return;
+    }
+    const QTextLine row = layout->lineAt(0);
+    // Those of blocks removed since are let go of now and then (a new layout where an old one was
+    // is told by its length or width).
+    if (m_rowStops.size() > 2 * size_t(document()->blockCount()) + 256)
+        m_rowStops.clear();
+    RowStops &stops = m_rowStops[layout];
+    stops.layout = layout;
+    stops.length = length;
+    stops.width = row.naturalTextWidth();
+    stops.positions.clear();
+    stops.xs.clear();
+    for (int at = 0; at < length; at += stopSpacing) {
+        // A stop starts a cluster: a cut there keeps every cluster whole.
+        const int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        if (position >= length)
+            break;
+        if (!stops.positions.empty() && stops.positions.back() >= position)
+            continue;
+        stops.positions.push_back(position);
+        stops.xs.push_back(row.cursorToX(position));
+    }
+    stops.positions.push_back(length);
+    stops.xs.push_back(row.cursorToX(length));
+}
+
+const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStops(const QTextBlock &block) const
+{
+    if (!block.isValid())
+        return nullptr;
+    const QTextLayout *layout = block.layout();
+    const auto found = m_rowStops.find(layout);
+    // A layout laid out again elsewhere (or a new one where an old one was) for other characters
+    // is told by its length or its width.
+    if (found == m_rowStops.end() || layout->lineCount() != 1 || found->second.length != block.length() - 1
+        || found->second.width != layout->lineAt(0).naturalTextWidth())
+        return nullptr;
+    return &found->second;
+}
+
+void NoteDocumentLayout::releaseShapes(QTextLayout *layout)
+{
+    // A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of
+    // its lines (a clip above the first) shapes nothing.
+    QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    layout->draw(&painter, QPointF(), {}, QRectF(0, -1e9, 1, 1));
 }
 
 void NoteDocumentLayout::releaseShapes()

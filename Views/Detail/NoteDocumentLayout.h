@@ -38,10 +38,12 @@
 // again, each time a scroll bar appears or the window is resized, held the window for tens of
 // milliseconds.
 
+#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QRectF>
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QTextLayout;
@@ -62,6 +64,10 @@ public:
     // Paragraphs of at least this many lines have their rectangle kept: going through fewer
     // takes a few microseconds at most.
     static constexpr int keptLineCount = 256;
+    // Unwrapped texts of at least this many characters have the rows a view sizes its scroll
+    // range from laid out a share of a turn at a time (see rowsSized()); below it they are few
+    // and short, and are laid out at once, as Qt does.
+    static constexpr int rowsSizedFrom = 1 << 16;
 
     // With lines unwrapped, lays out the blocks that views read the heights of without showing
     // them: those up to height from the end, which a view sizes its scroll range from, and those
@@ -72,18 +78,43 @@ public:
     bool layOutRows(const QTextBlock &top, qreal height, std::chrono::milliseconds budget);
 
     // While a view paints: the blocks laid out meanwhile keep their shaped text until the paint
-    // draws them, and none is kept past the paint's end.
+    // draws them, and none is kept past the paint's end. With lines unwrapped in a long text, a
+    // paint lays rows out for paintBudget at most: the rows after are sized as one row each and
+    // left without a layout, which draws nothing, and the view paints again for them (cutShort()).
+    // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
+    // longer to shape than a turn may hold the window.
+    static constexpr std::chrono::milliseconds paintBudget{20};
     class Painting
     {
         Q_DISABLE_COPY_MOVE(Painting)
     public:
-        explicit Painting(NoteDocumentLayout &layout);
+        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays none out.
+        explicit Painting(NoteDocumentLayout &layout, std::chrono::milliseconds budget = paintBudget);
         ~Painting();
+        // Rows shown were left without a layout for want of time.
+        bool cutShort() const;
 
     private:
         NoteDocumentLayout &m_layout;
         bool m_outer;
     };
+
+    // Where some characters of a wide unwrapped row lie, noted when the row was laid out: every
+    // stopSpacing-th character (at a cluster's start) and the row's end, with its x in the row.
+    // A paint finds the part of a row on screen from them without shaping the row again, which
+    // Qt's own lookups (QTextLine::xToCursor(), cursorToX()) do once a row has let go of its
+    // shapes: thousands of characters a row, a screenful of rows at a time.
+    static constexpr int stopSpacing = 16;
+    struct RowStops {
+        const QTextLayout *layout = nullptr;
+        int length = 0;
+        qreal width = 0;
+        std::vector<int> positions;
+        std::vector<qreal> xs;
+    };
+    // The block's stops, or null when its row has none (not wide, not all left to right, or
+    // laid out again since without them).
+    const RowStops *rowStops(const QTextBlock &block) const;
 
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
@@ -101,6 +132,9 @@ Q_SIGNALS:
     // change that removed nothing. The views are not told to repaint for them: each repaints when
     // they reach its screen.
     void blocksAppended(int first);
+    // With lines unwrapped, the views sized their scroll range from rows not laid out, each taken
+    // as one row: they lay them out from the next turn on (layOutRows()).
+    void rowsSized();
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -186,9 +220,18 @@ private:
     std::optional<qreal> m_rowHeight;
     // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
     bool m_painting = false;
+    QElapsedTimer m_paintClock;
+    std::chrono::milliseconds m_paintBudget = paintBudget;
+    mutable bool m_paintCutShort = false;
+    // The paint under way spent its share of the turn laying out the rows of a long text.
+    bool paintOverBudget() const;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;
+    // The stops of the wide rows laid out, by layout.
+    std::unordered_map<const QTextLayout *, RowStops> m_rowStops;
+    void noteStops(const QTextBlock &block, qreal width);
     // Lets go of the shaped text kept for a paint.
     void releaseShapes();
+    static void releaseShapes(QTextLayout *layout);
 };

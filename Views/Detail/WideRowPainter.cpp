@@ -1,5 +1,7 @@
 #include "WideRowPainter.h"
 
+#include "NoteDocumentLayout.h"
+
 #include "QuilloryCore/Text/TextDirection.h"
 
 #include <QPainter>
@@ -42,20 +44,44 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
         }))
         return false;
 
-    // The characters under the clip's ends, and a few whole clusters more on each side.
     const QPointF origin = offset + layout->position();
     const int textLength = block.length() - 1;
-    int start = row.xToCursor(clip.left() - origin.x(), QTextLine::CursorOnCharacter);
-    int end = row.xToCursor(clip.right() - origin.x(), QTextLine::CursorOnCharacter);
-    for (int i = 0; i < margin && start > 0; ++i)
-        start = layout->previousCursorPosition(start);
-    for (int i = 0; i <= margin && end < textLength; ++i)
-        end = layout->nextCursorPosition(end);
+    const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
+    const NoteDocumentLayout::RowStops *stops = documentLayout ? documentLayout->rowStops(block) : nullptr;
+    // Where the characters of the stretch's ends and a few between lie in the row.
+    std::vector<std::pair<int, qreal>> checks;
+    int start = 0;
+    int end = 0;
+    if (stops) {
+        // From the stop before the one left of the clip to the stop after the one right of it:
+        // at least a stop's spacing of characters on each side stays out of sight.
+        const std::vector<qreal> &xs = stops->xs;
+        const auto left = std::upper_bound(xs.begin(), xs.end(), clip.left() - origin.x());
+        const auto right = std::lower_bound(xs.begin(), xs.end(), clip.right() - origin.x());
+        const qsizetype first = std::max<qsizetype>(left - xs.begin() - 2, 0);
+        const qsizetype last = std::min<qsizetype>(right - xs.begin() + 1, qsizetype(xs.size()) - 1);
+        start = stops->positions[first];
+        end = stops->positions[last];
+        for (qsizetype index = first; index <= last; ++index)
+            checks.emplace_back(stops->positions[index], xs[index]);
+    } else {
+        // The characters under the clip's ends, and a few whole clusters more on each side.
+        start = row.xToCursor(clip.left() - origin.x(), QTextLine::CursorOnCharacter);
+        end = row.xToCursor(clip.right() - origin.x(), QTextLine::CursorOnCharacter);
+        for (int i = 0; i < margin && start > 0; ++i)
+            start = layout->previousCursorPosition(start);
+        for (int i = 0; i <= margin && end < textLength; ++i)
+            end = layout->nextCursorPosition(end);
+    }
     // Drawing half the row on its own saves little and risks much.
-    if (start < 0 || end > textLength || 2 * (end - start) > textLength)
+    if (start < 0 || end > textLength || end <= start || 2 * (end - start) > textLength)
         return false;
+    if (!stops) {
+        const int visibleStart = std::min(start + margin, end);
+        checks = {{start, row.cursorToX(start)}, {visibleStart, row.cursorToX(visibleStart)}, {end, row.cursorToX(end)}};
+    }
 
-    const Stretch *stretch = stretchFor(block, start, end);
+    const Stretch *stretch = stretchFor(block, start, end, checks);
     if (!stretch)
         return false;
     const int length = end - start;
@@ -71,14 +97,15 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     }
     // Where the row has the stretch's first character, worked out anew: the layout kept may be
     // another row's with the same characters there.
-    const qreal x = row.cursorToX(start);
+    const qreal x = checks.front().second;
     stretch->layout->draw(&painter, QPointF(origin.x() + x, origin.y() + row.y()), shifted, clip);
     ++m_rowsDrawing;
     m_charactersLaying += length;
     return true;
 }
 
-const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &block, int start, int end)
+const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &block, int start, int end,
+                                                          const std::vector<std::pair<int, qreal>> &checks)
 {
     const QTextLayout *row = block.layout();
     const QString text = block.text();
@@ -97,14 +124,15 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
         // A right-to-left character anywhere in the row moves those after it.
         if (!TextDirection::isAllLeftToRight(text) || characters.contains(u'\t'))
             return nullptr;
-        m_stretches.push_back(layOut(block, start, end));
+        m_stretches.push_back(layOut(block, start, end, checks));
         stretch = m_stretches.back().get();
     }
     stretch->used = true;
     return stretch->layout ? stretch : nullptr;
 }
 
-std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock &block, int start, int end) const
+std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock &block, int start, int end,
+                                                                const std::vector<std::pair<int, qreal>> &checks) const
 {
     auto stretch = std::make_unique<Stretch>();
     const QTextLayout *row = block.layout();
@@ -140,13 +168,14 @@ std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock
 
     // The stretch stands for the row only where its characters land where the row has them, on
     // a line of the row's height (a character of another font elsewhere in the row makes it taller).
-    const qreal x = rowLine.cursorToX(start);
-    const int visibleStart = std::min(start + margin, end);
     if (layout->lineCount() != 1 || line.ascent() != rowLine.ascent() || line.descent() != rowLine.descent()
-        || line.height() != rowLine.height()
-        || !samePlace(x + line.cursorToX(visibleStart - start), rowLine.cursorToX(visibleStart))
-        || !samePlace(x + line.cursorToX(end - start), rowLine.cursorToX(end)))
+        || line.height() != rowLine.height())
         return stretch;
+    const qreal x = checks.front().second;
+    for (const auto &[position, rowX] : checks) {
+        if (!samePlace(x + line.cursorToX(position - start), rowX))
+            return stretch;
+    }
     stretch->layout = std::move(layout);
     return stretch;
 }

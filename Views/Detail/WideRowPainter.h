@@ -11,6 +11,9 @@
 // (the caller then draws the whole row): a row with a right-to-left character, a tab or input-
 // method text in it, a row of several lines, a selection spanning the whole width, a block with
 // character formats of its own, or a stretch whose characters do not land where the row has them.
+// The part on screen is found from the stops the document's layout noted in the row when it laid
+// it out (NoteDocumentLayout::rowStops()), without shaping the row again; a row without them is
+// looked up in its own layout.
 // It keeps the small layouts of the rows drawn in the last paint; the others are let go at the end
 // of each paint (endPaint()).
 
@@ -67,8 +70,10 @@ private:
         bool used = false;
     };
 
-    const Stretch *stretchFor(const QTextBlock &block, int start, int end);
-    std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end) const;
+    // checks: characters of the stretch, the first included, with where the row has them.
+    const Stretch *stretchFor(const QTextBlock &block, int start, int end, const std::vector<std::pair<int, qreal>> &checks);
+    std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end,
+                                    const std::vector<std::pair<int, qreal>> &checks) const;
 
     std::vector<std::unique_ptr<Stretch>> m_stretches;
     bool m_enabled = true;

@@ -317,8 +317,10 @@ void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
 
 void ZoomableTextView::followLayout()
 {
-    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout())) {
         connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
+        connect(layout, &NoteDocumentLayout::rowsSized, this, &ZoomableTextView::scheduleRows);
+    }
 }
 
 void ZoomableTextView::showTextDocument(QTextDocument *document)
@@ -359,6 +361,11 @@ void ZoomableTextView::layOutRows()
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
         return;
+    scheduleRows();
+}
+
+void ZoomableTextView::scheduleRows()
+{
     if (!m_rowsTimer) {
         m_rowsTimer = new QTimer(this);
         m_rowsTimer->setSingleShot(true);
@@ -518,6 +525,8 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     painter.setClipRegion(event->region());
     m_findHighlights->paintCurrentText(painter, event->rect(), *m_wideRows);
     m_wideRows->endPaint();
+    if (painting && painting->cutShort())
+        QTimer::singleShot(0, viewport(), qOverload<>(&QWidget::update));
 }
 
 void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
@@ -549,7 +558,8 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
             block = block.next();
             continue;
         }
-        if (rect.bottom() >= area.top() && rect.top() <= area.bottom()) {
+        // A row left without a layout (see NoteDocumentLayout::Painting) is drawn by the next paint.
+        if (rect.bottom() >= area.top() && rect.top() <= area.bottom() && layout->lineCount() > 0) {
             const QTextBlockFormat blockFormat = block.blockFormat();
             if (const QBrush background = blockFormat.background(); background != Qt::NoBrush) {
                 QRectF contents = rect;
@@ -1391,6 +1401,11 @@ bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
 void ZoomableTextView::paintCutMarks(QWidget *marks)
 {
     const CutSide side = static_cast<CutMarks *>(marks)->side;
+    // The rows are laid out by the view's paint, a share of a turn at a time: those it has not
+    // reached yet get their marks once it has.
+    std::optional<NoteDocumentLayout::Painting> painting;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        painting.emplace(*layout, std::chrono::milliseconds(0));
     QPainter painter(marks);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -1408,4 +1423,6 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
         const QTextLine line = layout->lineAt(side == CutSide::continues ? 0 : layout->lineCount() - 1);
         drawCutMark(painter, QRectF(0, geometry.top() + line.y(), marks->width(), line.height()), side);
     }
+    if (painting && painting->cutShort())
+        QTimer::singleShot(0, marks, qOverload<>(&QWidget::update));
 }

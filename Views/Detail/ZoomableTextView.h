@@ -205,6 +205,8 @@ private:
     // Lays out the rows a text that arrived a slice at a time left without a layout, that the view
     // reads the heights of, a share of a turn at a time (see NoteDocumentLayout::layOutRows()).
     void layOutRows();
+    // Lays them out from the next turn on.
+    void scheduleRows();
     void paintCutMarks(QWidget *marks);
     // With lines unwrapped, paints as the plain-text edit does, drawing of each row much wider
     // than the view only its part on screen.

@@ -3,6 +3,7 @@
 #include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Text/TextDirection.h"
 #include "QuilloryCore/Text/VisualOrder.h"
+#include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/WideRowPainter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -139,6 +140,21 @@ std::pair<qsizetype, qsizetype> FindHighlights::matchesIn(qsizetype from, qsizet
     return {first - m_matches.cbegin(), last - m_matches.cbegin()};
 }
 
+std::pair<int, int> FindHighlights::charactersUnder(const QTextBlock &block, const QTextLine &line, qreal left, qreal right)
+{
+    // The stops the layout noted in a wide row bound the characters there without shaping the
+    // row again, as looking them up in the line does once the row let go of its shapes.
+    const auto *layout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
+    if (const NoteDocumentLayout::RowStops *stops = layout ? layout->rowStops(block) : nullptr) {
+        const std::vector<qreal> &xs = stops->xs;
+        const qsizetype first = std::upper_bound(xs.begin(), xs.end(), left) - xs.begin() - 1;
+        const qsizetype last = std::lower_bound(xs.begin(), xs.end(), right) - xs.begin();
+        return {first < 0 ? 0 : stops->positions[first],
+                last >= qsizetype(xs.size()) ? stops->length : stops->positions[last]};
+    }
+    return {line.xToCursor(left) - 1, line.xToCursor(right) + 1};
+}
+
 void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown)
 {
     m_currentShown.reset();
@@ -180,10 +196,9 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
             qsizetype lineEnd = lineStart + line.textLength();
             std::optional<std::pair<qsizetype, qsizetype>> shown;
             if (ordered && m_skipsUnseen) {
-                const qsizetype first = start + line.xToCursor(area.left() - at.x()) - 1;
-                const qsizetype last = start + line.xToCursor(area.right() - at.x()) + 1;
-                lineStart = std::max(lineStart, first);
-                lineEnd = std::min(lineEnd, last);
+                const auto [first, last] = charactersUnder(block, line, area.left() - at.x(), area.right() - at.x());
+                lineStart = std::max(lineStart, start + first);
+                lineEnd = std::min(lineEnd, start + last);
             } else if (order && order->isValid() && line.naturalTextWidth() > area.width()) {
                 shown = placesShown(*order, line, area.left() - at.x(), area.right() - at.x());
             }

@@ -25,6 +25,7 @@
 class QPainter;
 class QPlainTextEdit;
 class QTextDocument;
+class QTextLine;
 class WideRowPainter;
 
 class FindHighlights final : public QObject
@@ -66,6 +67,9 @@ private:
     void repaintBlockOf(qsizetype position);
     // The matches that touch the document's range [from, to).
     std::pair<qsizetype, qsizetype> matchesIn(qsizetype from, qsizetype to) const;
+    // Positions in the block's row of left-to-right text around the characters between x = left
+    // and x = right: from at or before the first to at or after the last.
+    static std::pair<int, int> charactersUnder(const QTextBlock &block, const QTextLine &line, qreal left, qreal right);
 
     QPointer<QPlainTextEdit> m_view;
     QPointer<QTextDocument> m_document;

@@ -670,6 +670,9 @@ TEST(NoteDocumentLayoutPaintTest, NewColoursOfManyRowsOnScreenComeAFewRowsPerTur
     const auto row = [&document](int number) { return document.findBlockByNumber(number); };
     const auto coloured = [&row](int number) { return !row(number).layout()->formats().isEmpty(); };
     const auto laidOut = [&row](int number) { return row(number).layout()->lineCount() > 0; };
+    // A paint lays out rows for a share of a turn: the screen may take a few.
+    for (int turn = 0; turn < 50 && !(laidOut(0) && laidOut(8)); ++turn)
+        QApplication::processEvents();
     ASSERT_TRUE(laidOut(0) && laidOut(8));
 
     QList<SyntaxToken> tokens;
