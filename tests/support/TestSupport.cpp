@@ -50,6 +50,17 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+QString rowsOf(const QString &piece, int rows, int length)
+{
+    QString row;
+    while (row.size() < length)
+        row += piece;
+    QStringList lines;
+    for (int i = 0; i < rows; ++i)
+        lines << row;
+    return lines.join(u'\n');
+}
+
 BusyQtPool::BusyQtPool()
     : m_pool(QThreadPool::globalInstance())
     , m_threads(m_pool->maxThreadCount())

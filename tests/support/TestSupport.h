@@ -55,6 +55,8 @@ private:
 bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
+// A text of rows, each made of piece repeated to about length characters.
+QString rowsOf(const QString &piece, int rows, int length);
 
 } // namespace TestSupport
 

@@ -3,6 +3,7 @@
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/WideRowPainter.h"
 #include "Views/Detail/ZoomableTextView.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@
 
 namespace {
 
-// A text of rows each made of piece repeated to about length characters.
-QString rowsOf(const QString &piece, int rows, int length)
-{
-    QString row;
-    while (row.size() < length)
-        row += piece;
-    QStringList lines;
-    for (int i = 0; i < rows; ++i)
-        lines << row;
-    return lines.join(u'\n');
-}
+using TestSupport::rowsOf;
 
 struct WideRows
 {

@@ -1,6 +1,7 @@
 #include "Views/Detail/Find/FindHighlights.h"
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/ZoomableTextView.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,7 @@ struct MarkedRows
 
     MarkedRows(const QString &piece, int rows, int length)
     {
-        QString row;
-        while (row.size() < length)
-            row += piece;
-        QStringList lines;
-        for (int i = 0; i < rows; ++i)
-            lines << row;
-        document.setPlainText(lines.join(u'\n'));
+        document.setPlainText(TestSupport::rowsOf(piece, rows, length));
         document.setDocumentLayout(new NoteDocumentLayout(&document));
         view = std::make_unique<ZoomableTextView>(&document);
         view->applyWrap(false);
