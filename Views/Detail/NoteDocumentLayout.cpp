@@ -385,7 +385,10 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
         return;
     }
     const QString text = block.text();
-    if (!TextDirection::isAllLeftToRight(text)) {
+    // The painter draws no stretch holding a tab in part, and Qt works out each stop's x past a
+    // tab from the widths of every tab before it: a row of tab-separated fields took a third of
+    // a second to note.
+    if (!TextDirection::isAllLeftToRight(text) || text.contains(u'\t')) {
         m_rowStops.erase(layout);
         return;
     }

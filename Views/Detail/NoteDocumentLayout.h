@@ -103,8 +103,9 @@ public:
     // stopSpacing-th character (at a cluster's start) and the row's end, with its x in the row.
     // A paint finds the part of a row on screen from them without shaping the row again, which
     // Qt's own lookups (QTextLine::xToCursor(), cursorToX()) do once a row has let go of its
-    // shapes: thousands of characters a row, a screenful of rows at a time.
-    static constexpr int stopSpacing = 16;
+    // shapes: thousands of characters a row, a screenful of rows at a time. Each stop's x is
+    // summed from the row's start, so noting them costs the row's length times their number.
+    static constexpr int stopSpacing = 128;
     struct RowStops {
         const QTextLayout *layout = nullptr;
         int length = 0;

@@ -169,6 +169,7 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
     const WideRowPainter &painter = rows.view->wideRows();
     // Every row is on screen, and the current match's once more.
     EXPECT_EQ(painter.rowsDrawnInPart(), rows.document.blockCount() + 1);
-    // A view of 500 pixels holds well under 100 characters of a row.
-    EXPECT_LT(painter.charactersLaidOut() / painter.rowsDrawnInPart(), 200);
+    // A view of 500 pixels holds well under 100 characters of a row; the stretch drawn reaches
+    // out to the row's noted positions on each side, a few of their spacings.
+    EXPECT_LT(painter.charactersLaidOut() / painter.rowsDrawnInPart(), 100 + 4 * NoteDocumentLayout::stopSpacing);
 }
