@@ -189,7 +189,6 @@ TEST_F(TarqButtonTest, ALongNoteIsCountedAndSentWithoutTheWindowReadingItWhole)
         textView()->selectClamped(TextRange{test.start, test.length});
         const QString expected = test.length > 0 ? edited.mid(test.start, test.length) : edited;
         const quint64 reads = ContinuationBlocks::wholeReads();
-        const qsizetype sent = fake.received("mcp").size();
 
         button->click();
         ASSERT_NE(button->panel(), nullptr);

@@ -49,6 +49,23 @@ protected:
     }
     QByteArray noteOnDisk() const { return TestSupport::readFile(path(QStringLiteral("Nota.txt"))); }
 
+    // After pasting pasted at caret into the note "Nota" showing before, with "Z" typed during
+    // the paste: the view holds both, writable again, and the autosave writes them with the line
+    // ends of the note's file. Returns the text expected.
+    QString expectPastedWithKeyAfter(const QString &before, qsizetype caret, QString pasted, const QByteArray &file)
+    {
+        using namespace std::chrono_literals;
+        pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString expected = QString(before).insert(caret, pasted + u'Z');
+        EXPECT_EQ(textView()->text(), expected);
+        EXPECT_FALSE(textView()->isReadOnly());
+        platform.advance(500ms);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
+        const QByteArray lineEnd = file.contains("\r\n") ? "\r\n" : "\n";
+        EXPECT_EQ(noteOnDisk(), expected.toUtf8().replace("\n", lineEnd));
+        return expected;
+    }
+
     ZoomableTextView *textView() const
     {
         return static_cast<ZoomableTextView *>(view->currentTextView());

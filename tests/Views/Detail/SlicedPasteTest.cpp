@@ -116,16 +116,8 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
         textView()->undo();
         ASSERT_TRUE(waitForPaste());
 
-        QString pasted = c.pasted;
-        pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        const QString expected = QString(before).insert(c.caret, pasted + u'Z');
-        EXPECT_EQ(textView()->text(), expected);
         EXPECT_TRUE(blocksAreBounded());
-        EXPECT_FALSE(textView()->isReadOnly());
-        platform.advance(500ms);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
-        const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
-        EXPECT_EQ(noteOnDisk(), expected.toUtf8().replace("\n", lineEnd));
+        const QString expected = expectPastedWithKeyAfter(before, c.caret, c.pasted, c.file);
 
         textView()->undo();
         textView()->undo();
