@@ -25,6 +25,17 @@ QByteArray emojiLine(qsizetype bytes)
     return line;
 }
 
+// A line of tab-separated fields of a few lengths: each tab goes to the next of the row's stops,
+// which Qt works out from the widths of everything before it.
+QByteArray tabbedLine(qsizetype bytes)
+{
+    QByteArray line;
+    line.reserve(bytes + 64);
+    for (int field = 0; line.size() < bytes; ++field)
+        line += (field % 3 == 2 ? QByteArray("descrizione del campo ") : QByteArray("c")) + QByteArray::number(field) + '\t';
+    return line;
+}
+
 // Runs the event loop until done() and then until a run of quiet turns, keeping the most CPU one
 // turn took.
 qint64 longestTurnUntilSettled(const std::function<bool()> &done)
@@ -38,7 +49,7 @@ qint64 longestTurnUntilSettled(const std::function<bool()> &done)
 
 } // namespace
 
-// Arg 0: the line's length in bytes; arg 1: minified JSON (0) or emoji (1).
+// Arg 0: the line's length in bytes; arg 1: minified JSON (0), emoji (1) or tab-separated fields (2).
 static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -46,7 +57,9 @@ static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
         return;
     }
     const qsizetype bytes = state.range(0);
-    LongLineFolder folder = state.range(1) == 1 ? LongLineFolder(emojiLine(bytes), false) : LongLineFolder(bytes, false);
+    LongLineFolder folder = state.range(1) == 1   ? LongLineFolder(emojiLine(bytes), false)
+                            : state.range(1) == 2 ? LongLineFolder(tabbedLine(bytes), false, QStringLiteral("Enorme.tsv"))
+                                                  : LongLineFolder(bytes, false);
     const double size = folder.settings.fontSize();
     double firstScreen = 0, zoom = 0;
     for (auto _ : state) {
@@ -64,6 +77,7 @@ static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
 BENCHMARK(BM_UnwrappedLongLineFirstScreen)
         ->Args({5'000'000, 0})
         ->Args({1'000'000, 1})
+        ->Args({1'700'000, 2})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
 #endif

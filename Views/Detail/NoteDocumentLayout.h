@@ -112,10 +112,18 @@ public:
         qreal width = 0;
         std::vector<int> positions;
         std::vector<qreal> xs;
+        // A row holding tabs: its stops are each right after a tab, where the row has a tab stop,
+        // and are noted from its start as far as a paint asks (see rowStopsReaching()). Until
+        // complete, the last stop is not the row's end.
+        bool tabbed = false;
+        bool complete = true;
     };
     // The block's stops, or null when its row has none (not wide, not all left to right, or
     // laid out again since without them).
     const RowStops *rowStops(const QTextBlock &block) const;
+    // The same, those of a row holding tabs first noted as far as past x (in the row's
+    // coordinates) or its end.
+    const RowStops *rowStopsReaching(const QTextBlock &block, qreal x) const;
 
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
@@ -230,8 +238,12 @@ private:
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;
     // The stops of the wide rows laid out, by layout.
-    std::unordered_map<const QTextLayout *, RowStops> m_rowStops;
+    // Noted further on demand (rowStopsReaching()), as a cache of the row.
+    mutable std::unordered_map<const QTextLayout *, RowStops> m_rowStops;
     void noteStops(const QTextBlock &block, qreal width);
+    // Notes the next stop of a row holding tabs; false when its x cannot be known exactly, the
+    // stops being let go of then.
+    bool noteNextTabStop(const QTextBlock &block, RowStops &stops) const;
     // Lets go of the shaped text kept for a paint.
     void releaseShapes();
     static void releaseShapes(QTextLayout *layout);

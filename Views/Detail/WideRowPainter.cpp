@@ -47,7 +47,8 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     const QPointF origin = offset + layout->position();
     const int textLength = block.length() - 1;
     const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
-    const NoteDocumentLayout::RowStops *stops = documentLayout ? documentLayout->rowStops(block) : nullptr;
+    const NoteDocumentLayout::RowStops *stops =
+            documentLayout ? documentLayout->rowStopsReaching(block, clip.right() - origin.x()) : nullptr;
     // Where the characters of the stretch's ends and a few between lie in the row.
     std::vector<std::pair<int, qreal>> checks;
     int start = 0;
@@ -81,7 +82,7 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
         checks = {{start, row.cursorToX(start)}, {visibleStart, row.cursorToX(visibleStart)}, {end, row.cursorToX(end)}};
     }
 
-    const Stretch *stretch = stretchFor(block, start, end, checks);
+    const Stretch *stretch = stretchFor(block, start, end, checks, stops && stops->tabbed);
     if (!stretch)
         return false;
     const int length = end - start;
@@ -105,7 +106,7 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
 }
 
 const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &block, int start, int end,
-                                                          const std::vector<std::pair<int, qreal>> &checks)
+                                                          const std::vector<std::pair<int, qreal>> &checks, bool tabbed)
 {
     const QTextLayout *row = block.layout();
     const QString text = block.text();
@@ -121,10 +122,11 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
     if (kept != m_stretches.end()) {
         stretch = kept->get();
     } else {
-        // A right-to-left character anywhere in the row moves those after it.
-        if (!TextDirection::isAllLeftToRight(text) || characters.contains(u'\t'))
+        // A right-to-left character anywhere in the row moves those after it; a tab goes to a
+        // stop counted from the row's start, which only a stretch from a tab stop keeps.
+        if (!TextDirection::isAllLeftToRight(text) || (!tabbed && characters.contains(u'\t')))
             return nullptr;
-        m_stretches.push_back(layOut(block, start, end, checks));
+        m_stretches.push_back(layOut(block, start, end, checks, tabbed));
         stretch = m_stretches.back().get();
     }
     stretch->used = true;
@@ -132,7 +134,8 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
 }
 
 std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock &block, int start, int end,
-                                                                const std::vector<std::pair<int, qreal>> &checks) const
+                                                                const std::vector<std::pair<int, qreal>> &checks,
+                                                                bool tabbed) const
 {
     auto stretch = std::make_unique<Stretch>();
     const QTextLayout *row = block.layout();
@@ -172,9 +175,16 @@ std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock
         || line.height() != rowLine.height())
         return stretch;
     const qreal x = checks.front().second;
-    for (const auto &[position, rowX] : checks) {
-        if (!samePlace(x + line.cursorToX(position - start), rowX))
+    if (tabbed) {
+        // Looking a position up past a tab works out every tab before it again: the stretch,
+        // from a tab stop to one, is checked by its advance.
+        if (!samePlace(x + line.horizontalAdvance(), checks.back().second))
             return stretch;
+    } else {
+        for (const auto &[position, rowX] : checks) {
+            if (!samePlace(x + line.cursorToX(position - start), rowX))
+                return stretch;
+        }
     }
     stretch->layout = std::move(layout);
     return stretch;

@@ -7,10 +7,13 @@
 // Here the characters on screen, widened to whole clusters and a few more on each side, are laid
 // out on their own with the row's colours and drawn where the row has them.
 //
+// A row holding tabs is drawn from one of its tab stops to another: laid out from a tab stop, the
+// stretch's own tabs go to the row's stops.
 // It draws only what it can draw exactly as the whole row would be drawn, and declines the rest
-// (the caller then draws the whole row): a row with a right-to-left character, a tab or input-
-// method text in it, a row of several lines, a selection spanning the whole width, a block with
-// character formats of its own, or a stretch whose characters do not land where the row has them.
+// (the caller then draws the whole row): a row with a right-to-left character or input-method
+// text in it, a row with tabs whose stops are not known, a row of several lines, a selection
+// spanning the whole width, a block with character formats of its own, or a stretch whose
+// characters do not land where the row has them.
 // The part on screen is found from the stops the document's layout noted in the row when it laid
 // it out (NoteDocumentLayout::rowStops()), without shaping the row again; a row without them is
 // looked up in its own layout.
@@ -71,9 +74,11 @@ private:
     };
 
     // checks: characters of the stretch, the first included, with where the row has them.
-    const Stretch *stretchFor(const QTextBlock &block, int start, int end, const std::vector<std::pair<int, qreal>> &checks);
+    // tabbed: the stretch runs between two of a tab row's stops (see NoteDocumentLayout::RowStops).
+    const Stretch *stretchFor(const QTextBlock &block, int start, int end, const std::vector<std::pair<int, qreal>> &checks,
+                              bool tabbed);
     std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end,
-                                    const std::vector<std::pair<int, qreal>> &checks) const;
+                                    const std::vector<std::pair<int, qreal>> &checks, bool tabbed) const;
 
     std::vector<std::unique_ptr<Stretch>> m_stretches;
     bool m_enabled = true;
