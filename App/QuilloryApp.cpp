@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -144,5 +145,16 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     QTimer::singleShot(std::chrono::seconds(2), qApp, &setWindowIconOnce);
     // Off unless the start-up benchmark asks for it.
     StallProbe::startFromEnvironment(&app);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Every note is on disk now, and the settings and the sidebar's layout were written as they
+    // changed. Tearing down the window, the model, a long note's document, the threads and Qt
+    // took 0.3-0.6 s on a busy machine for nothing a user would miss: the process ends here
+    // instead, after what must outlive it. The tests build the delegate and tear it down, and
+    // so still find what it leaks.
+    if (delegate.finishForExit()) {
+        instance.stopListening();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }
