@@ -31,7 +31,14 @@ start_display() {
     unset WAYLAND_DISPLAY
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # QUILLORY_BENCH_DISPLAY (":96") asks for that display number rather than a free one.
+    if [[ -n "${QUILLORY_BENCH_DISPLAY:-}" ]]; then
+        echo "${QUILLORY_BENCH_DISPLAY#:}" >"$work/display"
+        Xvfb "$QUILLORY_BENCH_DISPLAY" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+        for _ in $(seq 100); do [[ -S "/tmp/.X11-unix/X${QUILLORY_BENCH_DISPLAY#:}" ]] && break; sleep 0.05; done
+    else
+        Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    fi
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$work/display")"
@@ -61,6 +68,23 @@ launch_until_mapped() {
     read -t 60 -r app_pid mapped_ms <&"$fd"
     exec {fd}<&-
     [[ -n "$app_pid" ]] || { echo "no window"; cat "$2"; exit 1; }
+}
+
+# Waits until $app_pid's CPU time has not moved by more than $1 ms for a second: its work is
+# over. Sets idle_at, when it last moved.
+wait_until_idle() {
+    local last_cpu cpu last_change
+    last_cpu=$(cpu_ms "$app_pid")
+    last_change=$(now_ms)
+    while (( $(now_ms) - last_change < 1000 )); do
+        sleep 0.05
+        cpu=$(cpu_ms "$app_pid") || return
+        if (( cpu > last_cpu + $1 )); then
+            last_cpu=$cpu
+            last_change=$(now_ms)
+        fi
+    done
+    idle_at=$last_change
 }
 
 # Ends the application that launch_until_mapped started, and waits for it.
