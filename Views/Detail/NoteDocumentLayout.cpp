@@ -388,7 +388,7 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     // The painter draws no stretch holding a tab in part, and Qt works out each stop's x past a
     // tab from the widths of every tab before it: a row of tab-separated fields took a third of
     // a second to note.
-    if (!TextDirection::isAllLeftToRight(text) || text.contains(u'\t')) {
+    if (text.contains(u'\t')) {
         m_rowStops.erase(layout);
         return;
     }
@@ -403,6 +403,14 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     stops.width = row.naturalTextWidth();
     stops.positions.clear();
     stops.xs.clear();
+    stops.runs.clear();
+    stops.runOfStop.clear();
+    if (!TextDirection::isAllLeftToRight(text)) {
+        noteVisualStops(block, stops);
+        if (stops.positions.empty())
+            m_rowStops.erase(layout);
+        return;
+    }
     for (int at = 0; at < length; at += stopSpacing) {
         // A stop starts a cluster: a cut there keeps every cluster whole.
         const int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
@@ -415,6 +423,39 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     }
     stops.positions.push_back(length);
     stops.xs.push_back(row.cursorToX(length));
+}
+
+void NoteDocumentLayout::noteVisualStops(const QTextBlock &block, RowStops &stops)
+{
+    const QTextLayout *layout = block.layout();
+    const QTextLine row = layout->lineAt(0);
+    const QString text = block.text();
+    stops.runs = VisualOrder::runsOf(text, block.textDirection() == Qt::RightToLeft);
+    int place = 0;
+    for (int index = 0; index < int(stops.runs.size()); ++index) {
+        const VisualOrder::Run &run = stops.runs[size_t(index)];
+        const int runEnd = int(run.start + run.length);
+        for (int within = (stopSpacing - place % stopSpacing) % stopSpacing; within < run.length; within += stopSpacing) {
+            int position = run.rightToLeft ? runEnd - 1 - within : int(run.start) + within;
+            if (!layout->isValidCursorPosition(position))
+                position = layout->previousCursorPosition(position);
+            // A cluster reaching out of its run (a mark after a change of direction) is no stop,
+            // nor a run's first character: Qt places a cursor there at the end of the run before.
+            if (position <= run.start || position >= runEnd
+                || (!stops.positions.empty() && stops.positions.back() == position))
+                continue;
+            stops.positions.push_back(position);
+            stops.xs.push_back(row.cursorToX(position));
+            stops.runOfStop.push_back(index);
+        }
+        place += int(run.length);
+    }
+    // The xs of the leading edges grow from the left when the row shows the runs as ICU orders
+    // them; where Qt orders the row otherwise, the row is left without stops.
+    if (!std::is_sorted(stops.xs.begin(), stops.xs.end())) {
+        stops.positions.clear();
+        stops.xs.clear();
+    }
 }
 
 const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStops(const QTextBlock &block) const
