@@ -439,8 +439,12 @@ void NoteDocumentLayout::noteVisualStops(const QTextBlock &block, RowStops &stop
             int position = run.rightToLeft ? runEnd - 1 - within : int(run.start) + within;
             if (!layout->isValidCursorPosition(position))
                 position = layout->previousCursorPosition(position);
-            // A cluster reaching out of its run (a mark after a change of direction) is no stop,
-            // nor a run's first character: Qt places a cursor there at the end of the run before.
+            // Not a run's first character: Qt places a cursor there at the end of the run before.
+            // The next cluster stands for it (a text repeating with the stops' period would
+            // otherwise have none).
+            if (position <= run.start)
+                position = layout->nextCursorPosition(int(run.start));
+            // A cluster reaching out of its run (a mark after a change of direction) is no stop.
             if (position <= run.start || position >= runEnd
                 || (!stops.positions.empty() && stops.positions.back() == position))
                 continue;

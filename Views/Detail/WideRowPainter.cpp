@@ -81,6 +81,10 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     // Where the characters of the stretch's ends and a few between lie in the row.
     if (stops && stops->isVisual())
         return drawMixed(painter, block, *stops, origin, selections, clip);
+    // A row written right to left in part is drawn in part only from its stops: looking the part
+    // on screen up in the row walks the whole row for nothing.
+    if (!stops && !TextDirection::isAllLeftToRight(block.text()))
+        return false;
     std::vector<std::pair<int, qreal>> checks;
     int start = 0;
     int end = 0;

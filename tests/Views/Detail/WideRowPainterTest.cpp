@@ -185,6 +185,12 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
          QStringLiteral("\u0645\u0631\u062D\u0628\u0627 (\u0628\u0627\u0644\u0639\u0627\u0644\u0645) abc 123, def "
                         "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u0661\u0662 "),
          false},
+        // Runs repeating with a period that divides the stops' spacing: every stop falls on the
+        // same character of a run.
+        {"right to left, repeating with the stops' period",
+         QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD abc 123 "),
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
