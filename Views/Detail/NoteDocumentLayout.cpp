@@ -385,7 +385,9 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
         return;
     }
     const QString text = block.text();
-    if (!TextDirection::isAllLeftToRight(text)) {
+    const bool leftToRight = TextDirection::isAllLeftToRight(text);
+    // A row holding both tabs and right-to-left text is left to Qt's own draw.
+    if (!leftToRight && text.contains(u'\t')) {
         m_rowStops.erase(layout);
         return;
     }
@@ -400,6 +402,16 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     stops.width = row.naturalTextWidth();
     stops.positions.clear();
     stops.xs.clear();
+    stops.runs.clear();
+    stops.runOfStop.clear();
+    stops.tabbed = false;
+    stops.complete = true;
+    if (!leftToRight) {
+        noteVisualStops(block, stops);
+        if (stops.positions.empty())
+            m_rowStops.erase(layout);
+        return;
+    }
     stops.tabbed = text.contains(u'\t');
     stops.complete = !stops.tabbed;
     if (stops.tabbed) {
@@ -487,6 +499,43 @@ bool NoteDocumentLayout::noteNextTabStop(const QTextBlock &block, RowStops &stop
     // up to it.
     const QTextLine rowLine = row->lineAt(0);
     return stops.xs.back() == rowLine.x() + rowLine.horizontalAdvance();
+}
+
+void NoteDocumentLayout::noteVisualStops(const QTextBlock &block, RowStops &stops)
+{
+    const QTextLayout *layout = block.layout();
+    const QTextLine row = layout->lineAt(0);
+    const QString text = block.text();
+    stops.runs = VisualOrder::runsOf(text, block.textDirection() == Qt::RightToLeft);
+    int place = 0;
+    for (int index = 0; index < int(stops.runs.size()); ++index) {
+        const VisualOrder::Run &run = stops.runs[size_t(index)];
+        const int runEnd = int(run.start + run.length);
+        for (int within = (stopSpacing - place % stopSpacing) % stopSpacing; within < run.length; within += stopSpacing) {
+            int position = run.rightToLeft ? runEnd - 1 - within : int(run.start) + within;
+            if (!layout->isValidCursorPosition(position))
+                position = layout->previousCursorPosition(position);
+            // Not a run's first character: Qt places a cursor there at the end of the run before.
+            // The next cluster stands for it (a text repeating with the stops' period would
+            // otherwise have none).
+            if (position <= run.start)
+                position = layout->nextCursorPosition(int(run.start));
+            // A cluster reaching out of its run (a mark after a change of direction) is no stop.
+            if (position <= run.start || position >= runEnd
+                || (!stops.positions.empty() && stops.positions.back() == position))
+                continue;
+            stops.positions.push_back(position);
+            stops.xs.push_back(row.cursorToX(position));
+            stops.runOfStop.push_back(index);
+        }
+        place += int(run.length);
+    }
+    // The xs of the leading edges grow from the left when the row shows the runs as ICU orders
+    // them; where Qt orders the row otherwise, the row is left without stops.
+    if (!std::is_sorted(stops.xs.begin(), stops.xs.end())) {
+        stops.positions.clear();
+        stops.xs.clear();
+    }
 }
 
 const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStops(const QTextBlock &block) const

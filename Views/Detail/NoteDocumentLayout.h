@@ -38,6 +38,8 @@
 // again, each time a scroll bar appears or the window is resized, held the window for tens of
 // milliseconds.
 
+#include "QuilloryCore/Text/VisualOrder.h"
+
 #include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QRectF>
@@ -106,6 +108,11 @@ public:
     // shapes: thousands of characters a row, a screenful of rows at a time. Each stop's x is
     // summed from the row's start, so noting them costs the row's length times their number.
     static constexpr int stopSpacing = 128;
+    //
+    // A row with characters written right to left shows its text as runs of one direction
+    // (runs, from the left): its stops are every stopSpacing-th character from the left, each at
+    // a cluster's start, in that order, with the run it is in and the x of its leading edge (its
+    // right edge in a run written right to left), and no stop at the row's end.
     struct RowStops {
         const QTextLayout *layout = nullptr;
         int length = 0;
@@ -117,9 +124,13 @@ public:
         // complete, the last stop is not the row's end.
         bool tabbed = false;
         bool complete = true;
+        std::vector<VisualOrder::Run> runs;
+        std::vector<int> runOfStop;
+
+        bool isVisual() const { return !runs.empty(); }
     };
-    // The block's stops, or null when its row has none (not wide, not all left to right, or
-    // laid out again since without them).
+    // The block's stops, or null when its row has none (not wide, holding both tabs and right-to-
+    // left text, or laid out again since without them).
     const RowStops *rowStops(const QTextBlock &block) const;
     // The same, those of a row holding tabs first noted as far as past x (in the row's
     // coordinates) or its end.
@@ -244,6 +255,8 @@ private:
     // Notes the next stop of a row holding tabs; false when its x cannot be known exactly, the
     // stops being let go of then.
     bool noteNextTabStop(const QTextBlock &block, RowStops &stops) const;
+    // Those of a row holding characters written right to left, from the left.
+    static void noteVisualStops(const QTextBlock &block, RowStops &stops);
     // Lets go of the shaped text kept for a paint.
     void releaseShapes();
     static void releaseShapes(QTextLayout *layout);
