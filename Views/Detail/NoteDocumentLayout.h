@@ -86,6 +86,10 @@ public:
     // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
     // longer to shape than a turn may hold the window.
     static constexpr std::chrono::milliseconds paintBudget{20};
+    // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
+    // view's paints needs the first to lay the screen out whole, whatever the machine's load.
+    std::chrono::milliseconds viewPaintBudget() const { return m_viewPaintBudget; }
+    void setViewPaintBudget(std::chrono::milliseconds budget) { m_viewPaintBudget = budget; }
     class Painting
     {
         Q_DISABLE_COPY_MOVE(Painting)
@@ -242,6 +246,7 @@ private:
     bool m_painting = false;
     QElapsedTimer m_paintClock;
     std::chrono::milliseconds m_paintBudget = paintBudget;
+    std::chrono::milliseconds m_viewPaintBudget = paintBudget;
     mutable bool m_paintCutShort = false;
     // The paint under way spent its share of the turn laying out the rows of a long text.
     bool paintOverBudget() const;
