@@ -23,7 +23,7 @@ cpu_ms() {
 }
 
 # The application's home, settings and runtime folders under $work, no session bus, X11 only,
-# and an Xvfb of its own on a free display.
+# and an Xvfb of its own on a free display, or on the display $1 (":97") when given.
 start_display() {
     export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
     export XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -31,6 +31,13 @@ start_display() {
     unset WAYLAND_DISPLAY
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
+    if [[ -n "${1:-}" ]]; then
+        Xvfb "$1" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+        xvfb_pid=$!
+        export DISPLAY=$1
+        for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+        return
+    fi
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
