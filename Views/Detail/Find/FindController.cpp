@@ -221,10 +221,13 @@ void FindController::search(std::optional<qsizetype> start)
     ++m_searchSerial;
     m_searchPending = false;
     m_afterMatches = nullptr;
+    m_replaceAllAsked = false;
 
     if (!m_isVisible || !view || m_query.isEmpty()) {
         if (searchesNow)
             view->findHighlights()->clear();
+        if (!m_isVisible && !m_work.isRunning())
+            forgetText();
         setResults(0, std::nullopt, std::nullopt, false);
         return;
     }
@@ -273,8 +276,11 @@ void FindController::showMatches(ZoomableTextView *view, QList<TextSearchMatch> 
                                             [](const TextRange &range, qsizetype at) { return range.location < at; });
         current = found == m_results.cend() ? 0 : found - m_results.cbegin();
     }
-    view->findHighlights()->setMatches(m_results, current);
     setResults(m_results.size(), current, std::nullopt, interrupted);
+    // The matches a "replace all" asked before the bar closed waits for are not shown.
+    if (!m_isVisible)
+        return;
+    view->findHighlights()->setMatches(m_results, current);
     if (start)
         revealCurrent();
 }
@@ -342,6 +348,10 @@ void FindController::startBackgroundSearch()
                     return;
                 if (serial != m_searchSerial || !view || view->document() != document || !document
                     || document->revision() != revision) {
+                    if (!m_isVisible) {
+                        dropClosedBarsWork();
+                        return;
+                    }
                     startBackgroundSearch();
                     return;
                 }
@@ -359,6 +369,15 @@ void FindController::cancelWork()
     // A copy that the job was putting together will not come.
     if (m_textArriving)
         forgetText();
+}
+
+void FindController::dropClosedBarsWork()
+{
+    m_work.cancel();
+    m_searchPending = false;
+    m_afterMatches = nullptr;
+    m_replaceAllAsked = false;
+    forgetText();
 }
 
 bool FindController::awaitsMatches(std::function<void()> action)
@@ -413,11 +432,11 @@ void FindController::close()
     m_isVisible = false;
     if (ZoomableTextView *view = editor())
         view->findHighlights()->clear();
-    // A closed bar keeps no copy of a note's text, and searches no more.
-    m_work.cancel();
-    m_searchPending = false;
-    m_afterMatches = nullptr;
-    forgetText();
+    // A closed bar keeps no copy of a note's text, and searches no more; but a "replace all"
+    // asked just before (Escape right after the click) still goes in once its matches are
+    // listed: a note of megabytes takes a second or more to list them.
+    if (!m_replaceAllAsked)
+        dropClosedBarsWork();
     Q_EMIT visibleChanged();
     if (m_store)
         m_store->requestEditorFocus();
@@ -481,8 +500,11 @@ FindController::Replacements FindController::listReplacements(const TextSearch &
 
 void FindController::replaceAll()
 {
-    if (awaitsMatches([this] { replaceAll(); }))
+    if (awaitsMatches([this] { replaceAll(); })) {
+        m_replaceAllAsked = true;
         return;
+    }
+    m_replaceAllAsked = false;
     ZoomableTextView *view = editor();
     if (!view || !m_engine || m_results.isEmpty()) {
         if (m_store)
@@ -496,6 +518,7 @@ void FindController::replaceAll()
         return;
     }
     // Listed on the worker, in the copy; an edit or another search meanwhile makes it moot.
+    m_replaceAllAsked = true;
     const quint64 serial = m_searchSerial;
     QTextDocument *document = view->document();
     const int revision = document->revision();
@@ -507,12 +530,19 @@ void FindController::replaceAll()
             },
             [this, serial, revision, document = QPointer<QTextDocument>(document)](Replacements replacements) {
                 ZoomableTextView *view = editor();
+                m_replaceAllAsked = false;
                 if (serial != m_searchSerial || !view || view->document() != document || !document
                     || document->revision() != revision || view->isReadOnly()) {
+                    if (!m_isVisible) {
+                        dropClosedBarsWork();
+                        return;
+                    }
                     startBackgroundSearch();
                     return;
                 }
                 applyReplacements(view, replacements);
+                if (!m_isVisible && !isReplacing())
+                    forgetText();
             });
 }
 

@@ -21,7 +21,7 @@
 // then, and the highlights are cleared until the new matches arrive (the counter keeps the last
 // count). Stepping and replacing wait for a search still to come and run when its matches arrive
 // (an edit or another search before then drops them); "replace all" lists its matches on the
-// worker as well.
+// worker as well, and goes in even when the bar is closed meanwhile.
 
 #include "QuilloryCore/Search/SearchOptions.h"
 #include "QuilloryCore/Search/TextSearch.h"
@@ -145,6 +145,9 @@ private:
     void startBackgroundSearch();
     // Drops the worker's job, and the copy it was putting together.
     void cancelWork();
+    // What a closed bar keeps no longer: the worker's job, the search to come and what waits for
+    // it, the copy of the text.
+    void dropClosedBarsWork();
     // Keeps action, after those kept before it, for when the matches of a search still to come
     // arrive (one that comes from an edit waits for the search that edit asks for); false when
     // no search is to come.
@@ -239,6 +242,8 @@ private:
     bool m_textArriving = false;
     // The steps and replacements asked for while the matches were still to come.
     std::function<void()> m_afterMatches;
+    // A "replace all" waits for its matches or is listing them: closing the bar lets it go on.
+    bool m_replaceAllAsked = false;
     // The last "replace all", while it goes in.
     std::shared_ptr<Replacing> m_replacing;
 };
