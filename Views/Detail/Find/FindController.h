@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <QThreadPool>
 #include <chrono>
 #include <functional>
@@ -43,6 +44,7 @@
 class NoteDocument;
 class NoteTextPatch;
 class NotesStore;
+class QElapsedTimer;
 class QPlainTextEdit;
 class QTextDocument;
 class ZoomableTextView;
@@ -176,6 +178,12 @@ private:
         QPointer<QTextDocument> document;
         QPointer<NoteDocument> note;
         QPointer<ZoomableTextView> view;
+        // The matches and their replacements, turned into stretches up to listed (addStretches()).
+        Replacements replacements;
+        qsizetype listed = 0;
+        QTextBlock block;
+        QString blockText;
+        bool extendable = false;
         QList<Stretch> stretches;
         qsizetype next = -1;
         qsizetype anchor = 0;
@@ -193,8 +201,9 @@ private:
     bool isReplacing() const;
     // Where a text position stands after the replacements, had they gone in match by match.
     static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
-    // The edits that make the replacements, in the document's order.
-    static QList<Stretch> replacementStretches(ZoomableTextView *view, const Replacements &replacements);
+    // Adds the edits that make the next replacements, in the document's order, until the clock
+    // reaches budget (nanoseconds) when one is given; true when every match has its edit.
+    static bool addStretches(Replacing &replacing, std::optional<qint64> budget, const QElapsedTimer &clock);
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 
