@@ -23,7 +23,7 @@ cpu_ms() {
 }
 
 # The application's home, settings and runtime folders under $work, no session bus, X11 only,
-# and an Xvfb of its own on a free display.
+# and an Xvfb of its own on a free display, or on the display $1 (":97") when given.
 start_display() {
     export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
     export XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -31,11 +31,12 @@ start_display() {
     unset WAYLAND_DISPLAY
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    # QUILLORY_BENCH_DISPLAY (":96") asks for that display number rather than a free one.
-    if [[ -n "${QUILLORY_BENCH_DISPLAY:-}" ]]; then
-        echo "${QUILLORY_BENCH_DISPLAY#:}" >"$work/display"
-        Xvfb "$QUILLORY_BENCH_DISPLAY" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
-        for _ in $(seq 100); do [[ -S "/tmp/.X11-unix/X${QUILLORY_BENCH_DISPLAY#:}" ]] && break; sleep 0.05; done
+    # A display number given (":96"), or QUILLORY_BENCH_DISPLAY, is taken rather than a free one.
+    local wanted="${1:-${QUILLORY_BENCH_DISPLAY:-}}"
+    if [[ -n "$wanted" ]]; then
+        echo "${wanted#:}" >"$work/display"
+        Xvfb "$wanted" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+        for _ in $(seq 100); do [[ -S "/tmp/.X11-unix/X${wanted#:}" ]] && break; sleep 0.05; done
     else
         Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     fi

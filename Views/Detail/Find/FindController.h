@@ -21,7 +21,7 @@
 // then, and the highlights are cleared until the new matches arrive (the counter keeps the last
 // count). Stepping and replacing wait for a search still to come and run when its matches arrive
 // (an edit or another search before then drops them); "replace all" lists its matches on the
-// worker as well.
+// worker as well, and goes in even when the bar is closed meanwhile.
 
 #include "QuilloryCore/Search/SearchOptions.h"
 #include "QuilloryCore/Search/TextSearch.h"
@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <QThreadPool>
 #include <chrono>
 #include <functional>
@@ -43,6 +44,7 @@
 class NoteDocument;
 class NoteTextPatch;
 class NotesStore;
+class QElapsedTimer;
 class QPlainTextEdit;
 class QTextDocument;
 class ZoomableTextView;
@@ -145,6 +147,9 @@ private:
     void startBackgroundSearch();
     // Drops the worker's job, and the copy it was putting together.
     void cancelWork();
+    // What a closed bar keeps no longer: the worker's job, the search to come and what waits for
+    // it, the copy of the text.
+    void dropClosedBarsWork();
     // Keeps action, after those kept before it, for when the matches of a search still to come
     // arrive (one that comes from an edit waits for the search that edit asks for); false when
     // no search is to come.
@@ -173,6 +178,12 @@ private:
         QPointer<QTextDocument> document;
         QPointer<NoteDocument> note;
         QPointer<ZoomableTextView> view;
+        // The matches and their replacements, turned into stretches up to listed (addStretches()).
+        Replacements replacements;
+        qsizetype listed = 0;
+        QTextBlock block;
+        QString blockText;
+        bool extendable = false;
         QList<Stretch> stretches;
         qsizetype next = -1;
         qsizetype anchor = 0;
@@ -190,8 +201,9 @@ private:
     bool isReplacing() const;
     // Where a text position stands after the replacements, had they gone in match by match.
     static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
-    // The edits that make the replacements, in the document's order.
-    static QList<Stretch> replacementStretches(ZoomableTextView *view, const Replacements &replacements);
+    // Adds the edits that make the next replacements, in the document's order, until the clock
+    // reaches budget (nanoseconds) when one is given; true when every match has its edit.
+    static bool addStretches(Replacing &replacing, std::optional<qint64> budget, const QElapsedTimer &clock);
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 
@@ -239,6 +251,8 @@ private:
     bool m_textArriving = false;
     // The steps and replacements asked for while the matches were still to come.
     std::function<void()> m_afterMatches;
+    // A "replace all" waits for its matches or is listing them: closing the bar lets it go on.
+    bool m_replaceAllAsked = false;
     // The last "replace all", while it goes in.
     std::shared_ptr<Replacing> m_replacing;
 };

@@ -734,4 +734,30 @@ TEST_F(FindControllerTest, StepsAndReplacementsInALongNoteWaitForTheMatches)
     }
 }
 
+TEST_F(FindControllerTest, ReplaceAllInALongNoteGoesInWhenTheBarClosesMeanwhile)
+{
+    // Escape right after "Tutte": the matches of a long note still to come, or being listed.
+    openLongNote();
+    const QString query = QStringLiteral("ab 7");
+    const QString replacement = QStringLiteral("ab 77");
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "closed while the replacements are listed" : "closed while the matches are to come");
+        find->show(true);
+        find->setQuery(query);
+        find->setReplacement(replacement);
+        if (listing)
+            awaitMatches();
+        const QString before = text();
+        const QString expected = QString(before).replace(query, replacement);
+        find->replaceAll();
+        find->close();
+        EXPECT_TRUE(text() == before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text() == expected; }, 20000));
+        EXPECT_FALSE(find->isVisible());
+        EXPECT_EQ(markAt(expected.indexOf(replacement)), FindHighlights::Mark::none);
+        textView()->undo();
+        EXPECT_TRUE(text() == before);
+    }
+}
+
 } // namespace
