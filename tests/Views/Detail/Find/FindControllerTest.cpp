@@ -437,6 +437,43 @@ TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)
     EXPECT_EQ(markAt(3), FindHighlights::Mark::none);
 }
 
+// A pattern that needs more than the window thread's share of work on a short note goes on on
+// the worker; what comes meanwhile (another query, another note, a closed bar) is searched as if
+// it were not there, and its matches are not replaced by the runaway one's.
+TEST_F(FindControllerTest, ASearchHandedToTheWorkerGivesWayToWhatComesMeanwhile)
+{
+    writeNote(QStringLiteral("Altra.txt"), "aaa baaa", 10);
+    const QString runaway = QStringLiteral("(a|aa)*(a|aa)*b|aaa");
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        QList<TextRange> matches;
+    };
+    const std::vector<Case> cases = {
+        {"another query", [&] { find->setQuery(QStringLiteral("aa!")); }, {{40001, 3}}},
+        {"another note", [&] { select(QStringLiteral("Altra")); }, {{0, 3}, {4, 1}, {5, 3}}},
+        {"the bar closed", [&] { find->close(); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        store.reset();
+        find.reset();
+        open(QStringLiteral("Nota.txt"), "aaa" + QByteArray(40000, 'a') + "!");
+        find->show(false);
+        find->setOptions({true, false, true});
+        find->setQuery(runaway);
+        ASSERT_TRUE(find->isSearchPending());
+        c.make();
+        EXPECT_FALSE(find->isSearchPending());
+        EXPECT_EQ(find->results(), c.matches);
+        // The runaway search's end, had it not been dropped, would have come by now.
+        QTest::qWait(200);
+        EXPECT_EQ(find->results(), c.matches);
+        EXPECT_FALSE(find->isIncomplete());
+    }
+}
+
 // The text searched is the note's as it is now, whatever changed it: typing, undo, a new text
 // from outside the editor, another note and back.
 TEST_F(FindControllerTest, TheCountFollowsEveryChangeOfTheText)
