@@ -240,8 +240,10 @@ void FindController::search(std::optional<qsizetype> start)
     m_engine = *engine;
     if (searchesNow) {
         cancelWork();
-        searchNow(view, start);
-        return;
+        if (searchNow(view, start))
+            return;
+        // A pattern that takes long on a short text: it goes on on the worker.
+        view->findHighlights()->clear();
     }
     // Once the event loop turns: every change of this edit has reached the copy by then, and
     // the searches asked for by one edit's several changes become one.
@@ -253,11 +255,15 @@ void FindController::search(std::optional<qsizetype> start)
     }
 }
 
-void FindController::searchNow(ZoomableTextView *view, std::optional<qsizetype> start)
+bool FindController::searchNow(ZoomableTextView *view, std::optional<qsizetype> start)
 {
     bool interrupted = false;
-    QList<TextSearchMatch> matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted);
-    showMatches(view, std::move(matches), interrupted, start);
+    QList<TextSearchMatch> matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted,
+                                                       mainThreadWorkLimit);
+    if (interrupted)
+        return false;
+    showMatches(view, std::move(matches), false, start);
+    return true;
 }
 
 void FindController::showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
@@ -329,7 +335,8 @@ void FindController::startBackgroundSearch()
                 // Closed or superseded meanwhile: the next job waits for this thread.
                 if (token.isCancelled())
                     return found;
-                found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted);
+                found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted,
+                                               TextSearch::defaultWorkLimit, token.flag());
                 // The copy is let go here, not when the job is done with: the next patch then
                 // needs no copy of its own.
                 if (arriving)
@@ -487,11 +494,13 @@ void FindController::replaceCurrent()
 }
 
 FindController::Replacements FindController::listReplacements(const TextSearch &engine, const QString &text,
-                                                              const QString &templ)
+                                                              const QString &templ, qint32 workLimit,
+                                                              bool *interrupted, const std::atomic_bool *cancelled)
 {
     // Every match, not only those the counter lists; worked out against the unchanged text.
     Replacements replacements;
-    replacements.matches = engine.matches(text, std::numeric_limits<qsizetype>::max());
+    replacements.matches = engine.matches(text, std::numeric_limits<qsizetype>::max(), interrupted, workLimit,
+                                          cancelled);
     replacements.texts.reserve(replacements.matches.size());
     for (const TextSearchMatch &match : std::as_const(replacements.matches))
         replacements.texts.append(engine.replacement(match, text, templ));
@@ -514,8 +523,13 @@ void FindController::replaceAll()
     if (view->isReadOnly())
         return;
     if (view->cuts().textLength() <= backgroundLength) {
-        applyReplacements(view, listReplacements(*m_engine, textOf(view), m_replacement));
-        return;
+        bool interrupted = false;
+        Replacements replacements =
+                listReplacements(*m_engine, textOf(view), m_replacement, mainThreadWorkLimit, &interrupted);
+        if (!interrupted) {
+            applyReplacements(view, replacements);
+            return;
+        }
     }
     // Listed on the worker, in the copy; an edit or another search meanwhile makes it moot.
     m_replaceAllAsked = true;
@@ -523,8 +537,9 @@ void FindController::replaceAll()
     QTextDocument *document = view->document();
     const int revision = document->revision();
     m_work.start(
-            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &) mutable {
-                Replacements replacements = listReplacements(engine, text, templ);
+            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &token) mutable {
+                Replacements replacements =
+                        listReplacements(engine, text, templ, TextSearch::defaultWorkLimit, nullptr, token.flag());
                 text = QString();
                 return replacements;
             },

@@ -12,8 +12,11 @@
 // match, listed afresh without that limit. A search that ran out of its work limit keeps the
 // matches it found and says so (isIncomplete).
 //
-// A note longer than backgroundLength is searched on a worker thread: copying it out of its
-// document and searching it took a quarter of a second per keystroke. The first copy is put
+// A note longer than backgroundLength is searched on a worker thread: copying a 600,000-character
+// line out of its document and searching it held the window for up to a tenth of a second per
+// letter typed into the find field. A shorter note is searched on the window's thread within a
+// few milliseconds of engine work (mainThreadWorkLimit); a pattern that needs more (one that
+// backtracks, which held the window for seconds) goes on on the worker. The first copy is put
 // together on the worker too, from the text the note's last save (or load) wrote, or the one a
 // save on its way is writing, and the stretches edited since (NoteDocument::trackedSnapshot());
 // the copy is then patched with each change of the document rather than read again. A search
@@ -35,6 +38,7 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QThreadPool>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -99,8 +103,12 @@ public:
     // replacing wait for it).
     bool isSearchPending() const { return m_searchPending; }
 
-    // Texts longer than this are searched on a worker thread.
-    static constexpr qsizetype backgroundLength = 1000000;
+    // Texts longer than this are searched on a worker thread. Shorter ones are searched on the
+    // window's thread within mainThreadWorkLimit, and on the worker when that runs out.
+    static constexpr qsizetype backgroundLength = 64 * 1024;
+    // The engine work (TextSearch steps, a quarter of a millisecond each) a search may spend on
+    // the window's thread before it goes to the worker.
+    static constexpr qint32 mainThreadWorkLimit = 32;
     // Fixes how many edits each slice of "replace all" makes (tests: none or several slices,
     // whatever the machine's speed); zero: the default, each slice taking about a turn's budget.
     static void setReplaceSliceForTesting(qsizetype edits);
@@ -139,8 +147,9 @@ private:
     static QString assemble(NoteTextPatch &snapshot);
     // Puts the edits held back while a search read the copy into it.
     void applyEdits();
-    // Lists the matches on the main thread and shows them.
-    void searchNow(ZoomableTextView *view, std::optional<qsizetype> start);
+    // Lists the matches on the main thread and shows them; false when that ran out of its work
+    // limit (nothing shown).
+    bool searchNow(ZoomableTextView *view, std::optional<qsizetype> start);
     void showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
                      std::optional<qsizetype> start);
     // Starts the search still to come on the worker, unless one runs (its end starts it).
@@ -159,7 +168,10 @@ private:
         QList<TextSearchMatch> matches;
         QStringList texts;
     };
-    static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ);
+    // Without a complete listing within workLimit (or once cancelled is raised), interrupted.
+    static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ,
+                                         qint32 workLimit = TextSearch::defaultWorkLimit, bool *interrupted = nullptr,
+                                         const std::atomic_bool *cancelled = nullptr);
     // Makes the replacements in the view's document as one step of its undo history: in a note's
     // document a slice per event-loop turn (NoteDocument::editBySlices()), as a long paste goes in.
     // Qt's own handling of each edit (its fragments and undo records) made 40,000 replacements
