@@ -706,3 +706,61 @@ TEST(NoteDocumentLayoutPaintTest, NewColoursOfManyRowsOnScreenComeAFewRowsPerTur
 }
 
 } // namespace
+
+// A long line unwrapped, moved through by Page Down, then given new colours on screen and just
+// below it, in a view whose paints have no time at all to lay rows out (a machine so loaded that
+// each paint's budget is spent before its first row): each paint still lays rows out, the
+// repainting of the text and of the marks of its cut rows ends, and the view shows what a view
+// laying its screen out at once shows.
+TEST(NoteDocumentLayoutPaintTest, PaintsLeftNoTimeStillEndAndShowEveryRow)
+{
+    QString text;
+    while (text.size() < 400'000)
+        text += QStringLiteral("{\"id\":7,\"nome\":\"voce\",\"attiva\":true},");
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    const auto shownAfterPageDowns = [&text](std::chrono::milliseconds budget, int *paintsAtTheEnd) {
+        NoteDocument document(text, [](QTextDocument *document) { return new NoteDocumentLayout(document); });
+        static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout())->setViewPaintBudget(budget);
+        ZoomableTextView view(document.textDocument());
+        view.applyWrap(false);
+        view.resize(500, 300);
+        view.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        QApplication::processEvents();
+        // New colours for the rows shown and the one below them: their layouts are left for the
+        // paints to make again.
+        auto *layout = static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout());
+        // Unwrapped, the scroll bar counts rows: its value is the first row shown.
+        QTextBlock block = document.textDocument()->findBlockByNumber(view.verticalScrollBar()->value());
+        for (int row = 0; row < 30 && block.isValid(); ++row, block = block.next())
+            layout->restyle(block);
+        for (QWidget *widget : view.findChildren<QWidget *>())
+            widget->update();
+        // A screenful is a few dozen rows: a row a paint lays them out in as many turns.
+        for (int turn = 0; turn < 300; ++turn)
+            QApplication::processEvents();
+        Paints paints;
+        qApp->installEventFilter(&paints);
+        for (int turn = 0; turn < 50; ++turn)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&paints);
+        *paintsAtTheEnd = paints.count;
+        return view.grab().toImage();
+    };
+    int ampleTimePaints = 0;
+    int noTimePaints = 0;
+    const QImage laidOutAtOnce = shownAfterPageDowns(std::chrono::hours(1), &ampleTimePaints);
+    const QImage laidOutRowByRow = shownAfterPageDowns(std::chrono::milliseconds(0), &noTimePaints);
+    EXPECT_EQ(ampleTimePaints, 0);
+    EXPECT_EQ(noTimePaints, 0) << "the view still repaints, 300 turns after the moves";
+    EXPECT_TRUE(laidOutRowByRow == laidOutAtOnce);
+}
