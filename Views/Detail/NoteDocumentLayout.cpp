@@ -206,6 +206,7 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     // Laid out for the paint under way, which draws the block next: the layout keeps its shapes
     // until it has drawn them, and lets go of them then. One that keeps them anyway is left so.
     const bool keptForPaint = m_painting && !layout->cacheEnabled();
+    m_paintLaidOut = m_paintLaidOut || m_painting;
     // The stops of a wide row are read from its shapes, kept until then.
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
@@ -347,6 +348,7 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintClock.start();
     m_layout.m_paintBudget = budget;
     m_layout.m_paintCutShort = false;
+    m_layout.m_paintLaidOut = false;
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -364,7 +366,7 @@ bool NoteDocumentLayout::Painting::cutShort() const
 
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
+    return m_painting && m_paintLaidOut && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
            && document()->characterCount() >= rowsSizedFrom;
 }
 

@@ -84,7 +84,10 @@ public:
     // paint lays rows out for paintBudget at most: the rows after are sized as one row each and
     // left without a layout, which draws nothing, and the view paints again for them (cutShort()).
     // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
-    // longer to shape than a turn may hold the window.
+    // longer to shape than a turn may hold the window. Each paint lays out one row at least,
+    // whatever its budget: the budget is wall time, and on a loaded machine a paint preempted
+    // before its first row, or one given no budget, left every row to the next paint, which did
+    // the same, turn after turn.
     static constexpr std::chrono::milliseconds paintBudget{20};
     // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
     // view's paints needs the first to lay the screen out whole, whatever the machine's load.
@@ -94,7 +97,7 @@ public:
     {
         Q_DISABLE_COPY_MOVE(Painting)
     public:
-        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays none out.
+        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays one row out at most.
         explicit Painting(NoteDocumentLayout &layout, std::chrono::milliseconds budget = paintBudget);
         ~Painting();
         // Rows shown were left without a layout for want of time.
@@ -248,6 +251,8 @@ private:
     std::chrono::milliseconds m_paintBudget = paintBudget;
     std::chrono::milliseconds m_viewPaintBudget = paintBudget;
     mutable bool m_paintCutShort = false;
+    // The paint under way laid a row out: its budget may stop the next.
+    bool m_paintLaidOut = false;
     // The paint under way spent its share of the turn laying out the rows of a long text.
     bool paintOverBudget() const;
     std::vector<QTextLayout *> m_shapedWhilePainting;

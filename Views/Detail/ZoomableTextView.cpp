@@ -1402,7 +1402,7 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
 {
     const CutSide side = static_cast<CutMarks *>(marks)->side;
     // The rows are laid out by the view's paint, a share of a turn at a time: those it has not
-    // reached yet get their marks once it has.
+    // reached yet get their marks once it has (this paint lays out one row at most).
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
         painting.emplace(*layout, std::chrono::milliseconds(0));
@@ -1411,10 +1411,15 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF offset = contentOffset();
     // The visible rows only: the marks cost what the screen shows, whatever the line's length.
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    // A row is looked at only once the one above ends on screen, as the view's paint does: the
+    // size of the row below the screen, which no paint of the view lays out, took it for a row
+    // still to come, and the marks painted again every turn for good.
+    qreal nextTop = -std::numeric_limits<qreal>::infinity();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && nextTop <= marks->height(); block = block.next()) {
         const QRectF geometry = blockBoundingGeometry(block).translated(offset);
         if (geometry.top() > marks->height())
             break;
+        nextTop = geometry.bottom();
         const bool marked = side == CutSide::continues ? ContinuationBlocks::continues(block)
                                                        : ContinuationBlocks::continues(block.next());
         const QTextLayout *layout = block.layout();
