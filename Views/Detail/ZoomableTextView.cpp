@@ -515,7 +515,7 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     {
         QPainter painter(viewport());
         painter.setClipRegion(event->region());
-        m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock());
+        m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock(), *m_wideRows);
     }
     if (lineWrapMode() != NoWrap || !placeholderText().isEmpty())
         QPlainTextEdit::paintEvent(event);
