@@ -364,11 +364,25 @@ QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
 QString ContinuationBlocks::storedText(qsizetype documentFrom, qsizetype documentTo)
 {
     refresh();
-    QTextCursor cursor(m_document);
-    cursor.setPosition(int(documentFrom));
-    cursor.setPosition(int(documentTo), QTextCursor::KeepAnchor);
-    QString selected = cursor.selectedText();
-    const qsizetype from = cursor.selectionStart();
+    // Read from the blocks, not through a cursor: a cursor set at a position works out where it
+    // would stand on screen, which lays out the block there, shaping a long row nobody sees (the
+    // reads of a save after a replace all spent most of their time there).
+    const qsizetype last = qsizetype(m_document->characterCount()) - 1;
+    const qsizetype from = std::clamp(std::min(documentFrom, documentTo), qsizetype(0), last);
+    const qsizetype to = std::clamp(std::max(documentFrom, documentTo), qsizetype(0), last);
+    QString selected;
+    selected.reserve(to - from);
+    for (QTextBlock block = m_document->findBlock(int(from)); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const qsizetype start = block.position();
+        const QString blockText = block.text();
+        const qsizetype begin = std::max(from, start) - start;
+        const qsizetype end = std::min(to - start, blockText.size());
+        if (end > begin)
+            selected += QStringView(blockText).sliced(begin, end - begin);
+        if (start + blockText.size() < to)
+            selected += QChar::ParagraphSeparator;
+    }
     const qsizetype length = selected.size();
     auto next = std::lower_bound(m_separators.cbegin(), m_separators.cend(), from);
     if (next == m_separators.cend() || *next >= from + length)

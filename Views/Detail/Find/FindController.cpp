@@ -7,6 +7,7 @@
 #include "Model/NoteTextPatch.h"
 #include "Model/NotesStore.h"
 #include "Model/Platform.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "QuilloryCore/Text/LineBreak.h"
 #include "Views/Detail/ZoomableTextView.h"
 
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <algorithm>
 #include <limits>
 
@@ -25,6 +27,8 @@ qsizetype replaceSliceForTesting = 0;
 
 // Replacements further apart than this are told apart to whoever follows the document's changes.
 constexpr qsizetype farApart = 16 * 1024;
+// A replacement of more matches than this frees its lists off the window's thread.
+constexpr qsizetype freedAwayMatches = 16 * 1024;
 
 } // namespace
 
@@ -588,6 +592,12 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
         }
         if (done && self)
             finishReplacing(*replacing);
+        if (done && replacing->replacements.matches.size() >= freedAwayMatches) {
+            // Freeing hundreds of thousands of matches, their replacements and the edits made of
+            // them took 40 ms of the last slice's turn.
+            BackgroundPool::instance()->start([replacements = std::exchange(replacing->replacements, {}),
+                                               stretches = std::exchange(replacing->stretches, {})] {});
+        }
         return done;
     };
     if (!replacing->note) {
