@@ -24,6 +24,8 @@ namespace {
 
 // Zero: "replace all" goes in by slices sized to the budget.
 qsizetype replaceSliceForTesting = 0;
+// The engine work a search on the worker may spend.
+qint32 workerWorkLimit = TextSearch::defaultWorkLimit;
 
 // Replacements further apart than this are told apart to whoever follows the document's changes.
 constexpr qsizetype farApart = 16 * 1024;
@@ -35,6 +37,11 @@ constexpr qsizetype freedAwayMatches = 16 * 1024;
 void FindController::setReplaceSliceForTesting(qsizetype edits)
 {
     replaceSliceForTesting = std::max<qsizetype>(edits, 0);
+}
+
+void FindController::setWorkerWorkLimitForTesting(qint32 steps)
+{
+    workerWorkLimit = steps > 0 ? steps : TextSearch::defaultWorkLimit;
 }
 
 FindController::FindController(NotesStore *store, std::function<QPlainTextEdit *()> editor, QObject *parent)
@@ -329,8 +336,8 @@ void FindController::startBackgroundSearch()
     }
     const bool arriving = snapshot.has_value();
     m_work.start(
-            [text = std::move(text), snapshot = std::move(snapshot), arriving,
-             engine = *m_engine](const BackgroundWork::Token &token) mutable {
+            [text = std::move(text), snapshot = std::move(snapshot), arriving, engine = *m_engine,
+             workLimit = workerWorkLimit](const BackgroundWork::Token &token) mutable {
                 Found found;
                 if (snapshot) {
                     text = assemble(*snapshot);
@@ -340,7 +347,7 @@ void FindController::startBackgroundSearch()
                 if (token.isCancelled())
                     return found;
                 found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted,
-                                               TextSearch::defaultWorkLimit, token.flag());
+                                               workLimit, token.flag());
                 // The copy is let go here, not when the job is done with: the next patch then
                 // needs no copy of its own.
                 if (arriving)
@@ -541,9 +548,9 @@ void FindController::replaceAll()
     QTextDocument *document = view->document();
     const int revision = document->revision();
     m_work.start(
-            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &token) mutable {
-                Replacements replacements =
-                        listReplacements(engine, text, templ, TextSearch::defaultWorkLimit, nullptr, token.flag());
+            [text = textOf(view), engine = *m_engine, templ = m_replacement,
+             workLimit = workerWorkLimit](const BackgroundWork::Token &token) mutable {
+                Replacements replacements = listReplacements(engine, text, templ, workLimit, nullptr, token.flag());
                 text = QString();
                 return replacements;
             },
