@@ -26,9 +26,10 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
-    if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0 && (m_rowHeight || paintOverBudget())) {
+    if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0
+        && (m_rowHeight || paintOverBudget() || leftForTheJump(block))) {
         // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
-        if (!m_rowHeight)
+        if (!m_rowHeight && m_painting)
             m_paintCutShort = true;
         // As Qt sizes a block of one row: the document's margin on its right, and below the last.
         const qreal margin = document()->documentMargin();
@@ -360,6 +361,24 @@ NoteDocumentLayout::Painting::~Painting()
 bool NoteDocumentLayout::Painting::cutShort() const
 {
     return m_layout.m_paintCutShort;
+}
+
+NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock)
+    : m_layout(layout)
+{
+    if (m_layout.isUnwrapped() && m_layout.viewWidth() > 0 && m_layout.document()->characterCount() >= rowsSizedFrom)
+        m_layout.m_jumpBlock = caretBlock.blockNumber();
+}
+
+NoteDocumentLayout::CaretJump::~CaretJump()
+{
+    m_layout.m_jumpBlock.reset();
+}
+
+bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
+{
+    // The caret's own block is laid out: Qt looks the caret up in its lines.
+    return m_jumpBlock && !m_painting && block.blockNumber() != *m_jumpBlock;
 }
 
 bool NoteDocumentLayout::paintOverBudget() const

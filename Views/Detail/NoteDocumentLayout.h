@@ -143,6 +143,22 @@ public:
     // coordinates): two stops on each side of it, or as far as the row's start or end.
     const RowStops *rowStopsAround(const QTextBlock &block, qreal left, qreal right) const;
 
+    // While a view's caret goes to the text's start or end (Ctrl+Home, Ctrl+End), with lines
+    // unwrapped in a long text: blocks not laid out but the caret's are sized as one row each,
+    // which every unwrapped block is, and are laid out by the view's paint a share of a turn at a
+    // time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
+    // out whole: on rows of tab-separated fields, a screenful took a fifth of a second.
+    class CaretJump
+    {
+        Q_DISABLE_COPY_MOVE(CaretJump)
+    public:
+        CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock);
+        ~CaretJump();
+
+    private:
+        NoteDocumentLayout &m_layout;
+    };
+
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
     // view needs it; views are not told, and the caller repaints those that may show it.
@@ -245,6 +261,10 @@ private:
     int m_blockCount = 0;
     // While the views size their scroll range for appended unwrapped blocks: the height of a row.
     std::optional<qreal> m_rowHeight;
+    // While a view's caret jumps (CaretJump): the number of the caret's block.
+    std::optional<int> m_jumpBlock;
+    // The block is left without a layout while the caret jumps.
+    bool leftForTheJump(const QTextBlock &block) const;
     // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
     bool m_painting = false;
     QElapsedTimer m_paintClock;
