@@ -1234,6 +1234,11 @@ bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)
     if (!ContinuationBlocks::continues(block) && !ContinuationBlocks::continues(block.next()))
         return false;
     const auto done = [this](const QTextCursor &moved) {
+        // End and Home go to the ends of the whole line, rows of it away with lines unwrapped.
+        std::optional<NoteDocumentLayout::CaretJump> jump;
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap)
+            jump.emplace(*layout, moved.block());
         setTextCursor(moved);
         ensureCursorVisible();
         return true;
