@@ -120,7 +120,7 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     const int textLength = block.length() - 1;
     const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
     const NoteDocumentLayout::RowStops *stops =
-            documentLayout ? documentLayout->rowStopsReaching(block, clip.right() - origin.x()) : nullptr;
+            documentLayout ? documentLayout->rowStopsAround(block, clip.left() - origin.x(), clip.right() - origin.x()) : nullptr;
     // Where the characters of the stretch's ends and a few between lie in the row.
     if (stops && stops->isVisual())
         return drawMixed(painter, block, *stops, origin, selections, clip);

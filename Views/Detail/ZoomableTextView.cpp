@@ -946,6 +946,14 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     }
     {
         const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        std::optional<NoteDocumentLayout::CaretJump> jump;
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap) {
+            if (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument))
+                jump.emplace(*layout, document()->lastBlock());
+            else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument))
+                jump.emplace(*layout, document()->firstBlock());
+        }
         QPlainTextEdit::keyPressEvent(event);
     }
     // A move that only went over a cut moves on by the character the key asked for.
@@ -1226,6 +1234,11 @@ bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)
     if (!ContinuationBlocks::continues(block) && !ContinuationBlocks::continues(block.next()))
         return false;
     const auto done = [this](const QTextCursor &moved) {
+        // End and Home go to the ends of the whole line, rows of it away with lines unwrapped.
+        std::optional<NoteDocumentLayout::CaretJump> jump;
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap)
+            jump.emplace(*layout, moved.block());
         setTextCursor(moved);
         ensureCursorVisible();
         return true;

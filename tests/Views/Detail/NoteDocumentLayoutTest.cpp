@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
@@ -839,4 +840,61 @@ TEST(NoteDocumentLayoutPaintTest, TheCutMarksLeaveTheRowBelowTheScreenAlone)
     EXPECT_GT(paints.count, 0);
     EXPECT_LE(paints.count, 4) << "the marks paint again every turn";
     EXPECT_EQ(below.layout()->lineCount(), 0) << "the marks laid out a row no one sees";
+}
+
+// Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
+// the key, and the rows on screen by the paints after; the caret and the scroll positions end
+// where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDuringTheKey)
+{
+    QString text;
+    for (int row = 0; row < 80; ++row)
+        text += QStringLiteral("c%1\tdescrizione del campo\t").arg(row).repeated(60) + u'\n';
+    text.chop(1);
+    struct Editor {
+        QTextDocument document;
+        NoteDocumentLayout *layout = nullptr;
+        std::unique_ptr<ZoomableTextView> view;
+        explicit Editor(const QString &text)
+        {
+            document.setPlainText(text);
+            layout = new NoteDocumentLayout(&document);
+            document.setDocumentLayout(layout);
+            view = std::make_unique<ZoomableTextView>(&document);
+            view->applyWrap(false);
+            view->resize(500, 300);
+            view->show();
+            QApplication::processEvents();
+        }
+        int laidOut() const
+        {
+            int count = 0;
+            for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+                count += block.layout()->lineCount() > 0;
+            return count;
+        }
+    };
+    Editor jumping(text);
+    Editor laidOutFirst(text);
+    for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
+        laidOutFirst.layout->blockBoundingRect(block);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    } keys[] = {{Qt::ControlModifier, Qt::Key_End}, {Qt::ControlModifier, Qt::Key_Home},
+                {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End}};
+    for (const auto &key : keys) {
+        SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
+        const int before = jumping.laidOut();
+        QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
+        EXPECT_LE(jumping.laidOut(), before + 1);
+        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        for (int turn = 0; turn < 20; ++turn)
+            QApplication::processEvents();
+        EXPECT_EQ(jumping.view->textCursor().position(), laidOutFirst.view->textCursor().position());
+        EXPECT_EQ(jumping.view->textCursor().anchor(), laidOutFirst.view->textCursor().anchor());
+        EXPECT_EQ(jumping.view->verticalScrollBar()->value(), laidOutFirst.view->verticalScrollBar()->value());
+        EXPECT_EQ(jumping.view->horizontalScrollBar()->value(), laidOutFirst.view->horizontalScrollBar()->value());
+        EXPECT_EQ(jumping.view->cursorRect(), laidOutFirst.view->cursorRect());
+    }
 }
