@@ -431,8 +431,17 @@ TextRange ZoomableTextView::selectedRange() const
     return cuts().toText(TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
 }
 
+std::optional<NoteDocumentLayout::CaretJump> ZoomableTextView::followCaret()
+{
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout || lineWrapMode() != NoWrap)
+        return std::nullopt;
+    return std::optional<NoteDocumentLayout::CaretJump>(std::in_place, *layout, *this);
+}
+
 void ZoomableTextView::selectClamped(TextRange range)
 {
+    const auto jump = followCaret();
     const qsizetype length = cuts().textLength();
     const qsizetype location = std::min(range.location, length);
     const qsizetype selected = std::min(range.length, length - location);
@@ -953,6 +962,8 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
                 jump.emplace(*layout, document()->lastBlock());
             else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument))
                 jump.emplace(*layout, document()->firstBlock());
+            else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+                jump.emplace(*layout, *this);
         }
         QPlainTextEdit::keyPressEvent(event);
     }
@@ -1052,6 +1063,7 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 void ZoomableTextView::insertPaste(const QString &text)
 {
     willInsert(text);
+    const auto jump = followCaret();
     // A long one goes into a note's text a slice per turn; the view waits for it meanwhile
     // (see EditorCoordinator).
     auto *note = qobject_cast<NoteDocument *>(document()->parent());
@@ -1100,12 +1112,14 @@ void ZoomableTextView::dropFetch()
 void ZoomableTextView::undo()
 {
     // A paste still going in is the step undo would take out.
+    const auto jump = followCaret();
     if (!isPasting())
         QPlainTextEdit::undo();
 }
 
 void ZoomableTextView::redo()
 {
+    const auto jump = followCaret();
     if (!isPasting())
         QPlainTextEdit::redo();
 }
@@ -1381,6 +1395,9 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     // The event is the viewport's: a scroll bar appearing narrows it too.
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool widthChanged = event->oldSize().width() != event->size().width();
+    std::optional<NoteDocumentLayout::RowSizing> sizing;
+    if (layout && lineWrapMode() == NoWrap)
+        sizing.emplace(*layout);
     if (layout && widthChanged && lineWrapMode() == NoWrap) {
         // The plain-text edit would give the layout the new width, which lays every block out
         // again; unwrapped, the layout takes it keeping them, and the edit sizes its scroll range.
