@@ -438,8 +438,8 @@ bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
 
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && m_paintLaidOut && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
-           && document()->characterCount() >= rowsSizedFrom;
+    return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut) && m_paintClock.elapsed() >= m_paintBudget.count()
+           && isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 void NoteDocumentLayout::restyle(const QTextBlock &block)

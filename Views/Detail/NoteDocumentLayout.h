@@ -85,11 +85,13 @@ public:
     // paint lays rows out for paintBudget at most: the rows after are sized as one row each and
     // left without a layout, which draws nothing, and the view paints again for them (cutShort()).
     // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
-    // longer to shape than a turn may hold the window. Each paint lays out one row at least,
-    // whatever its budget: the budget is wall time, and on a loaded machine a paint preempted
-    // before its first row, or one given no budget, left every row to the next paint, which did
-    // the same, turn after turn.
+    // longer to shape than a turn may hold the window. Each paint of the rows lays out one row
+    // at least, whatever its budget: the budget is wall time, and on a loaded machine a paint
+    // preempted before its first row, or one given no budget, left every row to the next paint,
+    // which did the same, turn after turn.
     static constexpr std::chrono::milliseconds paintBudget{20};
+    // The budget of a paint that lays no row out, drawing only what is laid out already.
+    static constexpr std::chrono::milliseconds noRowsLaidOut{-1};
     // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
     // view's paints needs the first to lay the screen out whole, whatever the machine's load.
     std::chrono::milliseconds viewPaintBudget() const { return m_viewPaintBudget; }
@@ -98,7 +100,7 @@ public:
     {
         Q_DISABLE_COPY_MOVE(Painting)
     public:
-        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays one row out at most.
+        // A paint of what lies beside the rows (no text of theirs) lays none out (noRowsLaidOut).
         explicit Painting(NoteDocumentLayout &layout, std::chrono::milliseconds budget = paintBudget);
         ~Painting();
         // Rows shown were left without a layout for want of time.

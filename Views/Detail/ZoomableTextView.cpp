@@ -358,6 +358,11 @@ void ZoomableTextView::repaintAppended(int first)
 
 void ZoomableTextView::layOutRows()
 {
+    // The last rows of a text still arriving are not its last for long: they are laid out once it
+    // is all there (setHoldingKeys()). Laying them out turn after turn beside each slice and the
+    // paint of the screen held the window for more than a turn may.
+    if (m_textArriving)
+        return;
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
         return;
@@ -450,6 +455,19 @@ void ZoomableTextView::selectClamped(TextRange range)
     cursor.setPosition(int(inDocument.location));
     cursor.setPosition(int(inDocument.end()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+void ZoomableTextView::awaitText()
+{
+    // The first slice pushed the caret to its end, no place the user chose (the selection comes
+    // back once the text is complete), and turning read-only repaints the caret, which laid out
+    // its row whole: on rows of tab-separated fields, tens of milliseconds on top of the slice.
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (layout && lineWrapMode() == NoWrap)
+        jump.emplace(*layout, document()->firstBlock());
+    setReadOnly(true);
+    setHoldingKeys(true);
 }
 
 ContinuationBlocks &ZoomableTextView::cuts() const
@@ -1432,10 +1450,11 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
 {
     const CutSide side = static_cast<CutMarks *>(marks)->side;
     // The rows are laid out by the view's paint, a share of a turn at a time: those it has not
-    // reached yet get their marks once it has (this paint lays out one row at most).
+    // reached yet get their marks once it has. This paint lays none out: a row of tab-separated
+    // fields took tens of milliseconds, on top of the view's paint in the same turn.
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
-        painting.emplace(*layout, std::chrono::milliseconds(0));
+        painting.emplace(*layout, NoteDocumentLayout::noRowsLaidOut);
     QPainter painter(marks);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -117,6 +117,8 @@ public:
     TextRange selectedRange() const;
     // Selects the range, each end moved into the text.
     void selectClamped(TextRange range);
+    // Read-only, holding the keys typed, while a text replaced arrives a slice at a time.
+    void awaitText();
     // The mapping between the text's positions and the document's.
     ContinuationBlocks &cuts() const;
     // What draws the part on screen of the rows much wider than the view.

@@ -803,21 +803,30 @@ struct UnwrappedLongLine
 };
 
 // A paint given no time, or preempted past its budget before its first row, lays that row out
-// all the same, and leaves the next to the next paint.
+// all the same, and leaves the next to the next paint. A paint of what lies beside the rows (the
+// marks of cut rows) lays none out: the view's paint in the same turn lays out its own.
 TEST(NoteDocumentLayoutPaintTest, APaintLeftNoTimeLaysOutOneRow)
 {
-    UnwrappedLongLine shown;
-    const QTextBlock first = shown.firstShown();
-    first.layout()->clearLayout();
-    first.next().layout()->clearLayout();
-    {
-        const NoteDocumentLayout::Painting painting(*shown.layout, std::chrono::milliseconds(0));
-        shown.layout->blockBoundingRect(first);
-        shown.layout->blockBoundingRect(first.next());
-        EXPECT_TRUE(painting.cutShort());
+    const struct {
+        const char *name;
+        std::chrono::milliseconds budget;
+        int firstRowLines;
+    } cases[] = {{"no time", std::chrono::milliseconds(0), 1}, {"no rows", NoteDocumentLayout::noRowsLaidOut, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UnwrappedLongLine shown;
+        const QTextBlock first = shown.firstShown();
+        first.layout()->clearLayout();
+        first.next().layout()->clearLayout();
+        {
+            const NoteDocumentLayout::Painting painting(*shown.layout, c.budget);
+            shown.layout->blockBoundingRect(first);
+            shown.layout->blockBoundingRect(first.next());
+            EXPECT_TRUE(painting.cutShort());
+        }
+        EXPECT_EQ(first.layout()->lineCount(), c.firstRowLines);
+        EXPECT_EQ(first.next().layout()->lineCount(), 0);
     }
-    EXPECT_EQ(first.layout()->lineCount(), 1);
-    EXPECT_EQ(first.next().layout()->lineCount(), 0);
 }
 
 // The row just below the screen, left without a layout, is no row of the screen's: the marks of
