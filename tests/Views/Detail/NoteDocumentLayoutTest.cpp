@@ -346,6 +346,29 @@ TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOn
     EXPECT_EQ(arriving.text(), whole.text());
 }
 
+// The last rows, which the scroll range is sized from, are the last only until the next slice:
+// while the line arrives, no row below the screen is laid out, each turn beside the slice and the
+// paint of the screen; they are once it is all in (see the test above).
+TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
+{
+    NoteDocument arriving(QString(), makeLayout());
+    const auto view = show(arriving);
+    view->setHoldingKeys(true);
+    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] { view->setHoldingKeys(false); });
+    arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+    const int belowTheScreen = 20;
+    int mostLaidOutBelow = 0;
+    while (!arriving.isComplete()) {
+        QApplication::processEvents();
+        int laidOut = 0;
+        for (QTextBlock block = arriving.textDocument()->findBlockByNumber(belowTheScreen); block.isValid();
+             block = block.next())
+            laidOut += block.layout()->lineCount() > 0;
+        mostLaidOutBelow = std::max(mostLaidOutBelow, laidOut);
+    }
+    EXPECT_EQ(mostLaidOutBelow, 0);
+}
+
 // Two hundred short rows in an unwrapped view on screen, painted once.
 struct ShownRows
 {
