@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -94,12 +95,15 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     }
     if (document->defaultTextOption().wrapMode() == QTextOption::NoWrap) {
+        // The views look for the new blocks among the rows on their screens, which a text built
+        // anew (read again from disk) has not laid out yet: those are one row each too.
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
         emitDocumentSizeChanged();
+        Q_EMIT blocksAppended(first.blockNumber());
     } else {
         emitDocumentSizeChanged();
+        Q_EMIT blocksAppended(first.blockNumber());
     }
-    Q_EMIT blocksAppended(first.blockNumber());
 }
 
 QSizeF NoteDocumentLayout::documentSize() const
@@ -194,8 +198,16 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
 {
     QTextDocument *document = this->document();
     const qreal margin = document->documentMargin();
-    const QTextOption option = document->defaultTextOption();
+    QTextOption option = document->defaultTextOption();
     QTextLayout *layout = block.layout();
+    // Qt finds a row's direction, when not given one, by looking for the first character that has
+    // one, on every lookup of a place in the row (QTextLine::cursorToX(): the caret's rectangle,
+    // each stop noted): a row of brackets, digits or punctuation has none and was gone through
+    // whole each time, thousands of characters a lookup, a tenth of a second to note its stops.
+    // A text with nothing written right to left is found to go left to right; it is told so.
+    if (option.textDirection() == Qt::LayoutDirectionAuto && block.length() > 1
+        && TextDirection::isAllLeftToRight(block.text()) && TextDirection::isAllLeftToRight(layout->preeditAreaText()))
+        option.setTextDirection(Qt::LeftToRight);
     layout->setTextOption(option);
     int extraMargin = 0;
     if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
@@ -367,26 +379,67 @@ bool NoteDocumentLayout::Painting::cutShort() const
 
 NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock)
     : m_layout(layout)
+    , m_outerBlock(layout.m_jumpBlock)
+    , m_outerView(layout.m_jumpView)
 {
-    if (m_layout.isUnwrapped() && m_layout.viewWidth() > 0 && m_layout.document()->characterCount() >= rowsSizedFrom)
+    if (m_layout.leavesRowsForLater()) {
         m_layout.m_jumpBlock = caretBlock.blockNumber();
+        m_layout.m_jumpView = nullptr;
+    }
+}
+
+NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QPlainTextEdit &view)
+    : m_layout(layout)
+    , m_outerBlock(layout.m_jumpBlock)
+    , m_outerView(layout.m_jumpView)
+{
+    if (m_layout.leavesRowsForLater()) {
+        m_layout.m_jumpBlock.reset();
+        m_layout.m_jumpView = &view;
+    }
 }
 
 NoteDocumentLayout::CaretJump::~CaretJump()
 {
-    m_layout.m_jumpBlock.reset();
+    // A jump within another (a step that ends by moving the caret over a cut) gives it back.
+    m_layout.m_jumpBlock = m_outerBlock;
+    m_layout.m_jumpView = m_outerView;
+}
+
+NoteDocumentLayout::RowSizing::RowSizing(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(layout.m_rowHeight)
+    , m_sizing(!layout.m_rowHeight && layout.leavesRowsForLater())
+{
+    if (m_sizing)
+        m_layout.m_rowHeight = m_layout.rowHeight();
+}
+
+NoteDocumentLayout::RowSizing::~RowSizing()
+{
+    m_layout.m_rowHeight = m_outer;
+    if (m_sizing)
+        Q_EMIT m_layout.rowsSized();
+}
+
+bool NoteDocumentLayout::leavesRowsForLater() const
+{
+    return isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
 {
+    if (m_painting || (!m_jumpBlock && !m_jumpView))
+        return false;
     // The caret's own block is laid out: Qt looks the caret up in its lines.
-    return m_jumpBlock && !m_painting && block.blockNumber() != *m_jumpBlock;
+    const int caretBlock = m_jumpView ? m_jumpView->textCursor().blockNumber() : *m_jumpBlock;
+    return block.blockNumber() != caretBlock;
 }
 
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && m_paintLaidOut && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
-           && document()->characterCount() >= rowsSizedFrom;
+    return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut) && m_paintClock.elapsed() >= m_paintBudget.count()
+           && isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 void NoteDocumentLayout::restyle(const QTextBlock &block)

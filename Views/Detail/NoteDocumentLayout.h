@@ -48,6 +48,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QPlainTextEdit;
 class QTextLayout;
 
 class NoteDocumentLayout final : public QPlainTextDocumentLayout
@@ -84,11 +85,13 @@ public:
     // paint lays rows out for paintBudget at most: the rows after are sized as one row each and
     // left without a layout, which draws nothing, and the view paints again for them (cutShort()).
     // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
-    // longer to shape than a turn may hold the window. Each paint lays out one row at least,
-    // whatever its budget: the budget is wall time, and on a loaded machine a paint preempted
-    // before its first row, or one given no budget, left every row to the next paint, which did
-    // the same, turn after turn.
+    // longer to shape than a turn may hold the window. Each paint of the rows lays out one row
+    // at least, whatever its budget: the budget is wall time, and on a loaded machine a paint
+    // preempted before its first row, or one given no budget, left every row to the next paint,
+    // which did the same, turn after turn.
     static constexpr std::chrono::milliseconds paintBudget{20};
+    // The budget of a paint that lays no row out, drawing only what is laid out already.
+    static constexpr std::chrono::milliseconds noRowsLaidOut{-1};
     // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
     // view's paints needs the first to lay the screen out whole, whatever the machine's load.
     std::chrono::milliseconds viewPaintBudget() const { return m_viewPaintBudget; }
@@ -97,7 +100,7 @@ public:
     {
         Q_DISABLE_COPY_MOVE(Painting)
     public:
-        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays one row out at most.
+        // A paint of what lies beside the rows (no text of theirs) lays none out (noRowsLaidOut).
         explicit Painting(NoteDocumentLayout &layout, std::chrono::milliseconds budget = paintBudget);
         ~Painting();
         // Rows shown were left without a layout for want of time.
@@ -151,15 +154,42 @@ public:
     // which every unwrapped block is, and are laid out by the view's paint a share of a turn at a
     // time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
     // out whole: on rows of tab-separated fields, a screenful took a fifth of a second.
+    //
+    // A step that puts the caret where it is known only once done (undo, redo, a paste, a
+    // selection put back after the text was read again) jumps with the view's caret wherever it
+    // goes: the block laid out is the one the caret is in when Qt looks blocks up. Qt looks for
+    // nothing but the caret in these steps; a move by rows (the arrows) needs the rows it goes
+    // through and takes no jump.
     class CaretJump
     {
         Q_DISABLE_COPY_MOVE(CaretJump)
     public:
         CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock);
+        CaretJump(NoteDocumentLayout &layout, const QPlainTextEdit &view);
         ~CaretJump();
 
     private:
         NoteDocumentLayout &m_layout;
+        std::optional<int> m_outerBlock;
+        const QPlainTextEdit *m_outerView;
+    };
+
+    // While a view sizes its scroll range of its own accord (a scroll bar came or went, and the
+    // view's height with it), with lines unwrapped in a long text: blocks not laid out are sized
+    // as one row each, which every unwrapped block is, and the views lay them out from the next
+    // turn on (rowsSized()). The view goes through the last screenful of rows, and a scroll bar
+    // showing up after an undo or a paste had it lay out each of them whole.
+    class RowSizing
+    {
+        Q_DISABLE_COPY_MOVE(RowSizing)
+    public:
+        explicit RowSizing(NoteDocumentLayout &layout);
+        ~RowSizing();
+
+    private:
+        NoteDocumentLayout &m_layout;
+        std::optional<qreal> m_outer;
+        bool m_sizing = false;
     };
 
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
@@ -264,8 +294,12 @@ private:
     int m_blockCount = 0;
     // While the views size their scroll range for appended unwrapped blocks: the height of a row.
     std::optional<qreal> m_rowHeight;
-    // While a view's caret jumps (CaretJump): the number of the caret's block.
+    // While a view's caret jumps (CaretJump): the number of the caret's block, or the view whose
+    // caret it follows.
     std::optional<int> m_jumpBlock;
+    const QPlainTextEdit *m_jumpView = nullptr;
+    // Caret jumps leave rows without a layout: lines unwrapped in a long text.
+    bool leavesRowsForLater() const;
     // The block is left without a layout while the caret jumps.
     bool leftForTheJump(const QTextBlock &block) const;
     // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.

@@ -358,6 +358,11 @@ void ZoomableTextView::repaintAppended(int first)
 
 void ZoomableTextView::layOutRows()
 {
+    // The last rows of a text still arriving are not its last for long: they are laid out once it
+    // is all there (setHoldingKeys()). Laying them out turn after turn beside each slice and the
+    // paint of the screen held the window for more than a turn may.
+    if (m_textArriving)
+        return;
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
         return;
@@ -431,8 +436,17 @@ TextRange ZoomableTextView::selectedRange() const
     return cuts().toText(TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
 }
 
+std::optional<NoteDocumentLayout::CaretJump> ZoomableTextView::followCaret()
+{
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout || lineWrapMode() != NoWrap)
+        return std::nullopt;
+    return std::optional<NoteDocumentLayout::CaretJump>(std::in_place, *layout, *this);
+}
+
 void ZoomableTextView::selectClamped(TextRange range)
 {
+    const auto jump = followCaret();
     const qsizetype length = cuts().textLength();
     const qsizetype location = std::min(range.location, length);
     const qsizetype selected = std::min(range.length, length - location);
@@ -441,6 +455,19 @@ void ZoomableTextView::selectClamped(TextRange range)
     cursor.setPosition(int(inDocument.location));
     cursor.setPosition(int(inDocument.end()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+void ZoomableTextView::awaitText()
+{
+    // The first slice pushed the caret to its end, no place the user chose (the selection comes
+    // back once the text is complete), and turning read-only repaints the caret, which laid out
+    // its row whole: on rows of tab-separated fields, tens of milliseconds on top of the slice.
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (layout && lineWrapMode() == NoWrap)
+        jump.emplace(*layout, document()->firstBlock());
+    setReadOnly(true);
+    setHoldingKeys(true);
 }
 
 ContinuationBlocks &ZoomableTextView::cuts() const
@@ -953,6 +980,8 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
                 jump.emplace(*layout, document()->lastBlock());
             else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument))
                 jump.emplace(*layout, document()->firstBlock());
+            else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+                jump.emplace(*layout, *this);
         }
         QPlainTextEdit::keyPressEvent(event);
     }
@@ -1052,6 +1081,7 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 void ZoomableTextView::insertPaste(const QString &text)
 {
     willInsert(text);
+    const auto jump = followCaret();
     // A long one goes into a note's text a slice per turn; the view waits for it meanwhile
     // (see EditorCoordinator).
     auto *note = qobject_cast<NoteDocument *>(document()->parent());
@@ -1100,12 +1130,14 @@ void ZoomableTextView::dropFetch()
 void ZoomableTextView::undo()
 {
     // A paste still going in is the step undo would take out.
+    const auto jump = followCaret();
     if (!isPasting())
         QPlainTextEdit::undo();
 }
 
 void ZoomableTextView::redo()
 {
+    const auto jump = followCaret();
     if (!isPasting())
         QPlainTextEdit::redo();
 }
@@ -1381,6 +1413,9 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     // The event is the viewport's: a scroll bar appearing narrows it too.
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool widthChanged = event->oldSize().width() != event->size().width();
+    std::optional<NoteDocumentLayout::RowSizing> sizing;
+    if (layout && lineWrapMode() == NoWrap)
+        sizing.emplace(*layout);
     if (layout && widthChanged && lineWrapMode() == NoWrap) {
         // The plain-text edit would give the layout the new width, which lays every block out
         // again; unwrapped, the layout takes it keeping them, and the edit sizes its scroll range.
@@ -1415,10 +1450,11 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
 {
     const CutSide side = static_cast<CutMarks *>(marks)->side;
     // The rows are laid out by the view's paint, a share of a turn at a time: those it has not
-    // reached yet get their marks once it has (this paint lays out one row at most).
+    // reached yet get their marks once it has. This paint lays none out: a row of tab-separated
+    // fields took tens of milliseconds, on top of the view's paint in the same turn.
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
-        painting.emplace(*layout, std::chrono::milliseconds(0));
+        painting.emplace(*layout, NoteDocumentLayout::noRowsLaidOut);
     QPainter painter(marks);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
