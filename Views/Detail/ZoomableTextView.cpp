@@ -203,6 +203,34 @@ bool playOnWholeText(const QEvent *event, PatchedTextCursor &cursor, bool wrappe
     return true;
 }
 
+// Keys that move the caret or select and change no text. An edit block, even one in which
+// nothing changes, moves the document's revision, and the note then no longer knows its text
+// from its last save and the stretches edited since: a copy or the next save read the whole text
+// back out of the document.
+bool onlyMovesOrSelects(const QKeyEvent *event)
+{
+    static constexpr std::array keys = {
+            QKeySequence::MoveToNextChar,         QKeySequence::MoveToPreviousChar,
+            QKeySequence::MoveToNextWord,         QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToNextLine,         QKeySequence::MoveToPreviousLine,
+            QKeySequence::MoveToNextPage,         QKeySequence::MoveToPreviousPage,
+            QKeySequence::MoveToStartOfLine,      QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfBlock,     QKeySequence::MoveToEndOfBlock,
+            QKeySequence::MoveToStartOfDocument,  QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextChar,         QKeySequence::SelectPreviousChar,
+            QKeySequence::SelectNextWord,         QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectNextLine,         QKeySequence::SelectPreviousLine,
+            QKeySequence::SelectNextPage,         QKeySequence::SelectPreviousPage,
+            QKeySequence::SelectStartOfLine,      QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfBlock,     QKeySequence::SelectEndOfBlock,
+            QKeySequence::SelectStartOfDocument,  QKeySequence::SelectEndOfDocument,
+            QKeySequence::SelectAll,              QKeySequence::Copy,
+    };
+    return isModifierAlone(event) || std::ranges::any_of(keys, [event](QKeySequence::StandardKey key) {
+               return event->matches(key);
+           });
+}
+
 bool deletesBackward(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::Backspace) || event->matches(QKeySequence::DeleteStartOfWord)
@@ -926,7 +954,7 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     // the key's change is one step with the move; plain letters, which join nothing, keep
     // merging into one step of typing.
     QTextCursor step = textCursor();
-    const bool atCut = !step.hasSelection() && !isPlainTyping(event)
+    const bool atCut = !step.hasSelection() && !isPlainTyping(event) && !onlyMovesOrSelects(event)
             && ((step.atBlockStart() && ContinuationBlocks::continues(step.block()))
                 || (step.atBlockEnd() && ContinuationBlocks::continues(step.block().next())));
     if (atCut)
