@@ -15,6 +15,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 NoteDocumentLayout::NoteDocumentLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
@@ -27,7 +28,7 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
     if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0
-        && (m_rowHeight || paintOverBudget() || leftForTheJump(block))) {
+        && (m_rowHeight || paintOverBudget() || leftForTheJump(block) || awayFromTheCaret(block))) {
         // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
         if (!m_rowHeight && m_painting)
             m_paintCutShort = true;
@@ -381,6 +382,25 @@ bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
 {
     // The caret's own block is laid out: Qt looks the caret up in its lines.
     return m_jumpBlock && !m_painting && block.blockNumber() != *m_jumpBlock;
+}
+
+bool NoteDocumentLayout::awayFromTheCaret(const QTextBlock &block) const
+{
+    if (m_painting || m_lookingUpPoint > 0 || !m_caretView || m_caretView->document() != document()
+        || !m_caretView->isVisible() || !isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom)
+        return false;
+    return std::abs(block.blockNumber() - m_caretView->textCursor().blockNumber()) > 1;
+}
+
+NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)
+    : m_layout(layout)
+{
+    ++m_layout.m_lookingUpPoint;
+}
+
+NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
+{
+    --m_layout.m_lookingUpPoint;
 }
 
 bool NoteDocumentLayout::paintOverBudget() const

@@ -346,6 +346,7 @@ void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
 void ZoomableTextView::followLayout()
 {
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout())) {
+        layout->setCaretView(this);
         connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
         connect(layout, &NoteDocumentLayout::rowsSized, this, &ZoomableTextView::scheduleRows);
     }
@@ -522,6 +523,27 @@ bool ZoomableTextView::event(QEvent *event)
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+bool ZoomableTextView::viewportEvent(QEvent *event)
+{
+    std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+            lookingUp.emplace(*layout);
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void ZoomableTextView::changeEvent(QEvent *event)
@@ -1244,7 +1266,13 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
         if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
             break;
     }
-    layout->blockBoundingRect(block);
+    {
+        // The row the caret lands on is read for the character at its column.
+        std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+        if (auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+            lookingUp.emplace(*noteLayout);
+        layout->blockBoundingRect(block);
+    }
     const QTextLine row = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
     const int column = row.isValid() ? row.xToCursor(x) : 0;
     cursor.setPosition(block.position() + column, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
