@@ -16,6 +16,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 NoteDocumentLayout::NoteDocumentLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
@@ -28,7 +29,7 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
     if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0
-        && (m_rowHeight || paintOverBudget() || leftForTheJump(block))) {
+        && (m_rowHeight || paintOverBudget() || leftForTheJump(block) || awayFromTheCaret(block))) {
         // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
         if (!m_rowHeight && m_painting)
             m_paintCutShort = true;
@@ -434,6 +435,25 @@ bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
     // The caret's own block is laid out: Qt looks the caret up in its lines.
     const int caretBlock = m_jumpView ? m_jumpView->textCursor().blockNumber() : *m_jumpBlock;
     return block.blockNumber() != caretBlock;
+}
+
+bool NoteDocumentLayout::awayFromTheCaret(const QTextBlock &block) const
+{
+    if (m_painting || m_lookingUpPoint > 0 || !m_caretView || m_caretView->document() != document()
+        || !m_caretView->isVisible() || !isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom)
+        return false;
+    return std::abs(block.blockNumber() - m_caretView->textCursor().blockNumber()) > 1;
+}
+
+NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)
+    : m_layout(layout)
+{
+    ++m_layout.m_lookingUpPoint;
+}
+
+NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
+{
+    --m_layout.m_lookingUpPoint;
 }
 
 bool NoteDocumentLayout::paintOverBudget() const

@@ -42,6 +42,8 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QRectF>
 #include <chrono>
 #include <optional>
@@ -192,6 +194,30 @@ public:
         bool m_sizing = false;
     };
 
+    // The view that shows the document and whose caret is edited at. With lines unwrapped in a
+    // long text, a block not laid out is laid out when asked for, outside a paint, only when it
+    // holds that view's caret or is next to it (Qt reads the caret's row to place the caret on
+    // screen, and the row a key moves it to): any other is sized as one row, which every
+    // unwrapped block is. Qt finds where a block stands by going through every row from the
+    // first shown, as far as two screens below it, on every blink of the caret, every key and
+    // every scroll to the caret, and it laid each out to learn its height: after Page Down or
+    // Select All in a line of megabytes, a screenful of rows of thousands of characters at once.
+    // The rows on screen are laid out by the view's paint; those only passed over never are.
+    void setCaretView(const QPlainTextEdit *view) { m_caretView = view; }
+    // While a view looks a point up (a click, a drag, a drop), every block it asks for is laid
+    // out, as Qt does: the row under the pointer is read for the character there, and it may be
+    // on a screen whose paint has not laid it out yet.
+    class LookingUpPoint
+    {
+        Q_DISABLE_COPY_MOVE(LookingUpPoint)
+    public:
+        explicit LookingUpPoint(NoteDocumentLayout &layout);
+        ~LookingUpPoint();
+
+    private:
+        NoteDocumentLayout &m_layout;
+    };
+
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
     // view needs it; views are not told, and the caller repaints those that may show it.
@@ -302,6 +328,10 @@ private:
     bool leavesRowsForLater() const;
     // The block is left without a layout while the caret jumps.
     bool leftForTheJump(const QTextBlock &block) const;
+    QPointer<const QPlainTextEdit> m_caretView;
+    int m_lookingUpPoint = 0;
+    // The block is only passed over, away from the caret (see setCaretView()).
+    bool awayFromTheCaret(const QTextBlock &block) const;
     // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
     bool m_painting = false;
     QElapsedTimer m_paintClock;

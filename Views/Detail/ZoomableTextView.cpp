@@ -203,6 +203,34 @@ bool playOnWholeText(const QEvent *event, PatchedTextCursor &cursor, bool wrappe
     return true;
 }
 
+// Keys that move the caret or select and change no text. An edit block, even one in which
+// nothing changes, moves the document's revision, and the note then no longer knows its text
+// from its last save and the stretches edited since: a copy or the next save read the whole text
+// back out of the document.
+bool onlyMovesOrSelects(const QKeyEvent *event)
+{
+    static constexpr std::array keys = {
+            QKeySequence::MoveToNextChar,         QKeySequence::MoveToPreviousChar,
+            QKeySequence::MoveToNextWord,         QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToNextLine,         QKeySequence::MoveToPreviousLine,
+            QKeySequence::MoveToNextPage,         QKeySequence::MoveToPreviousPage,
+            QKeySequence::MoveToStartOfLine,      QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfBlock,     QKeySequence::MoveToEndOfBlock,
+            QKeySequence::MoveToStartOfDocument,  QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextChar,         QKeySequence::SelectPreviousChar,
+            QKeySequence::SelectNextWord,         QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectNextLine,         QKeySequence::SelectPreviousLine,
+            QKeySequence::SelectNextPage,         QKeySequence::SelectPreviousPage,
+            QKeySequence::SelectStartOfLine,      QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfBlock,     QKeySequence::SelectEndOfBlock,
+            QKeySequence::SelectStartOfDocument,  QKeySequence::SelectEndOfDocument,
+            QKeySequence::SelectAll,              QKeySequence::Copy,
+    };
+    return isModifierAlone(event) || std::ranges::any_of(keys, [event](QKeySequence::StandardKey key) {
+               return event->matches(key);
+           });
+}
+
 bool deletesBackward(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::Backspace) || event->matches(QKeySequence::DeleteStartOfWord)
@@ -318,6 +346,7 @@ void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
 void ZoomableTextView::followLayout()
 {
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout())) {
+        layout->setCaretView(this);
         connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
         connect(layout, &NoteDocumentLayout::rowsSized, this, &ZoomableTextView::scheduleRows);
     }
@@ -521,6 +550,27 @@ bool ZoomableTextView::event(QEvent *event)
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+bool ZoomableTextView::viewportEvent(QEvent *event)
+{
+    std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+            lookingUp.emplace(*layout);
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void ZoomableTextView::changeEvent(QEvent *event)
@@ -953,7 +1003,7 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     // the key's change is one step with the move; plain letters, which join nothing, keep
     // merging into one step of typing.
     QTextCursor step = textCursor();
-    const bool atCut = !step.hasSelection() && !isPlainTyping(event)
+    const bool atCut = !step.hasSelection() && !isPlainTyping(event) && !onlyMovesOrSelects(event)
             && ((step.atBlockStart() && ContinuationBlocks::continues(step.block()))
                 || (step.atBlockEnd() && ContinuationBlocks::continues(step.block().next())));
     if (atCut)
@@ -1248,7 +1298,13 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
         if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
             break;
     }
-    layout->blockBoundingRect(block);
+    {
+        // The row the caret lands on is read for the character at its column.
+        std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+        if (auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+            lookingUp.emplace(*noteLayout);
+        layout->blockBoundingRect(block);
+    }
     const QTextLine row = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
     const int column = row.isValid() ? row.xToCursor(x) : 0;
     cursor.setPosition(block.position() + column, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);

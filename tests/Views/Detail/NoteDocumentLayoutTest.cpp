@@ -885,6 +885,7 @@ QString tabRows(int count)
     return text;
 }
 
+// A text shown unwrapped in a view on screen.
 struct UnwrappedEditor {
     QTextDocument document;
     NoteDocumentLayout *layout = nullptr;
@@ -912,6 +913,15 @@ struct UnwrappedEditor {
         for (int turn = 0; turn < 20; ++turn)
             QApplication::processEvents();
     }
+    // The caret, the selection and the scroll positions are where other's are.
+    void expectPlacedAs(const UnwrappedEditor &other) const
+    {
+        EXPECT_EQ(view->textCursor().position(), other.view->textCursor().position());
+        EXPECT_EQ(view->textCursor().anchor(), other.view->textCursor().anchor());
+        EXPECT_EQ(view->verticalScrollBar()->value(), other.view->verticalScrollBar()->value());
+        EXPECT_EQ(view->horizontalScrollBar()->value(), other.view->horizontalScrollBar()->value());
+        EXPECT_EQ(view->cursorRect(), other.view->cursorRect());
+    }
 };
 
 // Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
@@ -937,11 +947,55 @@ TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDurin
         QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
         jumping.settle();
         laidOutFirst.settle();
-        EXPECT_EQ(jumping.view->textCursor().position(), laidOutFirst.view->textCursor().position());
-        EXPECT_EQ(jumping.view->textCursor().anchor(), laidOutFirst.view->textCursor().anchor());
-        EXPECT_EQ(jumping.view->verticalScrollBar()->value(), laidOutFirst.view->verticalScrollBar()->value());
-        EXPECT_EQ(jumping.view->horizontalScrollBar()->value(), laidOutFirst.view->horizontalScrollBar()->value());
-        EXPECT_EQ(jumping.view->cursorRect(), laidOutFirst.view->cursorRect());
+        jumping.expectPlacedAs(laidOutFirst);
+    }
+}
+
+// Keys that move the caret far over unwrapped rows of a long text (a page, all the text
+// selected) lay out during the key only the caret's row and those beside it, not the screens of
+// rows Qt goes through to find where the caret stands, and neither does the caret's blink, which
+// goes through them too: a row away from the caret is sized as the one row it is. The caret and
+// the scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, KeysMovingTheCaretFarLayOutOnlyTheRowsAroundIt)
+{
+    // Rows as wide as each other, many more than the view lays out ahead once shown.
+    QString text;
+    for (int row = 0; row < 400; ++row)
+        text += QStringLiteral("{\"id\":%1,\"nome\":\"voce\"},").arg(row, 4, 10, QChar(u'0')).repeated(80) + u'\n';
+    text.chop(1);
+    UnwrappedEditor moving(text);
+    // A row far from the caret is sized as one row without a layout, unless a point is looked up.
+    const QTextBlock far = moving.document.findBlockByNumber(300);
+    ASSERT_EQ(far.layout()->lineCount(), 0);
+    EXPECT_EQ(moving.layout->blockBoundingRect(far).height(),
+              moving.layout->blockBoundingRect(moving.document.firstBlock()).height());
+    EXPECT_EQ(far.layout()->lineCount(), 0);
+    {
+        const NoteDocumentLayout::LookingUpPoint lookingUp(*moving.layout);
+        moving.layout->blockBoundingRect(far);
+    }
+    EXPECT_EQ(far.layout()->lineCount(), 1);
+
+    UnwrappedEditor laidOutFirst(text);
+    for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
+        laidOutFirst.layout->blockBoundingRect(block);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    } keys[] = {{Qt::NoModifier, Qt::Key_PageDown}, {Qt::NoModifier, Qt::Key_PageDown},
+                {Qt::ShiftModifier, Qt::Key_PageDown}, {Qt::NoModifier, Qt::Key_Down},
+                {Qt::NoModifier, Qt::Key_PageUp},      {Qt::NoModifier, Qt::Key_Up},
+                {Qt::ControlModifier, Qt::Key_A}};
+    for (const auto &key : keys) {
+        SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
+        const int before = moving.laidOut();
+        QTest::keyClick(moving.view.get(), key.key, key.modifiers);
+        moving.view->cursorRect();
+        EXPECT_LE(moving.laidOut(), before + 3);
+        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        moving.settle();
+        laidOutFirst.settle();
+        moving.expectPlacedAs(laidOutFirst);
     }
 }
 
