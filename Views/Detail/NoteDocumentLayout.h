@@ -146,10 +146,10 @@ public:
     // coordinates): two stops on each side of it, or as far as the row's start or end.
     const RowStops *rowStopsAround(const QTextBlock &block, qreal left, qreal right) const;
 
-    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line), with lines
-    // unwrapped in a long text: blocks not laid out but the caret's are sized as one row each,
-    // which every unwrapped block is, and are laid out by the view's paint a share of a turn at a
-    // time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
+    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line, Page Down
+    // and Page Up), with lines unwrapped in a long text: blocks not laid out but the caret's are
+    // sized as one row each, which every unwrapped block is, and are laid out by the view's paint
+    // a share of a turn at a time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
     // out whole: on rows of tab-separated fields, a screenful took a fifth of a second.
     class CaretJump
     {

@@ -1139,6 +1139,13 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
     ensureCursorVisible();
     QTextCursor cursor = textCursor();
     const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // The rows the page goes over are sized as one row each, which every unwrapped row is, and
+    // only the caret's row and the one it lands on are laid out during the key: a page of rows of
+    // thousands of emoji, each shaped whole to learn its height, held the window half a second.
+    auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    if (noteLayout)
+        jump.emplace(*noteLayout, cursor.block());
     const auto height = [layout](const QTextBlock &block) {
         return block.isVisible() ? layout->blockBoundingRect(block).height() : 0.0;
     };
@@ -1215,6 +1222,10 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
             continue;
         if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
             break;
+    }
+    if (noteLayout) {
+        jump.reset();
+        jump.emplace(*noteLayout, block);
     }
     layout->blockBoundingRect(block);
     const QTextLine row = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();

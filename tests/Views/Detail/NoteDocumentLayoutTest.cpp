@@ -842,10 +842,10 @@ TEST(NoteDocumentLayoutPaintTest, TheCutMarksLeaveTheRowBelowTheScreenAlone)
     EXPECT_EQ(below.layout()->lineCount(), 0) << "the marks laid out a row no one sees";
 }
 
-// Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
-// the key, and the rows on screen by the paints after; the caret and the scroll positions end
-// where Qt puts them with every row laid out first.
-TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDuringTheKey)
+// Ctrl+End, Ctrl+Home, Page Down and Page Up over unwrapped rows of a long text lay out only the
+// caret's row during the key, and the rows on screen by the paints after; the caret and the
+// scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, JumpsOverRowsLayOutOnlyTheCaretsRowDuringTheKey)
 {
     QString text;
     for (int row = 0; row < 80; ++row)
@@ -878,17 +878,22 @@ TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDurin
     Editor laidOutFirst(text);
     for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
         laidOutFirst.layout->blockBoundingRect(block);
+    // Keys pressed one after the other, faster than the paints in between lay the rows shown out.
     const struct {
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
-    } keys[] = {{Qt::ControlModifier, Qt::Key_End}, {Qt::ControlModifier, Qt::Key_Home},
-                {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End}};
+        int presses;
+    } keys[] = {{Qt::ControlModifier, Qt::Key_End, 1},     {Qt::ControlModifier, Qt::Key_Home, 1},
+                {Qt::NoModifier, Qt::Key_PageDown, 3},     {Qt::ShiftModifier, Qt::Key_PageDown, 2},
+                {Qt::NoModifier, Qt::Key_PageUp, 2},       {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End, 1}};
     for (const auto &key : keys) {
         SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
         const int before = jumping.laidOut();
-        QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
-        EXPECT_LE(jumping.laidOut(), before + 1);
-        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
+        EXPECT_LE(jumping.laidOut(), before + key.presses);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
         for (int turn = 0; turn < 20; ++turn)
             QApplication::processEvents();
         EXPECT_EQ(jumping.view->textCursor().position(), laidOutFirst.view->textCursor().position());
