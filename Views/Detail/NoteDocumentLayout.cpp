@@ -16,6 +16,21 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// Whether the character before position, or the one at it, is a regional indicator (a letter of
+// a flag, U+1F1E6 to U+1F1FF).
+bool besideRegionalIndicator(QStringView text, int position)
+{
+    const auto isLetterOfFlag = [text](qsizetype high) {
+        return high >= 0 && high + 1 < text.size() && text[high].unicode() == 0xD83C
+               && text[high + 1].unicode() >= 0xDDE6 && text[high + 1].unicode() <= 0xDDFF;
+    };
+    return isLetterOfFlag(position - 2) || isLetterOfFlag(position);
+}
+
+} // namespace
+
 NoteDocumentLayout::NoteDocumentLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
     , m_blockCount(document->blockCount())
@@ -459,7 +474,12 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     }
     for (int at = 0; at < length; at += stopSpacing) {
         // A stop starts a cluster: a cut there keeps every cluster whole.
-        const int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        // Nor beside a flag's letter: a stretch cut there pairs the letters of a run of flags
+        // otherwise than the row does, and its characters land a letter's width off where the
+        // row has them, so that the row was drawn whole.
+        while (position < length && besideRegionalIndicator(text, position))
+            position = layout->nextCursorPosition(position);
         if (position >= length)
             break;
         if (!stops.positions.empty() && stops.positions.back() >= position)

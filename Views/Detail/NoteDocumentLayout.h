@@ -109,7 +109,8 @@ public:
     };
 
     // Where some characters of a wide unwrapped row lie, noted when the row was laid out: every
-    // stopSpacing-th character (at a cluster's start) and the row's end, with its x in the row.
+    // stopSpacing-th character (at the next cluster's start not beside a flag's letter) and the
+    // row's end, with its x in the row.
     // A paint finds the part of a row on screen from them without shaping the row again, which
     // Qt's own lookups (QTextLine::xToCursor(), cursorToX()) do once a row has let go of its
     // shapes: thousands of characters a row, a screenful of rows at a time. Each stop's x is
