@@ -1136,16 +1136,17 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
     const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
     if (!down && !selecting && !event->matches(QKeySequence::MoveToPreviousPage))
         return false;
-    ensureCursorVisible();
     QTextCursor cursor = textCursor();
     const QAbstractTextDocumentLayout *layout = document()->documentLayout();
     // The rows the page goes over are sized as one row each, which every unwrapped row is, and
     // only the caret's row and the one it lands on are laid out during the key: a page of rows of
     // thousands of emoji, each shaped whole to learn its height, held the window half a second.
+    // Finding the caret on screen goes over the rows above it too.
     auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     std::optional<NoteDocumentLayout::CaretJump> jump;
     if (noteLayout)
         jump.emplace(*noteLayout, cursor.block());
+    ensureCursorVisible();
     const auto height = [layout](const QTextBlock &block) {
         return block.isVisible() ? layout->blockBoundingRect(block).height() : 0.0;
     };

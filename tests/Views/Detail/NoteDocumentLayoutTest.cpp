@@ -878,13 +878,14 @@ TEST(NoteDocumentLayoutPaintTest, JumpsOverRowsLayOutOnlyTheCaretsRowDuringTheKe
     Editor laidOutFirst(text);
     for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
         laidOutFirst.layout->blockBoundingRect(block);
-    // Keys pressed one after the other, faster than the paints in between lay the rows shown out.
+    // Keys pressed one after the other, faster than the paints in between lay the rows shown out;
+    // the page keys with the caret halfway down the view.
     const struct {
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
         int presses;
     } keys[] = {{Qt::ControlModifier, Qt::Key_End, 1},     {Qt::ControlModifier, Qt::Key_Home, 1},
-                {Qt::NoModifier, Qt::Key_PageDown, 3},     {Qt::ShiftModifier, Qt::Key_PageDown, 2},
+                {Qt::NoModifier, Qt::Key_Down, 8},         {Qt::NoModifier, Qt::Key_PageDown, 3},     {Qt::ShiftModifier, Qt::Key_PageDown, 2},
                 {Qt::NoModifier, Qt::Key_PageUp, 2},       {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End, 1}};
     for (const auto &key : keys) {
         SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
