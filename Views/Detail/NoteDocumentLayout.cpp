@@ -136,12 +136,15 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
     clock.start();
     // Lays out the blocks from block on, downward or upward, as far as height reaches; false when
     // the budget ran out first.
-    const auto layOut = [this, &clock, budget](QTextBlock block, qreal height, bool upward) {
+    bool laidOut = false;
+    const auto layOut = [this, &clock, &laidOut, budget](QTextBlock block, qreal height, bool upward) {
         for (qreal covered = 0; block.isValid() && covered <= height; block = upward ? block.previous() : block.next()) {
             if (block.layout()->lineCount() == 0) {
-                if (clock.elapsed() >= budget.count())
+                // One row at least, and none that would take the turn past its budget after.
+                if (laidOut && std::chrono::nanoseconds(clock.nsecsElapsed()) + m_rowCost >= budget)
                     return false;
                 layOutBlock(block);
+                laidOut = true;
             }
             covered += QPlainTextDocumentLayout::blockBoundingRect(block).height();
         }
@@ -227,6 +230,8 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
         layout->setCacheEnabled(true);
+    QElapsedTimer cost;
+    cost.start();
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -239,6 +244,7 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     }
     layout->endLayout();
     noteStops(block, width - 2 * margin);
+    m_rowCost = std::chrono::nanoseconds(cost.nsecsElapsed());
     if (keptForPaint) {
         layout->setCacheEnabled(false);
         m_shapedWhilePainting.push_back(layout);
@@ -364,7 +370,7 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintClock.start();
     m_layout.m_paintBudget = budget;
     m_layout.m_paintCutShort = false;
-    m_layout.m_paintLaidOut = false;
+    m_layout.m_paintLaidOut = budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false);
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -372,6 +378,8 @@ NoteDocumentLayout::Painting::~Painting()
     if (!m_outer)
         return;
     m_layout.m_painting = false;
+    if (m_layout.m_paintBudget.count() > 0)
+        m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
     m_layout.releaseShapes();
 }
 
@@ -400,7 +408,9 @@ bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
 
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && m_paintLaidOut && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
+    return m_painting && m_paintLaidOut
+           && std::chrono::nanoseconds(m_paintClock.nsecsElapsed()) + m_rowCost >= m_paintBudget && isUnwrapped()
+           && viewWidth() > 0
            && document()->characterCount() >= rowsSizedFrom;
 }
 

@@ -277,8 +277,18 @@ private:
     mutable bool m_paintCutShort = false;
     // The paint under way laid a row out: its budget may stop the next.
     bool m_paintLaidOut = false;
-    // The paint under way spent its share of the turn laying out the rows of a long text.
+    // The paint under way spent its share of the turn laying out the rows of a long text, or
+    // would with one row more.
     bool paintOverBudget() const;
+    // What laying out the last block took. A row of a few thousand emoji takes about 10 ms on a
+    // loaded machine, most of it Qt looking up, for every character that no font has, each
+    // fallback font's characters: a paint, or a share of a turn, stops before a row that would
+    // take it past its budget rather than after.
+    std::chrono::nanoseconds m_rowCost{0};
+    // The last paint of a view's rows with a budget was cut short, and the view paints again
+    // next turn: the paint of the marks beside the rows, which follows in the same turn, lays
+    // none out then (once), instead of one row more on top of the view's share.
+    bool m_viewPaintsAgain = false;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;
