@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -817,6 +818,32 @@ TEST(NoteDocumentLayoutPaintTest, APaintLeftNoTimeLaysOutOneRow)
     }
     EXPECT_EQ(first.layout()->lineCount(), 1);
     EXPECT_EQ(first.next().layout()->lineCount(), 0);
+}
+
+// The paint of the marks beside the rows, given no time, lays no row out right after a view's
+// paint was cut short (the view's next paint lays the rest out), and one row the time after.
+TEST(NoteDocumentLayoutPaintTest, TheMarksLayNoRowOutRightAfterAViewsPaintCutShort)
+{
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    const QTextBlock second = first.next();
+    first.layout()->clearLayout();
+    second.layout()->clearLayout();
+    {
+        const NoteDocumentLayout::Painting view(*shown.layout, std::chrono::milliseconds(1));
+        shown.layout->blockBoundingRect(first);
+        // Past the budget whatever the row cost.
+        QThread::msleep(2);
+        shown.layout->blockBoundingRect(second);
+        EXPECT_TRUE(view.cutShort());
+    }
+    ASSERT_EQ(first.layout()->lineCount(), 1);
+    for (const int rows : {0, 1}) {
+        const NoteDocumentLayout::Painting marks(*shown.layout, std::chrono::milliseconds(0));
+        shown.layout->blockBoundingRect(second);
+        EXPECT_EQ(second.layout()->lineCount(), rows);
+        EXPECT_EQ(marks.cutShort(), rows == 0);
+    }
 }
 
 // The row just below the screen, left without a layout, is no row of the screen's: the marks of
