@@ -287,6 +287,12 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // Links, spelling and smart substitutions do not exist in a plain-text edit; plain text
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_textControl = child;
+            child->installEventFilter(this);
+        }
+    }
     m_layers = new BlockFormatLayers(this);
     m_findHighlights = new FindHighlights(this);
     m_cutMarksLeft = new CutMarks(CutSide::continues, this);
@@ -1419,6 +1425,19 @@ bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Paint && (watched == m_cutMarksLeft || watched == m_cutMarksRight)) {
         paintCutMarks(static_cast<QWidget *>(watched));
         return true;
+    }
+    if (watched == m_textControl && event->type() == QEvent::Timer) {
+        // The caret's blink repaints the caret's rectangle, which Qt finds by going over the rows
+        // from the first shown down to the caret's, laying out each without a layout: after a
+        // zoom, rows of emoji the paints had not reached yet were shaped whole in one blink,
+        // 150 ms for a screenful. They are sized as one row each for the blink, which every
+        // unwrapped row is; the paints lay them out, a share of a turn at a time.
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap) {
+            const NoteDocumentLayout::CaretJump blink(*layout, textCursor().block());
+            watched->event(event);
+            return true;
+        }
     }
     return QPlainTextEdit::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -844,6 +845,30 @@ TEST(NoteDocumentLayoutPaintTest, TheMarksLayNoRowOutRightAfterAViewsPaintCutSho
         EXPECT_EQ(second.layout()->lineCount(), rows);
         EXPECT_EQ(marks.cutShort(), rows == 0);
     }
+}
+
+// The caret's blink, which finds the caret on screen, lays out no row above it that the paints
+// have not laid out yet (here no paint comes at all).
+TEST(NoteDocumentLayoutPaintTest, TheCaretsBlinkLaysOutNoRowAboveTheCaret)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(40);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    QTextCursor caret(first);
+    for (int row = 0; row < 8; ++row)
+        caret.movePosition(QTextCursor::NextBlock);
+    shown.view.setTextCursor(caret);
+    shown.view.activateWindow();
+    shown.view.setFocus();
+    QApplication::processEvents();
+    shown.view.viewport()->setUpdatesEnabled(false);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        block.layout()->clearLayout();
+    QTest::qWait(300);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 0) << "row " << block.blockNumber();
 }
 
 // The row just below the screen, left without a layout, is no row of the screen's: the marks of
