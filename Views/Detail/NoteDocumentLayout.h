@@ -114,7 +114,8 @@ public:
     };
 
     // Where some characters of a wide unwrapped row lie, noted when the row was laid out: every
-    // stopSpacing-th character (at a cluster's start) and the row's end, with its x in the row.
+    // stopSpacing-th character (at the next cluster's start not beside a flag's letter) and the
+    // row's end, with its x in the row.
     // A paint finds the part of a row on screen from them without shaping the row again, which
     // Qt's own lookups (QTextLine::xToCursor(), cursorToX()) do once a row has let go of its
     // shapes: thousands of characters a row, a screenful of rows at a time. Each stop's x is
@@ -151,10 +152,10 @@ public:
     // coordinates): two stops on each side of it, or as far as the row's start or end.
     const RowStops *rowStopsAround(const QTextBlock &block, qreal left, qreal right) const;
 
-    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line), with lines
-    // unwrapped in a long text: blocks not laid out but the caret's are sized as one row each,
-    // which every unwrapped block is, and are laid out by the view's paint a share of a turn at a
-    // time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
+    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line, Page Down
+    // and Page Up), with lines unwrapped in a long text: blocks not laid out but the caret's are
+    // sized as one row each, which every unwrapped block is, and are laid out by the view's paint
+    // a share of a turn at a time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
     // out whole: on rows of tab-separated fields, a screenful took a fifth of a second.
     //
     // A step that puts the caret where it is known only once done (undo, redo, a paste, a
@@ -340,8 +341,18 @@ private:
     mutable bool m_paintCutShort = false;
     // The paint under way laid a row out: its budget may stop the next.
     bool m_paintLaidOut = false;
-    // The paint under way spent its share of the turn laying out the rows of a long text.
+    // The paint under way spent its share of the turn laying out the rows of a long text, or
+    // would with one row more.
     bool paintOverBudget() const;
+    // What laying out the last block took. A row of a few thousand emoji takes about 10 ms on a
+    // loaded machine, most of it Qt looking up, for every character that no font has, each
+    // fallback font's characters: a paint, or a share of a turn, stops before a row that would
+    // take it past its budget rather than after.
+    std::chrono::nanoseconds m_rowCost{0};
+    // The last paint of a view's rows with a budget was cut short, and the view paints again
+    // next turn: the paint of the marks beside the rows, which follows in the same turn, lays
+    // none out then (once), instead of one row more on top of the view's share.
+    bool m_viewPaintsAgain = false;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;

@@ -315,6 +315,12 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // Links, spelling and smart substitutions do not exist in a plain-text edit; plain text
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_textControl = child;
+            child->installEventFilter(this);
+        }
+    }
     m_layers = new BlockFormatLayers(this);
     m_findHighlights = new FindHighlights(this);
     m_cutMarksLeft = new CutMarks(CutSide::continues, this);
@@ -1218,9 +1224,17 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
     const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
     if (!down && !selecting && !event->matches(QKeySequence::MoveToPreviousPage))
         return false;
-    ensureCursorVisible();
     QTextCursor cursor = textCursor();
     const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // The rows the page goes over are sized as one row each, which every unwrapped row is, and
+    // only the caret's row and the one it lands on are laid out during the key: a page of rows of
+    // thousands of emoji, each shaped whole to learn its height, held the window half a second.
+    // Finding the caret on screen goes over the rows above it too.
+    auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    if (noteLayout)
+        jump.emplace(*noteLayout, cursor.block());
+    ensureCursorVisible();
     const auto height = [layout](const QTextBlock &block) {
         return block.isVisible() ? layout->blockBoundingRect(block).height() : 0.0;
     };
@@ -1298,10 +1312,14 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
         if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
             break;
     }
+    if (noteLayout) {
+        jump.reset();
+        jump.emplace(*noteLayout, block);
+    }
     {
         // The row the caret lands on is read for the character at its column.
         std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
-        if (auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        if (noteLayout)
             lookingUp.emplace(*noteLayout);
         layout->blockBoundingRect(block);
     }
@@ -1498,6 +1516,19 @@ bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Paint && (watched == m_cutMarksLeft || watched == m_cutMarksRight)) {
         paintCutMarks(static_cast<QWidget *>(watched));
         return true;
+    }
+    if (watched == m_textControl && event->type() == QEvent::Timer) {
+        // The caret's blink repaints the caret's rectangle, which Qt finds by going over the rows
+        // from the first shown down to the caret's, laying out each without a layout: after a
+        // zoom, rows of emoji the paints had not reached yet were shaped whole in one blink,
+        // 150 ms for a screenful. They are sized as one row each for the blink, which every
+        // unwrapped row is; the paints lay them out, a share of a turn at a time.
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap) {
+            const NoteDocumentLayout::CaretJump blink(*layout, textCursor().block());
+            watched->event(event);
+            return true;
+        }
     }
     return QPlainTextEdit::eventFilter(watched, event);
 }

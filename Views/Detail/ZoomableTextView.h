@@ -265,6 +265,8 @@ private:
     std::vector<QTextCursor> m_shapedRows;
     std::unique_ptr<WideRowPainter> m_wideRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
+    // The plain-text edit's text control (Qt's own), whose timer blinks the caret.
+    QObject *m_textControl = nullptr;
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;
     // When and where the last double click was: a press soon after, near it, is a triple click.

@@ -17,7 +17,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -852,6 +854,56 @@ TEST(NoteDocumentLayoutPaintTest, APaintLeftNoTimeLaysOutOneRow)
     }
 }
 
+// The paint of the marks beside the rows, given no time, lays no row out right after a view's
+// paint was cut short (the view's next paint lays the rest out), and one row the time after.
+TEST(NoteDocumentLayoutPaintTest, TheMarksLayNoRowOutRightAfterAViewsPaintCutShort)
+{
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    const QTextBlock second = first.next();
+    first.layout()->clearLayout();
+    second.layout()->clearLayout();
+    {
+        const NoteDocumentLayout::Painting view(*shown.layout, std::chrono::milliseconds(1));
+        shown.layout->blockBoundingRect(first);
+        // Past the budget whatever the row cost.
+        QThread::msleep(2);
+        shown.layout->blockBoundingRect(second);
+        EXPECT_TRUE(view.cutShort());
+    }
+    ASSERT_EQ(first.layout()->lineCount(), 1);
+    for (const int rows : {0, 1}) {
+        const NoteDocumentLayout::Painting marks(*shown.layout, std::chrono::milliseconds(0));
+        shown.layout->blockBoundingRect(second);
+        EXPECT_EQ(second.layout()->lineCount(), rows);
+        EXPECT_EQ(marks.cutShort(), rows == 0);
+    }
+}
+
+// The caret's blink, which finds the caret on screen, lays out no row above it that the paints
+// have not laid out yet (here no paint comes at all).
+TEST(NoteDocumentLayoutPaintTest, TheCaretsBlinkLaysOutNoRowAboveTheCaret)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(40);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    QTextCursor caret(first);
+    for (int row = 0; row < 8; ++row)
+        caret.movePosition(QTextCursor::NextBlock);
+    shown.view.setTextCursor(caret);
+    shown.view.activateWindow();
+    shown.view.setFocus();
+    QApplication::processEvents();
+    shown.view.viewport()->setUpdatesEnabled(false);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        block.layout()->clearLayout();
+    QTest::qWait(300);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 0) << "row " << block.blockNumber();
+}
+
 // The row just below the screen, left without a layout, is no row of the screen's: the marks of
 // cut rows beside the text are painted once, not again every turn for it.
 TEST(NoteDocumentLayoutPaintTest, TheCutMarksLeaveTheRowBelowTheScreenAlone)
@@ -924,27 +976,33 @@ struct UnwrappedEditor {
     }
 };
 
-// Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
-// the key, and the rows on screen by the paints after; the caret and the scroll positions end
-// where Qt puts them with every row laid out first.
-TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDuringTheKey)
+// Ctrl+End, Ctrl+Home, Page Down and Page Up over unwrapped rows of a long text lay out only the
+// caret's row during the key, and the rows on screen by the paints after; the caret and the
+// scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, JumpsOverRowsLayOutOnlyTheCaretsRowDuringTheKey)
 {
     const QString text = tabRows(80);
     UnwrappedEditor jumping(text);
     UnwrappedEditor laidOutFirst(text);
     for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
         laidOutFirst.layout->blockBoundingRect(block);
+    // Keys pressed one after the other, faster than the paints in between lay the rows shown out;
+    // the page keys with the caret halfway down the view.
     const struct {
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
-    } keys[] = {{Qt::ControlModifier, Qt::Key_End}, {Qt::ControlModifier, Qt::Key_Home},
-                {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End}};
+        int presses;
+    } keys[] = {{Qt::ControlModifier, Qt::Key_End, 1},     {Qt::ControlModifier, Qt::Key_Home, 1},
+                {Qt::NoModifier, Qt::Key_Down, 8},         {Qt::NoModifier, Qt::Key_PageDown, 3},     {Qt::ShiftModifier, Qt::Key_PageDown, 2},
+                {Qt::NoModifier, Qt::Key_PageUp, 2},       {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End, 1}};
     for (const auto &key : keys) {
         SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
         const int before = jumping.laidOut();
-        QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
-        EXPECT_LE(jumping.laidOut(), before + 1);
-        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
+        EXPECT_LE(jumping.laidOut(), before + key.presses);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
         jumping.settle();
         laidOutFirst.settle();
         jumping.expectPlacedAs(laidOutFirst);
