@@ -377,6 +377,24 @@ NoteDocumentLayout::CaretJump::~CaretJump()
     m_layout.m_jumpBlock.reset();
 }
 
+NoteDocumentLayout::ScrollRangeSizing::ScrollRangeSizing(NoteDocumentLayout &layout)
+    : m_layout(layout)
+{
+    if (m_layout.m_rowHeight || !m_layout.isUnwrapped() || m_layout.viewWidth() <= 0
+        || m_layout.document()->characterCount() < rowsSizedFrom)
+        return;
+    m_layout.m_rowHeight = m_layout.rowHeight();
+    m_sizing = true;
+}
+
+NoteDocumentLayout::ScrollRangeSizing::~ScrollRangeSizing()
+{
+    if (!m_sizing)
+        return;
+    m_layout.m_rowHeight.reset();
+    Q_EMIT m_layout.rowsSized();
+}
+
 bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
 {
     // The caret's own block is laid out: Qt looks the caret up in its lines.

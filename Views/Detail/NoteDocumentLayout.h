@@ -162,6 +162,24 @@ public:
         NoteDocumentLayout &m_layout;
     };
 
+    // While a view sizes its scroll range (shown, or given a new size), with lines unwrapped in a
+    // long text: blocks not laid out are sized as one row each, which every unwrapped block is,
+    // and the views hear rowsSized() at the end, laying them out a share of a turn at a time. Qt
+    // goes through the last screenful of rows for the range and laid each out whole: on rows of
+    // words written right to left, split into hundreds of runs by groups of digits, the first
+    // show of such a note and each scroll bar appearing took a tenth of a second or more.
+    class ScrollRangeSizing
+    {
+        Q_DISABLE_COPY_MOVE(ScrollRangeSizing)
+    public:
+        explicit ScrollRangeSizing(NoteDocumentLayout &layout);
+        ~ScrollRangeSizing();
+
+    private:
+        NoteDocumentLayout &m_layout;
+        bool m_sizing = false;
+    };
+
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
     // view needs it; views are not told, and the caller repaints those that may show it.

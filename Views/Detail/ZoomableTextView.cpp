@@ -1386,13 +1386,26 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
         // again; unwrapped, the layout takes it keeping them, and the edit sizes its scroll range.
         layout->setUnwrappedWidth(event->size().width());
         QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        const NoteDocumentLayout::ScrollRangeSizing resizing(*layout);
         QPlainTextEdit::resizeEvent(&heightOnly);
     } else {
         if (layout && widthChanged)
             layout->forgetUnwrappedWidth();
+        std::optional<NoteDocumentLayout::ScrollRangeSizing> resizing;
+        if (layout)
+            resizing.emplace(*layout);
         QPlainTextEdit::resizeEvent(event);
     }
     placeCutMarks();
+}
+
+void ZoomableTextView::showEvent(QShowEvent *event)
+{
+    // The plain-text edit sizes its scroll range once shown.
+    std::optional<NoteDocumentLayout::ScrollRangeSizing> sizing;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        sizing.emplace(*layout);
+    QPlainTextEdit::showEvent(event);
 }
 
 void ZoomableTextView::placeCutMarks()
