@@ -177,11 +177,13 @@ public:
         const QPlainTextEdit *m_outerView;
     };
 
-    // While a view sizes its scroll range of its own accord (a scroll bar came or went, and the
-    // view's height with it), with lines unwrapped in a long text: blocks not laid out are sized
-    // as one row each, which every unwrapped block is, and the views lay them out from the next
-    // turn on (rowsSized()). The view goes through the last screenful of rows, and a scroll bar
-    // showing up after an undo or a paste had it lay out each of them whole.
+    // While a view sizes its scroll range (shown, given a new size, or a scroll bar came or went
+    // and the view's height with it), with lines unwrapped in a long text: blocks not laid out
+    // are sized as one row each, which every unwrapped block is, and the views lay them out from
+    // the next turn on (rowsSized()), a share of a turn at a time. The view goes through the last
+    // screenful of rows, and laid out each of them whole: a scroll bar showing up after an undo
+    // or a paste, or the first show of a note of right-to-left words split into hundreds of runs
+    // by groups of digits, took a tenth of a second or more.
     class RowSizing
     {
         Q_DISABLE_COPY_MOVE(RowSizing)

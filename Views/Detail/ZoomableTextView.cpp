@@ -1488,7 +1488,7 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool widthChanged = event->oldSize().width() != event->size().width();
     std::optional<NoteDocumentLayout::RowSizing> sizing;
-    if (layout && lineWrapMode() == NoWrap)
+    if (layout)
         sizing.emplace(*layout);
     if (layout && widthChanged && lineWrapMode() == NoWrap) {
         // The plain-text edit would give the layout the new width, which lays every block out
@@ -1502,6 +1502,15 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
         QPlainTextEdit::resizeEvent(event);
     }
     placeCutMarks();
+}
+
+void ZoomableTextView::showEvent(QShowEvent *event)
+{
+    // The plain-text edit sizes its scroll range once shown.
+    std::optional<NoteDocumentLayout::RowSizing> sizing;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        sizing.emplace(*layout);
+    QPlainTextEdit::showEvent(event);
 }
 
 void ZoomableTextView::placeCutMarks()

@@ -589,6 +589,56 @@ TEST(NoteDocumentLayoutWidthTest, AResizeKeepsUnwrappedLayoutsAndShowsWhatAFresh
     }
 }
 
+// Shown, and resized at once (a scroll bar appearing), a view over a long unwrapped text built
+// before it was shown sizes its scroll range without laying out the rows at the text's end: each
+// may take milliseconds to shape, and a screenful of them held the window. They are laid out in
+// the turns after, and the range ends where a view shown after they were all laid out has it.
+TEST(NoteDocumentLayoutWidthTest, ShowingAndResizingLayNoRowOutAtTheTextsEnd)
+{
+    QStringList rows;
+    for (int i = 0; i < 80; ++i)
+        rows << QStringLiteral("riga %1, ").arg(i).repeated(100);
+    const QString text = rows.join(u'\n');
+    ASSERT_GE(text.size(), NoteDocumentLayout::rowsSizedFrom);
+    struct Shown {
+        NoteDocument document{QString(), [](QTextDocument *text) { return new NoteDocumentLayout(text); }};
+        std::unique_ptr<ZoomableTextView> view;
+        explicit Shown(const QString &text)
+        {
+            document.buildFrom(NoteText::fromDocumentText(text, NoteDocument::LineEnding::lf));
+            while (!document.isComplete())
+                QApplication::processEvents();
+            view = std::make_unique<ZoomableTextView>(document.textDocument());
+            view->applyWrap(false);
+            view->resize(500, 300);
+        }
+        bool lastRowLaidOut() const { return document.textDocument()->lastBlock().layout()->lineCount() > 0; }
+        void settle()
+        {
+            for (int turn = 0; turn < 50; ++turn)
+                QApplication::processEvents();
+        }
+    };
+    Shown shown(text);
+    ASSERT_FALSE(shown.lastRowLaidOut());
+    shown.view->show();
+    EXPECT_FALSE(shown.lastRowLaidOut());
+    shown.view->resize(420, 300);
+    EXPECT_FALSE(shown.lastRowLaidOut());
+    shown.settle();
+    EXPECT_TRUE(shown.lastRowLaidOut());
+
+    Shown fresh(text);
+    fresh.view->resize(420, 300);
+    QTextDocument *document = fresh.document.textDocument();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        document->documentLayout()->blockBoundingRect(block);
+    fresh.view->show();
+    fresh.settle();
+    EXPECT_EQ(shown.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum());
+    EXPECT_EQ(shown.view->horizontalScrollBar()->maximum(), fresh.view->horizontalScrollBar()->maximum());
+}
+
 // Rows of an unwrapped view with a find highlight each. Highlights are drawn over the rows as
 // they are: a new search, another current match or no matches at all lay no row out again (on a
 // long line each row is thousands of characters shaped anew), and lay out no row not shown.
