@@ -8,6 +8,7 @@
 #include "TextDocumentRetirement.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -67,6 +68,9 @@ qsizetype pasteSliceLengthForTesting = 0;
 // slice much larger than the last (a rate measured on a fast turn) could overrun the turn.
 constexpr qsizetype shortestPasteSlice = 4 * 1024;
 constexpr qsizetype longestPasteSlice = 1024 * 1024;
+// A step of a long removal: well under a millisecond of Qt's work on short lines or on one long
+// line, and few enough steps for the undo history.
+constexpr qsizetype removedStretch = 16 * 1024;
 
 // Whether a text has a line that the document holds as continuations.
 bool hasLongLine(QStringView text)
@@ -750,6 +754,7 @@ void NoteDocument::paste(const QTextCursor &cursor, const QString &text)
         return;
     }
     m_paste = std::make_unique<Paste>(Paste{cursor, text, 0, pasteSliceLength()});
+    openLongStep();
     Q_EMIT pasteStarted();
     pasteSlice();
 }
@@ -777,10 +782,11 @@ void NoteDocument::pasteSlice()
     const qsizetype start = paste.offset;
     bool lineGoesOn = false;
     const qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, paste.sliceLength, lineGoesOn);
-    // Every slice after the first joins its step: undo takes the whole paste out, redo puts it back.
+    // Each slice is a step of the text document's own, so that undo and redo go a slice at a time
+    // too; the marks around them make them one step for the user.
     ContinuationBlocks::insertPasted(paste.cursor, start == 0 && end == paste.text.size() ? paste.text
                                                                                       : paste.text.sliced(start, end - start),
-                                     {start > 0, lineGoesOn});
+                                     {false, lineGoesOn});
     paste.offset = end;
     if (end >= paste.text.size()) {
         endPaste();
@@ -849,6 +855,135 @@ void NoteDocument::editSlice(std::optional<std::chrono::milliseconds> budget)
     Q_EMIT pasteFinished();
 }
 
+void NoteDocument::removeSelection(const QTextCursor &selection)
+{
+    finishPaste();
+    if (selection.selectionEnd() - selection.selectionStart() <= pasteSliceLength()) {
+        QTextCursor cursor(selection);
+        {
+            const ContinuationBlocks::SelectionRemoval removal(cursor);
+            cursor.removeSelectedText();
+        }
+        ContinuationBlocks::cutIfLong(cursor.block());
+        return;
+    }
+    // Cursors, so that the ends follow the removal; the end moves back a stretch at a time.
+    auto from = std::make_shared<QTextCursor>(m_document);
+    from->setPosition(selection.selectionStart());
+    auto to = std::make_shared<QTextCursor>(m_document);
+    to->setPosition(selection.selectionEnd());
+    openLongStep();
+    editBySlices([this, from, to](std::optional<std::chrono::milliseconds> budget) {
+        QElapsedTimer clock;
+        clock.start();
+        while (to->position() > from->position()) {
+            int stretchStart = std::max(from->position(), to->position() - int(removedStretchLength()));
+            // A surrogate pair is removed whole, never left halved between two steps.
+            if (stretchStart > from->position() && QChar::isLowSurrogate(m_document->characterAt(stretchStart).unicode()))
+                --stretchStart;
+            QTextCursor stretch(m_document);
+            stretch.setPosition(stretchStart);
+            stretch.setPosition(to->position(), QTextCursor::KeepAnchor);
+            stretch.beginEditBlock();
+            {
+                const ContinuationBlocks::SelectionRemoval removal(stretch);
+                stretch.removeSelectedText();
+            }
+            stretch.endEditBlock();
+            // A test's slice is one stretch, whatever the time it took.
+            if (budget && (pasteSliceLengthForTesting > 0 || std::chrono::nanoseconds(clock.nsecsElapsed()) >= *budget))
+                break;
+        }
+        if (to->position() > from->position())
+            return false;
+        ContinuationBlocks::cutIfLong(from->block());
+        closeLongStep();
+        return true;
+    });
+}
+
+qsizetype NoteDocument::removedStretchLength()
+{
+    return pasteSliceLengthForTesting > 0 ? pasteSliceLengthForTesting : removedStretch;
+}
+
+class NoteDocument::LongStepMark final : public QAbstractUndoItem
+{
+public:
+    LongStepMark(NoteDocument *note, bool opens)
+        : m_note(note)
+        , m_document(note->textDocument())
+        , m_opens(opens)
+    {
+    }
+    void undo() override { reached(true); }
+    void redo() override { reached(false); }
+
+private:
+    void reached(bool undoing)
+    {
+        // A text document retired with its history tells its note nothing.
+        if (m_note && m_note->textDocument() == m_document)
+            m_note->longStepMarkReached(m_opens, undoing);
+    }
+
+    QPointer<NoteDocument> m_note;
+    QPointer<QTextDocument> m_document;
+    bool m_opens;
+};
+
+void NoteDocument::markLongStep(bool opens)
+{
+    // Outside any edit block: a mark is a step of the text document of its own, which Qt merges
+    // with nothing typed next to it.
+    m_document->appendUndoItem(new LongStepMark(this, opens));
+}
+
+void NoteDocument::longStepMarkReached(bool opens, bool undoing)
+{
+    // Undo reaches the opening mark last, redo the closing one.
+    const bool far = opens == undoing;
+    if (m_replaying) {
+        if (far)
+            m_replayReachedMark = true;
+        return;
+    }
+    if (far)
+        return;
+    // Qt is still inside its undo or redo: the rest goes on from the next turn, the views waiting
+    // for it as for a paste.
+    m_replaying = true;
+    m_replayReachedMark = false;
+    m_replayCursor = QTextCursor(m_document);
+    m_slicedEdit = [this, undoing](std::optional<std::chrono::milliseconds> budget) {
+        return replayLongStep(undoing, budget);
+    };
+    Q_EMIT pasteStarted();
+    scheduleNextSlice();
+}
+
+bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milliseconds> budget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto available = [this, undoing] {
+        return undoing ? m_document->isUndoAvailable() : m_document->isRedoAvailable();
+    };
+    while (!m_replayReachedMark && available()) {
+        if (undoing)
+            m_document->undo(&m_replayCursor);
+        else
+            m_document->redo(&m_replayCursor);
+        if (budget && (pasteSliceLengthForTesting > 0 || std::chrono::nanoseconds(clock.nsecsElapsed()) >= *budget))
+            break;
+    }
+    if (!m_replayReachedMark && available())
+        return false;
+    m_replaying = false;
+    Q_EMIT longStepReplayed(std::exchange(m_replayCursor, QTextCursor()).position());
+    return true;
+}
+
 void NoteDocument::endPaste()
 {
     QTextCursor cursor = std::exchange(m_paste, nullptr)->cursor;
@@ -859,6 +994,7 @@ void NoteDocument::endPaste()
     // The last block took what followed the caret: it may have grown past the bound. One step
     // with the paste.
     ContinuationBlocks::cutIfLong(cursor.block());
+    closeLongStep();
     Q_EMIT pasteFinished();
 }
 
@@ -868,6 +1004,7 @@ void NoteDocument::dropPaste()
         return;
     m_paste.reset();
     m_slicedEdit = nullptr;
+    m_replaying = false;
     m_heldKeysAhead.reset();
     m_pasteTimer->stop();
     Q_EMIT pasteFinished();

@@ -82,6 +82,13 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
         view->setHoldingKeys(true);
     };
     connect(document, &NoteDocument::pasteStarted, view, waitForPaste);
+    connect(document, &NoteDocument::longStepReplayed, view, [view, document](int position) {
+        if (view->document() != document->textDocument())
+            return;
+        QTextCursor caret = view->textCursor();
+        caret.setPosition(position);
+        view->setTextCursor(caret);
+    });
     connect(view, &ZoomableTextView::pasteFetchStarted, view, waitForPaste);
     // A paste dropped for a text still arriving waits for that; a selection fetched that went
     // in by slices is waited for until the last is in.

@@ -911,6 +911,20 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
+    // A long selection goes a stretch per turn, as one step of the undo history; the plain-text
+    // edit's own cut would not come through cut().
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        event->accept();
+        return;
+    }
+    if (deletesBackward(event) || deletesForward(event)) {
+        if (NoteDocument *note = noteWithLongSelection()) {
+            note->removeSelection(textCursor());
+            event->accept();
+            return;
+        }
+    }
     if (event->matches(QKeySequence::InsertParagraphSeparator)) {
         // A new line, not a continuation of the block the caret is in.
         insertText(u"\n");
@@ -1004,12 +1018,27 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
 
 void ZoomableTextView::cut()
 {
+    if (NoteDocument *note = noteWithLongSelection()) {
+        copy();
+        note->removeSelection(textCursor());
+        return;
+    }
     {
         const ContinuationBlocks::SelectionRemoval removal(textCursor());
         QPlainTextEdit::cut();
     }
     if (!isReadOnly())
         ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+NoteDocument *ZoomableTextView::noteWithLongSelection()
+{
+    const QTextCursor selection = textCursor();
+    auto *note = qobject_cast<NoteDocument *>(document()->parent());
+    if (isReadOnly() || !note || note->textDocument() != document()
+        || selection.selectionEnd() - selection.selectionStart() <= NoteDocument::pasteSliceLength())
+        return nullptr;
+    return note;
 }
 
 bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const

@@ -26,6 +26,7 @@
 #include <vector>
 
 class ContinuationBlocks;
+class NoteDocument;
 class QTextBlock;
 class SelectionFetch;
 class WideRowPainter;
@@ -187,6 +188,9 @@ private:
     void placeCaretAfterInsertion(QTextCursor &cursor);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
     void stepOverCut(const QKeyEvent *event);
+    // The note whose text is shown when the selection is long enough to be removed by
+    // stretches (NoteDocument::removeSelection()) and the view editable; else null.
+    NoteDocument *noteWithLongSelection();
     // Whether a key only types characters below the combining marks, which join no cluster.
     static bool isPlainTyping(const QKeyEvent *event);
     // The keys that move by words or lines, and delete by them, acting on a long line's whole

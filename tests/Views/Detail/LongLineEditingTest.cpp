@@ -127,9 +127,15 @@ TEST_F(LongLineEditingTest, AHugePasteIsCutIntoBlocksAndUndoneInOneStep)
     EXPECT_EQ(textView()->text(), expected);
     for (QTextBlock block = textView()->document()->begin(); block.isValid(); block = block.next())
         ASSERT_LE(block.length() - 1, ContinuationBlocks::longestBlock);
+    // Undone and redone a slice per turn, as it went in.
+    NoteDocument *note = qobject_cast<NoteDocument *>(textView()->document()->parent());
+    ASSERT_NE(note, nullptr);
+    const auto replayed = [note] { return QTest::qWaitFor([note] { return !note->isPasting(); }, 20000); };
     textView()->undo();
+    ASSERT_TRUE(replayed());
     EXPECT_EQ(textView()->text(), line);
     textView()->redo();
+    ASSERT_TRUE(replayed());
     EXPECT_EQ(saved(), expected);
 }
 

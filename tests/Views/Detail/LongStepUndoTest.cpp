@@ -1,0 +1,185 @@
+// A removal of a long selection goes a stretch per turn, and undo and redo of a long step (that
+// removal, a long paste) go a slice per turn: each stays one step for the user, the steps before
+// it stay in the history, keys typed meanwhile go in after it, and the file on disk is what the
+// editor shows after every step, byte for byte.
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "tests/support/DetailViewFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Tiny blocks and stretches, so that a short text makes many of both and each kind of character
+// falls on the edge of some stretch and some cut.
+constexpr qsizetype cutLength = 7;
+constexpr qsizetype sliceLength = 23;
+
+QString repeated(const QString &piece, qsizetype count)
+{
+    return piece.repeated(count);
+}
+
+enum class Removal { cut, deleteKey, backspace };
+
+// A note's file, in its encoding, and the stretch of its text removed.
+struct Case {
+    const char *name;
+    QByteArray file;
+    qsizetype from;
+    // Counted back from the text's end.
+    qsizetype toEnd;
+    Removal removal;
+};
+
+class LongStepUndoTest : public DetailViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        DetailViewFixture::SetUp();
+        ContinuationBlocks::setCutLengthForTesting(cutLength);
+        NoteDocument::setPasteSliceLengthForTesting(sliceLength);
+    }
+
+    void TearDown() override
+    {
+        DetailViewFixture::TearDown();
+        ContinuationBlocks::setCutLengthForTesting(0);
+        NoteDocument::setPasteSliceLengthForTesting(0);
+    }
+
+    NoteDocument *document() const { return note(QStringLiteral("Nota"))->builtDocument(); }
+
+    // Runs a command that starts a long step, checking that it goes by slices, and waits for it.
+    void inSlices(const std::function<void()> &command)
+    {
+        command();
+        EXPECT_TRUE(document()->isPasting());
+        EXPECT_TRUE(textView()->isReadOnly());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !document()->isPasting() && !textView()->isHoldingKeys(); },
+                                    20000));
+    }
+
+    // The editor shows text, and the autosave writes it in the file's encoding and line ends.
+    void expectShownAndSaved(const QString &text, bool windows1252, const QByteArray &lineEnd)
+    {
+        EXPECT_EQ(textView()->text(), text);
+        platform.advance(500ms);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
+        const QByteArray bytes = windows1252 ? text.toLatin1() : text.toUtf8();
+        EXPECT_EQ(noteOnDisk(), QByteArray(bytes).replace("\n", lineEnd));
+    }
+};
+
+} // namespace
+
+// Whatever falls on a stretch's edge (a line end, a CRLF pair, a surrogate pair, the cut between
+// two blocks of a long line), a removal, its undo and its redo are one step each, the text after
+// each the plain string expected, an earlier step still undone after them.
+TEST_F(LongStepUndoTest, RemovalOfALongSelectionAndItsUndoAndRedoAreOneStepEach)
+{
+    const Case cases[] = {
+            {"many lines", "prima\n" + repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 200).toUtf8() + "dopo\n", 6, 5,
+             Removal::cut},
+            {"one long line", "{" + repeated(QStringLiteral("\"id\":7,\"a\":[1,2],"), 200).toUtf8() + "}", 1, 1,
+             Removal::cut},
+            {"lines with CRLF", "prima\r\n" + repeated(QStringLiteral("una riga\r\n"), 300).toUtf8(), 2, 0,
+             Removal::deleteKey},
+            {"surrogate pairs on stretch edges", "ab" + repeated(QStringLiteral("\U0001F600x\U0001F601"), 300).toUtf8() + "cd",
+             1, 1, Removal::backspace},
+            {"Windows-1252", "caff\xe9\n" + repeated(QStringLiteral("perch\u00e9 s\u00ec, "), 200).toLatin1() + "\n\xe8 fine",
+             0, 0, Removal::cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        store.reset();
+        showNote(c.file, 0);
+        const bool windows1252 = c.file.contains('\xe9');
+        const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
+        // An earlier step of the history, which must still be there after the long ones.
+        QTest::keyClicks(textView(), QStringLiteral("K"));
+        const QString before = textView()->text();
+        const qsizetype from = 1 + c.from;
+        const qsizetype to = before.size() - c.toEnd;
+        const QString removed = before.sliced(from, to - from);
+        const QString after = QString(before).remove(from, to - from);
+        textView()->selectClamped({from, to - from});
+
+        inSlices([&] {
+            if (c.removal == Removal::cut)
+                textView()->cut();
+            else
+                QTest::keyClick(textView(), c.removal == Removal::deleteKey ? Qt::Key_Delete : Qt::Key_Backspace);
+        });
+        expectShownAndSaved(after, windows1252, lineEnd);
+        if (c.removal == Removal::cut)
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), removed);
+
+        inSlices([&] { textView()->undo(); });
+        expectShownAndSaved(before, windows1252, lineEnd);
+        inSlices([&] { textView()->redo(); });
+        expectShownAndSaved(after, windows1252, lineEnd);
+        // Undone with the keys: the caret is where undo leaves it, after the text put back, and a
+        // key typed meanwhile goes in there once all of it is in.
+        inSlices([&] {
+            QTest::keyClick(textView(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClicks(textView(), QStringLiteral("Z"));
+        });
+        expectShownAndSaved(QString(before).insert(to, u'Z'), windows1252, lineEnd);
+
+        textView()->undo();
+        EXPECT_EQ(textView()->text(), before);
+        textView()->undo();
+        expectShownAndSaved(before.sliced(1), windows1252, lineEnd);
+        EXPECT_FALSE(textView()->document()->isUndoAvailable());
+    }
+}
+
+// A long paste's undo and redo go by slices too, and the steps before and after it keep their
+// place in the history.
+TEST_F(LongStepUndoTest, UndoAndRedoOfALongPasteKeepTheHistoryAroundIt)
+{
+    showNote("prima dopo", 6);
+    QTest::keyClicks(textView(), QStringLiteral("K"));
+    const QString pasted = repeated(QStringLiteral("riga incollata \U0001F600\n"), 100);
+    QGuiApplication::clipboard()->setText(pasted);
+    inSlices([&] { textView()->paste(); });
+    QTest::keyClicks(textView(), QStringLiteral("Y"));
+    const QString pastedNote = QStringLiteral("prima K") + pasted + QStringLiteral("Ydopo");
+    EXPECT_EQ(textView()->text(), pastedNote);
+
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), QStringLiteral("prima K") + pasted + QStringLiteral("dopo"));
+    inSlices([&] { textView()->undo(); });
+    expectShownAndSaved(QStringLiteral("prima Kdopo"), false, "\n");
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), QStringLiteral("prima dopo"));
+    textView()->redo();
+    inSlices([&] { textView()->redo(); });
+    textView()->redo();
+    expectShownAndSaved(pastedNote, false, "\n");
+}
+
+// A quit while an undo goes by slices writes the text with the whole undo made, and the key typed
+// meanwhile after it.
+TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
+{
+    const QByteArray file = "prima\r\n" + repeated(QStringLiteral("2026-01-01;riga;12,5\r\n"), 300).toUtf8();
+    showNote(file, 0);
+    const QString before = textView()->text();
+    textView()->selectAll();
+    inSlices([&] { textView()->cut(); });
+    expectShownAndSaved(QString(), false, "\r\n");
+
+    textView()->undo();
+    ASSERT_TRUE(document()->isPasting());
+    QTest::keyClicks(textView(), QStringLiteral("Q"));
+    EXPECT_TRUE(store->saveAllBeforeQuit());
+    EXPECT_EQ(noteOnDisk(), QString(before + u'Q').toUtf8().replace("\n", "\r\n"));
+}
