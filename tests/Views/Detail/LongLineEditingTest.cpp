@@ -209,8 +209,12 @@ TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
         pasteWhole();
         EXPECT_EQ(text(), edited + expected);
         EXPECT_EQ(saved(), edited + expected);
-        while (textView()->document()->isUndoAvailable())
+        // A long paste is undone a slice per turn: undo waits for it meanwhile.
+        auto *note = qobject_cast<NoteDocument *>(textView()->document()->parent());
+        while (textView()->document()->isUndoAvailable()) {
             textView()->undo();
+            ASSERT_TRUE(QTest::qWaitFor([note] { return !note->isPasting(); }, 20000));
+        }
         ASSERT_EQ(text(), original);
     }
 }
