@@ -3,6 +3,7 @@
 #include "AfterFirstFrame.h"
 #include "ApplicationPlatform.h"
 #include "BackingStorePrefault.h"
+#include "ClipboardManagerHandOff.h"
 #include "FirstPaintWarmup.h"
 #include "MenuBarExtra.h"
 #include "QuilloryCommands.h"
@@ -226,6 +227,17 @@ bool AppDelegate::requestQuit()
     }
     QCoreApplication::quit();
     return true;
+}
+
+bool AppDelegate::finishForExit()
+{
+    // The saves at quit finished every write; a note's write started after them (none is
+    // expected) is not cut short.
+    if (m_store)
+        m_store->finishSavesInFlight();
+    if (m_tarq)
+        m_tarq->stopWork();
+    return !ClipboardManagerHandOff::isDue();
 }
 
 void AppDelegate::commitData(QSessionManager &manager)

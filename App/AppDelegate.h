@@ -80,6 +80,11 @@ public:
     // The session asks to save before logging out: like quitting, but a failure cancels the
     // logout when the session lets the application ask the user.
     void commitData(QSessionManager &manager);
+    // After the event loop has ended: finishes what a user would miss — the writes of notes
+    // still under way and the folder commands waiting for them; Tarq's programs are ended — and
+    // tells whether the process may end now without tearing its objects down. False while the
+    // clipboard is still to go to the desktop's clipboard manager (ClipboardManagerHandOff).
+    bool finishForExit();
 
 private:
     // Takes the outcome of saving every note (saveAllNotes()) and returns it.

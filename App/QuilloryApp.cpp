@@ -26,9 +26,24 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace {
+
+// A build with AddressSanitizer (QUILLORY_SANITIZE) looks for leaks as the process ends through
+// its teardown, the end-to-end tests' real binary among them: it keeps that teardown.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool looksForLeaksAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool looksForLeaksAtExit = true;
+#else
+constexpr bool looksForLeaksAtExit = false;
+#endif
+#else
+constexpr bool looksForLeaksAtExit = false;
+#endif
 
 // Lists the notes folder the settings name, and makes its notes, on another thread while Qt
 // reaches the display and loads its plugins. Reads the settings here, on the main thread, before
@@ -144,5 +159,16 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     QTimer::singleShot(std::chrono::seconds(2), qApp, &setWindowIconOnce);
     // Off unless the start-up benchmark asks for it.
     StallProbe::startFromEnvironment(&app);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Every note is on disk now, and the settings and the sidebar's layout were written as they
+    // changed. Tearing down the window, the model, a long note's document, the threads and Qt
+    // took 0.3-0.6 s on a busy machine for nothing a user would miss: the process ends here
+    // instead, after what must outlive it. The tests build the delegate and tear it down, and
+    // so still find what it leaks.
+    if (delegate.finishForExit() && !looksForLeaksAtExit) {
+        instance.stopListening();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

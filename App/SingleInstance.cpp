@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -101,9 +102,15 @@ SingleInstance::SingleInstance(const QString &socketPath, std::chrono::milliseco
 
 SingleInstance::~SingleInstance()
 {
+    stopListening();
+}
+
+void SingleInstance::stopListening()
+{
     if (m_listenFd < 0)
         return;
-    ::close(m_listenFd);
+    delete std::exchange(m_listenNotifier, nullptr);
+    ::close(std::exchange(m_listenFd, -1));
     const QByteArray path = QFile::encodeName(m_socketPath);
     struct stat info = {};
     if (::lstat(path.constData(), &info) == 0 && info.st_dev == m_socketDevice && info.st_ino == m_socketInode)
@@ -208,8 +215,8 @@ bool SingleInstance::listen()
         m_socketDevice = info.st_dev;
         m_socketInode = info.st_ino;
     }
-    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+    m_listenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
                             std::chrono::milliseconds replyTimeout = defaultReplyTimeout, QObject *parent = nullptr);
     // Stops listening and removes the socket.
     ~SingleInstance() override;
+    // The same, now: for a process that ends without running its destructors.
+    void stopListening();
 
     // Asks an instance already running to show its window, waiting at most the reply timeout
     // in all; when nobody holds the socket, starts listening.
@@ -66,6 +68,7 @@ private:
     QString m_socketPath;
     std::chrono::milliseconds m_replyTimeout;
     int m_listenFd = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
     // The socket file this instance made: on the way out it removes that file only, never a
     // newer instance's socket that took the name while this one was shutting down.
     dev_t m_socketDevice = 0;

@@ -71,6 +71,9 @@ constexpr qsizetype longestPasteSlice = 1024 * 1024;
 // A step of a long removal: well under a millisecond of Qt's work on short lines or on one long
 // line, and few enough steps for the undo history.
 constexpr qsizetype removedStretch = 16 * 1024;
+// Reading this much of a text document back takes about 2 ms: a slice looks at its clock no more
+// often.
+constexpr qsizetype readBackChunk = 64 * 1024;
 
 // Whether a text has a line that the document holds as continuations.
 bool hasLongLine(QStringView text)
@@ -1074,6 +1077,79 @@ std::optional<NoteTextPatch> NoteDocument::trackedSnapshot() const
     if (m_savedText)
         return NoteTextPatch(*m_savedText, std::move(pieces), m_lineEnding);
     return NoteTextPatch(m_savingText, std::move(pieces), m_lineEnding);
+}
+
+qsizetype NoteDocument::readBackLength()
+{
+    return pasteSliceLengthForTesting > 0 ? pasteSliceLengthForTesting : readBackChunk;
+}
+
+qsizetype NoteDocument::unknownEditedLength() const
+{
+    if (m_pending || m_awaitingText || !(m_savedText || m_savingText) || m_trackedRevision != m_document->revision())
+        return 0;
+    qsizetype length = 0;
+    for (const EditedStretch &stretch : m_edits) {
+        if (!stretch.text)
+            length += stretch.end - stretch.start;
+    }
+    return length;
+}
+
+bool NoteDocument::readBackBySlices()
+{
+    if (isPasting() || unknownEditedLength() <= readBackLength())
+        return false;
+    // Shared by the copies of the edit that each slice runs.
+    auto reading = std::make_shared<ReadBack>(ReadBack{m_changeCount});
+    editBySlices([this, reading](std::optional<std::chrono::milliseconds> budget) {
+        return readBackSlice(*reading, budget);
+    });
+    return isPasting();
+}
+
+bool NoteDocument::readBackSlice(ReadBack &reading, std::optional<std::chrono::milliseconds> budget)
+{
+    // The views wait, but the program may change the text meanwhile (a reload merged into the
+    // editor): the stretch being read may no longer stand where it was, and is read again. Those
+    // read whole are kept up to date by the tracking, as a paste's are. A program that changed
+    // the text at every turn would keep it from ending: after a few such changes the rest is read
+    // at once.
+    if (reading.changeCount != m_changeCount) {
+        reading = ReadBack{m_changeCount, 0, QString(), reading.restarts + 1};
+        if (reading.restarts > maxReadBackRestarts)
+            budget.reset();
+    }
+    // Changes nobody kept track of: the save reads the whole text anyway.
+    if (unknownEditedLength() == 0)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    ContinuationBlocks &blocks = ContinuationBlocks::of(m_document);
+    // A test that fixes the slices' length reads one per turn.
+    const bool oneChunk = pasteSliceLengthForTesting > 0;
+    for (bool read = false;; read = true) {
+        while (reading.stretch < m_edits.size() && m_edits[reading.stretch].text)
+            ++reading.stretch;
+        if (reading.stretch >= m_edits.size())
+            return true;
+        if (budget && (clock.elapsed() >= budget->count() || (oneChunk && read)))
+            return false;
+        EditedStretch &stretch = m_edits[reading.stretch];
+        const qsizetype from = stretch.start + reading.text.size();
+        qsizetype to = std::min(stretch.end, from + readBackLength());
+        // A pair is read whole: a low surrogate read on its own is taken for one of the
+        // document's stand-ins (fromStoredForm()).
+        if (to < stretch.end && to - from > 1
+            && m_document->characterAt(int(blocks.toDocument(to - 1))).isHighSurrogate())
+            --to;
+        reading.text += blocks.text(blocks.toDocument(from), blocks.toDocument(to));
+        Q_ASSERT(reading.text.size() == to - stretch.start);
+        if (to == stretch.end) {
+            stretch.text = SplicedText(std::exchange(reading.text, QString()));
+            ++reading.stretch;
+        }
+    }
 }
 
 void NoteDocument::adoptSavedText(const NoteText &text, quint64 changeCount)

@@ -182,6 +182,18 @@ public:
     // the whole paste in (and the keys held after it, see keepHeldKeysAhead()), handed back to
     // no one either: the paste goes on in the document.
     NoteTextPatch takeSaveSnapshot();
+    // Reads the text of the stretches edited since the last save that nobody knows without
+    // reading them out of the text document (what undo or redo put back) a slice
+    // per event-loop turn, when they are longer than a slice (readBackLength()): read at once
+    // by takeSaveSnapshot(), megabytes put back by undo held the window for a seventh of a
+    // second. Answers whether it goes on in later turns; meanwhile isPasting(), with the paste's
+    // signals, so that views stay read-only and hold the keys typed (the text read is the text
+    // of one moment), and a save or quit reads the rest at once. A change the program makes
+    // meanwhile starts the reading again.
+    bool readBackBySlices();
+    // Unknown edited text longer than this is read back by slices; each slice reads about this
+    // much before it looks at the clock (the paste's slice length when a test fixes it).
+    static qsizetype readBackLength();
     // The same snapshot for a reader of the whole text off the main thread (the find bar's copy
     // of a long note), leaving the save's tracking as it is; none where it would hold the whole
     // text (see above) or the text is still arriving. While a save is on its way it starts from
@@ -435,6 +447,21 @@ private:
                                      std::vector<EditedStretch>::iterator last, const EditedStretch &merged,
                                      qsizetype position, qsizetype removed, qsizetype added,
                                      const QString *pasted);
+    // Where readBackBySlices() is: the change it started at, the stretch it reads and what of it
+    // is read so far.
+    struct ReadBack
+    {
+        quint64 changeCount = 0;
+        size_t stretch = 0;
+        QString text;
+        int restarts = 0;
+    };
+    static constexpr int maxReadBackRestarts = 4;
+    // Reads on until the budget is spent (to the end when none); answers whether all is read.
+    bool readBackSlice(ReadBack &reading, std::optional<std::chrono::milliseconds> budget);
+    // How long the edited stretches whose text is unknown are together; none when the stretches
+    // do not tell the document's text (the save reads it whole).
+    qsizetype unknownEditedLength() const;
     // Beyond this many, the two closest become one, with the unchanged text between them.
     static constexpr size_t maxEditedStretches = 8;
     // The stretch keys played into the part arrived changed, in the document's text and in the

@@ -64,6 +64,17 @@ void NotesStore::autosave(NoteItem *note)
         inFlight->setSavesAgain();
         return;
     }
+    // Megabytes that undo or the program put back are read out of the editor a slice per turn
+    // first: the save starts once the last is read (or a save meanwhile read the rest).
+    if (NoteDocument *document = note->builtDocument();
+        document && note->isDirty() && contains(note) && document->readBackBySlices()) {
+        const QPointer<NoteItem> weakNote = note;
+        connect(document, &NoteDocument::pasteFinished, this, [this, weakNote] {
+            if (weakNote)
+                autosave(weakNote);
+        }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
     if (!startBackgroundSave(note))
         save(note);
 }

@@ -56,6 +56,16 @@ TarqController::TarqController(AppSettings *settings, Platform &platform, TarqCl
 
 TarqController::~TarqController() = default;
 
+void TarqController::stopWork()
+{
+    m_refreshWork.cancel();
+    for (BackgroundWork &send : m_sendWork)
+        send.cancel();
+    m_pool.waitForDone();
+    setLoading(false);
+    setSending(false);
+}
+
 void TarqController::setPanelPresented(bool presented)
 {
     if (assignChanged(m_isPanelPresented, presented))

@@ -48,6 +48,9 @@ public:
     // Ends the programs still running for it and waits for its workers: at once, or after the
     // second of grace a program that ignores being asked to end is given.
     ~TarqController() override;
+    // The same, leaving the controller in place: the refresh and the sends under way are
+    // cancelled, their programs ended, and their workers waited for.
+    void stopWork();
 
     const TarqClient &client() const { return m_client; }
     AppSettings *settings() const { return m_settings; }

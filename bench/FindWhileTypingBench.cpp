@@ -125,8 +125,14 @@ void typeQueryOverLongLine(benchmark::State &state, const QByteArray &line, bool
             QApplication::processEvents();
             text->viewport()->repaint();
             const qint64 spent = threadCpuNs() - before;
-            total += spent;
-            longest = std::max(longest, spent);
+            // Matches found on the worker arrive a few turns later, and are painted then.
+            qint64 arriving = 0, longestArriving = 0;
+            runEventLoopUntil([&find] { return !find.isSearchPending(); }, arriving, longestArriving);
+            const qint64 painting = threadCpuNs();
+            text->viewport()->repaint();
+            const qint64 painted = threadCpuNs() - painting;
+            total += spent + arriving + painted;
+            longest = std::max({longest, spent, longestArriving + painted});
         }
         qint64 steps = 0;
         for (int i = 0; i < stepCount; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The application's editor over a notes folder of one line of minified JSON ("Enorme.json", see
+// The application's editor over a notes folder of one long line ("Enorme.json" of minified JSON, see
 // LargeNoteFolder.h) and a short note, for benchmarks that type into the long line: the notes
 // model, the detail pane at a window's size and the find bar's controller, wired as the
 // application wires them. Only for builds with the widget library.
@@ -29,10 +29,10 @@ struct LongLineFolder
         : LongLineFolder(repeatedRecordsJSON(lineBytes), wrapLines)
     {
     }
-    LongLineFolder(const QByteArray &line, bool wrapLines)
+    LongLineFolder(const QByteArray &line, bool wrapLines, const QString &fileName = QStringLiteral("Enorme.json"))
         : settings(home.path() + QStringLiteral("/settings.ini"))
     {
-        settings.setNotesDirectory(writeLargeNoteFolder(home.path(), QStringLiteral("Enorme.json"), line));
+        settings.setNotesDirectory(writeLargeNoteFolder(home.path(), fileName, line));
         settings.setWrapLines(wrapLines);
     }
 

@@ -1,4 +1,5 @@
-// "Replace all" over a note of about 1 MB with about 40,000 matches, then undo and redo of it,
+// "Replace all" over a note of about 1 MB with about 40,000 matches (or one line of 10 MB with about
+// 700,000), then undo and redo of it,
 // through the notes model, the detail view and the find bar's controller as the application wires
 // them. Counters: replace_cpu_ms, undo_cpu_ms, redo_cpu_ms (the main thread's CPU for each, until
 // the find bar shows its matches again), longest_turn_cpu_ms (the most CPU one turn of the event
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum class ReplaceAllNote { longLine, shortLines, emojiLine };
+enum class ReplaceAllNote { longLine, shortLines, emojiLine, lineOfMegabytes };
 
 // The note's content and what is replaced in it.
 struct ReplaceAllCase
@@ -51,6 +52,14 @@ ReplaceAllCase replaceAllCase(ReplaceAllNote kind)
             c.content += "\xF0\x9F\x98\x80\xF0\x9F\x98\x83\xF0\x9F\x8E\x89\xF0\x9F\x98\x80\xF0\x9F\x98\x83\xF0\x9F\x98\x80";
         c.query = QString::fromUtf8("\xF0\x9F\x8E\x89");
         c.replacement = QString::fromUtf8("\xE2\x9C\xA8\xE2\x9C\xA8");
+        break;
+    case ReplaceAllNote::lineOfMegabytes:
+        // One line of 10 MB of records, searched and listed on the worker: about 700,000 matches.
+        for (int i = 0; c.content.size() < 10'000'000; ++i)
+            c.content += "{\"id\":" + QByteArray::number(i) + ",\"nome\":\"voce numero " + QByteArray::number(i)
+                         + "\",\"attiva\":true},";
+        c.query = QStringLiteral("e");
+        c.replacement = QStringLiteral("Q");
         break;
     }
     return c;
@@ -109,6 +118,6 @@ static void BM_ReplaceAllManyMatches(benchmark::State &state)
     state.counters["longest_turn_cpu_ms"] = longestMs;
     state.counters["edits"] = edits / n;
 }
-// Arg: the note (0 one long line of records, 1 short lines, 2 one line of emoji).
-BENCHMARK(BM_ReplaceAllManyMatches)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Arg: the note (0 one long line of records, 1 short lines, 2 one line of emoji, 3 one line of 10 MB).
+BENCHMARK(BM_ReplaceAllManyMatches)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif

@@ -3,13 +3,17 @@
 // yet (a new font throws every row's away). Through the notes model and the detail view, as in the
 // application. Counters: first_screen_turn_cpu_ms (the most CPU of the main thread in one
 // event-loop turn from selecting the note until its text is in and the screen settled),
-// zoom_turn_cpu_ms (the most in one turn from a zoom step until the screen settled again).
+// zoom_turn_cpu_ms (the most in one turn from a zoom step until the screen settled again),
+// ctrl_end_turn_cpu_ms and end_key_turn_cpu_ms (the most in one turn after Ctrl+End, and after
+// Home, End and a letter typed there).
 // Built only with the widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
 #include "LongLineEditor.h"
 #include "ThreadCpuTime.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -25,6 +29,37 @@ QByteArray emojiLine(qsizetype bytes)
     return line;
 }
 
+// A line of tab-separated fields of a few lengths: each tab goes to the next of the row's stops,
+// which Qt works out from the widths of everything before it.
+QByteArray tabbedLine(qsizetype bytes)
+{
+    QByteArray line;
+    line.reserve(bytes + 64);
+    for (int field = 0; line.size() < bytes; ++field)
+        line += (field % 3 == 2 ? QByteArray("descrizione del campo ") : QByteArray("c")) + QByteArray::number(field) + '\t';
+    return line;
+}
+
+// About size bytes of Arabic and Hebrew sentences with Latin words and digits among them.
+QByteArray rightToLeftLine(qsizetype bytes)
+{
+    const QByteArray sentence = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                                               "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD abc 123 ").toUtf8();
+    QByteArray line;
+    line.reserve(bytes + sentence.size());
+    while (line.size() < bytes)
+        line += sentence;
+    return line;
+}
+
+void press(QWidget *view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(view, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(view, &up);
+}
+
 // Runs the event loop until done() and then until a run of quiet turns, keeping the most CPU one
 // turn took.
 qint64 longestTurnUntilSettled(const std::function<bool()> &done)
@@ -38,7 +73,8 @@ qint64 longestTurnUntilSettled(const std::function<bool()> &done)
 
 } // namespace
 
-// Arg 0: the line's length in bytes; arg 1: minified JSON (0) or emoji (1).
+// Arg 0: the line's length in bytes; arg 1: minified JSON (0), emoji (1), tab-separated fields (2)
+// or right to left (3).
 static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -46,9 +82,12 @@ static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
         return;
     }
     const qsizetype bytes = state.range(0);
-    LongLineFolder folder = state.range(1) == 1 ? LongLineFolder(emojiLine(bytes), false) : LongLineFolder(bytes, false);
+    LongLineFolder folder = state.range(1) == 1   ? LongLineFolder(emojiLine(bytes), false)
+                            : state.range(1) == 2 ? LongLineFolder(tabbedLine(bytes), false, QStringLiteral("Enorme.tsv"))
+                            : state.range(1) == 3 ? LongLineFolder(rightToLeftLine(bytes), false)
+                                                  : LongLineFolder(bytes, false);
     const double size = folder.settings.fontSize();
-    double firstScreen = 0, zoom = 0;
+    double firstScreen = 0, zoom = 0, ctrlEnd = 0, endKey = 0;
     for (auto _ : state) {
         folder.settings.setFontSize(size);
         LongLineEditor editor(folder);
@@ -56,14 +95,26 @@ static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
         firstScreen = std::max(firstScreen, longestTurnUntilSettled([big] { return hasArrived(big); }) / 1e6);
         folder.settings.setFontSize(size + 1);
         zoom = std::max(zoom, longestTurnUntilSettled([] { return true; }) / 1e6);
+        QPlainTextEdit *text = editor.view.currentTextView();
+        press(text, Qt::Key_End, Qt::ControlModifier);
+        ctrlEnd = std::max(ctrlEnd, longestTurnUntilSettled([] { return true; }) / 1e6);
+        press(text, Qt::Key_Home);
+        longestTurnUntilSettled([] { return true; });
+        press(text, Qt::Key_End);
+        press(text, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        endKey = std::max(endKey, longestTurnUntilSettled([] { return true; }) / 1e6);
     }
     folder.settings.setFontSize(size);
     state.counters["first_screen_turn_cpu_ms"] = firstScreen;
     state.counters["zoom_turn_cpu_ms"] = zoom;
+    state.counters["ctrl_end_turn_cpu_ms"] = ctrlEnd;
+    state.counters["end_key_turn_cpu_ms"] = endKey;
 }
 BENCHMARK(BM_UnwrappedLongLineFirstScreen)
         ->Args({5'000'000, 0})
         ->Args({1'000'000, 1})
+        ->Args({1'700'000, 2})
+        ->Args({1'000'000, 3})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
 #endif

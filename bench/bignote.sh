@@ -45,21 +45,6 @@ wait_for_text() {
     done
     echo $(( $(now_ms) - from ))
 }
-# Busy until the CPU time has not moved by more than 100 ms (the probe's timer) for a second.
-wait_until_idle() {
-    local last_cpu cpu last_change
-    last_cpu=$(cpu_ms "$app_pid")
-    last_change=$(now_ms)
-    while (( $(now_ms) - last_change < 1000 )); do
-        sleep 0.05
-        cpu=$(cpu_ms "$app_pid") || return
-        if (( cpu > last_cpu + 100 )); then
-            last_cpu=$cpu
-            last_change=$(now_ms)
-        fi
-    done
-    idle_at=$last_change
-}
 stalls_between() {
     awk -v from="$1" -v to="$2" '!/^#/ && $1 >= from && $1 <= to {
         if ($2 > gap) gap = $2; if ($3 > cpu) cpu = $3 }
@@ -104,7 +89,7 @@ for scenario in "${scenarios[@]}"; do
     launch
     # From the mapping at start-up, from Return when the note is picked late.
     text_ms=$(wait_for_text "$([[ $scenario == late ]] && echo "$asked_at" || echo "$mapped_at")")
-    wait_until_idle
+    wait_until_idle 100
     import -window root "$work/../quillory-bignote-$scenario.png" 2>/dev/null
     printf '%s: window mapped %d ms after launch; first lines painted %d ms after %s\n' "$scenario" \
         $(( mapped_at - start )) "$text_ms" "$([[ $scenario == late ]] && echo Return || echo mapping)"
@@ -113,7 +98,7 @@ for scenario in "${scenarios[@]}"; do
     export QUILLORY_STALL_PROBE="$probe"
     launch
     unset QUILLORY_STALL_PROBE
-    wait_until_idle
+    wait_until_idle 100
     printf '  longest main-thread wait until the text is in: %s\n' "$(stalls_between "$mapped_at" "$idle_at")"
     printf '  the five longest (ms after mapping, wait, main-thread CPU): %s\n' "$(worst_stalls "$mapped_at" "$idle_at")"
     quit_app

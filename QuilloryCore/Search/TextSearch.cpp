@@ -3,8 +3,7 @@
 #include <unicode/uregex.h>
 #include <unicode/utext.h>
 
-#include <QDeadlineTimer>
-
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -56,19 +55,34 @@ qsizetype openingParentheses(const QString &pattern)
 // that each stay just under it would add up to hours. Some work is not counted in steps:
 // every start position tried sets up a backtracking frame that grows with the pattern's
 // groups, so an expression of thousands of groups is slow without taking a step. The clock,
-// read from the find-progress callback, bounds that.
+// read from the find-progress callback, bounds that. It is the thread's own processor time: on
+// a busy machine a listing on the window's thread would otherwise run out of its few
+// milliseconds while waiting for a processor, and go to a worker or not by chance.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 struct WorkBudget
 {
     qint64 spent = 0;
     qint64 limit = 0;
     qint64 attempts = 0;
-    QDeadlineTimer deadline;
+    qint64 deadlineNs = 0;
+    const std::atomic_bool *cancelled = nullptr;
+
+    bool isOver() const
+    {
+        return threadCpuNs() >= deadlineNs || (cancelled && cancelled->load(std::memory_order_relaxed));
+    }
 };
 
 UBool chargeWork(const void *context, int32_t /*steps*/)
 {
     auto *budget = static_cast<WorkBudget *>(const_cast<void *>(context));
-    return ++budget->spent < budget->limit && !budget->deadline.hasExpired();
+    return ++budget->spent < budget->limit && !budget->isOver();
 }
 
 UBool chargeAttempt(const void *context, int64_t /*nextIndex*/)
@@ -76,7 +90,7 @@ UBool chargeAttempt(const void *context, int64_t /*nextIndex*/)
     // Reading the clock costs more than an attempt at an ordinary pattern; do it now and then.
     constexpr qint64 attemptsBetweenClockReads = 1024;
     auto *budget = static_cast<WorkBudget *>(const_cast<void *>(context));
-    return ++budget->attempts % attemptsBetweenClockReads != 0 || !budget->deadline.hasExpired();
+    return ++budget->attempts % attemptsBetweenClockReads != 0 || !budget->isOver();
 }
 
 // A time-limit step takes about a quarter of a millisecond (measured); the clock allows a
@@ -147,7 +161,7 @@ Expected<TextSearch, TextSearchError> TextSearch::make(const QString &query, con
 }
 
 QList<TextSearchMatch> TextSearch::matches(const QString &text, qsizetype limit, bool *interrupted,
-                                           qint32 workLimit) const
+                                           qint32 workLimit, const std::atomic_bool *cancelled) const
 {
     if (interrupted)
         *interrupted = false;
@@ -168,7 +182,8 @@ QList<TextSearchMatch> TextSearch::matches(const QString &text, qsizetype limit,
     utext_close(&input);
 
     workLimit = qMax<qint32>(workLimit, 1);
-    WorkBudget budget{0, workLimit, 0, QDeadlineTimer(qMax<qint64>(workLimit / stepsPerMillisecond, 50))};
+    WorkBudget budget{0, workLimit, 0,
+                      threadCpuNs() + qMax<qint64>(workLimit / stepsPerMillisecond, 50) * 1'000'000, cancelled};
     uregex_setTimeLimit(matcher.get(), workLimit, &status);
     uregex_setMatchCallback(matcher.get(), chargeWork, &budget, &status);
     // The per-attempt callback costs as much again as an attempt at a small pattern; only a

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 struct URegularExpression;
@@ -36,10 +37,12 @@ public:
     const SearchOptions &options() const { return m_options; }
 
     // The non-empty matches in text order, at most limit of them. When the work limit runs out
-    // (in steps, or the time those steps take, about workLimit / 4 ms) the listing stops there
-    // and gives what it has found; *interrupted then says so.
+    // (in steps, or the thread's processor time those steps take, about workLimit / 4 ms and at
+    // least 50 ms) or cancelled is raised (read at each step), the listing stops there and gives
+    // what it has found; *interrupted then says so.
     QList<TextSearchMatch> matches(const QString &text, qsizetype limit = defaultLimit,
-                                   bool *interrupted = nullptr, qint32 workLimit = defaultWorkLimit) const;
+                                   bool *interrupted = nullptr, qint32 workLimit = defaultWorkLimit,
+                                   const std::atomic_bool *cancelled = nullptr) const;
 
     // The text that replaces match (which must come from matches() of the same text). For a
     // literal search the template is inserted as typed; for a regular expression "$0" is the

@@ -27,6 +27,18 @@ public:
     // (clamped to the line; an empty range gives the character at from, or the last one).
     std::pair<qsizetype, qsizetype> placesOf(qsizetype from, qsizetype to) const;
 
+    // A stretch of the line whose characters share one direction, shown in their order or in
+    // reverse as a block: the characters a part of the screen shows are pieces of a few of them.
+    struct Run {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        bool rightToLeft = false;
+
+        bool operator==(const Run &) const = default;
+    };
+    // The line's runs from the left; none when ICU could not order the line.
+    static std::vector<Run> runsOf(QStringView line, bool rightToLeft);
+
 private:
     qsizetype m_length = 0;
     std::vector<std::int32_t> m_places;

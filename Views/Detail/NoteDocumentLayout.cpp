@@ -385,10 +385,9 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
         return;
     }
     const QString text = block.text();
-    // The painter draws no stretch holding a tab in part, and Qt works out each stop's x past a
-    // tab from the widths of every tab before it: a row of tab-separated fields took a third of
-    // a second to note.
-    if (!TextDirection::isAllLeftToRight(text) || text.contains(u'\t')) {
+    const bool leftToRight = TextDirection::isAllLeftToRight(text);
+    // A row holding both tabs and right-to-left text is left to Qt's own draw.
+    if (!leftToRight && text.contains(u'\t')) {
         m_rowStops.erase(layout);
         return;
     }
@@ -403,6 +402,35 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     stops.width = row.naturalTextWidth();
     stops.positions.clear();
     stops.xs.clear();
+    stops.runs.clear();
+    stops.runOfStop.clear();
+    stops.tabbed = false;
+    stops.complete = true;
+    if (!leftToRight) {
+        noteVisualStops(block, stops);
+        if (stops.positions.empty())
+            m_rowStops.erase(layout);
+        return;
+    }
+    stops.tabbed = text.contains(u'\t');
+    stops.complete = !stops.tabbed;
+    if (stops.tabbed) {
+        // Its pieces are laid out from the block's text with the row's colours only: text of an
+        // input method, or characters with formats of their own, would be left out of them.
+        bool ownFormats = !layout->preeditAreaText().isEmpty();
+        for (QTextBlock::iterator it = block.begin(); !ownFormats && !it.atEnd(); ++it)
+            ownFormats = !it.fragment().charFormat().properties().isEmpty();
+        if (ownFormats) {
+            m_rowStops.erase(layout);
+            return;
+        }
+        // Qt works out each x past a tab from the widths of every tab before it, for each lookup:
+        // noting a row of tab-separated fields this way took a third of a second. Its stops are
+        // noted from the start instead, as far as a paint needs them (noteNextTabStop()).
+        stops.positions.push_back(0);
+        stops.xs.push_back(row.x());
+        return;
+    }
     for (int at = 0; at < length; at += stopSpacing) {
         // A stop starts a cluster: a cut there keeps every cluster whole.
         const int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
@@ -415,6 +443,99 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     }
     stops.positions.push_back(length);
     stops.xs.push_back(row.cursorToX(length));
+}
+
+const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStopsReaching(const QTextBlock &block, qreal x) const
+{
+    const RowStops *found = rowStops(block);
+    if (!found || found->complete)
+        return found;
+    auto &stops = const_cast<RowStops &>(*found);
+    // One stop past x, so that a stretch from there reaches beyond it.
+    bool past = false;
+    while (!stops.complete && !std::exchange(past, stops.xs.back() > x)) {
+        if (!noteNextTabStop(block, stops)) {
+            m_rowStops.erase(block.layout());
+            return nullptr;
+        }
+    }
+    return &stops;
+}
+
+bool NoteDocumentLayout::noteNextTabStop(const QTextBlock &block, RowStops &stops) const
+{
+    // Tabs go to fixed stops of the row's tab distance, counted from the row's start: a piece of
+    // the row starting right after a tab starts on one, and laid out on its own with the row's
+    // option has its own tabs on the row's stops. Qt shapes no text across a tab, nor across a
+    // change of format, so the piece's characters have the widths they have in the row, and the
+    // piece's advance, ending right after a tab too, is where the row's next piece starts.
+    const QTextLayout *row = block.layout();
+    const QString text = block.text();
+    const int from = stops.positions.back();
+    const qsizetype tab = text.indexOf(u'\t', from + stopSpacing - 1);
+    const int to = tab < 0 ? stops.length : int(tab) + 1;
+    QList<QTextLayout::FormatRange> formats;
+    for (const QTextLayout::FormatRange &range : row->formats()) {
+        const int start = std::max(range.start, from);
+        const int end = std::min(range.start + range.length, to);
+        if (end > start)
+            formats.append({start - from, end - start, range.format});
+    }
+    QTextLayout piece(text.sliced(from, to - from), document()->defaultFont());
+    piece.setTextOption(row->textOption());
+    piece.setFormats(formats);
+    piece.beginLayout();
+    QTextLine line = piece.createLine();
+    line.setLineWidth(row->lineAt(0).width());
+    piece.endLayout();
+    if (piece.lineCount() != 1)
+        return false;
+    stops.positions.push_back(to);
+    stops.xs.push_back(stops.xs.back() + line.horizontalAdvance());
+    if (to < stops.length)
+        return true;
+    stops.complete = true;
+    // The row's own advance, which Qt worked out laying it out, tells whether the pieces added
+    // up to it.
+    const QTextLine rowLine = row->lineAt(0);
+    return stops.xs.back() == rowLine.x() + rowLine.horizontalAdvance();
+}
+
+void NoteDocumentLayout::noteVisualStops(const QTextBlock &block, RowStops &stops)
+{
+    const QTextLayout *layout = block.layout();
+    const QTextLine row = layout->lineAt(0);
+    const QString text = block.text();
+    stops.runs = VisualOrder::runsOf(text, block.textDirection() == Qt::RightToLeft);
+    int place = 0;
+    for (int index = 0; index < int(stops.runs.size()); ++index) {
+        const VisualOrder::Run &run = stops.runs[size_t(index)];
+        const int runEnd = int(run.start + run.length);
+        for (int within = (stopSpacing - place % stopSpacing) % stopSpacing; within < run.length; within += stopSpacing) {
+            int position = run.rightToLeft ? runEnd - 1 - within : int(run.start) + within;
+            if (!layout->isValidCursorPosition(position))
+                position = layout->previousCursorPosition(position);
+            // Not a run's first character: Qt places a cursor there at the end of the run before.
+            // The next cluster stands for it (a text repeating with the stops' period would
+            // otherwise have none).
+            if (position <= run.start)
+                position = layout->nextCursorPosition(int(run.start));
+            // A cluster reaching out of its run (a mark after a change of direction) is no stop.
+            if (position <= run.start || position >= runEnd
+                || (!stops.positions.empty() && stops.positions.back() == position))
+                continue;
+            stops.positions.push_back(position);
+            stops.xs.push_back(row.cursorToX(position));
+            stops.runOfStop.push_back(index);
+        }
+        place += int(run.length);
+    }
+    // The xs of the leading edges grow from the left when the row shows the runs as ICU orders
+    // them; where Qt orders the row otherwise, the row is left without stops.
+    if (!std::is_sorted(stops.xs.begin(), stops.xs.end())) {
+        stops.positions.clear();
+        stops.xs.clear();
+    }
 }
 
 const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStops(const QTextBlock &block) const

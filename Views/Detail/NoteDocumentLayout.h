@@ -38,6 +38,8 @@
 // again, each time a scroll bar appears or the window is resized, held the window for tens of
 // milliseconds.
 
+#include "QuilloryCore/Text/VisualOrder.h"
+
 #include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QRectF>
@@ -84,6 +86,10 @@ public:
     // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
     // longer to shape than a turn may hold the window.
     static constexpr std::chrono::milliseconds paintBudget{20};
+    // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
+    // view's paints needs the first to lay the screen out whole, whatever the machine's load.
+    std::chrono::milliseconds viewPaintBudget() const { return m_viewPaintBudget; }
+    void setViewPaintBudget(std::chrono::milliseconds budget) { m_viewPaintBudget = budget; }
     class Painting
     {
         Q_DISABLE_COPY_MOVE(Painting)
@@ -106,16 +112,33 @@ public:
     // shapes: thousands of characters a row, a screenful of rows at a time. Each stop's x is
     // summed from the row's start, so noting them costs the row's length times their number.
     static constexpr int stopSpacing = 128;
+    //
+    // A row with characters written right to left shows its text as runs of one direction
+    // (runs, from the left): its stops are every stopSpacing-th character from the left, each at
+    // a cluster's start, in that order, with the run it is in and the x of its leading edge (its
+    // right edge in a run written right to left), and no stop at the row's end.
     struct RowStops {
         const QTextLayout *layout = nullptr;
         int length = 0;
         qreal width = 0;
         std::vector<int> positions;
         std::vector<qreal> xs;
+        // A row holding tabs: its stops are each right after a tab, where the row has a tab stop,
+        // and are noted from its start as far as a paint asks (see rowStopsReaching()). Until
+        // complete, the last stop is not the row's end.
+        bool tabbed = false;
+        bool complete = true;
+        std::vector<VisualOrder::Run> runs;
+        std::vector<int> runOfStop;
+
+        bool isVisual() const { return !runs.empty(); }
     };
-    // The block's stops, or null when its row has none (not wide, not all left to right, or
-    // laid out again since without them).
+    // The block's stops, or null when its row has none (not wide, holding both tabs and right-to-
+    // left text, or laid out again since without them).
     const RowStops *rowStops(const QTextBlock &block) const;
+    // The same, those of a row holding tabs first noted as far as past x (in the row's
+    // coordinates) or its end.
+    const RowStops *rowStopsReaching(const QTextBlock &block, qreal x) const;
 
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
@@ -223,6 +246,7 @@ private:
     bool m_painting = false;
     QElapsedTimer m_paintClock;
     std::chrono::milliseconds m_paintBudget = paintBudget;
+    std::chrono::milliseconds m_viewPaintBudget = paintBudget;
     mutable bool m_paintCutShort = false;
     // The paint under way spent its share of the turn laying out the rows of a long text.
     bool paintOverBudget() const;
@@ -230,8 +254,14 @@ private:
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;
     // The stops of the wide rows laid out, by layout.
-    std::unordered_map<const QTextLayout *, RowStops> m_rowStops;
+    // Noted further on demand (rowStopsReaching()), as a cache of the row.
+    mutable std::unordered_map<const QTextLayout *, RowStops> m_rowStops;
     void noteStops(const QTextBlock &block, qreal width);
+    // Notes the next stop of a row holding tabs; false when its x cannot be known exactly, the
+    // stops being let go of then.
+    bool noteNextTabStop(const QTextBlock &block, RowStops &stops) const;
+    // Those of a row holding characters written right to left, from the left.
+    static void noteVisualStops(const QTextBlock &block, RowStops &stops);
     // Lets go of the shaped text kept for a paint.
     void releaseShapes();
     static void releaseShapes(QTextLayout *layout);

@@ -19,6 +19,36 @@ bool samePlace(qreal a, qreal b)
     return std::abs(a - b) < 1.0 / 128;
 }
 
+// The characters of a row from start, laid out on their own with the row's formats there, on
+// one line of the row's height; null when they take another height (a character of another font
+// elsewhere in the row makes the row taller).
+std::unique_ptr<QTextLayout> layOutLike(const QTextLine &row, const QString &text, int start,
+                                        const QList<QTextLayout::FormatRange> &rowFormats, const QFont &font,
+                                        const QTextOption &option)
+{
+    const int end = start + int(text.size());
+    QList<QTextLayout::FormatRange> formats;
+    for (const QTextLayout::FormatRange &range : rowFormats) {
+        const int from = std::max(range.start, start);
+        const int to = std::min(range.start + range.length, end);
+        if (to > from)
+            formats.append({from - start, to - from, range.format});
+    }
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setTextOption(option);
+    layout->setFormats(formats);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLeadingIncluded(row.leadingIncluded());
+    line.setLineWidth(row.width());
+    layout->endLayout();
+    if (layout->lineCount() != 1 || line.ascent() != row.ascent() || line.descent() != row.descent()
+        || line.height() != row.height())
+        return nullptr;
+    return layout;
+}
+
 } // namespace
 
 WideRowPainter::WideRowPainter() = default;
@@ -47,8 +77,15 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     const QPointF origin = offset + layout->position();
     const int textLength = block.length() - 1;
     const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
-    const NoteDocumentLayout::RowStops *stops = documentLayout ? documentLayout->rowStops(block) : nullptr;
+    const NoteDocumentLayout::RowStops *stops =
+            documentLayout ? documentLayout->rowStopsReaching(block, clip.right() - origin.x()) : nullptr;
     // Where the characters of the stretch's ends and a few between lie in the row.
+    if (stops && stops->isVisual())
+        return drawMixed(painter, block, *stops, origin, selections, clip);
+    // A row written right to left in part is drawn in part only from its stops: looking the part
+    // on screen up in the row walks the whole row for nothing.
+    if (!stops && !TextDirection::isAllLeftToRight(block.text()))
+        return false;
     std::vector<std::pair<int, qreal>> checks;
     int start = 0;
     int end = 0;
@@ -81,7 +118,7 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
         checks = {{start, row.cursorToX(start)}, {visibleStart, row.cursorToX(visibleStart)}, {end, row.cursorToX(end)}};
     }
 
-    const Stretch *stretch = stretchFor(block, start, end, checks);
+    const Stretch *stretch = stretchFor(block, start, end, checks, stops && stops->tabbed);
     if (!stretch)
         return false;
     const int length = end - start;
@@ -105,7 +142,7 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
 }
 
 const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &block, int start, int end,
-                                                          const std::vector<std::pair<int, qreal>> &checks)
+                                                          const std::vector<std::pair<int, qreal>> &checks, bool tabbed)
 {
     const QTextLayout *row = block.layout();
     const QString text = block.text();
@@ -121,10 +158,11 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
     if (kept != m_stretches.end()) {
         stretch = kept->get();
     } else {
-        // A right-to-left character anywhere in the row moves those after it.
-        if (!TextDirection::isAllLeftToRight(text) || characters.contains(u'\t'))
+        // A right-to-left character anywhere in the row moves those after it; a tab goes to a
+        // stop counted from the row's start, which only a stretch from a tab stop keeps.
+        if (!TextDirection::isAllLeftToRight(text) || (!tabbed && characters.contains(u'\t')))
             return nullptr;
-        m_stretches.push_back(layOut(block, start, end, checks));
+        m_stretches.push_back(layOut(block, start, end, checks, tabbed));
         stretch = m_stretches.back().get();
     }
     stretch->used = true;
@@ -132,7 +170,8 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
 }
 
 std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock &block, int start, int end,
-                                                                const std::vector<std::pair<int, qreal>> &checks) const
+                                                                const std::vector<std::pair<int, qreal>> &checks,
+                                                                bool tabbed) const
 {
     auto stretch = std::make_unique<Stretch>();
     const QTextLayout *row = block.layout();
@@ -149,41 +188,218 @@ std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock
             return stretch;
     }
 
-    QList<QTextLayout::FormatRange> formats;
-    for (const QTextLayout::FormatRange &range : std::as_const(stretch->rowFormats)) {
-        const int from = std::max(range.start, start);
-        const int to = std::min(range.start + range.length, end);
-        if (to > from)
-            formats.append({from - start, to - from, range.format});
-    }
-    auto layout = std::make_unique<QTextLayout>(stretch->text, stretch->font);
-    layout->setTextOption(row->textOption());
-    layout->setFormats(formats);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLeadingIncluded(rowLine.leadingIncluded());
-    line.setLineWidth(rowLine.width());
-    layout->endLayout();
-
-    // The stretch stands for the row only where its characters land where the row has them, on
-    // a line of the row's height (a character of another font elsewhere in the row makes it taller).
-    if (layout->lineCount() != 1 || line.ascent() != rowLine.ascent() || line.descent() != rowLine.descent()
-        || line.height() != rowLine.height())
+    // The stretch stands for the row only where its characters land where the row has them.
+    std::unique_ptr<QTextLayout> layout = layOutLike(rowLine, stretch->text, start, stretch->rowFormats, stretch->font,
+                                                     row->textOption());
+    if (!layout)
         return stretch;
+    const QTextLine line = layout->lineAt(0);
     const qreal x = checks.front().second;
-    for (const auto &[position, rowX] : checks) {
-        if (!samePlace(x + line.cursorToX(position - start), rowX))
+    if (tabbed) {
+        // Looking a position up past a tab works out every tab before it again: the stretch,
+        // from a tab stop to one, is checked by its advance.
+        if (!samePlace(x + line.horizontalAdvance(), checks.back().second))
             return stretch;
+    } else {
+        for (const auto &[position, rowX] : checks) {
+            if (!samePlace(x + line.cursorToX(position - start), rowX))
+                return stretch;
+        }
     }
     stretch->layout = std::move(layout);
     return stretch;
+}
+
+bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
+                               QPointF origin, const QList<QTextLayout::FormatRange> &selections, const QRectF &clip)
+{
+    const QTextLayout *layout = block.layout();
+    const int textLength = block.length() - 1;
+    // From the stop before the one left of the clip to the stop after the one right of it, or
+    // the row's end past the outer stops.
+    const std::vector<qreal> &xs = stops.xs;
+    const int count = int(xs.size());
+    const int first = int(std::upper_bound(xs.begin(), xs.end(), clip.left() - origin.x()) - xs.begin()) - 2;
+    const int last = int(std::lower_bound(xs.begin(), xs.end(), clip.right() - origin.x()) - xs.begin()) + 1;
+    const bool fromRowStart = first < 0;
+    const bool toRowEnd = last >= count;
+    const std::pair<int, int> checks{std::max(first, 0), std::min(last, count - 1)};
+    if (checks.first > checks.second)
+        return false;
+    // The selection of the line's end is drawn past the row's end, which the pieces do not know.
+    if (fromRowStart || toRowEnd) {
+        if (std::any_of(selections.begin(), selections.end(), [textLength](const QTextLayout::FormatRange &range) {
+                return range.start + range.length > textLength;
+            }))
+            return false;
+    }
+    const int firstRun = fromRowStart ? 0 : stops.runOfStop[size_t(first)];
+    const int lastRun = toRowEnd ? int(stops.runs.size()) - 1 : stops.runOfStop[size_t(last)];
+    const QString text = block.text();
+    std::vector<Piece> pieces;
+    int laidOut = 0;
+    for (int index = firstRun; index <= lastRun; ++index) {
+        const VisualOrder::Run &run = stops.runs[size_t(index)];
+        int from = int(run.start);
+        int to = int(run.start + run.length);
+        // A cut at a stop keeps the stop's cluster whole on the side drawn.
+        const auto clusterEnd = [&](int position) { return std::min(layout->nextCursorPosition(position), to); };
+        // A run written right to left shows its last characters on the left.
+        if (index == firstRun && !fromRowStart) {
+            const int at = stops.positions[size_t(first)];
+            if (run.rightToLeft)
+                to = clusterEnd(at);
+            else
+                from = at;
+        }
+        if (index == lastRun && !toRowEnd) {
+            const int at = stops.positions[size_t(last)];
+            // The stop's x is its right edge there, which its width moves: the cluster before
+            // it keeps its shape (the letters of a word written right to left join).
+            if (run.rightToLeft)
+                from = std::max(layout->previousCursorPosition(at), from);
+            else
+                to = clusterEnd(at);
+        }
+        if (to <= from)
+            continue;
+        laidOut += to - from;
+        pieces.push_back({from, text.sliced(from, to - from), run.rightToLeft, nullptr, 0});
+    }
+    // Drawing half the row on its own saves little and risks much.
+    if (pieces.empty() || 2 * laidOut > textLength)
+        return false;
+    // Qt fills a selection's background and then draws every character of the row over it
+    // again, so that a glyph reaching into the selection from the run beside it shows on top;
+    // pieces drawn one after the other would hide such a glyph under the next piece's selection.
+    if (pieces.size() > 1) {
+        const int least = std::min_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+                              return a.start < b.start;
+                          })->start;
+        const auto most = std::max_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+            return a.start < b.start;
+        });
+        const int greatest = most->start + int(most->text.size());
+        if (std::any_of(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
+                return range.length > 0 && range.start < greatest && range.start + range.length > least;
+            }))
+            return false;
+    }
+
+    const MixedStretch *stretch = mixedStretchFor(block, std::move(pieces), stops, checks);
+    if (!stretch)
+        return false;
+    const QTextLine row = layout->lineAt(0);
+    const qreal left = origin.x() + leftOf(*stretch, stops, checks.first);
+    for (const Piece &piece : stretch->pieces) {
+        const int length = int(piece.text.size());
+        QList<QTextLayout::FormatRange> shifted;
+        for (const QTextLayout::FormatRange &range : selections) {
+            const int from = std::max(range.start - piece.start, 0);
+            const int to = std::min(range.start + range.length - piece.start, length);
+            if (to > from)
+                shifted.append({from, to - from, range.format});
+        }
+        piece.layout->draw(&painter, QPointF(left + piece.x, origin.y() + row.y()), shifted, clip);
+    }
+    ++m_rowsDrawing;
+    m_charactersLaying += laidOut;
+    return true;
+}
+
+const WideRowPainter::MixedStretch *WideRowPainter::mixedStretchFor(const QTextBlock &block, std::vector<Piece> pieces,
+                                                                    const NoteDocumentLayout::RowStops &stops,
+                                                                    std::pair<int, int> checks)
+{
+    const QTextLayout *row = block.layout();
+    const QList<QTextLayout::FormatRange> formats = row->formats();
+    const QFont font = block.document()->defaultFont();
+    const auto samePieces = [&pieces](const std::vector<Piece> &kept) {
+        return std::equal(kept.begin(), kept.end(), pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+            return a.start == b.start && a.rightToLeft == b.rightToLeft && a.text == b.text;
+        });
+    };
+    const auto kept = std::find_if(m_mixedStretches.begin(), m_mixedStretches.end(),
+                                   [&](const std::unique_ptr<MixedStretch> &stretch) {
+                                       return stretch->row == row && stretch->rowFormats.constData() == formats.constData()
+                                              && stretch->rowFormats.size() == formats.size() && stretch->font == font
+                                              && samePieces(stretch->pieces);
+                                   });
+    MixedStretch *stretch = nullptr;
+    if (kept != m_mixedStretches.end()) {
+        stretch = kept->get();
+    } else {
+        auto made = std::make_unique<MixedStretch>();
+        made->row = row;
+        made->rowFormats = formats;
+        made->font = font;
+        made->pieces = std::move(pieces);
+        layOutPieces(*made, block, stops, checks);
+        m_mixedStretches.push_back(std::move(made));
+        stretch = m_mixedStretches.back().get();
+    }
+    stretch->used = true;
+    return stretch->exact ? stretch : nullptr;
+}
+
+void WideRowPainter::layOutPieces(MixedStretch &stretch, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
+                                  std::pair<int, int> checks)
+{
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (!it.fragment().charFormat().properties().isEmpty())
+            return;
+    }
+    const QTextLine rowLine = block.layout()->lineAt(0);
+    qreal x = 0;
+    for (Piece &piece : stretch.pieces) {
+        // Laid out in its run's direction from the layout's left edge, whatever the row's alignment.
+        QTextOption option = block.layout()->textOption();
+        option.setTextDirection(piece.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        std::unique_ptr<QTextLayout> layout = layOutLike(rowLine, piece.text, piece.start, stretch.rowFormats,
+                                                         stretch.font, option);
+        if (!layout)
+            return;
+        const QTextLine line = layout->lineAt(0);
+        const qreal edges[] = {line.cursorToX(0), line.cursorToX(int(piece.text.size()))};
+        const auto [leftEdge, rightEdge] = std::minmax(edges[0], edges[1]);
+        piece.x = x - leftEdge;
+        x += rightEdge - leftEdge;
+        piece.layout = std::move(layout);
+    }
+    // The pieces stand for the row only where the stops inside them land where the row has them.
+    const qreal left = leftOf(stretch, stops, checks.first);
+    for (int index = checks.first; index <= checks.second; ++index) {
+        const int run = stops.runOfStop[size_t(index)];
+        const int position = stops.positions[size_t(index)];
+        const auto piece = std::find_if(stretch.pieces.begin(), stretch.pieces.end(), [&](const Piece &piece) {
+            return position >= piece.start && position < piece.start + piece.text.size()
+                   && piece.rightToLeft == stops.runs[size_t(run)].rightToLeft;
+        });
+        if (piece == stretch.pieces.end()
+            || !samePlace(left + piece->x + piece->layout->lineAt(0).cursorToX(position - piece->start), stops.xs[size_t(index)]))
+            return;
+    }
+    stretch.exact = true;
+}
+
+qreal WideRowPainter::leftOf(const MixedStretch &stretch, const NoteDocumentLayout::RowStops &stops, int stop)
+{
+    const int position = stops.positions[size_t(stop)];
+    for (const Piece &piece : stretch.pieces) {
+        if (position >= piece.start && position < piece.start + piece.text.size())
+            return stops.xs[size_t(stop)] - piece.x - piece.layout->lineAt(0).cursorToX(position - piece.start);
+    }
+    return 0;
 }
 
 void WideRowPainter::endPaint()
 {
     std::erase_if(m_stretches, [](const std::unique_ptr<Stretch> &stretch) { return !stretch->used; });
     for (const std::unique_ptr<Stretch> &stretch : m_stretches)
+        stretch->used = false;
+    std::erase_if(m_mixedStretches, [](const std::unique_ptr<MixedStretch> &stretch) { return !stretch->used; });
+    for (const std::unique_ptr<MixedStretch> &stretch : m_mixedStretches)
         stretch->used = false;
     m_rowsDrawn = std::exchange(m_rowsDrawing, 0);
     m_charactersLaidOut = std::exchange(m_charactersLaying, 0);
@@ -192,4 +408,5 @@ void WideRowPainter::endPaint()
 void WideRowPainter::clear()
 {
     m_stretches.clear();
+    m_mixedStretches.clear();
 }

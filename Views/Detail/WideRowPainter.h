@@ -7,15 +7,26 @@
 // Here the characters on screen, widened to whole clusters and a few more on each side, are laid
 // out on their own with the row's colours and drawn where the row has them.
 //
+// A row holding tabs is drawn from one of its tab stops to another: laid out from a tab stop, the
+// stretch's own tabs go to the row's stops.
+// A row holding characters written right to left shows them as runs of one direction, each
+// reversed or not as a block: the characters on screen are pieces of the few runs there. Each
+// piece is laid out on its own in its run's direction (within a run every character has the
+// same level, so the piece shows them as the row does) and drawn where the row has the run.
+//
 // It draws only what it can draw exactly as the whole row would be drawn, and declines the rest
-// (the caller then draws the whole row): a row with a right-to-left character, a tab or input-
-// method text in it, a row of several lines, a selection spanning the whole width, a block with
-// character formats of its own, or a stretch whose characters do not land where the row has them.
+// (the caller then draws the whole row): a row with input-method text in it, a row with tabs whose
+// stops are not known, a row holding both tabs and right-to-left text, a row with a right-to-left
+// character and no stops noted, a row of several lines, a selection spanning the whole width, a
+// block with character formats of its own, or a stretch whose characters do not land where the
+// row has them.
 // The part on screen is found from the stops the document's layout noted in the row when it laid
 // it out (NoteDocumentLayout::rowStops()), without shaping the row again; a row without them is
 // looked up in its own layout.
 // It keeps the small layouts of the rows drawn in the last paint; the others are let go at the end
 // of each paint (endPaint()).
+
+#include "NoteDocumentLayout.h"
 
 #include <QFont>
 #include <QList>
@@ -71,11 +82,42 @@ private:
     };
 
     // checks: characters of the stretch, the first included, with where the row has them.
-    const Stretch *stretchFor(const QTextBlock &block, int start, int end, const std::vector<std::pair<int, qreal>> &checks);
+    // tabbed: the stretch runs between two of a tab row's stops (see NoteDocumentLayout::RowStops).
+    const Stretch *stretchFor(const QTextBlock &block, int start, int end, const std::vector<std::pair<int, qreal>> &checks,
+                              bool tabbed);
     std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end,
-                                    const std::vector<std::pair<int, qreal>> &checks) const;
+                                    const std::vector<std::pair<int, qreal>> &checks, bool tabbed) const;
+
+    // The part of a row holding right-to-left characters laid out here: a piece of each run
+    // shown, from the left, with its left edge's x from the left edge of the first.
+    struct Piece {
+        int start = 0;
+        QString text;
+        bool rightToLeft = false;
+        std::unique_ptr<QTextLayout> layout;
+        qreal x = 0;
+    };
+    struct MixedStretch {
+        const QTextLayout *row = nullptr;
+        QList<QTextLayout::FormatRange> rowFormats;
+        QFont font;
+        std::vector<Piece> pieces;
+        // False when the pieces cannot stand for that part of the row.
+        bool exact = false;
+        bool used = false;
+    };
+    bool drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
+                   const QList<QTextLayout::FormatRange> &selections, const QRectF &clip);
+    // checks: the stops inside the part, by index.
+    const MixedStretch *mixedStretchFor(const QTextBlock &block, std::vector<Piece> pieces,
+                                        const NoteDocumentLayout::RowStops &stops, std::pair<int, int> checks);
+    static void layOutPieces(MixedStretch &stretch, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
+                             std::pair<int, int> checks);
+    // Where the row has the first piece's left edge, from the first stop inside the part.
+    static qreal leftOf(const MixedStretch &stretch, const NoteDocumentLayout::RowStops &stops, int stop);
 
     std::vector<std::unique_ptr<Stretch>> m_stretches;
+    std::vector<std::unique_ptr<MixedStretch>> m_mixedStretches;
     bool m_enabled = true;
     int m_rowsDrawn = 0;
     qsizetype m_charactersLaidOut = 0;

@@ -509,7 +509,7 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     // The rows laid out for this paint are drawn from the shapes their layout made.
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
-        painting.emplace(*layout);
+        painting.emplace(*layout, layout->viewPaintBudget());
     keepShapesOfShownRows();
     // Find highlights go under the text the plain-text edit draws, and under the selection.
     {

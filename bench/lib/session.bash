@@ -23,7 +23,7 @@ cpu_ms() {
 }
 
 # The application's home, settings and runtime folders under $work, no session bus, X11 only,
-# and an Xvfb of its own on a free display.
+# and an Xvfb of its own on a free display, or on the display $1 (":97") when given.
 start_display() {
     export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
     export XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -31,7 +31,15 @@ start_display() {
     unset WAYLAND_DISPLAY
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # A display number given (":96"), or QUILLORY_BENCH_DISPLAY, is taken rather than a free one.
+    local wanted="${1:-${QUILLORY_BENCH_DISPLAY:-}}"
+    if [[ -n "$wanted" ]]; then
+        echo "${wanted#:}" >"$work/display"
+        Xvfb "$wanted" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+        for _ in $(seq 100); do [[ -S "/tmp/.X11-unix/X${wanted#:}" ]] && break; sleep 0.05; done
+    else
+        Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    fi
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$work/display")"
@@ -61,6 +69,23 @@ launch_until_mapped() {
     read -t 60 -r app_pid mapped_ms <&"$fd"
     exec {fd}<&-
     [[ -n "$app_pid" ]] || { echo "no window"; cat "$2"; exit 1; }
+}
+
+# Waits until $app_pid's CPU time has not moved by more than $1 ms for a second: its work is
+# over. Sets idle_at, when it last moved.
+wait_until_idle() {
+    local last_cpu cpu last_change
+    last_cpu=$(cpu_ms "$app_pid")
+    last_change=$(now_ms)
+    while (( $(now_ms) - last_change < 1000 )); do
+        sleep 0.05
+        cpu=$(cpu_ms "$app_pid") || return
+        if (( cpu > last_cpu + $1 )); then
+            last_cpu=$cpu
+            last_change=$(now_ms)
+        fi
+    done
+    idle_at=$last_change
 }
 
 # Ends the application that launch_until_mapped started, and waits for it.

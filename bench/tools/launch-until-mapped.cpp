@@ -6,6 +6,9 @@
 // Writes "PID MS" into REPORT (a file, or a pipe the caller reads) once the window is mapped: the
 // program's process and the milliseconds from just before it was started. Then waits for the
 // program and ends as it ends; the program keeps this tool's standard output and error.
+// With QUILLORY_LAUNCH_EXIT_REPORT naming a file, writes there, as the program ends, the moment
+// it ended (CLOCK_REALTIME, in microseconds, as bash's EPOCHREALTIME) and the processor time its
+// threads used in all (user + system, microseconds), for measuring a quit (bench/quit.sh).
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +61,11 @@ void report(const char *path, const char *line)
     }
 }
 
+long long microseconds(const timeval &time)
+{
+    return static_cast<long long>(time.tv_sec) * 1'000'000 + time.tv_usec;
+}
+
 // Writes the report, then waits for the program and ends as it ended.
 int reportAndWait(const char *path, pid_t child, long long milliseconds)
 {
@@ -64,9 +73,19 @@ int reportAndWait(const char *path, pid_t child, long long milliseconds)
     std::snprintf(line, sizeof line, "%d %lld\n", int(child), milliseconds);
     report(path, line);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0) {
         if (errno != EINTR)
             return 1;
+    }
+    if (const char *exitReport = std::getenv("QUILLORY_LAUNCH_EXIT_REPORT")) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        char exitLine[64];
+        std::snprintf(exitLine, sizeof exitLine, "%lld %lld\n",
+                      static_cast<long long>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000,
+                      microseconds(usage.ru_utime) + microseconds(usage.ru_stime));
+        report(exitReport, exitLine);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

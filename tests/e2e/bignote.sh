@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A note of several megabytes shown in the real application: its first screen appears while the
 # rest of its text arrives, keys typed meanwhile reach its file, and quitting before the text
-# is all in still saves them (with the whole text around them).
+# is all in still saves them (with the whole text around them), leaving no temporary file.
 # Usage: bignote.sh PATH_TO_QUILLORY
 set -u
 
@@ -53,4 +53,7 @@ e2e_stop_app || fail "the application did not end cleanly"
 typed 'XY' || fail "quitting did not save the keys typed"
 [[ $(stat -c %s "$notes/Grande.txt") == $((original_size + 7)) ]] || fail "the saved file lost part of its text"
 [[ "$(cat "$notes/Piccola.txt")" == "Una nota breve." ]] || fail "the short note changed"
+# The process ends without tearing itself down: what it leaves must be gone all the same.
+compgen -G "$notes/.quillory-save-*" >/dev/null && fail "a temporary save file was left: $(ls -A "$notes")"
+[[ -e "$XDG_RUNTIME_DIR/quillory.socket" ]] && fail "the single-instance socket was left behind"
 echo "PASS"

@@ -221,10 +221,13 @@ void FindController::search(std::optional<qsizetype> start)
     ++m_searchSerial;
     m_searchPending = false;
     m_afterMatches = nullptr;
+    m_replaceAllAsked = false;
 
     if (!m_isVisible || !view || m_query.isEmpty()) {
         if (searchesNow)
             view->findHighlights()->clear();
+        if (!m_isVisible && !m_work.isRunning())
+            forgetText();
         setResults(0, std::nullopt, std::nullopt, false);
         return;
     }
@@ -237,8 +240,10 @@ void FindController::search(std::optional<qsizetype> start)
     m_engine = *engine;
     if (searchesNow) {
         cancelWork();
-        searchNow(view, start);
-        return;
+        if (searchNow(view, start))
+            return;
+        // A pattern that takes long on a short text: it goes on on the worker.
+        view->findHighlights()->clear();
     }
     // Once the event loop turns: every change of this edit has reached the copy by then, and
     // the searches asked for by one edit's several changes become one.
@@ -250,11 +255,15 @@ void FindController::search(std::optional<qsizetype> start)
     }
 }
 
-void FindController::searchNow(ZoomableTextView *view, std::optional<qsizetype> start)
+bool FindController::searchNow(ZoomableTextView *view, std::optional<qsizetype> start)
 {
     bool interrupted = false;
-    QList<TextSearchMatch> matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted);
-    showMatches(view, std::move(matches), interrupted, start);
+    QList<TextSearchMatch> matches = m_engine->matches(textOf(view), TextSearch::defaultLimit, &interrupted,
+                                                       mainThreadWorkLimit);
+    if (interrupted)
+        return false;
+    showMatches(view, std::move(matches), false, start);
+    return true;
 }
 
 void FindController::showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
@@ -273,8 +282,11 @@ void FindController::showMatches(ZoomableTextView *view, QList<TextSearchMatch> 
                                             [](const TextRange &range, qsizetype at) { return range.location < at; });
         current = found == m_results.cend() ? 0 : found - m_results.cbegin();
     }
-    view->findHighlights()->setMatches(m_results, current);
     setResults(m_results.size(), current, std::nullopt, interrupted);
+    // The matches a "replace all" asked before the bar closed waits for are not shown.
+    if (!m_isVisible)
+        return;
+    view->findHighlights()->setMatches(m_results, current);
     if (start)
         revealCurrent();
 }
@@ -323,7 +335,8 @@ void FindController::startBackgroundSearch()
                 // Closed or superseded meanwhile: the next job waits for this thread.
                 if (token.isCancelled())
                     return found;
-                found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted);
+                found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted,
+                                               TextSearch::defaultWorkLimit, token.flag());
                 // The copy is let go here, not when the job is done with: the next patch then
                 // needs no copy of its own.
                 if (arriving)
@@ -342,6 +355,10 @@ void FindController::startBackgroundSearch()
                     return;
                 if (serial != m_searchSerial || !view || view->document() != document || !document
                     || document->revision() != revision) {
+                    if (!m_isVisible) {
+                        dropClosedBarsWork();
+                        return;
+                    }
                     startBackgroundSearch();
                     return;
                 }
@@ -359,6 +376,15 @@ void FindController::cancelWork()
     // A copy that the job was putting together will not come.
     if (m_textArriving)
         forgetText();
+}
+
+void FindController::dropClosedBarsWork()
+{
+    m_work.cancel();
+    m_searchPending = false;
+    m_afterMatches = nullptr;
+    m_replaceAllAsked = false;
+    forgetText();
 }
 
 bool FindController::awaitsMatches(std::function<void()> action)
@@ -413,11 +439,11 @@ void FindController::close()
     m_isVisible = false;
     if (ZoomableTextView *view = editor())
         view->findHighlights()->clear();
-    // A closed bar keeps no copy of a note's text, and searches no more.
-    m_work.cancel();
-    m_searchPending = false;
-    m_afterMatches = nullptr;
-    forgetText();
+    // A closed bar keeps no copy of a note's text, and searches no more; but a "replace all"
+    // asked just before (Escape right after the click) still goes in once its matches are
+    // listed: a note of megabytes takes a second or more to list them.
+    if (!m_replaceAllAsked)
+        dropClosedBarsWork();
     Q_EMIT visibleChanged();
     if (m_store)
         m_store->requestEditorFocus();
@@ -468,11 +494,13 @@ void FindController::replaceCurrent()
 }
 
 FindController::Replacements FindController::listReplacements(const TextSearch &engine, const QString &text,
-                                                              const QString &templ)
+                                                              const QString &templ, qint32 workLimit,
+                                                              bool *interrupted, const std::atomic_bool *cancelled)
 {
     // Every match, not only those the counter lists; worked out against the unchanged text.
     Replacements replacements;
-    replacements.matches = engine.matches(text, std::numeric_limits<qsizetype>::max());
+    replacements.matches = engine.matches(text, std::numeric_limits<qsizetype>::max(), interrupted, workLimit,
+                                          cancelled);
     replacements.texts.reserve(replacements.matches.size());
     for (const TextSearchMatch &match : std::as_const(replacements.matches))
         replacements.texts.append(engine.replacement(match, text, templ));
@@ -481,8 +509,11 @@ FindController::Replacements FindController::listReplacements(const TextSearch &
 
 void FindController::replaceAll()
 {
-    if (awaitsMatches([this] { replaceAll(); }))
+    if (awaitsMatches([this] { replaceAll(); })) {
+        m_replaceAllAsked = true;
         return;
+    }
+    m_replaceAllAsked = false;
     ZoomableTextView *view = editor();
     if (!view || !m_engine || m_results.isEmpty()) {
         if (m_store)
@@ -492,43 +523,56 @@ void FindController::replaceAll()
     if (view->isReadOnly())
         return;
     if (view->cuts().textLength() <= backgroundLength) {
-        applyReplacements(view, listReplacements(*m_engine, textOf(view), m_replacement));
-        return;
+        bool interrupted = false;
+        Replacements replacements =
+                listReplacements(*m_engine, textOf(view), m_replacement, mainThreadWorkLimit, &interrupted);
+        if (!interrupted) {
+            applyReplacements(view, replacements);
+            return;
+        }
     }
     // Listed on the worker, in the copy; an edit or another search meanwhile makes it moot.
+    m_replaceAllAsked = true;
     const quint64 serial = m_searchSerial;
     QTextDocument *document = view->document();
     const int revision = document->revision();
     m_work.start(
-            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &) mutable {
-                Replacements replacements = listReplacements(engine, text, templ);
+            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &token) mutable {
+                Replacements replacements =
+                        listReplacements(engine, text, templ, TextSearch::defaultWorkLimit, nullptr, token.flag());
                 text = QString();
                 return replacements;
             },
             [this, serial, revision, document = QPointer<QTextDocument>(document)](Replacements replacements) {
                 ZoomableTextView *view = editor();
+                m_replaceAllAsked = false;
                 if (serial != m_searchSerial || !view || view->document() != document || !document
                     || document->revision() != revision || view->isReadOnly()) {
+                    if (!m_isVisible) {
+                        dropClosedBarsWork();
+                        return;
+                    }
                     startBackgroundSearch();
                     return;
                 }
                 applyReplacements(view, replacements);
+                if (!m_isVisible && !isReplacing())
+                    forgetText();
             });
 }
 
 void FindController::applyReplacements(ZoomableTextView *view, const Replacements &replacements)
 {
-    auto replacing = std::make_shared<Replacing>();
-    replacing->stretches = replacementStretches(view, replacements);
-    if (replacing->stretches.isEmpty())
+    if (replacements.matches.isEmpty())
         return;
+    auto replacing = std::make_shared<Replacing>();
+    replacing->replacements = replacements;
     // A stretch replaced whole would take the caret (or a selection's end) between two of its
     // matches to the stretch's start: each end goes where replacing match by match puts it.
     ContinuationBlocks &cuts = view->cuts();
     const QTextCursor before = view->textCursor();
     replacing->anchor = afterReplacements(replacements, cuts.toText(before.anchor()));
     replacing->position = afterReplacements(replacements, cuts.toText(before.position()));
-    replacing->next = replacing->stretches.size() - 1;
     replacing->document = view->document();
     replacing->view = view;
     NoteDocument *note = qobject_cast<NoteDocument *>(view->document()->parent());
@@ -564,6 +608,20 @@ bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chron
         return true;
     QElapsedTimer clock;
     clock.start();
+    // The stretches are worked out first, by slices as well: those of 700,000 matches in a line
+    // of megabytes took half a second. The document stays as it is until they all are.
+    if (replacing.listed < replacing.replacements.matches.size()) {
+        if (!replacing.view || replacing.view->document() != document)
+            return true;
+        const bool timed = budget && replaceSliceForTesting == 0;
+        if (!addStretches(replacing, timed ? std::optional(std::chrono::nanoseconds(*budget).count()) : std::nullopt,
+                          clock))
+            return false;
+        replacing.next = replacing.stretches.size() - 1;
+        if (timed && clock.nsecsElapsed() >= std::chrono::nanoseconds(*budget).count())
+            return false;
+        clock.restart();
+    }
     // The slice's changes are heard at its end, by the layout, the note's tracking for the save
     // and the copy of a long text, at a cost that grows with the stretch they cover: the edits
     // leave them the share of the budget they took the last time.
@@ -669,8 +727,7 @@ qsizetype FindController::afterReplacements(const Replacements &replacements, qs
     return moved;
 }
 
-QList<FindController::Stretch> FindController::replacementStretches(ZoomableTextView *view,
-                                                                    const Replacements &replacements)
+bool FindController::addStretches(Replacing &replacing, std::optional<qint64> budget, const QElapsedTimer &clock)
 {
     // Where the matches stand in the document, whose blocks of a long line are cut apart. Every
     // edit of the document is heard by its layout, the note's change tracking and this
@@ -678,14 +735,18 @@ QList<FindController::Stretch> FindController::replacementStretches(ZoomableText
     // matches within one block go in as one edit of the block's text from the first to the last
     // of them, built out of the text between them as the block stores it. A match that runs over
     // a cut or a line end is an edit of its own.
-    ContinuationBlocks &cuts = view->cuts();
-    QTextDocument *document = view->document();
-    QList<Stretch> stretches;
-    stretches.reserve(replacements.matches.size());
-    QTextBlock block;
-    QString blockText;
-    bool extendable = false;
-    for (qsizetype i = 0; i < replacements.matches.size(); ++i) {
+    ContinuationBlocks &cuts = replacing.view->cuts();
+    QTextDocument *document = replacing.document;
+    const Replacements &replacements = replacing.replacements;
+    QList<Stretch> &stretches = replacing.stretches;
+    if (stretches.isEmpty())
+        stretches.reserve(replacements.matches.size());
+    QTextBlock &block = replacing.block;
+    QString &blockText = replacing.blockText;
+    bool &extendable = replacing.extendable;
+    for (qsizetype &i = replacing.listed; i < replacements.matches.size(); ++i) {
+        if (budget && (i & 1023) == 1023 && clock.nsecsElapsed() >= *budget)
+            return false;
         const TextRange range = cuts.toDocument(replacements.matches.at(i).range);
         const QString &replacement = replacements.texts.at(i);
         if (!block.isValid() || range.location >= block.position() + block.length()) {
@@ -711,7 +772,8 @@ QList<FindController::Stretch> FindController::replacementStretches(ZoomableText
         stretches.append({range.location, range.end(), replacement});
         extendable = true;
     }
-    return stretches;
+    blockText = QString();
+    return true;
 }
 
 std::optional<QString> FindController::selectedSingleLineText() const

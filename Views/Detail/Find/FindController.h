@@ -12,8 +12,11 @@
 // match, listed afresh without that limit. A search that ran out of its work limit keeps the
 // matches it found and says so (isIncomplete).
 //
-// A note longer than backgroundLength is searched on a worker thread: copying it out of its
-// document and searching it took a quarter of a second per keystroke. The first copy is put
+// A note longer than backgroundLength is searched on a worker thread: copying a 600,000-character
+// line out of its document and searching it held the window for up to a tenth of a second per
+// letter typed into the find field. A shorter note is searched on the window's thread within a
+// few milliseconds of engine work (mainThreadWorkLimit); a pattern that needs more (one that
+// backtracks, which held the window for seconds) goes on on the worker. The first copy is put
 // together on the worker too, from the text the note's last save (or load) wrote, or the one a
 // save on its way is writing, and the stretches edited since (NoteDocument::trackedSnapshot());
 // the copy is then patched with each change of the document rather than read again. A search
@@ -21,7 +24,7 @@
 // then, and the highlights are cleared until the new matches arrive (the counter keeps the last
 // count). Stepping and replacing wait for a search still to come and run when its matches arrive
 // (an edit or another search before then drops them); "replace all" lists its matches on the
-// worker as well.
+// worker as well, and goes in even when the bar is closed meanwhile.
 
 #include "QuilloryCore/Search/SearchOptions.h"
 #include "QuilloryCore/Search/TextSearch.h"
@@ -33,7 +36,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <QThreadPool>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -43,6 +48,7 @@
 class NoteDocument;
 class NoteTextPatch;
 class NotesStore;
+class QElapsedTimer;
 class QPlainTextEdit;
 class QTextDocument;
 class ZoomableTextView;
@@ -97,8 +103,12 @@ public:
     // replacing wait for it).
     bool isSearchPending() const { return m_searchPending; }
 
-    // Texts longer than this are searched on a worker thread.
-    static constexpr qsizetype backgroundLength = 1000000;
+    // Texts longer than this are searched on a worker thread. Shorter ones are searched on the
+    // window's thread within mainThreadWorkLimit, and on the worker when that runs out.
+    static constexpr qsizetype backgroundLength = 64 * 1024;
+    // The engine work (TextSearch steps, a quarter of a millisecond each) a search may spend on
+    // the window's thread before it goes to the worker.
+    static constexpr qint32 mainThreadWorkLimit = 32;
     // Fixes how many edits each slice of "replace all" makes (tests: none or several slices,
     // whatever the machine's speed); zero: the default, each slice taking about a turn's budget.
     static void setReplaceSliceForTesting(qsizetype edits);
@@ -137,14 +147,18 @@ private:
     static QString assemble(NoteTextPatch &snapshot);
     // Puts the edits held back while a search read the copy into it.
     void applyEdits();
-    // Lists the matches on the main thread and shows them.
-    void searchNow(ZoomableTextView *view, std::optional<qsizetype> start);
+    // Lists the matches on the main thread and shows them; false when that ran out of its work
+    // limit (nothing shown).
+    bool searchNow(ZoomableTextView *view, std::optional<qsizetype> start);
     void showMatches(ZoomableTextView *view, QList<TextSearchMatch> matches, bool interrupted,
                      std::optional<qsizetype> start);
     // Starts the search still to come on the worker, unless one runs (its end starts it).
     void startBackgroundSearch();
     // Drops the worker's job, and the copy it was putting together.
     void cancelWork();
+    // What a closed bar keeps no longer: the worker's job, the search to come and what waits for
+    // it, the copy of the text.
+    void dropClosedBarsWork();
     // Keeps action, after those kept before it, for when the matches of a search still to come
     // arrive (one that comes from an edit waits for the search that edit asks for); false when
     // no search is to come.
@@ -154,7 +168,10 @@ private:
         QList<TextSearchMatch> matches;
         QStringList texts;
     };
-    static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ);
+    // Without a complete listing within workLimit (or once cancelled is raised), interrupted.
+    static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ,
+                                         qint32 workLimit = TextSearch::defaultWorkLimit, bool *interrupted = nullptr,
+                                         const std::atomic_bool *cancelled = nullptr);
     // Makes the replacements in the view's document as one step of its undo history: in a note's
     // document a slice per event-loop turn (NoteDocument::editBySlices()), as a long paste goes in.
     // Qt's own handling of each edit (its fragments and undo records) made 40,000 replacements
@@ -173,6 +190,12 @@ private:
         QPointer<QTextDocument> document;
         QPointer<NoteDocument> note;
         QPointer<ZoomableTextView> view;
+        // The matches and their replacements, turned into stretches up to listed (addStretches()).
+        Replacements replacements;
+        qsizetype listed = 0;
+        QTextBlock block;
+        QString blockText;
+        bool extendable = false;
         QList<Stretch> stretches;
         qsizetype next = -1;
         qsizetype anchor = 0;
@@ -191,8 +214,9 @@ private:
     bool isReplacing() const;
     // Where a text position stands after the replacements, had they gone in match by match.
     static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
-    // The edits that make the replacements, in the document's order.
-    static QList<Stretch> replacementStretches(ZoomableTextView *view, const Replacements &replacements);
+    // Adds the edits that make the next replacements, in the document's order, until the clock
+    // reaches budget (nanoseconds) when one is given; true when every match has its edit.
+    static bool addStretches(Replacing &replacing, std::optional<qint64> budget, const QElapsedTimer &clock);
     void revealCurrent();
     void setResults(qsizetype count, std::optional<qsizetype> current, std::optional<QString> error, bool incomplete);
 
@@ -240,6 +264,8 @@ private:
     bool m_textArriving = false;
     // The steps and replacements asked for while the matches were still to come.
     std::function<void()> m_afterMatches;
+    // A "replace all" waits for its matches or is listing them: closing the bar lets it go on.
+    bool m_replaceAllAsked = false;
     // The last "replace all", while it goes in.
     std::shared_ptr<Replacing> m_replacing;
 };

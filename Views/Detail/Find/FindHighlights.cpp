@@ -145,7 +145,8 @@ std::pair<int, int> FindHighlights::charactersUnder(const QTextBlock &block, con
     // The stops the layout noted in a wide row bound the characters there without shaping the
     // row again, as looking them up in the line does once the row let go of its shapes.
     const auto *layout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
-    if (const NoteDocumentLayout::RowStops *stops = layout ? layout->rowStops(block) : nullptr) {
+    const NoteDocumentLayout::RowStops *stops = layout ? layout->rowStopsReaching(block, right) : nullptr;
+    if (stops && !stops->isVisual()) {
         const std::vector<qreal> &xs = stops->xs;
         const qsizetype first = std::upper_bound(xs.begin(), xs.end(), left) - xs.begin() - 1;
         const qsizetype last = std::lower_bound(xs.begin(), xs.end(), right) - xs.begin();

@@ -38,3 +38,31 @@ TEST(VisualOrderTest, PlacesFollowTheOrderShown)
     EXPECT_EQ(mixed.placesOf(4, 4), std::make_pair(qsizetype(5), qsizetype(5)));
     EXPECT_EQ(mixed.placesOf(-3, 1), std::make_pair(qsizetype(0), qsizetype(0)));
 }
+
+// A part of a row is drawn as pieces of these runs, each in its direction: a run out of order or
+// of the wrong direction draws characters where the row has others.
+TEST(VisualOrderTest, RunsFromTheLeft)
+{
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    using Run = VisualOrder::Run;
+    const struct {
+        const char *name;
+        QString line;
+        bool rightToLeft;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"left to right", QStringLiteral("abc"), false, {{0, 3, false}}},
+        {"Hebrew inside a left-to-right line", QStringLiteral("ab ") + hebrew + QStringLiteral(" c"), false,
+         {{0, 3, false}, {3, 4, true}, {7, 2, false}}},
+        {"Latin letters and digits inside a right-to-left line", hebrew + QStringLiteral(" ab 12 ") + hebrew, true,
+         {{10, 5, true}, {5, 5, false}, {0, 5, true}}},
+        {"empty", QString(), false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Run> runs = VisualOrder::runsOf(c.line, c.rightToLeft);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (size_t i = 0; i < runs.size(); ++i)
+            EXPECT_TRUE(runs[i] == c.runs[i]) << i << ": " << runs[i].start << ' ' << runs[i].length << ' ' << runs[i].rightToLeft;
+    }
+}

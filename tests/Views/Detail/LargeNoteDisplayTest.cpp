@@ -166,6 +166,8 @@ TEST_F(LargeNoteDisplayTest, HeldKeysGoInBeforeLaterOnesAndAreSearchedForOnce)
                      [text] { QTest::keyClicks(text, QStringLiteral("Y")); });
 
     ASSERT_TRUE(waitUntilComplete(grande()));
+    // A note this long is searched on a worker: its matches come a few turns later.
+    ASSERT_TRUE(QTest::qWaitFor([&find] { return !find.isSearchPending(); }, 20000));
     EXPECT_TRUE(grande()->plainText().startsWith(QStringLiteral("ZZZYriga 0 di un appunto lungo\n")));
     EXPECT_EQ(counts, std::vector<qsizetype>{3});
 }

@@ -265,6 +265,10 @@ protected:
 
     static std::unique_ptr<ZoomableTextView> show(NoteDocument &document)
     {
+        // A paint cut short by its budget is followed by another, which the count below would
+        // take for one of the arriving blocks: on a loaded machine, a screenful of rows of
+        // thousands of characters can take longer to lay out than the budget.
+        static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout())->setViewPaintBudget(std::chrono::hours(1));
         auto view = std::make_unique<ZoomableTextView>(document.textDocument());
         view->applyWrap(false);
         // Scroll bars that come and go would repaint the text.

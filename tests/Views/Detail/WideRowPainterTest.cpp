@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -77,7 +78,8 @@ struct WideRows
 // The view drawn with the rows in part and drawn whole by Qt, pixel for pixel (not even
 // antialiasing differs at the edges): colours, find highlights and a selection crossing the ends
 // of the part drawn, the caret, clusters of combining marks and of emoji at the view's edges, at
-// the start, the middle and the end of the rows; rows it cannot draw in part are left whole.
+// the start, the middle and the end of the rows, tabs between fields of any length, at the view's
+// edge and at another font size; rows it cannot draw in part are left whole.
 TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
 {
     const int rowLength = 3000;
@@ -124,6 +126,29 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
         rows.select(rows.document.findBlockByNumber(2).position() + 1500,
                     rows.document.findBlockByNumber(2).position() + 1500);
     };
+    // Scrolled so that the view starts where a tab in the middle of a row starts.
+    const auto tabAtTheLeftEdge = [](WideRows &rows) {
+        rows.colour();
+        rows.scrollTo(0.5);
+        const QTextBlock row = rows.document.findBlockByNumber(2);
+        QTextCursor tab(row);
+        tab.setPosition(row.position() + int(row.text().indexOf(u'\t', 1700)));
+        QScrollBar *bar = rows.view->horizontalScrollBar();
+        bar->setValue(bar->value() + rows.view->cursorRect(tab).left());
+        QApplication::processEvents();
+    };
+    const auto zoomed = [](WideRows &rows) {
+        rows.colour();
+        QFont font = rows.document.defaultFont();
+        font.setPointSizeF(font.pointSizeF() * 1.7);
+        rows.document.setDefaultFont(font);
+        rows.view->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
+        QApplication::processEvents();
+    };
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 (\u0628\u0627\u0644\u0639\u0627\u0644\u0645) ");
+    const QString mixed = arabic + QStringLiteral("abc 123, def ") + hebrew + QStringLiteral("\u0661\u0662 ");
+    const QString emojiAndHebrew = QString::fromUtf8("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD ") + hebrew;
     const Case cases[] = {
             {"plain text at the start", QStringLiteral("parola, "), 0, nothing, true},
             {"plain text in the middle with the caret", QStringLiteral("parola, "), 0.5, caretInTheMiddle, true},
@@ -134,15 +159,34 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"combining marks", QStringLiteral("e\u0301\u0323a\u0308 "), 0.5, caretInTheMiddle, true},
             {"emoji and flags", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 0.5, nothing, true},
             {"emoji and flags at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, nothing, true},
-            // Left to Qt: characters written right to left move the others, tabs go to stops.
-            {"right to left", QStringLiteral("parola \u05E9\u05DC\u05D5\u05DD, "), 0.5, nothing, false},
-            {"tabs", QStringLiteral("parola\t"), 0.5, nothing, false},
+            // Tabs go to stops counted from the row's start, wherever the part drawn starts.
+            {"tabs between short fields, coloured, marked and selected", QStringLiteral("parola\t"), 0.5, colouredAndMarked, true},
+            {"tabs between long fields", QStringLiteral("un campo lungo, con parole e virgole fino al bordo\t"), 0.5, caretInTheMiddle, true},
+            {"tabs between fields of emoji and marks", QStringLiteral("e\u0301 \U0001F1EE\U0001F1F9\t\U0001F44D\U0001F3FD x\t\t"), 0.5, nothing, true},
+            {"tabs selected to the rows' end", QStringLiteral("c1\tdescrizione\t"), 1, selectedToTheEnd, true},
+            {"tabs, the current match across the view's edge", QStringLiteral("c1\tdescrizione\t"), 0.5, currentAcrossTheLeftEdge, true},
+            {"a tab at the view's left edge", QStringLiteral("c1\tdescrizione\t"), -1, tabAtTheLeftEdge, true},
+            {"tabs zoomed", QStringLiteral("parola\tvoce, "), 0.7, zoomed, true},
+            // Rows holding characters written right to left, drawn as pieces of their runs.
+            {"right to left at the start", hebrew, 0, nothing, true},
+            {"right to left in the middle with the caret", hebrew, 0.5, caretInTheMiddle, true},
+            {"right to left at the end", hebrew, 1, nothing, true},
+            {"right to left with digits and Latin words, coloured, marked and selected", mixed, 0.5, colouredAndMarked, true},
+            {"right to left, the current match across the view's edge", mixed, 0.5, currentAcrossTheLeftEdge, true},
+            {"right to left, selected to the rows' end", mixed, 1, selectedToTheEnd, true},
+            {"right to left with digits and Latin words at the start", mixed, 0, colouredAndMarked, true},
+            {"left to right with Hebrew words, selected across them", QStringLiteral("parola, ") + hebrew + QStringLiteral("fine; "), 0.5, colouredAndMarked, true},
+            {"emoji and Hebrew", emojiAndHebrew, 0.5, caretInTheMiddle, true},
+            {"emoji and Hebrew at the end", emojiAndHebrew, 1, nothing, true},
+            // Left to Qt: tabs and characters written right to left in one row.
+            {"tabs and right to left", QStringLiteral("parola\t") + hebrew, 0.5, nothing, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WideRows rows(rowsOf(c.piece, 6, rowLength));
         c.setUp(rows);
-        rows.scrollTo(c.scroll);
+        if (c.scroll >= 0)
+            rows.scrollTo(c.scroll);
         const QImage whole = rows.shot(false);
         const QImage inPart = rows.shot(true);
         EXPECT_EQ(rows.view->wideRows().rowsDrawnInPart() > 0, c.drawnInPart);
@@ -157,19 +201,44 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
 }
 
 // A paint of coloured rows lays out only the characters around those on screen, not the rows',
-// the current find match's text, drawn again over its marker, included.
+// the current find match's text, drawn again over its marker, included; rows of tab-separated
+// fields, and rows written right to left with digits and Latin words in them, as well.
 TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
 {
-    WideRows rows(rowsOf(QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 6, 4000));
-    rows.colour();
-    rows.scrollTo(0.5);
-    const int atEdge = rows.view->cursorForPosition(QPoint(0, rows.view->cursorRect().center().y())).position();
-    rows.view->findHighlights()->setMatches({TextRange{atEdge + 10, 12}}, 0);
-    rows.shot(true);
-    const WideRowPainter &painter = rows.view->wideRows();
-    // Every row is on screen, and the current match's once more.
-    EXPECT_EQ(painter.rowsDrawnInPart(), rows.document.blockCount() + 1);
-    // A view of 500 pixels holds well under 100 characters of a row; the stretch drawn reaches
-    // out to the row's noted positions on each side, a few of their spacings.
-    EXPECT_LT(painter.charactersLaidOut() / painter.rowsDrawnInPart(), 100 + 4 * NoteDocumentLayout::stopSpacing);
+    const struct {
+        const char *name;
+        QString piece;
+        bool withCurrentMatch;
+    } cases[] = {
+        {"left to right, with the current match", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), true},
+        {"tab-separated fields, with the current match", QStringLiteral("c12\tvoce\t"), true},
+        {"right to left with digits and Latin words",
+         QStringLiteral("\u0645\u0631\u062D\u0628\u0627 (\u0628\u0627\u0644\u0639\u0627\u0644\u0645) abc 123, def "
+                        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u0661\u0662 "),
+         false},
+        // Runs repeating with a period that divides the stops' spacing: every stop falls on the
+        // same character of a run.
+        {"right to left, repeating with the stops' period",
+         QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD abc 123 "),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WideRows rows(rowsOf(c.piece, 6, 4000));
+        rows.colour();
+        rows.scrollTo(0.5);
+        if (c.withCurrentMatch) {
+            const int atEdge = rows.view->cursorForPosition(QPoint(0, rows.view->cursorRect().center().y())).position();
+            rows.view->findHighlights()->setMatches({TextRange{atEdge + 10, 12}}, 0);
+        }
+        rows.shot(true);
+        const WideRowPainter &painter = rows.view->wideRows();
+        // Every row is on screen, and the current match's once more.
+        EXPECT_EQ(painter.rowsDrawnInPart(), rows.document.blockCount() + (c.withCurrentMatch ? 1 : 0));
+        // A view of 500 pixels holds well under 100 characters of a row; the stretch drawn reaches
+        // out to the row's noted positions on each side, a few of their spacings.
+        EXPECT_LT(painter.charactersLaidOut() / std::max(painter.rowsDrawnInPart(), 1),
+                  100 + 4 * NoteDocumentLayout::stopSpacing);
+    }
 }

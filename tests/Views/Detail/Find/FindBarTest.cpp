@@ -115,11 +115,14 @@ TEST_F(FindBarTest, KeysStepReplaceAndClose)
 
 TEST_F(FindBarTest, AnInterruptedSearchShowsWhatItFoundAsIncomplete)
 {
-    // A pattern that backtracks without end on a long line of "a"s.
+    // A pattern that backtracks without end on a long line of "a"s: the window's thread gives it
+    // up at once, and the worker runs it out of its work limit.
     open(QStringLiteral("Nota.txt"), "aaa" + QByteArray(40000, 'a') + "!");
     find->show(false);
     find->setOptions({true, false, true});
     find->setQuery(QStringLiteral("(a|aa)*(a|aa)*b|aaa"));
+    EXPECT_TRUE(find->isSearchPending());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !find->isSearchPending(); }, 20000));
     ASSERT_TRUE(find->isIncomplete());
     EXPECT_TRUE(status().endsWith(u'+')) << status().toStdString();
     EXPECT_NE(status(), QStringLiteral("Nessun risultato"));

@@ -25,12 +25,12 @@ class FindControllerTest : public FindFixture
 protected:
     FindHighlights::Mark markAt(qsizetype position) const { return textView()->findHighlights()->markAt(position); }
 
-    // Opens "Lunga", one line longer than what is searched on the main thread ("ab 0, ab 1, …")
-    // and a short one, and waits until its text is all in.
+    // Opens "Lunga", one line of a megabyte, far longer than what is searched on the main thread
+    // ("ab 0, ab 1, …") and a short one, and waits until its text is all in.
     void openLongNote()
     {
         QByteArray line;
-        for (int i = 0; line.size() <= FindController::backgroundLength; ++i)
+        for (int i = 0; line.size() <= std::max<qsizetype>(FindController::backgroundLength, 1'000'000); ++i)
             line += "ab " + QByteArray::number(i % 97) + ", ";
         open(QStringLiteral("Lunga.txt"), line + "\nfine ab\n");
         ASSERT_TRUE(QTest::qWaitFor([this] { return longNoteIsIn(); }, 20000));
@@ -174,10 +174,14 @@ TEST_F(FindControllerTest, ReplaceAllReplacesBeyondTheCountersLimit)
     open(QStringLiteral("Nota.txt"), QByteArray(12000, 'a'));
     find->show(true);
     find->setQuery(QStringLiteral("a"));
+    // So many matches may outlast the window thread's share of a busy processor: they then come
+    // from the worker.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !find->isSearchPending(); }, 20000));
     EXPECT_EQ(find->matchCount(), TextSearch::defaultLimit);
     find->setReplacement(QStringLiteral("b"));
     find->replaceAll();
-    EXPECT_EQ(text(), QString(12000, u'b'));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text() == QString(12000, u'b'); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !find->isSearchPending(); }, 20000));
     EXPECT_EQ(find->matchCount(), 0);
     textView()->undo();
     EXPECT_EQ(text(), QString(12000, u'a'));
@@ -397,6 +401,8 @@ TEST_F(FindControllerTest, ReplaceAllOfMatchesFarApartReadsBackOnlyWhatChanged)
     find->setQuery(QStringLiteral("ab"));
     find->setReplacement(QStringLiteral("c"));
     find->replaceAll();
+    // A note this long is searched and its matches listed on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return text().startsWith(u"c ") && !find->isSearchPending(); }, 20000));
     const quint64 read = ContinuationBlocks::unitsRead();
     store->save(note(QStringLiteral("Nota")));
     EXPECT_LT(ContinuationBlocks::unitsRead() - read, quint64(file.size() / 20));
@@ -432,6 +438,43 @@ TEST_F(FindControllerTest, InvalidPatternsAndAnotherNote)
     EXPECT_EQ(find->matchCount(), 3);
     EXPECT_EQ(markAt(8), FindHighlights::Mark::match);
     EXPECT_EQ(markAt(3), FindHighlights::Mark::none);
+}
+
+// A pattern that needs more than the window thread's share of work on a short note goes on on
+// the worker; what comes meanwhile (another query, another note, a closed bar) is searched as if
+// it were not there, and its matches are not replaced by the runaway one's.
+TEST_F(FindControllerTest, ASearchHandedToTheWorkerGivesWayToWhatComesMeanwhile)
+{
+    writeNote(QStringLiteral("Altra.txt"), "aaa baaa", 10);
+    const QString runaway = QStringLiteral("(a|aa)*(a|aa)*b|aaa");
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        QList<TextRange> matches;
+    };
+    const std::vector<Case> cases = {
+        {"another query", [&] { find->setQuery(QStringLiteral("aa!")); }, {{40001, 3}}},
+        {"another note", [&] { select(QStringLiteral("Altra")); }, {{0, 3}, {4, 1}, {5, 3}}},
+        {"the bar closed", [&] { find->close(); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        store.reset();
+        find.reset();
+        open(QStringLiteral("Nota.txt"), "aaa" + QByteArray(40000, 'a') + "!");
+        find->show(false);
+        find->setOptions({true, false, true});
+        find->setQuery(runaway);
+        ASSERT_TRUE(find->isSearchPending());
+        c.make();
+        EXPECT_FALSE(find->isSearchPending());
+        EXPECT_EQ(find->results(), c.matches);
+        // The runaway search's end, had it not been dropped, would have come by now.
+        QTest::qWait(200);
+        EXPECT_EQ(find->results(), c.matches);
+        EXPECT_FALSE(find->isIncomplete());
+    }
 }
 
 // The text searched is the note's as it is now, whatever changed it: typing, undo, a new text
@@ -733,6 +776,32 @@ TEST_F(FindControllerTest, StepsAndReplacementsInALongNoteWaitForTheMatches)
         EXPECT_TRUE(text() == expected);
         EXPECT_EQ(find->results(), plainMatches(query));
         editor->undo();
+        EXPECT_TRUE(text() == before);
+    }
+}
+
+TEST_F(FindControllerTest, ReplaceAllInALongNoteGoesInWhenTheBarClosesMeanwhile)
+{
+    // Escape right after "Tutte": the matches of a long note still to come, or being listed.
+    openLongNote();
+    const QString query = QStringLiteral("ab 7");
+    const QString replacement = QStringLiteral("ab 77");
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "closed while the replacements are listed" : "closed while the matches are to come");
+        find->show(true);
+        find->setQuery(query);
+        find->setReplacement(replacement);
+        if (listing)
+            awaitMatches();
+        const QString before = text();
+        const QString expected = QString(before).replace(query, replacement);
+        find->replaceAll();
+        find->close();
+        EXPECT_TRUE(text() == before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text() == expected; }, 20000));
+        EXPECT_FALSE(find->isVisible());
+        EXPECT_EQ(markAt(expected.indexOf(replacement)), FindHighlights::Mark::none);
+        textView()->undo();
         EXPECT_TRUE(text() == before);
     }
 }

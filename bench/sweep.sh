@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# A hand-run sweep (never run by CI) of the odd notes people hold through the real application:
+# for each note, wrapped and unwrapped, the actions a user does one after another, each recorded
+# with the longest main-thread wait that came during it and the main thread's own CPU in that
+# wait (the stall probe, QUILLORY_STALL_PROBE) beside the main thread's whole CPU for the action;
+# then the bytes on disk are checked against the original with exactly what was typed, pasted,
+# replaced and appended by the outside rewrite. Prints one line per action (tab-separated: note,
+# wrap, action, longest wait ms, main-thread CPU in it, most main-thread CPU in any one wait, main-thread CPU of the whole action) and
+# a line per run with the check of the bytes.
+# Usage: bench/sweep.sh PATH_TO_QUILLORY [NOTE...]   (notes by name, see make_notes; all when none)
+#   SWEEP_DISPLAY=:97 uses that X display number for its own Xvfb instead of a free one.
+#   SWEEP_MODES="wrapped unwrapped" chooses the wrap modes.
+set -u
+
+binary=${1:?usage: sweep.sh PATH_TO_QUILLORY [NOTE...]}
+shift
+for tool in Xvfb xdotool python3 import; do
+    command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
+done
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
+find_launcher "$(dirname "$binary")/../bench"
+start_display "${SWEEP_DISPLAY:-}"
+# A client that stays: without one the X server resets whenever the application quits.
+xprop -root -spy >/dev/null 2>&1 &
+
+# The notes, one file each, and a small one to switch to. Written by Python for exact sizes.
+originals="$work/originals"
+mkdir -p "$originals"
+python3 - "$originals" <<'EOF'
+import os, random, sys
+out = sys.argv[1]
+random.seed(27)
+def put(name, data):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
+def json_line(size):
+    parts, n, i = [], 1, 0
+    while n < size:
+        s = ('' if i == 0 else ',') + '{"id":%d,"nome":"voce numero %d","attiva":true,"valore":%.2f}' % (i, i, i / 4)
+        parts.append(s); n += len(s); i += 1
+    return ('[' + ''.join(parts) + ']').encode()
+put("json5mb.json", json_line(5_000_000))
+words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ".encode()
+big = (words * (33_554_432 // len(words) + 1))[:33_554_432]
+put("enorme.txt", big)
+emoji = ["\U0001F600", "\U0001F44D\U0001F3FD", "\U0001F1EE\U0001F1F9", "\U0001F1EF\U0001F1F5",
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\u2764\uFE0F", "\U0001F680", " "]
+s = []; n = 0
+while n < 1_000_000:
+    e = random.choice(emoji); s.append(e); n += len(e.encode())
+put("emoji.txt", ''.join(s).encode())
+rtl = ["שלום", "עולם", "مرحبا", "بالعالم", "123", "4567", "ספר", "كتاب", "2026"]
+s = []; n = 0
+while n < 1_000_000:
+    w = random.choice(rtl) + " "; s.append(w); n += len(w.encode())
+put("destra.txt", ''.join(s).encode())
+s = []; n = 0; i = 0
+while n < 1_700_000:
+    w = "campo%d\t%d\tvalore\t" % (i, i * 7); s.append(w); n += len(w); i += 1
+put("schede.txt", ''.join(s).encode())
+marks = ["\u0301", "\u0300", "\u0308", "\u0323", "\u0327", "\u0331"]
+put("segni.txt", ''.join(random.choice(marks) for _ in range(1_000_000)).encode())
+rows = ["id,nome,citta,importo"] + ["%d,nome %d,citta %d,%d.%02d" % (i, i, i % 97, i * 3, i % 100) for i in range(100_000)]
+put("tabella.csv", ("\n".join(rows) + "\n").encode())
+lines = [("riga %d " % k) + ("parola,altra " * 8000) for k in range(20)]
+put("crlf.txt", ("\r\n".join(lines) + "\r\n").encode())
+cp = "\n".join("Perché è così caro il caffè? Costa 3€ — “disse” lui à la carte %d" % k for k in range(3000)) + "\n"
+put("cp1252.txt", cp.encode("cp1252"))
+good = "\n".join("Una riga qualunque numero %d con città e perché" % k for k in range(2000))
+put("invalido.txt", good[:30000].encode() + b"\xff" + good[30000:].encode() + b"\n")
+put("annidato.json", (b"[" * 50_000) + b"1" + (b"]" * 50_000))
+md = "\n".join("> " * 50 + "citazione profonda numero %d con qualche parola" % k for k in range(200)) + "\n"
+put("citazioni.md", md.encode())
+put("righe.txt", ("\n".join("riga breve %d" % k for k in range(40_000)) + "\n").encode())
+alpha = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+put("senzaspazi.txt", ''.join(random.choice(alpha) for _ in range(3_000_000)).encode())
+EOF
+all_notes=(json5mb.json emoji.txt destra.txt schede.txt segni.txt tabella.csv crlf.txt
+           cp1252.txt invalido.txt annidato.json citazioni.md righe.txt senzaspazi.txt enorme.txt)
+notes_to_run=("${@}")
+[[ ${#notes_to_run[@]} -eq 0 ]] && notes_to_run=("${all_notes[@]}")
+modes=(${SWEEP_MODES:-wrapped unwrapped})
+
+main_cpu_ms() {
+    local ticks
+    ticks=$(awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat" 2>/dev/null) || { echo 0; return; }
+    echo $(( ticks * 1000 / $(getconf CLK_TCK) ))
+}
+# Until the main thread has been quiet for 0.6 s: no late turn in which it worked more than 20 ms
+# and its CPU grown by less than 40 ms (the probe's own timer costs a little); at most 120 s. A
+# late turn with little CPU is the machine's load, not work of ours.
+settle() {
+    local from=$1 cpu last_cpu=$(main_cpu_ms) quiet_since=$(now_ms) t
+    sleep 0.3
+    while :; do
+        sleep 0.1
+        t=$(now_ms)
+        kill -0 "$app_pid" 2>/dev/null || return
+        cpu=$(main_cpu_ms)
+        if (( cpu > last_cpu + 40 )) || awk -v since=$((t - 600)) '!/^#/ && $1 >= since && $3 > 20 { found = 1 } END { exit !found }' "$probe"; then
+            last_cpu=$cpu; quiet_since=$t
+        fi
+        (( t - quiet_since >= 600 )) && break
+        (( t - from > 120000 )) && { echo "  (not settled after 120 s)" >&2; break; }
+    done
+}
+# Runs one action (the rest of the arguments, a shell command) and prints its line.
+act() {
+    local name=$1 t0=${act_from:-$(now_ms)} cpu0=${act_cpu0:-$(main_cpu_ms)} t1
+    shift
+    "$@"
+    settle "$t0"
+    t1=$(now_ms)
+    awk -v from="$t0" -v to="$t1" -v note="$note" -v mode="$mode" -v name="$name" -v cpu=$(( $(main_cpu_ms) - cpu0 )) \
+        '!/^#/ && $1 > from && $1 <= to + 50 { if ($2 > gap) { gap = $2; gapcpu = $3 } if ($3 > most) most = $3 }
+         END { printf "%s\t%s\t%s\t%.1f\t%.1f\t%.1f\t%s\n", note, mode, name, gap, gapcpu, most, (cpu >= 0 ? cpu : "-") }' "$probe"
+}
+key() { xdotool key --clearmodifiers "$@"; }
+type_text() { xdotool type --delay 60 "$1"; }
+find_letter() { key ctrl+f; sleep 0.3; type_text "$query"; }
+# The replace row sits below the find row; "Tutte" (replace all) is the last button at its right.
+replace_all() {
+    key ctrl+alt+f; sleep 0.4
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 95)) click 1
+    type_text Q
+    sleep 0.2
+    xdotool mousemove $((X + WIDTH - 55)) $((Y + 95)) click 1
+}
+close_find() { key Escape; sleep 0.2; key Escape; }
+outside_rewrite() { printf X >> "$folder/$note"; }
+switch_away_and_back() { key ctrl+Down; sleep 1.5; key ctrl+Up; }
+# The bytes a run must leave: the original decoded as the application reads it (strict UTF-8,
+# else Windows-1252), with the word typed at the start, the whole text pasted at the end once
+# more, the letter found replaced by Q, then after the save the outside program's X and the word
+# typed at the end; written back in the same encoding and line ends.
+cat > "$work/expect.py" <<'EOF'
+import re, sys
+stage, original, saved, query, word = sys.argv[1:6]
+def decode(b):
+    try:
+        return b.decode("utf-8"), "utf-8"
+    except UnicodeDecodeError:
+        return ''.join(b[i:i+1].decode("cp1252", errors="strict") if b[i] not in (0x81, 0x8d, 0x8f, 0x90, 0x9d)
+                       else chr(b[i]) for i in range(len(b))), "cp1252"
+raw = open(original if stage == "first" else saved, "rb").read()
+text, enc = decode(raw)
+crlf = "\r\n" in text
+if crlf:
+    text = text.replace("\r\n", "\n")
+if stage == "first":
+    text = word + text
+    text = text + text
+    text = re.sub(re.escape(query), "Q", text, flags=re.I) if query.isalpha() else text.replace(query, "Q")
+else:
+    text = text + word
+if crlf:
+    text = text.replace("\n", "\r\n")
+if enc == "cp1252":
+    try:
+        out = bytes(ord(c) if ord(c) in (0x81, 0x8d, 0x8f, 0x90, 0x9d) else c.encode("cp1252")[0] for c in text)
+    except UnicodeEncodeError:
+        out = text.encode("utf-8")
+else:
+    out = text.encode("utf-8")
+sys.stdout.buffer.write(out)
+EOF
+
+printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'note\twrap\taction\tlongest wait ms\tmain CPU in it ms\tmost main CPU in one wait ms\tmain CPU of action ms\n'
+for note in "${notes_to_run[@]}"; do
+    query=$(python3 -c '
+import sys, collections
+t = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+c = collections.Counter(ch for ch in t if ch in "eaoin1")
+print(c.most_common(1)[0][0] if c else "e")' "$originals/$note")
+    for mode in "${modes[@]}"; do
+        folder="$work/notes"
+        rm -rf "$folder"; mkdir -p "$folder"
+        printf 'Una nota breve.\n' > "$folder/Altra.txt"
+        touch -d '2 days ago' "$folder/Altra.txt"
+        cp "$originals/$note" "$folder/$note"
+        cat "$folder"/* >/dev/null
+        printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=%s\n' "$folder" \
+            "$([[ $mode == wrapped ]] && echo true || echo false)" > "$work/settings.ini"
+        probe="$work/stalls.txt"
+        rm -f "$probe"
+        export QUILLORY_STALL_PROBE="$probe"
+        t_open=$(now_ms)
+        launch_until_mapped "$work/settings.ini" "$work/quillory.log"
+        unset QUILLORY_STALL_PROBE
+        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+        settle_open() { :; }
+        # From the launch, with all the main thread's CPU since.
+        act_from=$t_open act_cpu0=0 act open settle_open
+        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        # Into the editor: a click on its right part puts the caret somewhere in the text.
+        xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
+        sleep 0.5
+        act ctrl+End key ctrl+End
+        act ctrl+Home key ctrl+Home
+        act "type word" type_text Ciao
+        act End key End
+        act Home key Home
+        act "page down x5" key Next Next Next Next Next
+        act "select all" key ctrl+a
+        act copy key ctrl+c
+        act "ctrl+End (selection)" key ctrl+End
+        act "paste at end" key ctrl+v
+        act undo key ctrl+z
+        act redo key ctrl+shift+z
+        act "find letter" find_letter
+        act "find next" key ctrl+g
+        act "replace all" replace_all
+        act "close find" close_find
+        act "zoom in" key ctrl+plus
+        act "zoom out" key ctrl+minus
+        act save key ctrl+s
+        sleep 1
+        python3 "$work/expect.py" first "$originals/$note" - "$query" Ciao > "$work/expected1"
+        cp "$folder/$note" "$work/saved1"
+        if cmp -s "$work/expected1" "$work/saved1"; then first=ok; else cp "$work/saved1" "${SWEEP_KEEP:-$work}/differs-first-$mode-$note"; first="DIFFERS ($(stat -c %s "$work/saved1") bytes, expected $(stat -c %s "$work/expected1"))"; fi
+        act "outside rewrite" outside_rewrite
+        act "preview on" key ctrl+shift+p
+        act "preview off" key ctrl+shift+p
+        act "switch away and back" switch_away_and_back
+        xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
+        sleep 0.3
+        key ctrl+End
+        act "type at end" type_text Fine
+        act save key ctrl+s
+        t_quit=$(now_ms)
+        act quit key ctrl+q
+        for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+        printf '%s\t%s\tquit: exited after %d ms\n' "$note" "$mode" $(( $(now_ms) - t_quit ))
+        kill -KILL "$app_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; app_pid=
+        { cat "$work/saved1"; printf X; } > "$work/rewritten"
+        python3 "$work/expect.py" second - "$work/rewritten" "$query" Fine > "$work/expected2"
+        if cmp -s "$work/expected2" "$folder/$note"; then last=ok; else last="DIFFERS ($(stat -c %s "$folder/$note") bytes, expected $(stat -c %s "$work/expected2"))"; cp "$folder/$note" "${SWEEP_KEEP:-$work}/differs-last-$mode-$note"; fi
+        printf '%s\t%s\tbytes: after first save %s; at the end %s\n' "$note" "$mode" "$first" "$last"
+    done
+done
