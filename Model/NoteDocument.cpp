@@ -71,6 +71,27 @@ constexpr qsizetype longestPasteSlice = 1024 * 1024;
 // A step of a long removal: well under a millisecond of Qt's work on short lines or on one long
 // line, and few enough steps for the undo history.
 constexpr qsizetype removedStretch = 16 * 1024;
+// The most blocks a step of a long edit (a paste's slice, a removal's stretch) makes or removes:
+// Qt undoes and redoes a step one command per block, moving every cursor on the document for
+// each, at many times the cost of the edit itself, and a replay cannot stop inside a step.
+constexpr int longestStepBlocks = 64;
+
+// Where a slice from `from` to `end` ends when it may hold at most longestStepBlocks line ends:
+// after the last line end allowed, a CRLF kept whole.
+qsizetype boundedByLineEnds(QStringView text, qsizetype from, qsizetype end)
+{
+    int lineEnds = 0;
+    for (qsizetype i = from; i < end; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r' && c != QChar::ParagraphSeparator)
+            continue;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        if (++lineEnds == longestStepBlocks)
+            return i + 1;
+    }
+    return end;
+}
 // Reading this much of a text document back takes about 2 ms: a slice looks at its clock no more
 // often.
 constexpr qsizetype readBackChunk = 64 * 1024;
@@ -774,7 +795,8 @@ void NoteDocument::finishPaste()
     if (!m_paste)
         return;
     m_paste->sliceLength = m_paste->text.size();
-    pasteSlice();
+    while (m_paste)
+        pasteSlice();
 }
 
 void NoteDocument::pasteSlice()
@@ -784,7 +806,13 @@ void NoteDocument::pasteSlice()
     clock.start();
     const qsizetype start = paste.offset;
     bool lineGoesOn = false;
-    const qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, paste.sliceLength, lineGoesOn);
+    // A slice of one line makes a block per cut.
+    const qsizetype length = std::min(paste.sliceLength, longestStepBlocks * ContinuationBlocks::cutLength());
+    qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, length, lineGoesOn);
+    if (const qsizetype bounded = boundedByLineEnds(paste.text, start, end); bounded < end) {
+        end = bounded;
+        lineGoesOn = false;
+    }
     // Each slice is a step of the text document's own, so that undo and redo go a slice at a time
     // too; the marks around them make them one step for the user.
     ContinuationBlocks::insertPasted(paste.cursor, start == 0 && end == paste.text.size() ? paste.text
@@ -881,6 +909,10 @@ void NoteDocument::removeSelection(const QTextCursor &selection)
         clock.start();
         while (to->position() > from->position()) {
             int stretchStart = std::max(from->position(), to->position() - int(removedStretchLength()));
+            QTextBlock first = m_document->findBlock(to->position());
+            for (int blocks = 1; blocks < longestStepBlocks && first.position() > stretchStart; ++blocks)
+                first = first.previous();
+            stretchStart = std::max(stretchStart, first.position());
             // A surrogate pair is removed whole, never left halved between two steps.
             if (stretchStart > from->position() && QChar::isLowSurrogate(m_document->characterAt(stretchStart).unicode()))
                 --stretchStart;

@@ -183,3 +183,63 @@ TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
     EXPECT_TRUE(store->saveAllBeforeQuit());
     EXPECT_EQ(noteOnDisk(), QString(before + u'Q').toUtf8().replace("\n", "\r\n"));
 }
+
+// Qt undoes and redoes a document step one command per block, at many times the cost of the
+// edit: a step of a long paste or removal makes or removes a bounded number of blocks, however
+// long a stretch of text the slice length allows, so that no turn of a replay runs long.
+TEST_F(LongStepUndoTest, EachReplayedStepChangesABoundedNumberOfBlocks)
+{
+    constexpr int mostBlocks = 64;
+    NoteDocument::setPasteSliceLengthForTesting(20000);
+    const QString lines = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 2000);
+    const QString line = repeated(QStringLiteral("\"id\":7,"), 4000);
+    struct Replay {
+        const char *name;
+        QString pasted;
+        // Whether the step replayed is the removal of the whole text (else the paste).
+        bool removal;
+    };
+    const Replay replays[] = {
+            {"undo of a paste of many lines", lines, false},
+            {"undo of a paste of one long line", line, false},
+            {"redo of a removal of many lines", lines, true},
+    };
+    for (const Replay &r : replays) {
+        SCOPED_TRACE(r.name);
+        view.reset();
+        store.reset();
+        showNote("fine", 0);
+        QGuiApplication::clipboard()->setText(r.pasted);
+        inSlices([&] { textView()->paste(); });
+        if (r.removal) {
+            textView()->selectAll();
+            inSlices([&] { textView()->cut(); });
+            inSlices([&] { textView()->undo(); });
+        }
+        QTextDocument *text = textView()->document();
+        int blocks = text->blockCount();
+        int most = 0;
+        const auto counting = QObject::connect(text, &QTextDocument::blockCountChanged, [&](int count) {
+            most = std::max(most, std::abs(count - blocks));
+            blocks = count;
+        });
+        inSlices([&] {
+            if (r.removal)
+                textView()->redo();
+            else
+                textView()->undo();
+        });
+        QObject::disconnect(counting);
+        EXPECT_EQ(textView()->text(), r.removal ? QString() : QStringLiteral("fine"));
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, mostBlocks);
+        // The replay goes the other way as well, whole.
+        inSlices([&] {
+            if (r.removal)
+                textView()->undo();
+            else
+                textView()->redo();
+        });
+        EXPECT_EQ(textView()->text(), r.pasted + QStringLiteral("fine"));
+    }
+}
