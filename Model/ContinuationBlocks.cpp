@@ -68,6 +68,38 @@ bool joinsPrevious(QStringView text, qsizetype at)
     return QChar::isMark(character) || character == 0x200C || character == 0x200D;
 }
 
+// Whether text holds a run of at least length units that could all belong to one cluster: every
+// unit a cluster holds after its first stands at U+0300 or above (the only pair below that joins
+// is CR LF), so a cluster longer than length units holds such a run.
+bool hasLongRunOfClusterParts(QStringView text, qsizetype length)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.unicode() >= 0x300 ? run + 1 : 0;
+        if (run >= length)
+            return true;
+    }
+    return false;
+}
+
+// Whether text holds a grapheme cluster longer than length units (as cuts count them: a boundary
+// before a mark or a joiner is none).
+bool holdsLongCluster(QStringView text, qsizetype length)
+{
+    if (!hasLongRunOfClusterParts(text, length))
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+    qsizetype clusterStart = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (at < text.size() && joinsPrevious(text, at))
+            continue;
+        if (at - clusterStart > length)
+            return true;
+        clusterStart = at;
+    }
+    return false;
+}
+
 bool isSeparator(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
@@ -332,11 +364,25 @@ QString ContinuationBlocks::text(qsizetype documentFrom, qsizetype documentTo)
 QString ContinuationBlocks::storedText(qsizetype documentFrom, qsizetype documentTo)
 {
     refresh();
-    QTextCursor cursor(m_document);
-    cursor.setPosition(int(documentFrom));
-    cursor.setPosition(int(documentTo), QTextCursor::KeepAnchor);
-    QString selected = cursor.selectedText();
-    const qsizetype from = cursor.selectionStart();
+    // Read from the blocks, not through a cursor: a cursor set at a position works out where it
+    // would stand on screen, which lays out the block there, shaping a long row nobody sees (the
+    // reads of a save after a replace all spent most of their time there).
+    const qsizetype last = qsizetype(m_document->characterCount()) - 1;
+    const qsizetype from = std::clamp(std::min(documentFrom, documentTo), qsizetype(0), last);
+    const qsizetype to = std::clamp(std::max(documentFrom, documentTo), qsizetype(0), last);
+    QString selected;
+    selected.reserve(to - from);
+    for (QTextBlock block = m_document->findBlock(int(from)); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const qsizetype start = block.position();
+        const QString blockText = block.text();
+        const qsizetype begin = std::max(from, start) - start;
+        const qsizetype end = std::min(to - start, blockText.size());
+        if (end > begin)
+            selected += QStringView(blockText).sliced(begin, end - begin);
+        if (start + blockText.size() < to)
+            selected += QChar::ParagraphSeparator;
+    }
     const qsizetype length = selected.size();
     auto next = std::lower_bound(m_separators.cbegin(), m_separators.cend(), from);
     if (next == m_separators.cend() || *next >= from + length)
@@ -447,18 +493,23 @@ bool ContinuationBlocks::selectWordAt(QTextCursor &cursor, qsizetype documentPos
 qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
 {
     const qsizetype length = cutLength();
-    if (line.size() - from <= length)
-        return line.size();
-    if (const std::optional<qsizetype> plain = plainCutPosition(line, from, length))
-        return *plain;
-    const qsizetype limit = from + length;
+    const qsizetype rest = line.size() - from;
+    const bool mayHoldLongCluster = hasLongRunOfClusterParts(line.sliced(from, std::min(rest, length)), longestCluster);
+    if (!mayHoldLongCluster) {
+        if (rest <= length)
+            return line.size();
+        if (const std::optional<qsizetype> plain = plainCutPosition(line, from, length))
+            return *plain;
+    }
     // Grapheme boundaries found from a boundary are the text's own: the rules look back no
     // further than the cluster they are in (a run of flags pairs from its start, and the
     // previous cut ended a pair). A little beyond the limit tells whether a cluster ends there.
-    const QStringView window = line.sliced(from, std::min<qsizetype>(line.size() - from, length + 64));
+    const QStringView window = line.sliced(from, std::min<qsizetype>(rest, length + 64));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
     qsizetype lastBoundary = -1;
     qsizetype lastPreferred = -1;
+    qsizetype clusterStart = 0;
+    std::optional<qsizetype> longCluster;
     finder.toStart();
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
         if (at == window.size() && from + at < line.size())
@@ -466,15 +517,34 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
         const QChar before = window[at - 1];
         if (joinsPrevious(window, at))
             continue;
+        if (at - clusterStart > longestCluster) {
+            longCluster = clusterStart;
+            break;
+        }
+        clusterStart = at;
         lastBoundary = at;
         if (at >= length * 3 / 4 && (before == u' ' || before == u','))
             lastPreferred = at;
     }
+    if (!longCluster && std::min(rest, length) - clusterStart > longestCluster)
+        longCluster = clusterStart;
+    // A cluster too long to shape whole on a key starts a block of its own, cut into pieces.
+    if (longCluster) {
+        if (*longCluster > 0)
+            return from + *longCluster;
+        qsizetype cut = from + longestCluster;
+        if (line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate())
+            --cut;
+        return cut;
+    }
+    if (rest <= length)
+        return line.size();
     if (lastPreferred > 0)
         return from + lastPreferred;
     if (lastBoundary > 0)
         return from + lastBoundary;
-    // One cluster longer than a block (a line of combining marks): any code point boundary.
+    const qsizetype limit = from + length;
+    // One cluster longer than a block: any code point boundary.
     qsizetype cut = limit;
     if (line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate())
         --cut;
@@ -710,19 +780,23 @@ QTextBlock ContinuationBlocks::mendCut(Mending &mending, const QTextBlock &block
         }
         previous = at;
     }
+    // A cluster longer than longestCluster stays cut into pieces: any cut between two characters
+    // will do (as in a line of combining marks).
+    const bool splitsPair = a.back().isHighSurrogate() && b.front().isLowSurrogate();
+    const qsizetype clusterLength = (next >= 0 ? next : window.size()) - std::max<qsizetype>(previous, 0);
+    if (clusterLength > longestCluster && !splitsPair)
+        return block;
     // The nearest boundary before the cut, so that the cluster moves whole into the block after
     // (where a mark typed at a row's start is drawn); else the next one after it.
     int to = -1;
-    if (previous >= 0)
+    if (previous >= 0 && clusterLength <= longestCluster)
         to = before.position() + int(start + previous);
-    else if (next >= 0)
+    else if (next >= 0 && clusterLength <= longestCluster)
         to = block.position() + int(next - cut);
     if (to < 0) {
-        // One cluster fills both blocks: one block holds them when they fit in one, else any cut
-        // between two characters will do (as in a line of combining marks), for the cluster is
-        // longer than a block.
-        const bool splitsPair = a.back().isHighSurrogate() && b.front().isLowSurrogate();
-        if (a.size() + b.size() <= cutLength() || (splitsPair && a.size() == 1)) {
+        // One cluster fills both blocks: one block holds them when they fit in one, else the cut
+        // only keeps a pair together.
+        if (a.size() + b.size() <= std::min(cutLength(), longestCluster) || (splitsPair && a.size() == 1)) {
             mending.join(separator);
             const QTextBlock joined = document->findBlock(separator);
             cutLongBlock(joined);
@@ -741,10 +815,12 @@ QTextBlock ContinuationBlocks::mendCut(Mending &mending, const QTextBlock &block
 
 bool ContinuationBlocks::cutLongBlock(const QTextBlock &block)
 {
-    if (!block.isValid() || block.length() - 1 <= 3 * cutLength())
+    if (!block.isValid())
+        return false;
+    const QString text = block.text();
+    if (text.size() <= 3 * cutLength() && !holdsLongCluster(text, 3 * longestCluster))
         return false;
     QTextDocument *document = const_cast<QTextDocument *>(block.document());
-    const QString text = block.text();
     QTextCursor cursor(document);
     cursor.joinPreviousEditBlock();
     // From the end, so that the positions still to cut stay where they are.

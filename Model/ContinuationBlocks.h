@@ -48,6 +48,14 @@ public:
     static constexpr qsizetype chunkLength = 4096;
     // Edits may let a block grow to three times the cut length before it is cut again.
     static constexpr qsizetype longestBlock = 3 * chunkLength;
+    // A grapheme cluster longer than this is cut into pieces of this length, its first piece
+    // starting a block: shaping places every mark of a cluster against the ones before it, in
+    // time growing with the square of the cluster (in a line of combining marks cut into blocks
+    // of 4,096, a key typed spent about 180 ms shaping its block, a few times over), and a
+    // cluster of hundreds of marks draws as nothing readable, cut or not. Edits may let a block
+    // hold a cluster of three times this before it is cut again. Real text (accents, emoji
+    // sequences, the stacked marks of some scripts) stays far below it.
+    static constexpr qsizetype longestCluster = 256;
     // The length blocks are cut near: chunkLength, unless a test asked for another (a fuzz
     // target makes many cuts out of short inputs with a few units). At least 2.
     static qsizetype cutLength();

@@ -1,10 +1,11 @@
 // "Replace all" over a note of about 1 MB with about 40,000 matches (or one line of 10 MB with about
-// 700,000), then undo and redo of it,
+// 700,000, a table of 100,000 rows, long lines with Windows line ends), then undo and redo of it,
 // through the notes model, the detail view and the find bar's controller as the application wires
 // them. Counters: replace_cpu_ms, undo_cpu_ms, redo_cpu_ms (the main thread's CPU for each, until
 // the find bar shows its matches again), longest_turn_cpu_ms (the most CPU one turn of the event
-// loop took in all three) and edits (how many changes of its content the document reported for
-// the replacement). Built only with the widget library.
+// loop took in all three), replace_longest_turn_cpu_ms (in the replacement alone) and edits (how
+// many changes of its content the document reported for the replacement). Built only with the
+// widget library.
 #if __has_include(<QApplication>) && __has_include("Views/Detail/ZoomableTextView.h")
 #include "LongLineEditor.h"
 #include "ThreadCpuTime.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum class ReplaceAllNote { longLine, shortLines, emojiLine, lineOfMegabytes };
+enum class ReplaceAllNote { longLine, shortLines, emojiLine, lineOfMegabytes, tableRows, crlfLongLines };
 
 // The note's content and what is replaced in it.
 struct ReplaceAllCase
@@ -25,6 +26,7 @@ struct ReplaceAllCase
     QByteArray content;
     QString query;
     QString replacement;
+    QString fileName = QStringLiteral("Enorme.json");
 };
 
 ReplaceAllCase replaceAllCase(ReplaceAllNote kind)
@@ -61,6 +63,24 @@ ReplaceAllCase replaceAllCase(ReplaceAllNote kind)
         c.query = QStringLiteral("e");
         c.replacement = QStringLiteral("Q");
         break;
+    case ReplaceAllNote::tableRows:
+        // A table of 100,000 rows, coloured as such: about 225,000 matches.
+        c.content = "id,nome,citta,importo\n";
+        for (int i = 0; i < 100'000; ++i)
+            c.content += QByteArray::number(i) + ",nome " + QByteArray::number(i) + ",citta " + QByteArray::number(i % 97)
+                         + "," + QByteArray::number(i * 3) + "." + QByteArray::number(10 + i % 90) + "\n";
+        c.query = QStringLiteral("1");
+        c.replacement = QStringLiteral("Q");
+        c.fileName = QStringLiteral("Enorme.csv");
+        break;
+    case ReplaceAllNote::crlfLongLines:
+        // 20 lines of about 100,000 characters with Windows line ends: about 640,000 matches.
+        for (int k = 0; k < 20; ++k)
+            c.content += "riga " + QByteArray::number(k) + " " + QByteArray("parola,altra ").repeated(8000) + "\r\n";
+        c.query = QStringLiteral("a");
+        c.replacement = QStringLiteral("Q");
+        c.fileName = QStringLiteral("Enorme.txt");
+        break;
     }
     return c;
 }
@@ -74,8 +94,8 @@ static void BM_ReplaceAllManyMatches(benchmark::State &state)
         return;
     }
     const ReplaceAllCase c = replaceAllCase(ReplaceAllNote(state.range(0)));
-    LongLineFolder folder(c.content, false);
-    double replaceMs = 0, undoMs = 0, redoMs = 0, longestMs = 0, edits = 0;
+    LongLineFolder folder(c.content, state.range(1) != 0, c.fileName);
+    double replaceMs = 0, undoMs = 0, redoMs = 0, longestMs = 0, replaceLongestMs = 0, edits = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LongLineEditor editor(folder);
@@ -103,21 +123,32 @@ static void BM_ReplaceAllManyMatches(benchmark::State &state)
             runEventLoopUntil([&] { return !find.isSearchPending() && find.results().isEmpty() != matchesAfter; }, total,
                      longest);
             longestMs = std::max(longestMs, longest / 1e6);
-            return total / 1e6;
+            return std::pair(total / 1e6, longest / 1e6);
         };
-        replaceMs += measure([&find] { find.replaceAll(); }, false);
+        const auto [replaceTotal, replaceLongest] = measure([&find] { find.replaceAll(); }, false);
+        replaceMs += replaceTotal;
+        replaceLongestMs = std::max(replaceLongestMs, replaceLongest);
         QObject::disconnect(counting);
         edits += changes;
-        undoMs += measure([view] { view->undo(); }, true);
-        redoMs += measure([view] { view->redo(); }, false);
+        undoMs += measure([view] { view->undo(); }, true).first;
+        redoMs += measure([view] { view->redo(); }, false).first;
     }
     const double n = double(state.iterations());
     state.counters["replace_cpu_ms"] = replaceMs / n;
     state.counters["undo_cpu_ms"] = undoMs / n;
     state.counters["redo_cpu_ms"] = redoMs / n;
     state.counters["longest_turn_cpu_ms"] = longestMs;
+    state.counters["replace_longest_turn_cpu_ms"] = replaceLongestMs;
     state.counters["edits"] = edits / n;
 }
-// Arg: the note (0 one long line of records, 1 short lines, 2 one line of emoji, 3 one line of 10 MB).
-BENCHMARK(BM_ReplaceAllManyMatches)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Args: the note (0 one long line of records, 1 short lines, 2 one line of emoji, 3 one line of 10 MB,
+// 4 a table of 100,000 rows, 5 long lines with Windows line ends), and whether lines wrap.
+BENCHMARK(BM_ReplaceAllManyMatches)
+        ->ArgsProduct({{0, 1, 2, 3}, {0}})
+        ->Args({4, 0})
+        ->Args({4, 1})
+        ->Args({5, 0})
+        ->Args({5, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
 #endif

@@ -26,9 +26,10 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
-    if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0 && (m_rowHeight || paintOverBudget())) {
+    if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0
+        && (m_rowHeight || paintOverBudget() || leftForTheJump(block))) {
         // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
-        if (!m_rowHeight)
+        if (!m_rowHeight && m_painting)
             m_paintCutShort = true;
         // As Qt sizes a block of one row: the document's margin on its right, and below the last.
         const qreal margin = document()->documentMargin();
@@ -206,6 +207,7 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     // Laid out for the paint under way, which draws the block next: the layout keeps its shapes
     // until it has drawn them, and lets go of them then. One that keeps them anyway is left so.
     const bool keptForPaint = m_painting && !layout->cacheEnabled();
+    m_paintLaidOut = m_paintLaidOut || m_painting;
     // The stops of a wide row are read from its shapes, kept until then.
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
@@ -347,6 +349,7 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintClock.start();
     m_layout.m_paintBudget = budget;
     m_layout.m_paintCutShort = false;
+    m_layout.m_paintLaidOut = false;
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -362,9 +365,27 @@ bool NoteDocumentLayout::Painting::cutShort() const
     return m_layout.m_paintCutShort;
 }
 
+NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock)
+    : m_layout(layout)
+{
+    if (m_layout.isUnwrapped() && m_layout.viewWidth() > 0 && m_layout.document()->characterCount() >= rowsSizedFrom)
+        m_layout.m_jumpBlock = caretBlock.blockNumber();
+}
+
+NoteDocumentLayout::CaretJump::~CaretJump()
+{
+    m_layout.m_jumpBlock.reset();
+}
+
+bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
+{
+    // The caret's own block is laid out: Qt looks the caret up in its lines.
+    return m_jumpBlock && !m_painting && block.blockNumber() != *m_jumpBlock;
+}
+
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
+    return m_painting && m_paintLaidOut && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
            && document()->characterCount() >= rowsSizedFrom;
 }
 
@@ -406,6 +427,7 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     stops.runOfStop.clear();
     stops.tabbed = false;
     stops.complete = true;
+    stops.gap = -1;
     if (!leftToRight) {
         noteVisualStops(block, stops);
         if (stops.positions.empty())
@@ -426,9 +448,13 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
         }
         // Qt works out each x past a tab from the widths of every tab before it, for each lookup:
         // noting a row of tab-separated fields this way took a third of a second. Its stops are
-        // noted from the start instead, as far as a paint needs them (noteNextTabStop()).
-        stops.positions.push_back(0);
-        stops.xs.push_back(row.x());
+        // noted from a tab stop to the next instead, as far as a paint needs them, from the
+        // row's start or back from its end, whose x Qt worked out laying the row out: the caret
+        // at the end of a long line shows the row's end, and noting the whole row up to there
+        // shaped it all once more.
+        stops.positions = {0, length};
+        stops.xs = {row.x(), row.x() + row.horizontalAdvance()};
+        stops.gap = 0;
         return;
     }
     for (int at = 0; at < length; at += stopSpacing) {
@@ -445,16 +471,26 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     stops.xs.push_back(row.cursorToX(length));
 }
 
-const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStopsReaching(const QTextBlock &block, qreal x) const
+const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStopsAround(const QTextBlock &block, qreal left,
+                                                                       qreal right) const
 {
     const RowStops *found = rowStops(block);
     if (!found || found->complete)
         return found;
     auto &stops = const_cast<RowStops &>(*found);
-    // One stop past x, so that a stretch from there reaches beyond it.
-    bool past = false;
-    while (!stops.complete && !std::exchange(past, stops.xs.back() > x)) {
-        if (!noteNextTabStop(block, stops)) {
+    // A paint draws from the stop before the one left of its part to the stop after the one
+    // right of it: two stops on each side, none of them across the gap.
+    const auto covered = [&stops, left, right] {
+        const size_t gap = size_t(stops.gap);
+        const bool fromStart = gap >= 1 && stops.xs[gap - 1] > right;
+        const bool fromEnd = gap + 2 < stops.xs.size() && stops.xs[gap + 2] <= left;
+        return stops.complete || fromStart || fromEnd;
+    };
+    while (!covered()) {
+        // From the nearer of the two: the characters between are those laid out again.
+        const size_t gap = size_t(stops.gap);
+        const bool forward = right - stops.xs[gap] <= stops.xs[gap + 1] - left;
+        if (!(forward ? noteNextTabStop(block, stops) : notePreviousTabStop(block, stops))) {
             m_rowStops.erase(block.layout());
             return nullptr;
         }
@@ -462,18 +498,14 @@ const NoteDocumentLayout::RowStops *NoteDocumentLayout::rowStopsReaching(const Q
     return &stops;
 }
 
-bool NoteDocumentLayout::noteNextTabStop(const QTextBlock &block, RowStops &stops) const
+std::optional<qreal> NoteDocumentLayout::pieceAdvance(const QTextBlock &block, int from, int to) const
 {
     // Tabs go to fixed stops of the row's tab distance, counted from the row's start: a piece of
     // the row starting right after a tab starts on one, and laid out on its own with the row's
     // option has its own tabs on the row's stops. Qt shapes no text across a tab, nor across a
-    // change of format, so the piece's characters have the widths they have in the row, and the
-    // piece's advance, ending right after a tab too, is where the row's next piece starts.
+    // change of format, so the piece's characters have the widths they have in the row, and a
+    // piece ending right after a tab, or at the row's end, ends where the row has that end.
     const QTextLayout *row = block.layout();
-    const QString text = block.text();
-    const int from = stops.positions.back();
-    const qsizetype tab = text.indexOf(u'\t', from + stopSpacing - 1);
-    const int to = tab < 0 ? stops.length : int(tab) + 1;
     QList<QTextLayout::FormatRange> formats;
     for (const QTextLayout::FormatRange &range : row->formats()) {
         const int start = std::max(range.start, from);
@@ -481,7 +513,7 @@ bool NoteDocumentLayout::noteNextTabStop(const QTextBlock &block, RowStops &stop
         if (end > start)
             formats.append({start - from, end - start, range.format});
     }
-    QTextLayout piece(text.sliced(from, to - from), document()->defaultFont());
+    QTextLayout piece(block.text().sliced(from, to - from), document()->defaultFont());
     piece.setTextOption(row->textOption());
     piece.setFormats(formats);
     piece.beginLayout();
@@ -489,16 +521,57 @@ bool NoteDocumentLayout::noteNextTabStop(const QTextBlock &block, RowStops &stop
     line.setLineWidth(row->lineAt(0).width());
     piece.endLayout();
     if (piece.lineCount() != 1)
+        return std::nullopt;
+    return line.horizontalAdvance();
+}
+
+bool NoteDocumentLayout::noteNextTabStop(const QTextBlock &block, RowStops &stops) const
+{
+    const size_t gap = size_t(stops.gap);
+    const int from = stops.positions[gap];
+    // Up to the first stop noted from the end, when the next tab is past it.
+    const int limit = stops.positions[gap + 1];
+    const qsizetype tab = block.text().indexOf(u'\t', from + stopSpacing - 1);
+    const int to = tab < 0 || tab + 1 >= limit ? limit : int(tab) + 1;
+    const std::optional<qreal> advance = pieceAdvance(block, from, to);
+    if (!advance)
         return false;
-    stops.positions.push_back(to);
-    stops.xs.push_back(stops.xs.back() + line.horizontalAdvance());
-    if (to < stops.length)
+    const qreal x = stops.xs[gap] + *advance;
+    if (to < limit) {
+        stops.positions.insert(stops.positions.begin() + qsizetype(gap) + 1, to);
+        stops.xs.insert(stops.xs.begin() + qsizetype(gap) + 1, x);
+        ++stops.gap;
         return true;
+    }
+    // The pieces noted from both ends meet: they add up exactly when the row is drawn as pieces.
     stops.complete = true;
-    // The row's own advance, which Qt worked out laying it out, tells whether the pieces added
-    // up to it.
-    const QTextLine rowLine = row->lineAt(0);
-    return stops.xs.back() == rowLine.x() + rowLine.horizontalAdvance();
+    stops.gap = -1;
+    return x == stops.xs[gap + 1];
+}
+
+bool NoteDocumentLayout::notePreviousTabStop(const QTextBlock &block, RowStops &stops) const
+{
+    const size_t gap = size_t(stops.gap);
+    const int to = stops.positions[gap + 1];
+    // Down to the last stop noted from the start, when the tab before is before it.
+    const int limit = stops.positions[gap];
+    const int before = to - stopSpacing - 1;
+    const qsizetype tab = before < limit ? -1 : block.text().lastIndexOf(u'\t', before);
+    const int from = tab < limit ? limit : int(tab) + 1;
+    const std::optional<qreal> advance = pieceAdvance(block, from, to);
+    if (!advance)
+        return false;
+    const qreal x = stops.xs[gap + 1] - *advance;
+    if (from > limit) {
+        if (x < stops.xs[gap])
+            return false;
+        stops.positions.insert(stops.positions.begin() + qsizetype(gap) + 1, from);
+        stops.xs.insert(stops.xs.begin() + qsizetype(gap) + 1, x);
+        return true;
+    }
+    stops.complete = true;
+    stops.gap = -1;
+    return x == stops.xs[gap];
 }
 
 void NoteDocumentLayout::noteVisualStops(const QTextBlock &block, RowStops &stops)

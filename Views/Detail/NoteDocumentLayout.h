@@ -84,7 +84,10 @@ public:
     // paint lays rows out for paintBudget at most: the rows after are sized as one row each and
     // left without a layout, which draws nothing, and the view paints again for them (cutShort()).
     // A screenful of rows of thousands of characters, after a zoom or at the first paint, took
-    // longer to shape than a turn may hold the window.
+    // longer to shape than a turn may hold the window. Each paint lays out one row at least,
+    // whatever its budget: the budget is wall time, and on a loaded machine a paint preempted
+    // before its first row, or one given no budget, left every row to the next paint, which did
+    // the same, turn after turn.
     static constexpr std::chrono::milliseconds paintBudget{20};
     // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
     // view's paints needs the first to lay the screen out whole, whatever the machine's load.
@@ -94,7 +97,7 @@ public:
     {
         Q_DISABLE_COPY_MOVE(Painting)
     public:
-        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays none out.
+        // A paint of what lies beside the rows (no text of theirs) gives no budget: it lays one row out at most.
         explicit Painting(NoteDocumentLayout &layout, std::chrono::milliseconds budget = paintBudget);
         ~Painting();
         // Rows shown were left without a layout for want of time.
@@ -124,10 +127,13 @@ public:
         std::vector<int> positions;
         std::vector<qreal> xs;
         // A row holding tabs: its stops are each right after a tab, where the row has a tab stop,
-        // and are noted from its start as far as a paint asks (see rowStopsReaching()). Until
-        // complete, the last stop is not the row's end.
+        // and are noted from its start or back from its end, whichever a paint's part of the row
+        // is nearer (see rowStopsAround()). Until complete, those up to gap were noted from the
+        // start and those after it from the end, and none is known between; the last stop is
+        // always the row's end.
         bool tabbed = false;
         bool complete = true;
+        int gap = -1;
         std::vector<VisualOrder::Run> runs;
         std::vector<int> runOfStop;
 
@@ -136,9 +142,25 @@ public:
     // The block's stops, or null when its row has none (not wide, holding both tabs and right-to-
     // left text, or laid out again since without them).
     const RowStops *rowStops(const QTextBlock &block) const;
-    // The same, those of a row holding tabs first noted as far as past x (in the row's
-    // coordinates) or its end.
-    const RowStops *rowStopsReaching(const QTextBlock &block, qreal x) const;
+    // The same, those of a row holding tabs first noted around left to right (in the row's
+    // coordinates): two stops on each side of it, or as far as the row's start or end.
+    const RowStops *rowStopsAround(const QTextBlock &block, qreal left, qreal right) const;
+
+    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line), with lines
+    // unwrapped in a long text: blocks not laid out but the caret's are sized as one row each,
+    // which every unwrapped block is, and are laid out by the view's paint a share of a turn at a
+    // time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
+    // out whole: on rows of tab-separated fields, a screenful took a fifth of a second.
+    class CaretJump
+    {
+        Q_DISABLE_COPY_MOVE(CaretJump)
+    public:
+        CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock);
+        ~CaretJump();
+
+    private:
+        NoteDocumentLayout &m_layout;
+    };
 
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
@@ -242,24 +264,35 @@ private:
     int m_blockCount = 0;
     // While the views size their scroll range for appended unwrapped blocks: the height of a row.
     std::optional<qreal> m_rowHeight;
+    // While a view's caret jumps (CaretJump): the number of the caret's block.
+    std::optional<int> m_jumpBlock;
+    // The block is left without a layout while the caret jumps.
+    bool leftForTheJump(const QTextBlock &block) const;
     // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
     bool m_painting = false;
     QElapsedTimer m_paintClock;
     std::chrono::milliseconds m_paintBudget = paintBudget;
     std::chrono::milliseconds m_viewPaintBudget = paintBudget;
     mutable bool m_paintCutShort = false;
+    // The paint under way laid a row out: its budget may stop the next.
+    bool m_paintLaidOut = false;
     // The paint under way spent its share of the turn laying out the rows of a long text.
     bool paintOverBudget() const;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;
     // The stops of the wide rows laid out, by layout.
-    // Noted further on demand (rowStopsReaching()), as a cache of the row.
+    // Noted further on demand (rowStopsAround()), as a cache of the row.
     mutable std::unordered_map<const QTextLayout *, RowStops> m_rowStops;
     void noteStops(const QTextBlock &block, qreal width);
-    // Notes the next stop of a row holding tabs; false when its x cannot be known exactly, the
-    // stops being let go of then.
+    // Notes the stop of a row holding tabs after those noted from its start, or the one before
+    // those noted from its end; false when its x cannot be known exactly, the stops being let go
+    // of then.
     bool noteNextTabStop(const QTextBlock &block, RowStops &stops) const;
+    bool notePreviousTabStop(const QTextBlock &block, RowStops &stops) const;
+    // The advance of the row's characters from to to, laid out on their own from a tab stop;
+    // none when they take more than one line.
+    std::optional<qreal> pieceAdvance(const QTextBlock &block, int from, int to) const;
     // Those of a row holding characters written right to left, from the left.
     static void noteVisualStops(const QTextBlock &block, RowStops &stops);
     // Lets go of the shaped text kept for a paint.

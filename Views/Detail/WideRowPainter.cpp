@@ -54,21 +54,63 @@ std::unique_ptr<QTextLayout> layOutLike(const QTextLine &row, const QString &tex
 WideRowPainter::WideRowPainter() = default;
 WideRowPainter::~WideRowPainter() = default;
 
-bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF offset,
-                          const QList<QTextLayout::FormatRange> &selections, const QRectF &clip, qreal viewportWidth)
+bool WideRowPainter::drawsInPart(const QTextBlock &block, qreal viewportWidth) const
 {
     if (!m_enabled)
         return false;
     const QTextLayout *layout = block.layout();
     if (!layout || layout->lineCount() != 1 || !layout->preeditAreaText().isEmpty())
         return false;
-    const QTextLine row = layout->lineAt(0);
-    if (row.naturalTextWidth() <= widthInViewports * std::max<qreal>(viewportWidth, 1))
+    if (layout->lineAt(0).naturalTextWidth() <= widthInViewports * std::max<qreal>(viewportWidth, 1))
         return false;
     const QTextOption option = layout->textOption();
-    if (option.textDirection() == Qt::RightToLeft
-        || (option.alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)))
+    return option.textDirection() != Qt::RightToLeft
+           && !(option.alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+}
+
+std::optional<std::vector<std::pair<qsizetype, QRectF>>>
+WideRowPainter::placesIn(const QTextBlock &block, QPointF offset, const QRectF &clip, qreal viewportWidth,
+                         const std::vector<std::pair<int, int>> &ranges)
+{
+    if (!drawsInPart(block, viewportWidth))
+        return std::nullopt;
+    const QTextLayout *layout = block.layout();
+    const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
+    const NoteDocumentLayout::RowStops *stops = documentLayout ? documentLayout->rowStops(block) : nullptr;
+    if (!stops || !stops->isVisual())
+        return std::nullopt;
+    const QPointF origin = offset + layout->position();
+    qreal left = 0;
+    int laidOut = 0;
+    const MixedStretch *stretch = mixedPart(block, *stops, origin, {}, clip, left, laidOut);
+    if (!stretch)
+        return std::nullopt;
+    const QTextLine row = layout->lineAt(0);
+    std::vector<std::pair<qsizetype, QRectF>> places;
+    // Within a piece every character has its run's direction, so a cursor at either end of
+    // part of it is at that part's edge.
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        for (const Piece &piece : stretch->pieces) {
+            const int from = std::max(ranges[index].first, piece.start) - piece.start;
+            const int to = std::min(ranges[index].second, piece.start + int(piece.text.size())) - piece.start;
+            if (to <= from)
+                continue;
+            const QTextLine line = piece.layout->lineAt(0);
+            const qreal edges[] = {line.cursorToX(from), line.cursorToX(to)};
+            const auto [x1, x2] = std::minmax(edges[0], edges[1]);
+            places.emplace_back(qsizetype(index), QRectF(left + piece.x + x1, origin.y() + row.y(), x2 - x1, row.height()));
+        }
+    }
+    return places;
+}
+
+bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF offset,
+                          const QList<QTextLayout::FormatRange> &selections, const QRectF &clip, qreal viewportWidth)
+{
+    if (!drawsInPart(block, viewportWidth))
         return false;
+    const QTextLayout *layout = block.layout();
+    const QTextLine row = layout->lineAt(0);
     if (std::any_of(selections.begin(), selections.end(), [](const QTextLayout::FormatRange &range) {
             return range.format.boolProperty(QTextFormat::FullWidthSelection);
         }))
@@ -78,7 +120,7 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     const int textLength = block.length() - 1;
     const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
     const NoteDocumentLayout::RowStops *stops =
-            documentLayout ? documentLayout->rowStopsReaching(block, clip.right() - origin.x()) : nullptr;
+            documentLayout ? documentLayout->rowStopsAround(block, clip.left() - origin.x(), clip.right() - origin.x()) : nullptr;
     // Where the characters of the stretch's ends and a few between lie in the row.
     if (stops && stops->isVisual())
         return drawMixed(painter, block, *stops, origin, selections, clip);
@@ -210,8 +252,9 @@ std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock
     return stretch;
 }
 
-bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
-                               QPointF origin, const QList<QTextLayout::FormatRange> &selections, const QRectF &clip)
+const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
+                                                              QPointF origin, const QList<QTextLayout::FormatRange> &selections,
+                                                              const QRectF &clip, qreal &left, int &laidOut)
 {
     const QTextLayout *layout = block.layout();
     const int textLength = block.length() - 1;
@@ -225,19 +268,19 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
     const bool toRowEnd = last >= count;
     const std::pair<int, int> checks{std::max(first, 0), std::min(last, count - 1)};
     if (checks.first > checks.second)
-        return false;
+        return nullptr;
     // The selection of the line's end is drawn past the row's end, which the pieces do not know.
     if (fromRowStart || toRowEnd) {
         if (std::any_of(selections.begin(), selections.end(), [textLength](const QTextLayout::FormatRange &range) {
                 return range.start + range.length > textLength;
             }))
-            return false;
+            return nullptr;
     }
     const int firstRun = fromRowStart ? 0 : stops.runOfStop[size_t(first)];
     const int lastRun = toRowEnd ? int(stops.runs.size()) - 1 : stops.runOfStop[size_t(last)];
     const QString text = block.text();
     std::vector<Piece> pieces;
-    int laidOut = 0;
+    laidOut = 0;
     for (int index = firstRun; index <= lastRun; ++index) {
         const VisualOrder::Run &run = stops.runs[size_t(index)];
         int from = int(run.start);
@@ -268,7 +311,7 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
     }
     // Drawing half the row on its own saves little and risks much.
     if (pieces.empty() || 2 * laidOut > textLength)
-        return false;
+        return nullptr;
     // Qt fills a selection's background and then draws every character of the row over it
     // again, so that a glyph reaching into the selection from the run beside it shows on top;
     // pieces drawn one after the other would hide such a glyph under the next piece's selection.
@@ -283,14 +326,24 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
         if (std::any_of(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
                 return range.length > 0 && range.start < greatest && range.start + range.length > least;
             }))
-            return false;
+            return nullptr;
     }
 
     const MixedStretch *stretch = mixedStretchFor(block, std::move(pieces), stops, checks);
+    if (stretch)
+        left = origin.x() + leftOf(*stretch, stops, checks.first);
+    return stretch;
+}
+
+bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
+                               QPointF origin, const QList<QTextLayout::FormatRange> &selections, const QRectF &clip)
+{
+    qreal left = 0;
+    int laidOut = 0;
+    const MixedStretch *stretch = mixedPart(block, stops, origin, selections, clip, left, laidOut);
     if (!stretch)
         return false;
-    const QTextLine row = layout->lineAt(0);
-    const qreal left = origin.x() + leftOf(*stretch, stops, checks.first);
+    const QTextLine row = block.layout()->lineAt(0);
     for (const Piece &piece : stretch->pieces) {
         const int length = int(piece.text.size());
         QList<QTextLayout::FormatRange> shifted;

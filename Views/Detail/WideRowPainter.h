@@ -33,6 +33,8 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
+#include <QRectF>
 #include <vector>
 
 class QPainter;
@@ -56,6 +58,13 @@ public:
     // would with these selections, within clip; false when it leaves the row to Qt's own draw.
     bool draw(QPainter &painter, const QTextBlock &block, QPointF offset, const QList<QTextLayout::FormatRange> &selections,
               const QRectF &clip, qreal viewportWidth);
+    // Where draw() would show the characters of each range [first, second) of the block's row
+    // within clip, when it draws the row in part from runs of one direction: a rectangle (the
+    // painter's coordinates) for each run a range crosses there, with the range's index. Nullopt
+    // when draw() leaves such a row to Qt's own draw.
+    std::optional<std::vector<std::pair<qsizetype, QRectF>>> placesIn(const QTextBlock &block, QPointF offset,
+                                                                      const QRectF &clip, qreal viewportWidth,
+                                                                      const std::vector<std::pair<int, int>> &ranges);
     // Lets go of the small layouts of rows the paint just ended did not draw.
     void endPaint();
     // Lets go of them all.
@@ -106,6 +115,13 @@ private:
         bool exact = false;
         bool used = false;
     };
+    // Whether a row of the block may be drawn in part at all.
+    bool drawsInPart(const QTextBlock &block, qreal viewportWidth) const;
+    // The pieces drawn of the part of a row holding right-to-left characters within clip, with
+    // where the row has the first piece's left edge (left) and how many characters they hold.
+    const MixedStretch *mixedPart(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
+                                  const QList<QTextLayout::FormatRange> &selections, const QRectF &clip, qreal &left,
+                                  int &laidOut);
     bool drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
                    const QList<QTextLayout::FormatRange> &selections, const QRectF &clip);
     // checks: the stops inside the part, by index.

@@ -515,7 +515,7 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     {
         QPainter painter(viewport());
         painter.setClipRegion(event->region());
-        m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock());
+        m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock(), *m_wideRows);
     }
     if (lineWrapMode() != NoWrap || !placeholderText().isEmpty())
         QPlainTextEdit::paintEvent(event);
@@ -960,6 +960,14 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     }
     {
         const ContinuationBlocks::SelectionRemoval removal(textCursor());
+        std::optional<NoteDocumentLayout::CaretJump> jump;
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap) {
+            if (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument))
+                jump.emplace(*layout, document()->lastBlock());
+            else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument))
+                jump.emplace(*layout, document()->firstBlock());
+        }
         QPlainTextEdit::keyPressEvent(event);
     }
     // A move that only went over a cut moves on by the character the key asked for.
@@ -1255,6 +1263,11 @@ bool ZoomableTextView::moveOverCuts(const QKeyEvent *event)
     if (!ContinuationBlocks::continues(block) && !ContinuationBlocks::continues(block.next()))
         return false;
     const auto done = [this](const QTextCursor &moved) {
+        // End and Home go to the ends of the whole line, rows of it away with lines unwrapped.
+        std::optional<NoteDocumentLayout::CaretJump> jump;
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap)
+            jump.emplace(*layout, moved.block());
         setTextCursor(moved);
         ensureCursorVisible();
         return true;
@@ -1431,7 +1444,7 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
 {
     const CutSide side = static_cast<CutMarks *>(marks)->side;
     // The rows are laid out by the view's paint, a share of a turn at a time: those it has not
-    // reached yet get their marks once it has.
+    // reached yet get their marks once it has (this paint lays out one row at most).
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
         painting.emplace(*layout, std::chrono::milliseconds(0));
@@ -1440,10 +1453,15 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF offset = contentOffset();
     // The visible rows only: the marks cost what the screen shows, whatever the line's length.
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    // A row is looked at only once the one above ends on screen, as the view's paint does: the
+    // size of the row below the screen, which no paint of the view lays out, took it for a row
+    // still to come, and the marks painted again every turn for good.
+    qreal nextTop = -std::numeric_limits<qreal>::infinity();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && nextTop <= marks->height(); block = block.next()) {
         const QRectF geometry = blockBoundingGeometry(block).translated(offset);
         if (geometry.top() > marks->height())
             break;
+        nextTop = geometry.bottom();
         const bool marked = side == CutSide::continues ? ContinuationBlocks::continues(block)
                                                        : ContinuationBlocks::continues(block.next());
         const QTextLayout *layout = block.layout();

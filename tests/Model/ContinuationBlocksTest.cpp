@@ -216,6 +216,57 @@ TEST_F(ContinuationBlocksTest, CutsAreTheGraphemeFindersOwn)
     }
 }
 
+// A cluster longer than longestCluster (thousands of stacked marks) is cut into pieces, its first
+// piece starting a block; shorter clusters are never cut.
+TEST_F(ContinuationBlocksTest, ALongClusterIsCutIntoPiecesOfItsOwn)
+{
+    constexpr qsizetype longest = ContinuationBlocks::longestCluster;
+    const QString mark = QStringLiteral("\u0301");
+    const QString astralMark = QStringLiteral("\U0001D167"); // two units
+    const QString plain = repeated(u"parola, ", 8000);
+    struct Row {
+        const char *name;
+        QString line;
+        qsizetype from;
+        qsizetype cut;
+    };
+    const Row rows[] = {
+            {"marks alone", mark.repeated(5000), 0, longest},
+            {"marks alone, from a piece's end", mark.repeated(5000), longest, 2 * longest},
+            {"a letter and its marks", u'e' + mark.repeated(5000), 0, longest},
+            {"shorter than a block", u'e' + mark.repeated(600), 0, longest},
+            {"after plain text: the cluster starts a block", plain.left(1000) + u'e' + mark.repeated(3000), 0, 1000},
+            {"after plain text, the cluster beyond the block", plain.left(4000) + u'e' + mark.repeated(3000), 0, 4000},
+            {"a piece never splits a pair", u'e' + astralMark.repeated(600), 0, longest - 1},
+            {"as long as allowed: cut as any line", plain.left(3000) + u'e' + mark.repeated(longest - 1) + plain, 0,
+             3000 + longest + plain.lastIndexOf(u' ', chunk - 3000 - longest - 1) + 1},
+            {"as long as allowed, short line: uncut", u'e' + mark.repeated(longest - 1), 0, longest},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(ContinuationBlocks::cutPosition(row.line, row.from), row.cut) << row.name;
+}
+
+// A line of marks with a letter now and then: no block holds a cluster longer than the bound, and the file
+// (CRLF too) is written back byte for byte.
+TEST_F(ContinuationBlocksTest, ALineOfMarksIsHeldInShortBlocksAndSavedByteForByte)
+{
+    QRandomGenerator random(27);
+    QString line;
+    while (line.size() < 200'000)
+        line += random.bounded(2000) == 0 ? QChar(u'a') : QChar(char16_t(0x300 + random.bounded(0x30)));
+    for (const QString &file : {line, line + QStringLiteral("\r\n") + line + QStringLiteral("\r\n")}) {
+        NoteDocument document(file, layout);
+        EXPECT_TRUE(document.textForSave() == file);
+        for (QTextBlock block = document.textDocument()->firstBlock(); block.isValid(); block = block.next()) {
+            qsizetype run = 0;
+            for (const QChar c : block.text()) {
+                run = c.isMark() ? run + 1 : 0;
+                ASSERT_LE(run, ContinuationBlocks::longestCluster) << block.position();
+            }
+        }
+    }
+}
+
 TEST_F(ContinuationBlocksTest, FilesOfLongLinesAreSavedByteForByte)
 {
     const QString lf = QString(9000, u'x') + u'\n' + repeated(u"a, ", 20'000) + u'\n';

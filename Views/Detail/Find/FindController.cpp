@@ -7,6 +7,7 @@
 #include "Model/NoteTextPatch.h"
 #include "Model/NotesStore.h"
 #include "Model/Platform.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "QuilloryCore/Text/LineBreak.h"
 #include "Views/Detail/ZoomableTextView.h"
 
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <algorithm>
 #include <limits>
 
@@ -22,15 +24,24 @@ namespace {
 
 // Zero: "replace all" goes in by slices sized to the budget.
 qsizetype replaceSliceForTesting = 0;
+// The engine work a search on the worker may spend.
+qint32 workerWorkLimit = TextSearch::defaultWorkLimit;
 
 // Replacements further apart than this are told apart to whoever follows the document's changes.
 constexpr qsizetype farApart = 16 * 1024;
+// A replacement of more matches than this frees its lists off the window's thread.
+constexpr qsizetype freedAwayMatches = 16 * 1024;
 
 } // namespace
 
 void FindController::setReplaceSliceForTesting(qsizetype edits)
 {
     replaceSliceForTesting = std::max<qsizetype>(edits, 0);
+}
+
+void FindController::setWorkerWorkLimitForTesting(qint32 steps)
+{
+    workerWorkLimit = steps > 0 ? steps : TextSearch::defaultWorkLimit;
 }
 
 FindController::FindController(NotesStore *store, std::function<QPlainTextEdit *()> editor, QObject *parent)
@@ -325,8 +336,8 @@ void FindController::startBackgroundSearch()
     }
     const bool arriving = snapshot.has_value();
     m_work.start(
-            [text = std::move(text), snapshot = std::move(snapshot), arriving,
-             engine = *m_engine](const BackgroundWork::Token &token) mutable {
+            [text = std::move(text), snapshot = std::move(snapshot), arriving, engine = *m_engine,
+             workLimit = workerWorkLimit](const BackgroundWork::Token &token) mutable {
                 Found found;
                 if (snapshot) {
                     text = assemble(*snapshot);
@@ -336,7 +347,7 @@ void FindController::startBackgroundSearch()
                 if (token.isCancelled())
                     return found;
                 found.matches = engine.matches(text, TextSearch::defaultLimit, &found.interrupted,
-                                               TextSearch::defaultWorkLimit, token.flag());
+                                               workLimit, token.flag());
                 // The copy is let go here, not when the job is done with: the next patch then
                 // needs no copy of its own.
                 if (arriving)
@@ -537,9 +548,9 @@ void FindController::replaceAll()
     QTextDocument *document = view->document();
     const int revision = document->revision();
     m_work.start(
-            [text = textOf(view), engine = *m_engine, templ = m_replacement](const BackgroundWork::Token &token) mutable {
-                Replacements replacements =
-                        listReplacements(engine, text, templ, TextSearch::defaultWorkLimit, nullptr, token.flag());
+            [text = textOf(view), engine = *m_engine, templ = m_replacement,
+             workLimit = workerWorkLimit](const BackgroundWork::Token &token) mutable {
+                Replacements replacements = listReplacements(engine, text, templ, workLimit, nullptr, token.flag());
                 text = QString();
                 return replacements;
             },
@@ -588,6 +599,12 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
         }
         if (done && self)
             finishReplacing(*replacing);
+        if (done && replacing->replacements.matches.size() >= freedAwayMatches) {
+            // Freeing hundreds of thousands of matches, their replacements and the edits made of
+            // them took 40 ms of the last slice's turn.
+            BackgroundPool::instance()->start([replacements = std::exchange(replacing->replacements, {}),
+                                               stretches = std::exchange(replacing->stretches, {})] {});
+        }
         return done;
     };
     if (!replacing->note) {

@@ -112,6 +112,10 @@ public:
     // Fixes how many edits each slice of "replace all" makes (tests: none or several slices,
     // whatever the machine's speed); zero: the default, each slice taking about a turn's budget.
     static void setReplaceSliceForTesting(qsizetype edits);
+    // Fixes the engine work a search on the worker may spend (tests running a search out of it:
+    // the default is seconds of the thread's processor time, many more on a loaded machine);
+    // zero: the default.
+    static void setWorkerWorkLimitForTesting(qint32 steps);
 
 Q_SIGNALS:
     void visibleChanged();

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -26,20 +27,38 @@ QColor markerColour(bool current)
     return colour;
 }
 
-// Calls paint with the rectangle (at being the layout's top-left corner) of each row's piece of
+// Calls paint with the rectangles (at being the layout's top-left corner) of each row's piece of
 // the characters from to to of a laid-out block: a range running over several rows has a piece
-// on each.
+// on each. In a row holding text of both directions (bidirectional) a piece shows as one
+// rectangle for each run of one direction it crosses: Qt puts a cursor where the direction
+// changes on one side of the change only, so the x of a run's first character may be that of its
+// other end; the boxes of the piece's glyphs are where Qt draws a selection of it.
 template<typename Paint>
-void forEachRowPiece(const QTextLayout *layout, QPointF at, int from, int to, Paint paint)
+void forEachRowPiece(const QTextLayout *layout, QPointF at, int from, int to, bool bidirectional, Paint paint)
 {
     for (int position = from; position < to;) {
         const QTextLine line = layout->lineForTextPosition(position);
         if (!line.isValid())
             return;
         const int end = std::min(to, line.textStart() + line.textLength());
-        const qreal x1 = line.cursorToX(position);
-        const qreal x2 = line.cursorToX(end);
-        paint(position, end, QRectF(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height()));
+        const qreal top = at.y() + line.y();
+        if (!bidirectional) {
+            const qreal x1 = line.cursorToX(position);
+            const qreal x2 = line.cursorToX(end);
+            paint(position, end, QRectF(at.x() + std::min(x1, x2), top, std::abs(x2 - x1), line.height()));
+        } else if (end > position) {
+            std::vector<std::pair<qreal, qreal>> spans;
+            for (const QGlyphRun &run : line.glyphRuns(position, end - position))
+                spans.emplace_back(run.boundingRect().left(), run.boundingRect().right());
+            std::sort(spans.begin(), spans.end());
+            // Runs side by side (a run of one direction split by a change of font) make one piece.
+            for (std::size_t index = 0; index < spans.size();) {
+                auto [left, right] = spans[index];
+                while (++index < spans.size() && spans[index].first <= right + 1.0 / 64)
+                    right = std::max(right, spans[index].second);
+                paint(position, end, QRectF(at.x() + left, top, right - left, line.height()));
+            }
+        }
         position = std::max(end, position + 1);
     }
 }
@@ -145,7 +164,7 @@ std::pair<int, int> FindHighlights::charactersUnder(const QTextBlock &block, con
     // The stops the layout noted in a wide row bound the characters there without shaping the
     // row again, as looking them up in the line does once the row let go of its shapes.
     const auto *layout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
-    const NoteDocumentLayout::RowStops *stops = layout ? layout->rowStopsReaching(block, right) : nullptr;
+    const NoteDocumentLayout::RowStops *stops = layout ? layout->rowStopsAround(block, left, right) : nullptr;
     if (stops && !stops->isVisual()) {
         const std::vector<qreal> &xs = stops->xs;
         const qsizetype first = std::upper_bound(xs.begin(), xs.end(), left) - xs.begin() - 1;
@@ -156,7 +175,8 @@ std::pair<int, int> FindHighlights::charactersUnder(const QTextBlock &block, con
     return {line.xToCursor(left) - 1, line.xToCursor(right) + 1};
 }
 
-void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown)
+void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown,
+                                  WideRowPainter &wideRows)
 {
     m_currentShown.reset();
     if (m_matches.isEmpty() || !m_document)
@@ -185,6 +205,23 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
         // order the row shows them.
         const QString text = from < to ? block.text() : QString();
         const bool ordered = from < to && TextDirection::isAllLeftToRight(text);
+        if (m_current && *m_current >= from && *m_current < to)
+            m_currentShown = CurrentShown{block, at};
+        // A wide row the view draws in part from runs of one direction places the matches
+        // from those runs, without the row.
+        if (from < to && !ordered && m_skipsUnseen) {
+            std::vector<std::pair<int, int>> ranges;
+            ranges.reserve(size_t(to - from));
+            for (qsizetype index = from; index < to; ++index) {
+                const TextRange &match = m_matches.at(index);
+                ranges.emplace_back(int(std::max(match.location, start) - start), int(std::min(match.end(), textEnd) - start));
+            }
+            if (const auto places = wideRows.placesIn(block, at, area, m_view->viewport()->width(), ranges)) {
+                for (const auto &[index, marker] : *places)
+                    painter.fillRect(marker, colours[m_current == from + index]);
+                continue;
+            }
+        }
         std::optional<VisualOrder> order;
         if (from < to && !ordered && layout->lineCount() == 1 && m_skipsUnseen)
             order.emplace(text, block.textDirection() == Qt::RightToLeft);
@@ -215,13 +252,11 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
                     if (greatest < shown->first || least > shown->second)
                         continue;
                 }
-                forEachRowPiece(layout, at, pieceStart, pieceEnd, [&](int, int, const QRectF &marker) {
+                forEachRowPiece(layout, at, pieceStart, pieceEnd, !ordered, [&](int, int, const QRectF &marker) {
                     painter.fillRect(marker, colours[m_current == index]);
                 });
             }
         }
-        if (m_current && *m_current >= from && *m_current < to)
-            m_currentShown = CurrentShown{block, at};
     }
 }
 
@@ -253,9 +288,9 @@ void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area, Wid
     // Legible on the strong marker in the dark appearance too.
     format.setForeground(QColor(Qt::black));
     const qreal viewportWidth = m_view->viewport()->width();
+    const bool bidirectional = !TextDirection::isAllLeftToRight(shown->block.text());
     for (const TextRange &part : std::as_const(parts)) {
-        forEachRowPiece(layout, shown->offset, int(part.location - start), int(part.end() - start),
-                        [&](int position, int end, const QRectF &marker) {
+        const auto draw = [&](int position, int end, const QRectF &marker) {
             const QRectF clip = marker & area;
             if (clip.isEmpty())
                 return;
@@ -265,7 +300,17 @@ void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area, Wid
             if (!wideRows.draw(painter, shown->block, shown->offset, current, clip, viewportWidth))
                 layout->draw(&painter, shown->offset, current, marker);
             painter.restore();
-        });
+        };
+        const int from = int(part.location - start);
+        const int to = int(part.end() - start);
+        const auto places = bidirectional ? wideRows.placesIn(shown->block, shown->offset, area, viewportWidth, {{from, to}})
+                                          : std::nullopt;
+        if (places) {
+            for (const auto &[index, marker] : *places)
+                draw(from, to, marker);
+        } else {
+            forEachRowPiece(layout, shown->offset, from, to, bidirectional, draw);
+        }
     }
 }
 

@@ -11,7 +11,9 @@
 // replaces them: those after an edit move with the text, those it touched go. Only the blocks
 // the view paints are looked at; nothing here lays out a block that is not shown. On a row much
 // wider than the view only the matches the view may show are placed through the row, those of a
-// row with text written right to left found through the order it shows them in (VisualOrder).
+// row with text written right to left found through the order it shows them in (VisualOrder),
+// or, where the view draws such a row in part, placed from the runs it draws (WideRowPainter).
+// A match running across a change of direction shows in one piece for each run it crosses.
 
 #include "QuilloryCore/Text/TextRange.h"
 
@@ -54,7 +56,8 @@ public:
     // the current match's own text, after it, through the view's drawing of wide rows (on a row
     // of a long line, drawing it whole through Qt took milliseconds on every paint, each blink
     // of the caret included).
-    void paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown);
+    void paintMarkers(QPainter &painter, const QRectF &area, QPointF offset, const QTextBlock &firstShown,
+                      WideRowPainter &wideRows);
     void paintCurrentText(QPainter &painter, const QRectF &area, WideRowPainter &wideRows);
 
     // Off: every match of a row painted is placed through the row, seen or not (for tests

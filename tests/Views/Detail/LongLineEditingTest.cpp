@@ -281,6 +281,58 @@ TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)
     EXPECT_EQ(textView()->text(), line);
 }
 
+// A one-line note of combining marks (a letter now and then): keys typed at its start, in its
+// middle and at its end go in where typed, no block grows to hold a long run of marks (each key
+// would shape it whole, in time growing with its square), the file gets the text and one undo
+// per run of keys brings the line back.
+class LongMarksLineEditingTest : public FindFixture
+{
+};
+
+TEST_F(LongMarksLineEditingTest, KeysGoInAndNoBlockHoldsALongRunOfMarks)
+{
+    QString line;
+    for (qsizetype i = 0; i < 30'000; ++i)
+        line += i % 7'000 == 3'000 ? QChar(u'a') : QChar(char16_t(0x300 + i % 0x30));
+    open(QStringLiteral("Segni.txt"), line.toUtf8());
+    const QString mark = QStringLiteral("\u0323");
+    const struct {
+        const char *name;
+        qsizetype at;
+        QString keys;
+    } rows[] = {
+            {"letters at the start", 0, QStringLiteral("Ciao")},
+            {"letters in the middle", 15'001, QStringLiteral("Ciao")},
+            {"marks in the middle, past the bound", 15'001, mark.repeated(3 * ContinuationBlocks::longestCluster + 10)},
+            {"letters at the end", line.size(), QStringLiteral("Fine")},
+    };
+    for (const auto &row : rows) {
+        selectRange(row.at, 0);
+        for (const QChar key : row.keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+            QCoreApplication::sendEvent(textView(), &press);
+        }
+        const QString expected = QString(line).insert(row.at, row.keys);
+        EXPECT_EQ(text(), expected) << row.name;
+        qsizetype longestRun = 0;
+        for (QTextBlock block = textView()->document()->firstBlock(); block.isValid(); block = block.next()) {
+            qsizetype run = 0;
+            for (const QChar c : block.text()) {
+                run = c.unicode() >= 0x300 ? run + 1 : 0;
+                longestRun = std::max(longestRun, run);
+            }
+        }
+        EXPECT_LE(longestRun, 3 * ContinuationBlocks::longestCluster) << row.name;
+        store->save(note(QStringLiteral("Segni")));
+        QFile file(path(QStringLiteral("Segni.txt")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), expected.toUtf8()) << row.name;
+        while (textView()->document()->isUndoAvailable())
+            textView()->undo();
+        EXPECT_EQ(text(), line) << row.name;
+    }
+}
+
 // A combining mark typed, or committed by an input method, with the caret at the start of a
 // continuation row joins the digit before the cut: the cut moves before the digit, so that the
 // two are drawn together; the caret stays after the mark, one undo takes the mark away, and the

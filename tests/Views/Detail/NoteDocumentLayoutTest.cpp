@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
@@ -706,3 +707,194 @@ TEST(NoteDocumentLayoutPaintTest, NewColoursOfManyRowsOnScreenComeAFewRowsPerTur
 }
 
 } // namespace
+
+// The paints a widget gets while it is watched.
+struct PaintCount final : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A long line unwrapped, moved through by Page Down, then given new colours on screen and just
+// below it, in a view whose paints have no time at all to lay rows out (a machine so loaded that
+// each paint's budget is spent before its first row): each paint still lays rows out, the
+// repainting of the text and of the marks of its cut rows ends, and the view shows what a view
+// laying its screen out at once shows.
+TEST(NoteDocumentLayoutPaintTest, PaintsLeftNoTimeStillEndAndShowEveryRow)
+{
+    QString text;
+    while (text.size() < 400'000)
+        text += QStringLiteral("{\"id\":7,\"nome\":\"voce\",\"attiva\":true},");
+    const auto shownAfterPageDowns = [&text](std::chrono::milliseconds budget, int *paintsAtTheEnd) {
+        NoteDocument document(text, [](QTextDocument *document) { return new NoteDocumentLayout(document); });
+        static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout())->setViewPaintBudget(budget);
+        ZoomableTextView view(document.textDocument());
+        view.applyWrap(false);
+        view.resize(500, 300);
+        view.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        QApplication::processEvents();
+        // New colours for the rows shown and the one below them: their layouts are left for the
+        // paints to make again.
+        auto *layout = static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout());
+        // Unwrapped, the scroll bar counts rows: its value is the first row shown.
+        QTextBlock block = document.textDocument()->findBlockByNumber(view.verticalScrollBar()->value());
+        for (int row = 0; row < 30 && block.isValid(); ++row, block = block.next())
+            layout->restyle(block);
+        for (QWidget *widget : view.findChildren<QWidget *>())
+            widget->update();
+        // A screenful is a few dozen rows: a row a paint lays them out in as many turns.
+        for (int turn = 0; turn < 300; ++turn)
+            QApplication::processEvents();
+        PaintCount paints;
+        qApp->installEventFilter(&paints);
+        for (int turn = 0; turn < 50; ++turn)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&paints);
+        *paintsAtTheEnd = paints.count;
+        return view.grab().toImage();
+    };
+    int ampleTimePaints = 0;
+    int noTimePaints = 0;
+    const QImage laidOutAtOnce = shownAfterPageDowns(std::chrono::hours(1), &ampleTimePaints);
+    const QImage laidOutRowByRow = shownAfterPageDowns(std::chrono::milliseconds(0), &noTimePaints);
+    EXPECT_EQ(ampleTimePaints, 0);
+    EXPECT_EQ(noTimePaints, 0) << "the view still repaints, 300 turns after the moves";
+    EXPECT_TRUE(laidOutRowByRow == laidOutAtOnce);
+}
+
+// A long line unwrapped, on screen, whose rows on screen lose their layouts (new colours, a zoom).
+struct UnwrappedLongLine
+{
+    NoteDocument document{[] {
+                              QString text;
+                              while (text.size() < 1'000'000)
+                                  text += QStringLiteral("{\"id\":7,\"nome\":\"voce\",\"attiva\":true},");
+                              return text;
+                          }(),
+                          [](QTextDocument *document) { return new NoteDocumentLayout(document); }};
+    NoteDocumentLayout *layout = static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout());
+    ZoomableTextView view{document.textDocument()};
+
+    UnwrappedLongLine()
+    {
+        view.applyWrap(false);
+        view.resize(500, 300);
+        view.show();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        for (int turn = 0; turn < 50; ++turn)
+            QApplication::processEvents();
+    }
+    // Unwrapped, the scroll bar counts rows: its value is the first row shown.
+    QTextBlock firstShown() const { return document.textDocument()->findBlockByNumber(view.verticalScrollBar()->value()); }
+    // The first row whose top is below the view's text.
+    QTextBlock belowTheScreen() const
+    {
+        const auto shownAreas = view.shownBlockAreas();
+        return shownAreas.isEmpty() ? QTextBlock() : document.textDocument()->findBlockByNumber(shownAreas.last().first + 1);
+    }
+};
+
+// A paint given no time, or preempted past its budget before its first row, lays that row out
+// all the same, and leaves the next to the next paint.
+TEST(NoteDocumentLayoutPaintTest, APaintLeftNoTimeLaysOutOneRow)
+{
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    first.layout()->clearLayout();
+    first.next().layout()->clearLayout();
+    {
+        const NoteDocumentLayout::Painting painting(*shown.layout, std::chrono::milliseconds(0));
+        shown.layout->blockBoundingRect(first);
+        shown.layout->blockBoundingRect(first.next());
+        EXPECT_TRUE(painting.cutShort());
+    }
+    EXPECT_EQ(first.layout()->lineCount(), 1);
+    EXPECT_EQ(first.next().layout()->lineCount(), 0);
+}
+
+// The row just below the screen, left without a layout, is no row of the screen's: the marks of
+// cut rows beside the text are painted once, not again every turn for it.
+TEST(NoteDocumentLayoutPaintTest, TheCutMarksLeaveTheRowBelowTheScreenAlone)
+{
+    UnwrappedLongLine shown;
+    const QTextBlock below = shown.belowTheScreen();
+    ASSERT_TRUE(below.isValid());
+    ASSERT_GT(shown.view.shownBlockAreas().size(), 5) << "the screen is laid out";
+    below.layout()->clearLayout();
+    PaintCount paints;
+    for (QWidget *widget : shown.view.findChildren<QWidget *>()) {
+        if (widget->parentWidget() == &shown.view && widget != shown.view.viewport() && widget->isVisible()) {
+            widget->installEventFilter(&paints);
+            widget->update();
+        }
+    }
+    for (int turn = 0; turn < 20; ++turn)
+        QApplication::processEvents();
+    EXPECT_GT(paints.count, 0);
+    EXPECT_LE(paints.count, 4) << "the marks paint again every turn";
+    EXPECT_EQ(below.layout()->lineCount(), 0) << "the marks laid out a row no one sees";
+}
+
+// Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
+// the key, and the rows on screen by the paints after; the caret and the scroll positions end
+// where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDuringTheKey)
+{
+    QString text;
+    for (int row = 0; row < 80; ++row)
+        text += QStringLiteral("c%1\tdescrizione del campo\t").arg(row).repeated(60) + u'\n';
+    text.chop(1);
+    struct Editor {
+        QTextDocument document;
+        NoteDocumentLayout *layout = nullptr;
+        std::unique_ptr<ZoomableTextView> view;
+        explicit Editor(const QString &text)
+        {
+            document.setPlainText(text);
+            layout = new NoteDocumentLayout(&document);
+            document.setDocumentLayout(layout);
+            view = std::make_unique<ZoomableTextView>(&document);
+            view->applyWrap(false);
+            view->resize(500, 300);
+            view->show();
+            QApplication::processEvents();
+        }
+        int laidOut() const
+        {
+            int count = 0;
+            for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+                count += block.layout()->lineCount() > 0;
+            return count;
+        }
+    };
+    Editor jumping(text);
+    Editor laidOutFirst(text);
+    for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
+        laidOutFirst.layout->blockBoundingRect(block);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    } keys[] = {{Qt::ControlModifier, Qt::Key_End}, {Qt::ControlModifier, Qt::Key_Home},
+                {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End}};
+    for (const auto &key : keys) {
+        SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
+        const int before = jumping.laidOut();
+        QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
+        EXPECT_LE(jumping.laidOut(), before + 1);
+        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        for (int turn = 0; turn < 20; ++turn)
+            QApplication::processEvents();
+        EXPECT_EQ(jumping.view->textCursor().position(), laidOutFirst.view->textCursor().position());
+        EXPECT_EQ(jumping.view->textCursor().anchor(), laidOutFirst.view->textCursor().anchor());
+        EXPECT_EQ(jumping.view->verticalScrollBar()->value(), laidOutFirst.view->verticalScrollBar()->value());
+        EXPECT_EQ(jumping.view->horizontalScrollBar()->value(), laidOutFirst.view->horizontalScrollBar()->value());
+        EXPECT_EQ(jumping.view->cursorRect(), laidOutFirst.view->cursorRect());
+    }
+}

@@ -242,3 +242,39 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
                   100 + 4 * NoteDocumentLayout::stopSpacing);
     }
 }
+
+// A row of tab-separated fields notes its stops from whichever end the part shown is nearer:
+// shown at its end (the caret after Ctrl+End), it lays out again only the fields near there, not
+// the whole row up to them. Each picture is Qt's own, and the stops noted from both ends meet
+// exactly where Qt puts the caret after each tab.
+TEST(WideRowPainterTest, TabRowsNoteStopsFromTheNearerEnd)
+{
+    const struct {
+        double scroll;
+        // The most stops a row may hold after the paint: those near each part shown so far.
+        qsizetype mostStops;
+    } steps[] = {{1, 8}, {0, 16}, {0.6, 40}};
+    WideRows rows(rowsOf(QStringLiteral("c12\tdescrizione del campo\t"), 6, 4000));
+    rows.colour();
+    const auto *layout = qobject_cast<const NoteDocumentLayout *>(rows.document.documentLayout());
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.scroll);
+        rows.scrollTo(step.scroll);
+        const QImage inPart = rows.shot(true);
+        EXPECT_EQ(rows.view->wideRows().rowsDrawnInPart(), rows.document.blockCount());
+        for (QTextBlock block = rows.document.firstBlock(); block.isValid(); block = block.next()) {
+            const NoteDocumentLayout::RowStops *stops = layout->rowStops(block);
+            ASSERT_NE(stops, nullptr);
+            EXPECT_LE(qsizetype(stops->positions.size()), step.mostStops);
+        }
+        EXPECT_EQ(rows.shot(false), inPart);
+    }
+    // The whole row asked for closes the gap between the stops from each end.
+    const QTextBlock row = rows.document.findBlockByNumber(2);
+    const NoteDocumentLayout::RowStops *stops = layout->rowStopsAround(row, 0, 1e9);
+    ASSERT_NE(stops, nullptr);
+    EXPECT_TRUE(stops->complete);
+    const QTextLine line = row.layout()->lineAt(0);
+    for (size_t i = 0; i < stops->positions.size(); ++i)
+        EXPECT_EQ(stops->xs[i], line.cursorToX(stops->positions[i])) << stops->positions[i];
+}

@@ -117,6 +117,10 @@ TEST_F(FindBarTest, AnInterruptedSearchShowsWhatItFoundAsIncomplete)
 {
     // A pattern that backtracks without end on a long line of "a"s: the window's thread gives it
     // up at once, and the worker runs it out of its work limit.
+    // The worker's work is cut to about a tenth of a second of its processor time: the default
+    // runs seconds, which a loaded machine stretches past any wait.
+    FindController::setWorkerWorkLimitForTesting(400);
+    const auto restore = qScopeGuard([] { FindController::setWorkerWorkLimitForTesting(0); });
     open(QStringLiteral("Nota.txt"), "aaa" + QByteArray(40000, 'a') + "!");
     find->show(false);
     find->setOptions({true, false, true});

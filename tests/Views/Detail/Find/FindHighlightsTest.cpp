@@ -120,8 +120,8 @@ TEST(FindHighlightsTest, MarkersOnWideRowsAreThoseOfEveryMatchPlaced)
         EXPECT_TRUE(placedAll == rows.shot(true));
     }
     // A match from the end of a run of Latin words wider than the view into the Hebrew after it:
-    // in a right-to-left row its two pieces lie on either side of the run, and its marker spans
-    // the run, though none of its characters is on screen when the view shows the run's middle.
+    // in a right-to-left row its two pieces lie on either side of the run, neither on screen when
+    // the view shows the run's middle.
     {
         const QString latin = QStringLiteral("parola ").repeated(40);
         MarkedRows rows(arabic + u' ' + latin + QStringLiteral("123 ") + hebrew + u' ', 6, 3000);
@@ -133,7 +133,130 @@ TEST(FindHighlightsTest, MarkersOnWideRowsAreThoseOfEveryMatchPlaced)
                                                    + rows.view->cursorRect(middle).center().x() - 250);
         QApplication::processEvents();
         const QImage placedAll = rows.shot(false);
-        EXPECT_GT(markerPixels(placedAll), 10000);
+        EXPECT_EQ(markerPixels(placedAll), 0);
         EXPECT_TRUE(placedAll == rows.shot(true));
+    }
+}
+
+namespace {
+
+// The columns of a row band covered by pixels of a colour, as runs [first, last].
+using Columns = std::vector<std::pair<int, int>>;
+
+template<typename IsColour>
+Columns columnsOf(const QImage &image, int top, int bottom, IsColour isColour)
+{
+    Columns runs;
+    for (int x = 0; x < image.width(); ++x) {
+        bool covered = false;
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height()) && !covered; ++y)
+            covered = isColour(image.pixelColor(x, y));
+        if (!covered)
+            continue;
+        // A glyph drawn over both may hide the colour in a column or two.
+        if (!runs.empty() && runs.back().second >= x - 3)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+// Each run of one within a pixel of the other's (Qt and the marker round fractional edges each
+// their own way).
+bool sameColumns(const Columns &a, const Columns &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return std::abs(x.first - y.first) <= 1 && std::abs(x.second - y.second) <= 1;
+    });
+}
+
+std::string describe(const Columns &columns)
+{
+    std::string text;
+    for (const auto &[first, last] : columns)
+        text += "[" + std::to_string(first) + "," + std::to_string(last) + "] ";
+    return text;
+}
+
+} // namespace
+
+// A match shows its marker under its characters only: running across a change of direction it
+// shows as several pieces, one for each run of one direction, exactly where Qt draws a selection
+// of the same characters. Rows wrapped, unwrapped, and unwrapped much wider than the view.
+TEST(FindHighlightsTest, MarkerLiesWhereTheSelectionOfItsCharactersDoes)
+{
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+    const QString rightToLeft = arabic + u' ' + hebrew + QStringLiteral(" abc 123 ");
+    const QString leftToRight = QStringLiteral("parola, ") + hebrew + QStringLiteral(" fine; ");
+    const struct {
+        const char *name;
+        QString piece;
+        QString query;
+    } cases[] = {
+        {"inside a right-to-left run", rightToLeft, hebrew.mid(1, 3)},
+        {"Latin words starting in right-to-left text", rightToLeft, QStringLiteral("abc 1")},
+        {"right to left into Latin words", rightToLeft, hebrew.right(2) + QStringLiteral(" ab")},
+        {"Latin words into right to left", rightToLeft, QStringLiteral("23 ") + arabic.left(3)},
+        {"across digits in right-to-left text", hebrew + QStringLiteral(" 45 ") + hebrew + u' ', hebrew.right(2) + QStringLiteral(" 4")},
+        {"right-to-left words in a left-to-right row", leftToRight, QStringLiteral("a, ") + hebrew.left(2)},
+        {"out of right-to-left words in a left-to-right row", leftToRight, hebrew.right(2) + QStringLiteral(" fi")},
+    };
+    enum class Rows { wrapped, unwrapped, wide };
+    for (const auto &c : cases) {
+        for (const Rows rows : {Rows::wrapped, Rows::unwrapped, Rows::wide}) {
+            SCOPED_TRACE(std::string(c.name) + (rows == Rows::wrapped ? ", wrapped" : rows == Rows::unwrapped ? ", unwrapped" : ", wide"));
+            QTextDocument document;
+            document.setPlainText(TestSupport::rowsOf(c.piece, 3, rows == Rows::wide ? 3000 : 6 * int(c.piece.size())));
+            document.setDocumentLayout(new NoteDocumentLayout(&document));
+            ZoomableTextView view(&document);
+            view.applyWrap(rows == Rows::wrapped);
+            view.resize(rows == Rows::unwrapped ? 1800 : 500, 300);
+            QPalette palette = view.palette();
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                palette.setColor(group, QPalette::Highlight, QColor(0, 0, 255));
+                palette.setColor(group, QPalette::HighlightedText, Qt::white);
+            }
+            view.setPalette(palette);
+            view.show();
+            QApplication::processEvents();
+
+            // An occurrence in the second block, on one row, not at the row's ends.
+            const QTextBlock block = document.findBlockByNumber(1);
+            const QTextLayout *layout = block.layout();
+            qsizetype at = block.text().indexOf(c.query, rows == Rows::wide ? block.length() / 2 : c.piece.size());
+            while (at >= 0 && layout->lineForTextPosition(int(at)).lineNumber()
+                   != layout->lineForTextPosition(int(at + c.query.size())).lineNumber())
+                at = block.text().indexOf(c.query, at + 1);
+            ASSERT_GE(at, 0);
+            const TextRange match{block.position() + at, c.query.size()};
+            QTextCursor cursor(&document);
+            cursor.setPosition(int(match.location));
+            if (rows == Rows::wide) {
+                QScrollBar *bar = view.horizontalScrollBar();
+                bar->setValue(bar->value() + view.cursorRect(cursor).center().x() - 250);
+                QApplication::processEvents();
+            }
+            const QRect row = view.cursorRect(cursor);
+
+            view.findHighlights()->setMatches({match}, 0);
+            const QImage marked = view.viewport()->grab().toImage();
+            view.findHighlights()->clear();
+            cursor.setPosition(int(match.end()), QTextCursor::KeepAnchor);
+            view.setTextCursor(cursor);
+            const QImage selected = view.viewport()->grab().toImage();
+
+            // Above the glyphs, which are drawn over both.
+            const Columns marker = columnsOf(marked, row.top() + 1, row.top() + 3, [](const QColor &colour) {
+                return colour.red() > 230 && colour.green() > 190 && colour.green() < 235 && colour.blue() < 60;
+            });
+            const Columns selection = columnsOf(selected, row.top() + 1, row.top() + 3, [](const QColor &colour) {
+                return colour.blue() > 230 && colour.red() < 40 && colour.green() < 40;
+            });
+            EXPECT_FALSE(selection.empty());
+
+            EXPECT_TRUE(sameColumns(marker, selection)) << "marker " << describe(marker) << "selection " << describe(selection);
+        }
     }
 }
