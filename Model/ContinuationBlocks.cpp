@@ -815,7 +815,9 @@ QTextBlock ContinuationBlocks::mendCut(Mending &mending, const QTextBlock &block
 
 bool ContinuationBlocks::cutLongBlock(const QTextBlock &block)
 {
-    if (!block.isValid())
+    // A block no longer than the longest cluster kept whole can be neither: most lines, on
+    // every key, are told so without a copy of their text.
+    if (!block.isValid() || block.length() - 1 <= std::min(3 * cutLength(), 3 * longestCluster))
         return false;
     const QString text = block.text();
     if (text.size() <= 3 * cutLength() && !holdsLongCluster(text, 3 * longestCluster))
