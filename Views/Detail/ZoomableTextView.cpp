@@ -651,13 +651,20 @@ void ZoomableTextView::keepShapesOfShownRows()
 void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
 {
     std::vector<QTextCursor> kept;
+    // The cursors of blocks an edit took away stand in the block where it happened: one cursor a
+    // block is kept, else every paint between the steps of a long undo adds a screenful, and Qt
+    // moves each cursor on the document for each block a step makes or removes.
+    std::vector<bool> keptBlock(std::size_t(std::max<qsizetype>(keepTo - keepFrom, 0)));
     for (const QTextCursor &cursor : std::exchange(m_shapedRows, {})) {
         const QTextBlock block = cursor.block();
         if (!block.isValid() || cursor.document() != document()) {
             continue;
         }
         if (block.blockNumber() >= keepFrom && block.blockNumber() < keepTo) {
-            kept.push_back(cursor);
+            auto seen = keptBlock[std::size_t(block.blockNumber() - keepFrom)];
+            if (!seen)
+                kept.push_back(cursor);
+            seen = true;
             continue;
         }
         // A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of

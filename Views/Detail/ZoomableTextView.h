@@ -74,6 +74,9 @@ public:
     // The colouring worked out off the main thread for this view: each colouring supersedes the
     // one before, whose tokens are then never painted.
     BackgroundWork &colouring() { return m_colouring; }
+    // The blocks whose layouts keep their shapes for this view's rows (for tests): each holds a
+    // cursor, which Qt moves on every edit of the document.
+    qsizetype rowsKeepingShapes() const { return qsizetype(m_shapedRows.size()); }
     // The whole text with line feeds between lines (what searching and colouring read). Its
     // positions, and those of every range the view takes and gives, are the text's: the cuts
     // between the blocks of a long line are none of its characters (see ContinuationBlocks).
