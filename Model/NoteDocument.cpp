@@ -801,36 +801,43 @@ void NoteDocument::finishPaste()
 
 void NoteDocument::pasteSlice()
 {
-    Paste &paste = *m_paste;
-    QElapsedTimer clock;
-    clock.start();
-    const qsizetype start = paste.offset;
-    bool lineGoesOn = false;
-    // A slice of one line makes a block per cut.
-    const qsizetype length = std::min(paste.sliceLength, longestStepBlocks * ContinuationBlocks::cutLength());
-    qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, length, lineGoesOn);
-    if (const qsizetype bounded = boundedByLineEnds(paste.text, start, end); bounded < end) {
-        end = bounded;
-        lineGoesOn = false;
-    }
-    // Each slice is a step of the text document's own, so that undo and redo go a slice at a time
-    // too; the marks around them make them one step for the user.
-    ContinuationBlocks::insertPasted(paste.cursor, start == 0 && end == paste.text.size() ? paste.text
-                                                                                      : paste.text.sliced(start, end - start),
-                                     {false, lineGoesOn});
-    paste.offset = end;
-    if (end >= paste.text.size()) {
-        endPaste();
-        return;
-    }
-    if (pasteSliceLengthForTesting == 0) {
+    QElapsedTimer turn;
+    turn.start();
+    // Steps of a bounded number of blocks, as many as fit in the turn's share: a turn of one step
+    // left most of each turn to the paint and the views' sizing (a test's slice is one step).
+    do {
+        Paste &paste = *m_paste;
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype start = paste.offset;
+        bool lineGoesOn = false;
+        // A slice of one line makes a block per cut.
+        const qsizetype length = std::min(paste.sliceLength, longestStepBlocks * ContinuationBlocks::cutLength());
+        qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, length, lineGoesOn);
+        if (const qsizetype bounded = boundedByLineEnds(paste.text, start, end); bounded < end) {
+            end = bounded;
+            lineGoesOn = false;
+        }
+        // Each slice is a step of the text document's own, so that undo and redo go a slice at a
+        // time too; the marks around them make them one step for the user.
+        ContinuationBlocks::insertPasted(paste.cursor,
+                                         start == 0 && end == paste.text.size() ? paste.text
+                                                                                : paste.text.sliced(start, end - start),
+                                         {false, lineGoesOn});
+        paste.offset = end;
+        if (end >= paste.text.size()) {
+            endPaste();
+            return;
+        }
+        if (pasteSliceLengthForTesting > 0)
+            break;
         // The next slice should take about a budget's share of the turn at the rate this one went
         // in at, the layout's and the note's reactions to the change included.
         const double rate = double(end - start) / double(std::max<qint64>(clock.nsecsElapsed(), 1));
         const auto target = qsizetype(rate * double(std::chrono::nanoseconds(sliceBudget).count()));
         paste.sliceLength = std::clamp(target, std::max(shortestPasteSlice, paste.sliceLength / 2),
                                        std::min(longestPasteSlice, paste.sliceLength * 2));
-    }
+    } while (std::chrono::nanoseconds(turn.nsecsElapsed()) < sliceBudget);
     scheduleNextSlice();
 }
 
@@ -917,9 +924,12 @@ void NoteDocument::removeSelection(const QTextCursor &selection)
             if (stretchStart > from->position() && QChar::isLowSurrogate(m_document->characterAt(stretchStart).unicode()))
                 --stretchStart;
             QTextCursor stretch(m_document);
+            // Placed inside the step: a cursor placed outside an edit block lays out the block it
+            // stands in, for the column its vertical moves keep (two blocks laid out a step, each
+            // the last, never shown).
+            stretch.beginEditBlock();
             stretch.setPosition(stretchStart);
             stretch.setPosition(to->position(), QTextCursor::KeepAnchor);
-            stretch.beginEditBlock();
             {
                 const ContinuationBlocks::SelectionRemoval removal(stretch);
                 stretch.removeSelectedText();
