@@ -923,10 +923,11 @@ void NoteDocument::removeSelection(const QTextCursor &selection)
             // A surrogate pair is removed whole, never left halved between two steps.
             if (stretchStart > from->position() && QChar::isLowSurrogate(m_document->characterAt(stretchStart).unicode()))
                 --stretchStart;
-            QTextCursor stretch(m_document);
-            // Placed inside the step: a cursor placed outside an edit block lays out the block it
-            // stands in, for the column its vertical moves keep (two blocks laid out a step, each
-            // the last, never shown).
+            // Where the step begins is where undo leaves the caret: after the text it puts back.
+            // The cursor is placed inside the step: one placed outside an edit block lays out the
+            // block it stands in, for the column its vertical moves keep (two blocks laid out a
+            // step, each the last, never shown).
+            QTextCursor stretch(*to);
             stretch.beginEditBlock();
             stretch.setPosition(stretchStart);
             stretch.setPosition(to->position(), QTextCursor::KeepAnchor);
