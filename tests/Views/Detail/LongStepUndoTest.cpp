@@ -184,6 +184,34 @@ TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
     EXPECT_EQ(noteOnDisk(), QString(before + u'Q').toUtf8().replace("\n", "\r\n"));
 }
 
+// Another note shown while an undo goes by slices is edited at once, and the undo goes on to its
+// end in the note it belongs to, which is saved whole.
+TEST_F(LongStepUndoTest, AnotherNoteShownDuringTheUndoIsEditedAndTheUndoEnds)
+{
+    writeNote(QStringLiteral("Altra.txt"), "altra\n", -60);
+    const QByteArray file = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 300).toUtf8();
+    showNote(file, 0);
+    const QString before = textView()->text();
+    textView()->selectAll();
+    inSlices([&] { textView()->cut(); });
+    expectShownAndSaved(QString(), false, "\n");
+    NoteDocument *undone = document();
+
+    textView()->undo();
+    ASSERT_TRUE(undone->isPasting());
+    select(QStringLiteral("Altra"));
+    EXPECT_FALSE(textView()->isReadOnly());
+    QTest::keyClicks(textView(), QStringLiteral("A"));
+    EXPECT_EQ(textView()->text(), QStringLiteral("Aaltra\n"));
+    ASSERT_TRUE(QTest::qWaitFor([undone] { return !undone->isPasting(); }, 20000));
+
+    select(QStringLiteral("Nota"));
+    EXPECT_FALSE(textView()->isReadOnly());
+    expectShownAndSaved(before, false, "\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Altra"))->isDirty(); }, 20000));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra.txt"))), "Aaltra\n");
+}
+
 // Qt undoes and redoes a document step one command per block, at many times the cost of the
 // edit: a step of a long paste or removal makes or removes a bounded number of blocks, however
 // long a stretch of text the slice length allows, so that no turn of a replay runs long.
