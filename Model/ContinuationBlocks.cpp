@@ -82,6 +82,24 @@ bool hasLongRunOfClusterParts(QStringView text, qsizetype length)
     return false;
 }
 
+// Whether the cluster at the start of window (a block's worth of a line from a boundary, cut
+// near length) is longer than ContinuationBlocks::longestCluster units because every unit up to
+// that length joins the one before it: then no boundary the finder could give counts, and the
+// cut is known without it. In a line of combining marks every block is such a piece, and the
+// finder's analysis of a whole block's window for a cut at its 256th unit was most of what
+// putting the line in (opening it, pasting it) cost.
+bool firstClusterIsLong(QStringView window, qsizetype length)
+{
+    constexpr qsizetype longest = ContinuationBlocks::longestCluster;
+    if (length <= longest || window.size() <= longest)
+        return false;
+    for (qsizetype at = 1; at <= longest; ++at) {
+        if (!joinsPrevious(window, at))
+            return false;
+    }
+    return true;
+}
+
 // Whether text holds a grapheme cluster longer than length units (as cuts count them: a boundary
 // before a mark or a joiner is none).
 bool holdsLongCluster(QStringView text, qsizetype length)
@@ -505,29 +523,33 @@ qsizetype ContinuationBlocks::cutPosition(QStringView line, qsizetype from)
     // further than the cluster they are in (a run of flags pairs from its start, and the
     // previous cut ended a pair). A little beyond the limit tells whether a cluster ends there.
     const QStringView window = line.sliced(from, std::min<qsizetype>(rest, length + 64));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
     qsizetype lastBoundary = -1;
     qsizetype lastPreferred = -1;
     qsizetype clusterStart = 0;
     std::optional<qsizetype> longCluster;
-    finder.toStart();
-    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
-        if (at == window.size() && from + at < line.size())
-            break;
-        const QChar before = window[at - 1];
-        if (joinsPrevious(window, at))
-            continue;
-        if (at - clusterStart > longestCluster) {
-            longCluster = clusterStart;
-            break;
+    if (firstClusterIsLong(window, length)) {
+        longCluster = 0;
+    } else {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
+        finder.toStart();
+        for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= length; at = finder.toNextBoundary()) {
+            if (at == window.size() && from + at < line.size())
+                break;
+            const QChar before = window[at - 1];
+            if (joinsPrevious(window, at))
+                continue;
+            if (at - clusterStart > longestCluster) {
+                longCluster = clusterStart;
+                break;
+            }
+            clusterStart = at;
+            lastBoundary = at;
+            if (at >= length * 3 / 4 && (before == u' ' || before == u','))
+                lastPreferred = at;
         }
-        clusterStart = at;
-        lastBoundary = at;
-        if (at >= length * 3 / 4 && (before == u' ' || before == u','))
-            lastPreferred = at;
+        if (!longCluster && std::min(rest, length) - clusterStart > longestCluster)
+            longCluster = clusterStart;
     }
-    if (!longCluster && std::min(rest, length) - clusterStart > longestCluster)
-        longCluster = clusterStart;
     // A cluster too long to shape whole on a key starts a block of its own, cut into pieces.
     if (longCluster) {
         if (*longCluster > 0)

@@ -1,6 +1,7 @@
 // The snippet of any text equals the one a plain reading gives: cut the text to its first
 // 4000 user-perceived characters (a cluster of more than 32 code units counting as several),
-// split, trim, take the first visible line, cut it to the limit. The first byte chooses the limit; the rest is the note's text in UTF-8.
+// split, trim, take the first visible line, cut it to the limit, keep the first piece of each
+// cluster. The first byte chooses the limit; the rest is the note's text in UTF-8.
 #include "QuilloryCore/Text/NoteSnippet.h"
 
 #include <QRegularExpression>
@@ -39,6 +40,20 @@ QString firstCharacters(const QString &text, qsizetype count)
     return count <= 0 || ends.isEmpty() ? QString() : text.first(ends[std::min(count, ends.size()) - 1]);
 }
 
+// Each grapheme cluster of text cut to the first of its pieces.
+QString firstPieces(const QString &text)
+{
+    QString kept;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        const QList<qsizetype> pieces = characterEnds(text.sliced(start, end - start));
+        kept += text.sliced(start, pieces.front());
+        start = end;
+    }
+    return kept;
+}
+
 QString reference(const QString &text, qsizetype limit)
 {
     const QString examined = firstCharacters(text, NoteSnippet::examinedCharacters);
@@ -52,7 +67,7 @@ QString reference(const QString &text, qsizetype limit)
             line = line.sliced(marks).trimmed();
         }
         if (!line.isEmpty())
-            return firstCharacters(line, limit);
+            return firstPieces(firstCharacters(line, limit));
     }
     return QString();
 }

@@ -42,6 +42,41 @@ qsizetype graphemeEnd(QStringView text, qsizetype count)
     }
 }
 
+// The text with each grapheme cluster longer than longestCharacter code units cut to its first
+// piece (one unit less where the piece would end inside a surrogate pair). Counting a long
+// cluster as several characters bounds the snippet's length, not what drawing it costs: the
+// pieces still stand together as one cluster, HarfBuzz places each mark of a cluster against
+// every one before it, and a snippet of 3,200 stacked marks held the window about 100 ms each
+// time the sidebar drew the note's row (on every key and every save of the note).
+QString withShortClusters(QStringView text)
+{
+    // Every unit of a cluster after its first stands at U+0300 or above (CR LF aside), so a text
+    // with no such run as long as a piece holds no long cluster: most snippets are told so at
+    // a glance, without a boundary finder.
+    qsizetype run = 0;
+    const bool mayHoldLongCluster = std::any_of(text.cbegin(), text.cend(), [&run](QChar c) {
+        run = c.unicode() >= 0x300 ? run + 1 : 0;
+        return run >= NoteSnippet::longestCharacter;
+    });
+    if (!mayHoldLongCluster)
+        return text.toString();
+    QString shortened;
+    shortened.reserve(text.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        qsizetype kept = end;
+        if (end - start > NoteSnippet::longestCharacter) {
+            kept = start + NoteSnippet::longestCharacter;
+            if (text[kept - 1].isHighSurrogate() && text[kept].isLowSurrogate())
+                --kept;
+        }
+        shortened += text.sliced(start, kept - start);
+        start = end;
+    }
+    return shortened;
+}
+
 QStringView withoutHeadingMarks(QStringView line)
 {
     line = line.trimmed();
@@ -73,7 +108,7 @@ QString NoteSnippet::make(QStringView text, qsizetype limit)
         }
         const QStringView line = withoutHeadingMarks(text.sliced(start, stop - start));
         if (!line.isEmpty())
-            return line.first(line.size() <= limit ? line.size() : graphemeEnd(line, limit)).toString();
+            return withShortClusters(line.first(line.size() <= limit ? line.size() : graphemeEnd(line, limit)));
         if (stop >= examinedEnd)
             return QString();
         start = stop + 1;

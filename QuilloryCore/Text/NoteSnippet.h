@@ -13,7 +13,8 @@ namespace NoteSnippet {
 // How many user-perceived characters from the start of a note are examined.
 inline constexpr qsizetype examinedCharacters = 4000;
 // A grapheme cluster longer than this many code units (a run of combining marks) counts as one
-// user-perceived character for each this many code units, cut between code points.
+// user-perceived character for each this many code units, cut between code points, and only its
+// first such piece is kept in the snippet.
 inline constexpr qsizetype longestCharacter = 32;
 // At most limit user-perceived characters (grapheme clusters, see longestCharacter) of the first
 // visible line of the first examinedCharacters characters of text; "" when there is none.

@@ -59,10 +59,8 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     // the note's first display.
     connect(document, &NoteDocument::textReplaced, view, [view, document] {
         view->setHighlightedLanguage(std::nullopt);
-        if (!document->isComplete()) {
-            view->setReadOnly(true);
-            view->setHoldingKeys(true);
-        }
+        if (!document->isComplete())
+            view->awaitText();
     });
     // A long text replaced went into a new text document: the view shows that one, the old one
     // is destroyed elsewhere.

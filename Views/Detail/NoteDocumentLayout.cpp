@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -16,6 +17,22 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Whether the character before position, or the one at it, is a regional indicator (a letter of
+// a flag, U+1F1E6 to U+1F1FF).
+bool besideRegionalIndicator(QStringView text, int position)
+{
+    const auto isLetterOfFlag = [text](qsizetype high) {
+        return high >= 0 && high + 1 < text.size() && text[high].unicode() == 0xD83C
+               && text[high + 1].unicode() >= 0xDDE6 && text[high + 1].unicode() <= 0xDDFF;
+    };
+    return isLetterOfFlag(position - 2) || isLetterOfFlag(position);
+}
+
+} // namespace
 
 NoteDocumentLayout::NoteDocumentLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
@@ -28,7 +45,7 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
     if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0
-        && (m_rowHeight || paintOverBudget() || leftForTheJump(block))) {
+        && (m_rowHeight || paintOverBudget() || leftForTheJump(block) || awayFromTheCaret(block))) {
         // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
         if (!m_rowHeight && m_painting)
             m_paintCutShort = true;
@@ -105,12 +122,15 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     }
     if (document->defaultTextOption().wrapMode() == QTextOption::NoWrap) {
+        // The views look for the new blocks among the rows on their screens, which a text built
+        // anew (read again from disk) has not laid out yet: those are one row each too.
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
         emitDocumentSizeChanged();
+        Q_EMIT blocksAppended(first.blockNumber());
     } else {
         emitDocumentSizeChanged();
+        Q_EMIT blocksAppended(first.blockNumber());
     }
-    Q_EMIT blocksAppended(first.blockNumber());
 }
 
 QSizeF NoteDocumentLayout::documentSize() const
@@ -132,12 +152,15 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
     clock.start();
     // Lays out the blocks from block on, downward or upward, as far as height reaches; false when
     // the budget ran out first.
-    const auto layOut = [this, &clock, budget](QTextBlock block, qreal height, bool upward) {
+    bool laidOut = false;
+    const auto layOut = [this, &clock, &laidOut, budget](QTextBlock block, qreal height, bool upward) {
         for (qreal covered = 0; block.isValid() && covered <= height; block = upward ? block.previous() : block.next()) {
             if (block.layout()->lineCount() == 0) {
-                if (clock.elapsed() >= budget.count())
+                // One row at least, and none that would take the turn past its budget after.
+                if (laidOut && std::chrono::nanoseconds(clock.nsecsElapsed()) + m_rowCost >= budget)
                     return false;
                 layOutBlock(block);
+                laidOut = true;
             }
             covered += QPlainTextDocumentLayout::blockBoundingRect(block).height();
         }
@@ -205,8 +228,16 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
 {
     QTextDocument *document = this->document();
     const qreal margin = document->documentMargin();
-    const QTextOption option = document->defaultTextOption();
+    QTextOption option = document->defaultTextOption();
     QTextLayout *layout = block.layout();
+    // Qt finds a row's direction, when not given one, by looking for the first character that has
+    // one, on every lookup of a place in the row (QTextLine::cursorToX(): the caret's rectangle,
+    // each stop noted): a row of brackets, digits or punctuation has none and was gone through
+    // whole each time, thousands of characters a lookup, a tenth of a second to note its stops.
+    // A text with nothing written right to left is found to go left to right; it is told so.
+    if (option.textDirection() == Qt::LayoutDirectionAuto && block.length() > 1
+        && TextDirection::isAllLeftToRight(block.text()) && TextDirection::isAllLeftToRight(layout->preeditAreaText()))
+        option.setTextDirection(Qt::LeftToRight);
     layout->setTextOption(option);
     int extraMargin = 0;
     if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
@@ -223,6 +254,8 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
         layout->setCacheEnabled(true);
+    QElapsedTimer cost;
+    cost.start();
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -235,6 +268,7 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     }
     layout->endLayout();
     noteStops(block, width - 2 * margin);
+    m_rowCost = std::chrono::nanoseconds(cost.nsecsElapsed());
     if (keptForPaint) {
         layout->setCacheEnabled(false);
         m_shapedWhilePainting.push_back(layout);
@@ -390,7 +424,7 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintClock.start();
     m_layout.m_paintBudget = budget;
     m_layout.m_paintCutShort = false;
-    m_layout.m_paintLaidOut = false;
+    m_layout.m_paintLaidOut = budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false);
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -398,6 +432,8 @@ NoteDocumentLayout::Painting::~Painting()
     if (!m_outer)
         return;
     m_layout.m_painting = false;
+    if (m_layout.m_paintBudget.count() > 0)
+        m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
     m_layout.releaseShapes();
 }
 
@@ -408,26 +444,87 @@ bool NoteDocumentLayout::Painting::cutShort() const
 
 NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock)
     : m_layout(layout)
+    , m_outerBlock(layout.m_jumpBlock)
+    , m_outerView(layout.m_jumpView)
 {
-    if (m_layout.isUnwrapped() && m_layout.viewWidth() > 0 && m_layout.document()->characterCount() >= rowsSizedFrom)
+    if (m_layout.leavesRowsForLater()) {
         m_layout.m_jumpBlock = caretBlock.blockNumber();
+        m_layout.m_jumpView = nullptr;
+    }
+}
+
+NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QPlainTextEdit &view)
+    : m_layout(layout)
+    , m_outerBlock(layout.m_jumpBlock)
+    , m_outerView(layout.m_jumpView)
+{
+    if (m_layout.leavesRowsForLater()) {
+        m_layout.m_jumpBlock.reset();
+        m_layout.m_jumpView = &view;
+    }
 }
 
 NoteDocumentLayout::CaretJump::~CaretJump()
 {
-    m_layout.m_jumpBlock.reset();
+    // A jump within another (a step that ends by moving the caret over a cut) gives it back.
+    m_layout.m_jumpBlock = m_outerBlock;
+    m_layout.m_jumpView = m_outerView;
+}
+
+NoteDocumentLayout::RowSizing::RowSizing(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(layout.m_rowHeight)
+    , m_sizing(!layout.m_rowHeight && layout.leavesRowsForLater())
+{
+    if (m_sizing)
+        m_layout.m_rowHeight = m_layout.rowHeight();
+}
+
+NoteDocumentLayout::RowSizing::~RowSizing()
+{
+    m_layout.m_rowHeight = m_outer;
+    if (m_sizing)
+        Q_EMIT m_layout.rowsSized();
+}
+
+bool NoteDocumentLayout::leavesRowsForLater() const
+{
+    return isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
 {
+    if (m_painting || (!m_jumpBlock && !m_jumpView))
+        return false;
     // The caret's own block is laid out: Qt looks the caret up in its lines.
-    return m_jumpBlock && !m_painting && block.blockNumber() != *m_jumpBlock;
+    const int caretBlock = m_jumpView ? m_jumpView->textCursor().blockNumber() : *m_jumpBlock;
+    return block.blockNumber() != caretBlock;
+}
+
+bool NoteDocumentLayout::awayFromTheCaret(const QTextBlock &block) const
+{
+    if (m_painting || m_lookingUpPoint > 0 || !m_caretView || m_caretView->document() != document()
+        || !m_caretView->isVisible() || !isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom)
+        return false;
+    return std::abs(block.blockNumber() - m_caretView->textCursor().blockNumber()) > 1;
+}
+
+NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)
+    : m_layout(layout)
+{
+    ++m_layout.m_lookingUpPoint;
+}
+
+NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
+{
+    --m_layout.m_lookingUpPoint;
 }
 
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && m_paintLaidOut && m_paintClock.elapsed() >= m_paintBudget.count() && isUnwrapped() && viewWidth() > 0
-           && document()->characterCount() >= rowsSizedFrom;
+    return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut)
+           && std::chrono::nanoseconds(m_paintClock.nsecsElapsed()) + m_rowCost >= m_paintBudget && isUnwrapped()
+           && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 void NoteDocumentLayout::restyle(const QTextBlock &block)
@@ -500,7 +597,12 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     }
     for (int at = 0; at < length; at += stopSpacing) {
         // A stop starts a cluster: a cut there keeps every cluster whole.
-        const int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        // Nor beside a flag's letter: a stretch cut there pairs the letters of a run of flags
+        // otherwise than the row does, and its characters land a letter's width off where the
+        // row has them, so that the row was drawn whole.
+        while (position < length && besideRegionalIndicator(text, position))
+            position = layout->nextCursorPosition(position);
         if (position >= length)
             break;
         if (!stops.positions.empty() && stops.positions.back() >= position)

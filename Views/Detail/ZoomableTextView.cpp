@@ -203,6 +203,34 @@ bool playOnWholeText(const QEvent *event, PatchedTextCursor &cursor, bool wrappe
     return true;
 }
 
+// Keys that move the caret or select and change no text. An edit block, even one in which
+// nothing changes, moves the document's revision, and the note then no longer knows its text
+// from its last save and the stretches edited since: a copy or the next save read the whole text
+// back out of the document.
+bool onlyMovesOrSelects(const QKeyEvent *event)
+{
+    static constexpr std::array keys = {
+            QKeySequence::MoveToNextChar,         QKeySequence::MoveToPreviousChar,
+            QKeySequence::MoveToNextWord,         QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToNextLine,         QKeySequence::MoveToPreviousLine,
+            QKeySequence::MoveToNextPage,         QKeySequence::MoveToPreviousPage,
+            QKeySequence::MoveToStartOfLine,      QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfBlock,     QKeySequence::MoveToEndOfBlock,
+            QKeySequence::MoveToStartOfDocument,  QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextChar,         QKeySequence::SelectPreviousChar,
+            QKeySequence::SelectNextWord,         QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectNextLine,         QKeySequence::SelectPreviousLine,
+            QKeySequence::SelectNextPage,         QKeySequence::SelectPreviousPage,
+            QKeySequence::SelectStartOfLine,      QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfBlock,     QKeySequence::SelectEndOfBlock,
+            QKeySequence::SelectStartOfDocument,  QKeySequence::SelectEndOfDocument,
+            QKeySequence::SelectAll,              QKeySequence::Copy,
+    };
+    return isModifierAlone(event) || std::ranges::any_of(keys, [event](QKeySequence::StandardKey key) {
+               return event->matches(key);
+           });
+}
+
 bool deletesBackward(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::Backspace) || event->matches(QKeySequence::DeleteStartOfWord)
@@ -287,6 +315,12 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // Links, spelling and smart substitutions do not exist in a plain-text edit; plain text
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_textControl = child;
+            child->installEventFilter(this);
+        }
+    }
     m_layers = new BlockFormatLayers(this);
     m_findHighlights = new FindHighlights(this);
     m_cutMarksLeft = new CutMarks(CutSide::continues, this);
@@ -318,6 +352,7 @@ void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
 void ZoomableTextView::followLayout()
 {
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout())) {
+        layout->setCaretView(this);
         connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
         connect(layout, &NoteDocumentLayout::rowsSized, this, &ZoomableTextView::scheduleRows);
     }
@@ -358,6 +393,11 @@ void ZoomableTextView::repaintAppended(int first)
 
 void ZoomableTextView::layOutRows()
 {
+    // The last rows of a text still arriving are not its last for long: they are laid out once it
+    // is all there (setHoldingKeys()). Laying them out turn after turn beside each slice and the
+    // paint of the screen held the window for more than a turn may.
+    if (m_textArriving)
+        return;
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
         return;
@@ -431,8 +471,17 @@ TextRange ZoomableTextView::selectedRange() const
     return cuts().toText(TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
 }
 
+std::optional<NoteDocumentLayout::CaretJump> ZoomableTextView::followCaret()
+{
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout || lineWrapMode() != NoWrap)
+        return std::nullopt;
+    return std::optional<NoteDocumentLayout::CaretJump>(std::in_place, *layout, *this);
+}
+
 void ZoomableTextView::selectClamped(TextRange range)
 {
+    const auto jump = followCaret();
     const qsizetype length = cuts().textLength();
     const qsizetype location = std::min(range.location, length);
     const qsizetype selected = std::min(range.length, length - location);
@@ -441,6 +490,19 @@ void ZoomableTextView::selectClamped(TextRange range)
     cursor.setPosition(int(inDocument.location));
     cursor.setPosition(int(inDocument.end()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+void ZoomableTextView::awaitText()
+{
+    // The first slice pushed the caret to its end, no place the user chose (the selection comes
+    // back once the text is complete), and turning read-only repaints the caret, which laid out
+    // its row whole: on rows of tab-separated fields, tens of milliseconds on top of the slice.
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (layout && lineWrapMode() == NoWrap)
+        jump.emplace(*layout, document()->firstBlock());
+    setReadOnly(true);
+    setHoldingKeys(true);
 }
 
 ContinuationBlocks &ZoomableTextView::cuts() const
@@ -494,6 +556,27 @@ bool ZoomableTextView::event(QEvent *event)
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+bool ZoomableTextView::viewportEvent(QEvent *event)
+{
+    std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+            lookingUp.emplace(*layout);
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void ZoomableTextView::changeEvent(QEvent *event)
@@ -947,7 +1030,7 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     // the key's change is one step with the move; plain letters, which join nothing, keep
     // merging into one step of typing.
     QTextCursor step = textCursor();
-    const bool atCut = !step.hasSelection() && !isPlainTyping(event)
+    const bool atCut = !step.hasSelection() && !isPlainTyping(event) && !onlyMovesOrSelects(event)
             && ((step.atBlockStart() && ContinuationBlocks::continues(step.block()))
                 || (step.atBlockEnd() && ContinuationBlocks::continues(step.block().next())));
     if (atCut)
@@ -974,6 +1057,8 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
                 jump.emplace(*layout, document()->lastBlock());
             else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument))
                 jump.emplace(*layout, document()->firstBlock());
+            else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+                jump.emplace(*layout, *this);
         }
         QPlainTextEdit::keyPressEvent(event);
     }
@@ -1088,6 +1173,7 @@ void ZoomableTextView::insertFromMimeData(const QMimeData *source)
 void ZoomableTextView::insertPaste(const QString &text)
 {
     willInsert(text);
+    const auto jump = followCaret();
     // A long one goes into a note's text a slice per turn; the view waits for it meanwhile
     // (see EditorCoordinator).
     auto *note = qobject_cast<NoteDocument *>(document()->parent());
@@ -1136,12 +1222,14 @@ void ZoomableTextView::dropFetch()
 void ZoomableTextView::undo()
 {
     // A paste still going in is the step undo would take out.
+    const auto jump = followCaret();
     if (!isPasting())
         QPlainTextEdit::undo();
 }
 
 void ZoomableTextView::redo()
 {
+    const auto jump = followCaret();
     if (!isPasting())
         QPlainTextEdit::redo();
 }
@@ -1172,9 +1260,17 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
     const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
     if (!down && !selecting && !event->matches(QKeySequence::MoveToPreviousPage))
         return false;
-    ensureCursorVisible();
     QTextCursor cursor = textCursor();
     const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // The rows the page goes over are sized as one row each, which every unwrapped row is, and
+    // only the caret's row and the one it lands on are laid out during the key: a page of rows of
+    // thousands of emoji, each shaped whole to learn its height, held the window half a second.
+    // Finding the caret on screen goes over the rows above it too.
+    auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    if (noteLayout)
+        jump.emplace(*noteLayout, cursor.block());
+    ensureCursorVisible();
     const auto height = [layout](const QTextBlock &block) {
         return block.isVisible() ? layout->blockBoundingRect(block).height() : 0.0;
     };
@@ -1252,7 +1348,17 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
         if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
             break;
     }
-    layout->blockBoundingRect(block);
+    if (noteLayout) {
+        jump.reset();
+        jump.emplace(*noteLayout, block);
+    }
+    {
+        // The row the caret lands on is read for the character at its column.
+        std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+        if (noteLayout)
+            lookingUp.emplace(*noteLayout);
+        layout->blockBoundingRect(block);
+    }
     const QTextLine row = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
     const int column = row.isValid() ? row.xToCursor(x) : 0;
     cursor.setPosition(block.position() + column, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
@@ -1417,6 +1523,9 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     // The event is the viewport's: a scroll bar appearing narrows it too.
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool widthChanged = event->oldSize().width() != event->size().width();
+    std::optional<NoteDocumentLayout::RowSizing> sizing;
+    if (layout && lineWrapMode() == NoWrap)
+        sizing.emplace(*layout);
     if (layout && widthChanged && lineWrapMode() == NoWrap) {
         // The plain-text edit would give the layout the new width, which lays every block out
         // again; unwrapped, the layout takes it keeping them, and the edit sizes its scroll range.
@@ -1444,6 +1553,19 @@ bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
         paintCutMarks(static_cast<QWidget *>(watched));
         return true;
     }
+    if (watched == m_textControl && event->type() == QEvent::Timer) {
+        // The caret's blink repaints the caret's rectangle, which Qt finds by going over the rows
+        // from the first shown down to the caret's, laying out each without a layout: after a
+        // zoom, rows of emoji the paints had not reached yet were shaped whole in one blink,
+        // 150 ms for a screenful. They are sized as one row each for the blink, which every
+        // unwrapped row is; the paints lay them out, a share of a turn at a time.
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap) {
+            const NoteDocumentLayout::CaretJump blink(*layout, textCursor().block());
+            watched->event(event);
+            return true;
+        }
+    }
     return QPlainTextEdit::eventFilter(watched, event);
 }
 
@@ -1451,10 +1573,11 @@ void ZoomableTextView::paintCutMarks(QWidget *marks)
 {
     const CutSide side = static_cast<CutMarks *>(marks)->side;
     // The rows are laid out by the view's paint, a share of a turn at a time: those it has not
-    // reached yet get their marks once it has (this paint lays out one row at most).
+    // reached yet get their marks once it has. This paint lays none out: a row of tab-separated
+    // fields took tens of milliseconds, on top of the view's paint in the same turn.
     std::optional<NoteDocumentLayout::Painting> painting;
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
-        painting.emplace(*layout, std::chrono::milliseconds(0));
+        painting.emplace(*layout, NoteDocumentLayout::noRowsLaidOut);
     QPainter painter(marks);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

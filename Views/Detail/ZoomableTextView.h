@@ -10,6 +10,7 @@
 // coordinator's business.
 
 #include "BlockFormatLayers.h"
+#include "NoteDocumentLayout.h"
 #include "Views/Detail/Find/FindHighlights.h"
 #include "Model/EditorStyle.h"
 #include "QuilloryCore/Support/BackgroundWork.h"
@@ -120,6 +121,8 @@ public:
     TextRange selectedRange() const;
     // Selects the range, each end moved into the text.
     void selectClamped(TextRange range);
+    // Read-only, holding the keys typed, while a text replaced arrives a slice at a time.
+    void awaitText();
     // The mapping between the text's positions and the document's.
     ContinuationBlocks &cuts() const;
     // What draws the part on screen of the rows much wider than the view.
@@ -157,6 +160,8 @@ public Q_SLOTS:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A point looked up (a click, a drag, a drop) reads the row under it, wherever it is.
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -171,6 +176,11 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
 private:
+    // For a step that puts the caret where it is known only once done (undo, redo, a paste, a
+    // selection put back): with lines unwrapped in a long text, the rows Qt goes through to show
+    // the caret are sized as one row each, and the screen's are laid out by the paints after.
+    // Qt laid out a screenful of rows of thousands of characters above the caret for it.
+    std::optional<NoteDocumentLayout::CaretJump> followCaret();
     // Whether the note shown is taking a long paste in.
     bool isPasting() const;
     // Shows document, giving it the plain-text layout the view needs when it has none.
@@ -262,6 +272,8 @@ private:
     std::vector<QTextCursor> m_shapedRows;
     std::unique_ptr<WideRowPainter> m_wideRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
+    // The plain-text edit's text control (Qt's own), whose timer blinks the caret.
+    QObject *m_textControl = nullptr;
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;
     // When and where the last double click was: a press soon after, near it, is a triple click.

@@ -60,9 +60,14 @@ TEST(NoteSnippet, FirstVisibleLineWithoutHeadingMarks)
          u"\U0001F1EE\U0001F1F9\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs},
         {u"testo"_qs, 0, QString()},
         // A cluster of a million marks would be a snippet of megabytes: it counts as one character
-        // per 32 code units, never splitting a pair of surrogates (U+1D167 is a combining mark).
-        {u"a"_qs + QString(1'000'000, u'\u0301'), 3, u"a"_qs + QString(95, u'\u0301')},
+        // per 32 code units, never splitting a pair of surrogates (U+1D167 is a combining mark),
+        // and keeps only its first 32 units, so that drawing it never shapes a long cluster.
+        {u"a"_qs + QString(1'000'000, u'\u0301'), 3, u"a"_qs + QString(31, u'\u0301')},
         {u"a"_qs + u"\U0001D167"_qs.repeated(20), 1, u"a"_qs + u"\U0001D167"_qs.repeated(15)},
+        {u"a"_qs + u"\U0001D167"_qs.repeated(20) + u"b"_qs, 100, u"a"_qs + u"\U0001D167"_qs.repeated(15) + u"b"_qs},
+        {u"Ciao"_qs + QString(40, u'\u0301') + u" e"_qs + QString(32, u'\u0300'), 100,
+         u"Cia"_qs + u"o"_qs + QString(31, u'\u0301') + u" e"_qs + QString(31, u'\u0300')},
+        {QString(5000, u'\u0308') + u"\ndopo"_qs, 100, QString(32, u'\u0308')},
         {u"\u0085\v\f\u00A0 Titolo\u00A0\naltro"_qs, 100, u"Titolo"_qs},
         {u"# #\nriga"_qs, 100, u"#"_qs},
         {u"\r\n##\r\n\t#\tPrima\r\n"_qs, 100, u"Prima"_qs},

@@ -7,6 +7,7 @@
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QKeySequence>
 #include <QPaintEvent>
@@ -17,7 +18,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -344,6 +347,29 @@ TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOn
     EXPECT_EQ(view->verticalScrollBar()->maximum(), reference->verticalScrollBar()->maximum());
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), reference->horizontalScrollBar()->maximum());
     EXPECT_EQ(arriving.text(), whole.text());
+}
+
+// The last rows, which the scroll range is sized from, are the last only until the next slice:
+// while the line arrives, no row below the screen is laid out, each turn beside the slice and the
+// paint of the screen; they are once it is all in (see the test above).
+TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
+{
+    NoteDocument arriving(QString(), makeLayout());
+    const auto view = show(arriving);
+    view->setHoldingKeys(true);
+    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] { view->setHoldingKeys(false); });
+    arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+    const int belowTheScreen = 20;
+    int mostLaidOutBelow = 0;
+    while (!arriving.isComplete()) {
+        QApplication::processEvents();
+        int laidOut = 0;
+        for (QTextBlock block = arriving.textDocument()->findBlockByNumber(belowTheScreen); block.isValid();
+             block = block.next())
+            laidOut += block.layout()->lineCount() > 0;
+        mostLaidOutBelow = std::max(mostLaidOutBelow, laidOut);
+    }
+    EXPECT_EQ(mostLaidOutBelow, 0);
 }
 
 // Two hundred short rows in an unwrapped view on screen, painted once.
@@ -894,21 +920,80 @@ struct UnwrappedLongLine
 };
 
 // A paint given no time, or preempted past its budget before its first row, lays that row out
-// all the same, and leaves the next to the next paint.
+// all the same, and leaves the next to the next paint. A paint of what lies beside the rows (the
+// marks of cut rows) lays none out: the view's paint in the same turn lays out its own.
 TEST(NoteDocumentLayoutPaintTest, APaintLeftNoTimeLaysOutOneRow)
+{
+    const struct {
+        const char *name;
+        std::chrono::milliseconds budget;
+        int firstRowLines;
+    } cases[] = {{"no time", std::chrono::milliseconds(0), 1}, {"no rows", NoteDocumentLayout::noRowsLaidOut, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UnwrappedLongLine shown;
+        const QTextBlock first = shown.firstShown();
+        first.layout()->clearLayout();
+        first.next().layout()->clearLayout();
+        {
+            const NoteDocumentLayout::Painting painting(*shown.layout, c.budget);
+            shown.layout->blockBoundingRect(first);
+            shown.layout->blockBoundingRect(first.next());
+            EXPECT_TRUE(painting.cutShort());
+        }
+        EXPECT_EQ(first.layout()->lineCount(), c.firstRowLines);
+        EXPECT_EQ(first.next().layout()->lineCount(), 0);
+    }
+}
+
+// The paint of the marks beside the rows, given no time, lays no row out right after a view's
+// paint was cut short (the view's next paint lays the rest out), and one row the time after.
+TEST(NoteDocumentLayoutPaintTest, TheMarksLayNoRowOutRightAfterAViewsPaintCutShort)
 {
     UnwrappedLongLine shown;
     const QTextBlock first = shown.firstShown();
+    const QTextBlock second = first.next();
     first.layout()->clearLayout();
-    first.next().layout()->clearLayout();
+    second.layout()->clearLayout();
     {
-        const NoteDocumentLayout::Painting painting(*shown.layout, std::chrono::milliseconds(0));
+        const NoteDocumentLayout::Painting view(*shown.layout, std::chrono::milliseconds(1));
         shown.layout->blockBoundingRect(first);
-        shown.layout->blockBoundingRect(first.next());
-        EXPECT_TRUE(painting.cutShort());
+        // Past the budget whatever the row cost.
+        QThread::msleep(2);
+        shown.layout->blockBoundingRect(second);
+        EXPECT_TRUE(view.cutShort());
     }
-    EXPECT_EQ(first.layout()->lineCount(), 1);
-    EXPECT_EQ(first.next().layout()->lineCount(), 0);
+    ASSERT_EQ(first.layout()->lineCount(), 1);
+    for (const int rows : {0, 1}) {
+        const NoteDocumentLayout::Painting marks(*shown.layout, std::chrono::milliseconds(0));
+        shown.layout->blockBoundingRect(second);
+        EXPECT_EQ(second.layout()->lineCount(), rows);
+        EXPECT_EQ(marks.cutShort(), rows == 0);
+    }
+}
+
+// The caret's blink, which finds the caret on screen, lays out no row above it that the paints
+// have not laid out yet (here no paint comes at all).
+TEST(NoteDocumentLayoutPaintTest, TheCaretsBlinkLaysOutNoRowAboveTheCaret)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(40);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    QTextCursor caret(first);
+    for (int row = 0; row < 8; ++row)
+        caret.movePosition(QTextCursor::NextBlock);
+    shown.view.setTextCursor(caret);
+    shown.view.activateWindow();
+    shown.view.setFocus();
+    QApplication::processEvents();
+    shown.view.viewport()->setUpdatesEnabled(false);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        block.layout()->clearLayout();
+    QTest::qWait(300);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 0) << "row " << block.blockNumber();
 }
 
 // The row just below the screen, left without a layout, is no row of the screen's: the marks of
@@ -934,59 +1019,256 @@ TEST(NoteDocumentLayoutPaintTest, TheCutMarksLeaveTheRowBelowTheScreenAlone)
     EXPECT_EQ(below.layout()->lineCount(), 0) << "the marks laid out a row no one sees";
 }
 
-// Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
-// the key, and the rows on screen by the paints after; the caret and the scroll positions end
-// where Qt puts them with every row laid out first.
-TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDuringTheKey)
+// Rows of tab-separated fields, unwrapped in a long text, in a view showing them.
+QString tabRows(int count)
 {
     QString text;
-    for (int row = 0; row < 80; ++row)
+    for (int row = 0; row < count; ++row)
         text += QStringLiteral("c%1\tdescrizione del campo\t").arg(row).repeated(60) + u'\n';
     text.chop(1);
-    struct Editor {
-        QTextDocument document;
-        NoteDocumentLayout *layout = nullptr;
-        std::unique_ptr<ZoomableTextView> view;
-        explicit Editor(const QString &text)
-        {
-            document.setPlainText(text);
-            layout = new NoteDocumentLayout(&document);
-            document.setDocumentLayout(layout);
-            view = std::make_unique<ZoomableTextView>(&document);
-            view->applyWrap(false);
-            view->resize(500, 300);
-            view->show();
+    return text;
+}
+
+// A text shown unwrapped in a view on screen.
+struct UnwrappedEditor {
+    QTextDocument document;
+    NoteDocumentLayout *layout = nullptr;
+    std::unique_ptr<ZoomableTextView> view;
+    explicit UnwrappedEditor(const QString &text)
+    {
+        document.setPlainText(text);
+        layout = new NoteDocumentLayout(&document);
+        document.setDocumentLayout(layout);
+        view = std::make_unique<ZoomableTextView>(&document);
+        view->applyWrap(false);
+        view->resize(500, 300);
+        view->show();
+        QApplication::processEvents();
+    }
+    int laidOut() const
+    {
+        int count = 0;
+        for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+            count += block.layout()->lineCount() > 0;
+        return count;
+    }
+    void settle() const
+    {
+        for (int turn = 0; turn < 20; ++turn)
             QApplication::processEvents();
-        }
-        int laidOut() const
-        {
-            int count = 0;
-            for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
-                count += block.layout()->lineCount() > 0;
-            return count;
-        }
-    };
-    Editor jumping(text);
-    Editor laidOutFirst(text);
+    }
+    // The caret, the selection and the scroll positions are where other's are.
+    void expectPlacedAs(const UnwrappedEditor &other) const
+    {
+        EXPECT_EQ(view->textCursor().position(), other.view->textCursor().position());
+        EXPECT_EQ(view->textCursor().anchor(), other.view->textCursor().anchor());
+        EXPECT_EQ(view->verticalScrollBar()->value(), other.view->verticalScrollBar()->value());
+        EXPECT_EQ(view->horizontalScrollBar()->value(), other.view->horizontalScrollBar()->value());
+        EXPECT_EQ(view->cursorRect(), other.view->cursorRect());
+    }
+};
+
+// Ctrl+End, Ctrl+Home, Page Down and Page Up over unwrapped rows of a long text lay out only the
+// caret's row during the key, and the rows on screen by the paints after; the caret and the
+// scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, JumpsOverRowsLayOutOnlyTheCaretsRowDuringTheKey)
+{
+    const QString text = tabRows(80);
+    UnwrappedEditor jumping(text);
+    UnwrappedEditor laidOutFirst(text);
+    for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
+        laidOutFirst.layout->blockBoundingRect(block);
+    // Keys pressed one after the other, faster than the paints in between lay the rows shown out;
+    // the page keys with the caret halfway down the view.
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        int presses;
+    } keys[] = {{Qt::ControlModifier, Qt::Key_End, 1},     {Qt::ControlModifier, Qt::Key_Home, 1},
+                {Qt::NoModifier, Qt::Key_Down, 8},         {Qt::NoModifier, Qt::Key_PageDown, 3},     {Qt::ShiftModifier, Qt::Key_PageDown, 2},
+                {Qt::NoModifier, Qt::Key_PageUp, 2},       {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End, 1}};
+    for (const auto &key : keys) {
+        SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
+        const int before = jumping.laidOut();
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
+        EXPECT_LE(jumping.laidOut(), before + key.presses);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        jumping.settle();
+        laidOutFirst.settle();
+        jumping.expectPlacedAs(laidOutFirst);
+    }
+}
+
+// Keys that move the caret far over unwrapped rows of a long text (a page, all the text
+// selected) lay out during the key only the caret's row and those beside it, not the screens of
+// rows Qt goes through to find where the caret stands, and neither does the caret's blink, which
+// goes through them too: a row away from the caret is sized as the one row it is. The caret and
+// the scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, KeysMovingTheCaretFarLayOutOnlyTheRowsAroundIt)
+{
+    // Rows as wide as each other, many more than the view lays out ahead once shown.
+    QString text;
+    for (int row = 0; row < 400; ++row)
+        text += QStringLiteral("{\"id\":%1,\"nome\":\"voce\"},").arg(row, 4, 10, QChar(u'0')).repeated(80) + u'\n';
+    text.chop(1);
+    UnwrappedEditor moving(text);
+    // A row far from the caret is sized as one row without a layout, unless a point is looked up.
+    const QTextBlock far = moving.document.findBlockByNumber(300);
+    ASSERT_EQ(far.layout()->lineCount(), 0);
+    EXPECT_EQ(moving.layout->blockBoundingRect(far).height(),
+              moving.layout->blockBoundingRect(moving.document.firstBlock()).height());
+    EXPECT_EQ(far.layout()->lineCount(), 0);
+    {
+        const NoteDocumentLayout::LookingUpPoint lookingUp(*moving.layout);
+        moving.layout->blockBoundingRect(far);
+    }
+    EXPECT_EQ(far.layout()->lineCount(), 1);
+
+    UnwrappedEditor laidOutFirst(text);
     for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
         laidOutFirst.layout->blockBoundingRect(block);
     const struct {
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
-    } keys[] = {{Qt::ControlModifier, Qt::Key_End}, {Qt::ControlModifier, Qt::Key_Home},
-                {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End}};
+    } keys[] = {{Qt::NoModifier, Qt::Key_PageDown}, {Qt::NoModifier, Qt::Key_PageDown},
+                {Qt::ShiftModifier, Qt::Key_PageDown}, {Qt::NoModifier, Qt::Key_Down},
+                {Qt::NoModifier, Qt::Key_PageUp},      {Qt::NoModifier, Qt::Key_Up},
+                {Qt::ControlModifier, Qt::Key_A}};
     for (const auto &key : keys) {
         SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
-        const int before = jumping.laidOut();
-        QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
-        EXPECT_LE(jumping.laidOut(), before + 1);
+        const int before = moving.laidOut();
+        QTest::keyClick(moving.view.get(), key.key, key.modifiers);
+        moving.view->cursorRect();
+        EXPECT_LE(moving.laidOut(), before + 3);
         QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
-        for (int turn = 0; turn < 20; ++turn)
-            QApplication::processEvents();
-        EXPECT_EQ(jumping.view->textCursor().position(), laidOutFirst.view->textCursor().position());
-        EXPECT_EQ(jumping.view->textCursor().anchor(), laidOutFirst.view->textCursor().anchor());
-        EXPECT_EQ(jumping.view->verticalScrollBar()->value(), laidOutFirst.view->verticalScrollBar()->value());
-        EXPECT_EQ(jumping.view->horizontalScrollBar()->value(), laidOutFirst.view->horizontalScrollBar()->value());
-        EXPECT_EQ(jumping.view->cursorRect(), laidOutFirst.view->cursorRect());
+        moving.settle();
+        laidOutFirst.settle();
+        moving.expectPlacedAs(laidOutFirst);
+    }
+}
+
+// A paste, undo, redo and a selection put back (as after the text was read again from disk) put
+// the caret where it is known only once done. Qt then goes through a screenful of rows above it
+// to show it, and laid each out whole: unwrapped rows of thousands of characters held the window
+// for a tenth of a second. Only the caret's row is laid out during the step, and the caret is
+// shown where it ends.
+TEST(NoteDocumentLayoutPaintTest, StepsThatPutTheCaretFarAwayLayOutOnlyItsRowDuringTheStep)
+{
+    const QString text = tabRows(80);
+    UnwrappedEditor editor(text);
+    ZoomableTextView &view = *editor.view;
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    editor.settle();
+    const QString pasted = u'\n' + tabRows(40);
+    const auto toStart = [&] {
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+        editor.settle();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> before;
+        std::function<void()> step;
+        qsizetype caret;
+    } steps[] = {
+        {"paste at the end", [] {}, [&] {
+             QApplication::clipboard()->setText(pasted);
+             view.paste();
+         }, text.size() + pasted.size()},
+        {"undo", toStart, [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); }, text.size()},
+        {"redo", toStart, [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+         text.size() + pasted.size()},
+        {"selection put back", toStart, [&] { view.selectClamped(TextRange{text.size() + pasted.size() - 300, 5}); },
+         text.size() + pasted.size() - 295},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        const int before = editor.laidOut();
+        step.step();
+        EXPECT_LE(editor.laidOut(), before + 1);
+        const QRect caretDuringStep = view.cursorRect();
+        editor.settle();
+        EXPECT_EQ(view.textCursor().position(), step.caret);
+        EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect())) << "the caret is off screen";
+        EXPECT_EQ(view.cursorRect(), caretDuringStep);
+    }
+    EXPECT_EQ(editor.document.toPlainText(), text + pasted);
+}
+
+// A view sizing its scroll range of its own accord (a scroll bar showing up after an undo or a
+// paste changes its height) lays out no row during the resize: it goes through the last screenful
+// of rows, and laid out each whole. Once the rows are laid out, after the resize, the scroll
+// range is the one of a view whose rows were all laid out first.
+TEST(NoteDocumentLayoutPaintTest, AResizeLaysOutNoRowAndEndsWithTheScrollRangeOfRowsLaidOut)
+{
+    const QString text = tabRows(80);
+    UnwrappedEditor resized(text);
+    UnwrappedEditor laidOutFirst(text);
+    for (QTextBlock block = resized.document.firstBlock(); block.isValid(); block = block.next())
+        block.layout()->clearLayout();
+    for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
+        laidOutFirst.layout->blockBoundingRect(block);
+    for (const QSize size : {QSize(500, 260), QSize(480, 320)}) {
+        SCOPED_TRACE(size.width());
+        const int before = resized.laidOut();
+        resized.view->resize(size);
+        // The first row gives the height of every row.
+        EXPECT_LE(resized.laidOut(), before + 1);
+        laidOutFirst.view->resize(size);
+        resized.settle();
+        laidOutFirst.settle();
+        EXPECT_EQ(resized.view->verticalScrollBar()->maximum(), laidOutFirst.view->verticalScrollBar()->maximum());
+        EXPECT_EQ(resized.view->horizontalScrollBar()->maximum(), laidOutFirst.view->horizontalScrollBar()->maximum());
+    }
+}
+
+// Qt finds the direction of a row not given one by looking for its first character that has a
+// direction, on every lookup of a place in the row: a row of brackets and digits has none and was
+// gone through whole each time. A row with nothing written right to left is told that it goes
+// left to right; every place in it stays where Qt puts it when finding that out itself, and rows
+// with right-to-left text, typed (input method text) or not, and empty ones (which follow the
+// input method's direction) are left to Qt.
+TEST(NoteDocumentLayoutDirectionTest, RowsWithNothingRightToLeftAreToldTheyGoLeftToRight)
+{
+    const struct {
+        QString text;
+        QString typing;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {QStringLiteral("[[[[[1]]]]],{}\t42"), {}, Qt::LeftToRight},
+        {QStringLiteral("parole e 123"), {}, Qt::LeftToRight},
+        {QStringLiteral("[[[1]]]"), QStringLiteral("שלום"), Qt::LayoutDirectionAuto},
+        {QStringLiteral("שלום [1] abc"), {}, Qt::LayoutDirectionAuto},
+        {QStringLiteral("123 مرحبا"), {}, Qt::LayoutDirectionAuto},
+        {QString(), {}, Qt::LayoutDirectionAuto},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " / " + c.typing.toStdString());
+        QTextDocument document;
+        document.setPlainText(c.text);
+        auto *layout = new NoteDocumentLayout(&document);
+        document.setDocumentLayout(layout);
+        const QTextBlock block = document.firstBlock();
+        if (!c.typing.isEmpty())
+            block.layout()->setPreeditArea(1, c.typing);
+        layout->blockBoundingRect(block);
+        const QTextLayout *row = block.layout();
+        ASSERT_EQ(row->lineCount(), 1);
+        EXPECT_EQ(row->textOption().textDirection(), c.direction);
+
+        QTextLayout found(block.text(), document.defaultFont());
+        found.setTextOption(document.defaultTextOption());
+        if (!c.typing.isEmpty())
+            found.setPreeditArea(1, c.typing);
+        found.beginLayout();
+        QTextLine line = found.createLine();
+        line.setLineWidth(row->lineAt(0).width());
+        line.setPosition(row->lineAt(0).position());
+        found.endLayout();
+        for (int position = 0; position <= block.length() - 1; ++position)
+            EXPECT_EQ(row->lineAt(0).cursorToX(position), line.cursorToX(position)) << "at " << position;
+        EXPECT_EQ(row->lineAt(0).naturalTextWidth(), line.naturalTextWidth());
     }
 }

@@ -73,6 +73,16 @@ struct WideRows
     }
 };
 
+// Flags side by side in runs of one to four, between emoji with skin tones, a family joined by
+// zero-width joiners and a heart with its variation selector.
+QString flagRuns()
+{
+    return QString::fromUtf8("\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5 \U0001F600\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5"
+                             "\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5\U0001F44D\U0001F3FD\U0001F1EF\U0001F1F5 "
+                             "\U0001F468\u200D\U0001F469\u200D\U0001F467\u2764\uFE0F\U0001F1EE\U0001F1F9"
+                             "\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5\U0001F680 ");
+}
+
 } // namespace
 
 // The view drawn with the rows in part and drawn whole by Qt, pixel for pixel (not even
@@ -159,6 +169,7 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"combining marks", QStringLiteral("e\u0301\u0323a\u0308 "), 0.5, caretInTheMiddle, true},
             {"emoji and flags", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 0.5, nothing, true},
             {"emoji and flags at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, nothing, true},
+            {"runs of flags between emoji sequences", flagRuns(), 0.5, caretInTheMiddle, true},
             // Tabs go to stops counted from the row's start, wherever the part drawn starts.
             {"tabs between short fields, coloured, marked and selected", QStringLiteral("parola\t"), 0.5, colouredAndMarked, true},
             {"tabs between long fields", QStringLiteral("un campo lungo, con parole e virgole fino al bordo\t"), 0.5, caretInTheMiddle, true},
@@ -216,6 +227,7 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
          QStringLiteral("\u0645\u0631\u062D\u0628\u0627 (\u0628\u0627\u0644\u0639\u0627\u0644\u0645) abc 123, def "
                         "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u0661\u0662 "),
          false},
+        {"emoji and runs of flags", flagRuns(), false},
         // Runs repeating with a period that divides the stops' spacing: every stop falls on the
         // same character of a run.
         {"right to left, repeating with the stops' period",
