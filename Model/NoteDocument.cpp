@@ -8,6 +8,7 @@
 #include "TextDocumentRetirement.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -67,6 +68,30 @@ qsizetype pasteSliceLengthForTesting = 0;
 // slice much larger than the last (a rate measured on a fast turn) could overrun the turn.
 constexpr qsizetype shortestPasteSlice = 4 * 1024;
 constexpr qsizetype longestPasteSlice = 1024 * 1024;
+// A step of a long removal: well under a millisecond of Qt's work on short lines or on one long
+// line, and few enough steps for the undo history.
+constexpr qsizetype removedStretch = 16 * 1024;
+// The most blocks a step of a long edit (a paste's slice, a removal's stretch) makes or removes:
+// Qt undoes and redoes a step one command per block, moving every cursor on the document for
+// each, at many times the cost of the edit itself, and a replay cannot stop inside a step.
+constexpr int longestStepBlocks = 64;
+
+// Where a slice from `from` to `end` ends when it may hold at most longestStepBlocks line ends:
+// after the last line end allowed, a CRLF kept whole.
+qsizetype boundedByLineEnds(QStringView text, qsizetype from, qsizetype end)
+{
+    int lineEnds = 0;
+    for (qsizetype i = from; i < end; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r' && c != QChar::ParagraphSeparator)
+            continue;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        if (++lineEnds == longestStepBlocks)
+            return i + 1;
+    }
+    return end;
+}
 // Reading this much of a text document back takes about 2 ms: a slice looks at its clock no more
 // often.
 constexpr qsizetype readBackChunk = 64 * 1024;
@@ -753,6 +778,7 @@ void NoteDocument::paste(const QTextCursor &cursor, const QString &text)
         return;
     }
     m_paste = std::make_unique<Paste>(Paste{cursor, text, 0, pasteSliceLength()});
+    openLongStep();
     Q_EMIT pasteStarted();
     pasteSlice();
 }
@@ -769,34 +795,49 @@ void NoteDocument::finishPaste()
     if (!m_paste)
         return;
     m_paste->sliceLength = m_paste->text.size();
-    pasteSlice();
+    while (m_paste)
+        pasteSlice();
 }
 
 void NoteDocument::pasteSlice()
 {
-    Paste &paste = *m_paste;
-    QElapsedTimer clock;
-    clock.start();
-    const qsizetype start = paste.offset;
-    bool lineGoesOn = false;
-    const qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, paste.sliceLength, lineGoesOn);
-    // Every slice after the first joins its step: undo takes the whole paste out, redo puts it back.
-    ContinuationBlocks::insertPasted(paste.cursor, start == 0 && end == paste.text.size() ? paste.text
-                                                                                      : paste.text.sliced(start, end - start),
-                                     {start > 0, lineGoesOn});
-    paste.offset = end;
-    if (end >= paste.text.size()) {
-        endPaste();
-        return;
-    }
-    if (pasteSliceLengthForTesting == 0) {
+    QElapsedTimer turn;
+    turn.start();
+    // Steps of a bounded number of blocks, as many as fit in the turn's share: a turn of one step
+    // left most of each turn to the paint and the views' sizing (a test's slice is one step).
+    do {
+        Paste &paste = *m_paste;
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype start = paste.offset;
+        bool lineGoesOn = false;
+        // A slice of one line makes a block per cut.
+        const qsizetype length = std::min(paste.sliceLength, longestStepBlocks * ContinuationBlocks::cutLength());
+        qsizetype end = ContinuationBlocks::sliceEnd(paste.text, start, length, lineGoesOn);
+        if (const qsizetype bounded = boundedByLineEnds(paste.text, start, end); bounded < end) {
+            end = bounded;
+            lineGoesOn = false;
+        }
+        // Each slice is a step of the text document's own, so that undo and redo go a slice at a
+        // time too; the marks around them make them one step for the user.
+        ContinuationBlocks::insertPasted(paste.cursor,
+                                         start == 0 && end == paste.text.size() ? paste.text
+                                                                                : paste.text.sliced(start, end - start),
+                                         {false, lineGoesOn});
+        paste.offset = end;
+        if (end >= paste.text.size()) {
+            endPaste();
+            return;
+        }
+        if (pasteSliceLengthForTesting > 0)
+            break;
         // The next slice should take about a budget's share of the turn at the rate this one went
         // in at, the layout's and the note's reactions to the change included.
         const double rate = double(end - start) / double(std::max<qint64>(clock.nsecsElapsed(), 1));
         const auto target = qsizetype(rate * double(std::chrono::nanoseconds(sliceBudget).count()));
         paste.sliceLength = std::clamp(target, std::max(shortestPasteSlice, paste.sliceLength / 2),
                                        std::min(longestPasteSlice, paste.sliceLength * 2));
-    }
+    } while (std::chrono::nanoseconds(turn.nsecsElapsed()) < sliceBudget);
     scheduleNextSlice();
 }
 
@@ -852,6 +893,143 @@ void NoteDocument::editSlice(std::optional<std::chrono::milliseconds> budget)
     Q_EMIT pasteFinished();
 }
 
+void NoteDocument::removeSelection(const QTextCursor &selection)
+{
+    finishPaste();
+    if (selection.selectionEnd() - selection.selectionStart() <= pasteSliceLength()) {
+        QTextCursor cursor(selection);
+        {
+            const ContinuationBlocks::SelectionRemoval removal(cursor);
+            cursor.removeSelectedText();
+        }
+        ContinuationBlocks::cutIfLong(cursor.block());
+        return;
+    }
+    // Cursors, so that the ends follow the removal; the end moves back a stretch at a time.
+    auto from = std::make_shared<QTextCursor>(m_document);
+    from->setPosition(selection.selectionStart());
+    auto to = std::make_shared<QTextCursor>(m_document);
+    to->setPosition(selection.selectionEnd());
+    openLongStep();
+    editBySlices([this, from, to](std::optional<std::chrono::milliseconds> budget) {
+        QElapsedTimer clock;
+        clock.start();
+        while (to->position() > from->position()) {
+            int stretchStart = std::max(from->position(), to->position() - int(removedStretchLength()));
+            QTextBlock first = m_document->findBlock(to->position());
+            for (int blocks = 1; blocks < longestStepBlocks && first.position() > stretchStart; ++blocks)
+                first = first.previous();
+            stretchStart = std::max(stretchStart, first.position());
+            // A surrogate pair is removed whole, never left halved between two steps.
+            if (stretchStart > from->position() && QChar::isLowSurrogate(m_document->characterAt(stretchStart).unicode()))
+                --stretchStart;
+            // Where the step begins is where undo leaves the caret: after the text it puts back.
+            // The cursor is placed inside the step: one placed outside an edit block lays out the
+            // block it stands in, for the column its vertical moves keep (two blocks laid out a
+            // step, each the last, never shown).
+            QTextCursor stretch(*to);
+            stretch.beginEditBlock();
+            stretch.setPosition(stretchStart);
+            stretch.setPosition(to->position(), QTextCursor::KeepAnchor);
+            {
+                const ContinuationBlocks::SelectionRemoval removal(stretch);
+                stretch.removeSelectedText();
+            }
+            stretch.endEditBlock();
+            // A test's slice is one stretch, whatever the time it took.
+            if (budget && (pasteSliceLengthForTesting > 0 || std::chrono::nanoseconds(clock.nsecsElapsed()) >= *budget))
+                break;
+        }
+        if (to->position() > from->position())
+            return false;
+        ContinuationBlocks::cutIfLong(from->block());
+        closeLongStep();
+        return true;
+    });
+}
+
+qsizetype NoteDocument::removedStretchLength()
+{
+    return pasteSliceLengthForTesting > 0 ? pasteSliceLengthForTesting : removedStretch;
+}
+
+class NoteDocument::LongStepMark final : public QAbstractUndoItem
+{
+public:
+    LongStepMark(NoteDocument *note, bool opens)
+        : m_note(note)
+        , m_document(note->textDocument())
+        , m_opens(opens)
+    {
+    }
+    void undo() override { reached(true); }
+    void redo() override { reached(false); }
+
+private:
+    void reached(bool undoing)
+    {
+        // A text document retired with its history tells its note nothing.
+        if (m_note && m_note->textDocument() == m_document)
+            m_note->longStepMarkReached(m_opens, undoing);
+    }
+
+    QPointer<NoteDocument> m_note;
+    QPointer<QTextDocument> m_document;
+    bool m_opens;
+};
+
+void NoteDocument::markLongStep(bool opens)
+{
+    // Outside any edit block: a mark is a step of the text document of its own, which Qt merges
+    // with nothing typed next to it.
+    m_document->appendUndoItem(new LongStepMark(this, opens));
+}
+
+void NoteDocument::longStepMarkReached(bool opens, bool undoing)
+{
+    // Undo reaches the opening mark last, redo the closing one.
+    const bool far = opens == undoing;
+    if (m_replaying) {
+        if (far)
+            m_replayReachedMark = true;
+        return;
+    }
+    if (far)
+        return;
+    // Qt is still inside its undo or redo: the rest goes on from the next turn, the views waiting
+    // for it as for a paste.
+    m_replaying = true;
+    m_replayReachedMark = false;
+    m_replayCursor = QTextCursor(m_document);
+    m_slicedEdit = [this, undoing](std::optional<std::chrono::milliseconds> budget) {
+        return replayLongStep(undoing, budget);
+    };
+    Q_EMIT pasteStarted();
+    scheduleNextSlice();
+}
+
+bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milliseconds> budget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto available = [this, undoing] {
+        return undoing ? m_document->isUndoAvailable() : m_document->isRedoAvailable();
+    };
+    while (!m_replayReachedMark && available()) {
+        if (undoing)
+            m_document->undo(&m_replayCursor);
+        else
+            m_document->redo(&m_replayCursor);
+        if (budget && (pasteSliceLengthForTesting > 0 || std::chrono::nanoseconds(clock.nsecsElapsed()) >= *budget))
+            break;
+    }
+    if (!m_replayReachedMark && available())
+        return false;
+    m_replaying = false;
+    Q_EMIT longStepReplayed(std::exchange(m_replayCursor, QTextCursor()).position());
+    return true;
+}
+
 void NoteDocument::endPaste()
 {
     QTextCursor cursor = std::exchange(m_paste, nullptr)->cursor;
@@ -862,6 +1040,7 @@ void NoteDocument::endPaste()
     // The last block took what followed the caret: it may have grown past the bound. One step
     // with the paste.
     ContinuationBlocks::cutIfLong(cursor.block());
+    closeLongStep();
     Q_EMIT pasteFinished();
 }
 
@@ -871,6 +1050,7 @@ void NoteDocument::dropPaste()
         return;
     m_paste.reset();
     m_slicedEdit = nullptr;
+    m_replaying = false;
     m_heldKeysAhead.reset();
     m_pasteTimer->stop();
     Q_EMIT pasteFinished();

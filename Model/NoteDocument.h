@@ -139,11 +139,27 @@ public:
     // whole drops the rest.
     using SlicedEdit = std::function<bool(std::optional<std::chrono::milliseconds> budget)>;
     void editBySlices(SlicedEdit edit);
+    // Removes what a cursor selects (a cut, Delete over a selection) as one step of the undo
+    // history: at once when it is at most pasteSliceLength() long, else a stretch at a time from
+    // its end, as editBySlices() goes (Qt removing 100,000 lines at once held the window for a
+    // fifth of a second).
+    void removeSelection(const QTextCursor &selection);
+    // A step of the user made of many steps of the text document (a paste, a removal or a
+    // replace all going in by slices) lies between two marks in its undo history. Undo reaches
+    // the closing mark first and redo the opening one: the rest of the step is then undone or
+    // redone a document step per share of a turn, as editBySlices() goes, up to the other mark,
+    // so that one undo or redo takes the whole step out or puts it back without holding the
+    // window. Whoever edits by slices opens the step before the first slice and closes it after
+    // the last.
+    void openLongStep() { markLongStep(true); }
+    void closeLongStep() { markLongStep(false); }
     // A paste longer than this goes in by slices; a paste's first slice is about this long.
     static qsizetype pasteSliceLength();
     // Fixes every slice's length (tests make many slices out of short texts); zero: the default,
     // each slice sized to take about sliceBudget.
     static void setPasteSliceLengthForTesting(qsizetype length);
+    // How much of a long removal goes in each of its steps (the slice length a test fixed, if any).
+    static qsizetype removedStretchLength();
 
     // Length in UTF-16 code units, without copying the text.
     qsizetype length() const;
@@ -280,6 +296,9 @@ Q_SIGNALS:
     // A paste goes in by slices (see paste()); the last is in, or the text was replaced.
     void pasteStarted();
     void pasteFinished();
+    // A long step was undone or redone in slices (see openLongStep()): the caret goes where Qt
+    // puts it after an undo or redo, at this document position. Sent before pasteFinished().
+    void longStepReplayed(int position);
     // See playHeldInput().
     void heldInputDue();
     // The last key held while the text arrived is in the text.
@@ -380,6 +399,19 @@ private:
     void editSlice(std::optional<std::chrono::milliseconds> budget);
     // Starts the paste's timer for the next slice of whichever goes in.
     void scheduleNextSlice();
+    class LongStepMark;
+    void markLongStep(bool opens);
+    // Qt undid or redid a mark: the near one starts the replay of the rest of the step, the far
+    // one ends it.
+    void longStepMarkReached(bool opens, bool undoing);
+    // Undoes or redoes document steps up to the far mark, within the budget given (all when none);
+    // whether the step is all replayed.
+    bool replayLongStep(bool undoing, std::optional<std::chrono::milliseconds> budget);
+    // Whether a replay of a long step goes on, and whether it has reached its far mark.
+    bool m_replaying = false;
+    bool m_replayReachedMark = false;
+    // Where Qt puts the caret after each document step replayed.
+    QTextCursor m_replayCursor;
     // The first lines shown while waiting (showHead()); the document holds exactly them.
     std::unique_ptr<NoteText> m_head;
     QTimer *m_sliceTimer = nullptr;

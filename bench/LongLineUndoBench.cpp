@@ -8,8 +8,10 @@
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -77,4 +79,67 @@ BENCHMARK(BM_UndoInLongLine)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
+
+namespace {
+
+QByteArray csvRows(int rows)
+{
+    QByteArray text;
+    for (int row = 0; row < rows; ++row)
+        text += QByteArray::number(row) + ";2026-01-01;articolo " + QByteArray::number(row % 97) + ";12,50\n";
+    return text;
+}
+
+// Runs the event loop until the note's long step is done; the longest turn's wall time, in ms.
+double longestTurn(NoteDocument *note)
+{
+    double longest = 0;
+    while (note->isPasting()) {
+        QElapsedTimer turn;
+        turn.start();
+        QApplication::processEvents();
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+    }
+    return longest;
+}
+
+} // namespace
+
+// Select all, cut, undo and redo of a whole note: the longest turn of each (the first turn holds
+// the command itself). Arg 0: 100,000 rows of CSV (0) or a 5 MB line of minified JSON (1).
+static void BM_CutUndoRedoOfAWholeNote(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    LongLineFolder folder = state.range(0) == 0 ? LongLineFolder(csvRows(100'000), true) : LongLineFolder(5'000'000, true);
+    LongLineEditor editor(folder);
+    NoteItem *big = editor.openLongNote();
+    while (!big->builtDocument() || !big->builtDocument()->isComplete())
+        QApplication::processEvents();
+    auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
+    NoteDocument *note = big->builtDocument();
+    double cut = 0, undo = 0, redo = 0;
+    for (auto _ : state) {
+        const auto command = [&](const auto &run) {
+            QElapsedTimer first;
+            first.start();
+            run();
+            const double firstTurn = double(first.nsecsElapsed()) / 1e6;
+            return std::max(firstTurn, longestTurn(note));
+        };
+        text->selectAll();
+        cut = std::max(cut, command([&] { sendKey(text, Qt::Key_X, Qt::ControlModifier); }));
+        undo = std::max(undo, command([&] { sendKey(text, Qt::Key_Z, Qt::ControlModifier); }));
+        redo = std::max(redo, command([&] { sendKey(text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }));
+        state.PauseTiming();
+        command([&] { sendKey(text, Qt::Key_Z, Qt::ControlModifier); });
+        state.ResumeTiming();
+    }
+    state.counters["cut_ms"] = cut;
+    state.counters["undo_ms"] = undo;
+    state.counters["redo_ms"] = redo;
+}
+BENCHMARK(BM_CutUndoRedoOfAWholeNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif

@@ -1,6 +1,7 @@
 #include "EditorCoordinator.h"
 
 #include "EditorZoom.h"
+#include "NoteDocumentLayout.h"
 #include "ZoomableTextView.h"
 #include "Model/AppSettings.h"
 #include "Model/NoteDocument.h"
@@ -80,6 +81,19 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
         view->setHoldingKeys(true);
     };
     connect(document, &NoteDocument::pasteStarted, view, waitForPaste);
+    const auto sizeOncePerTurn = [document](bool once) {
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document->textDocument()->documentLayout()))
+            layout->setSizingOncePerTurn(once);
+    };
+    connect(document, &NoteDocument::pasteStarted, view, [sizeOncePerTurn] { sizeOncePerTurn(true); });
+    connect(document, &NoteDocument::pasteFinished, view, [sizeOncePerTurn] { sizeOncePerTurn(false); });
+    connect(document, &NoteDocument::longStepReplayed, view, [view, document](int position) {
+        if (view->document() != document->textDocument())
+            return;
+        QTextCursor caret = view->textCursor();
+        caret.setPosition(position);
+        view->setTextCursor(caret);
+    });
     connect(view, &ZoomableTextView::pasteFetchStarted, view, waitForPaste);
     // A paste dropped for a text still arriving waits for that; a selection fetched that went
     // in by slices is waited for until the last is in.

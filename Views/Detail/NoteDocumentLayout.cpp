@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QtMath>
 #include <algorithm>
 #include <climits>
@@ -100,6 +101,16 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     m_qtBlockCount = m_blockCount;
     const bool appended = charsRemoved == 0 && m_blockCount > blocksBefore
             && from + charsAdded >= document->characterCount() - 1;
+    if (!appended && m_sizingOncePerTurn) {
+        // Qt tells the views of the size itself: held, and the views repainted as Qt would.
+        {
+            const QSignalBlocker quiet(this);
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        }
+        emitDocumentSizeChanged();
+        Q_EMIT update(QRectF(0., -document->documentMargin(), 1000000000., 1000000000.));
+        return;
+    }
     if (!appended) {
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         return;
@@ -290,6 +301,11 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
 
 void NoteDocumentLayout::emitDocumentSizeChanged()
 {
+    if (m_sizingOncePerTurn) {
+        if (!std::exchange(m_sizeHeld, true))
+            QTimer::singleShot(0, this, &NoteDocumentLayout::tellHeldSize);
+        return;
+    }
     if (m_emittingSize) {
         m_sizeChangedAgain = true;
         return;
@@ -299,6 +315,31 @@ void NoteDocumentLayout::emitDocumentSizeChanged()
         m_sizeChangedAgain = false;
         Q_EMIT documentSizeChanged(documentSize());
     } while (m_sizeChangedAgain);
+}
+
+void NoteDocumentLayout::setSizingOncePerTurn(bool once)
+{
+    m_sizingOncePerTurn = once;
+    if (!once)
+        tellHeldSize();
+}
+
+void NoteDocumentLayout::tellHeldSize()
+{
+    if (!std::exchange(m_sizeHeld, false))
+        return;
+    const QScopedValueRollback telling(m_sizingOncePerTurn, false);
+    if (!isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom) {
+        emitDocumentSizeChanged();
+        return;
+    }
+    // As after a slice of a text arriving: unwrapped rows without a layout are sized as one row
+    // each, and laid out from the next turn on.
+    {
+        const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
+        emitDocumentSizeChanged();
+    }
+    Q_EMIT rowsSized();
 }
 
 bool NoteDocumentLayout::isUnwrapped() const

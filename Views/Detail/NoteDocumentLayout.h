@@ -221,6 +221,14 @@ public:
         NoteDocumentLayout &m_layout;
     };
 
+    // While a note's text changes a step at a time across turns (a long paste or removal, or the
+    // undo or redo of one; see NoteDocument::editBySlices()), the views hear of the document's
+    // size once a turn, after its steps, rather than after each. A view sizing its scroll range
+    // lays out the last screenful of blocks, which each step of a removal from the end or of a
+    // paste at the end replaces: a removal of 100,000 lines laid out every one of them, ten
+    // times the cost of removing them. Turned off, a size held is told at once.
+    void setSizingOncePerTurn(bool once);
+
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
     // which drops its lines): colours, which change no size. The block is laid out again when a
     // view needs it; views are not told, and the caller repaints those that may show it.
@@ -311,6 +319,10 @@ private:
     int m_qtBlockCount = 1;
     bool m_emittingSize = false;
     bool m_sizeChangedAgain = false;
+    // See setSizingOncePerTurn(): whether it is on, and whether a size waits for the turn's end.
+    bool m_sizingOncePerTurn = false;
+    bool m_sizeHeld = false;
+    void tellHeldSize();
 
     struct Kept {
         Source source;

@@ -734,13 +734,20 @@ void ZoomableTextView::keepShapesOfShownRows()
 void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
 {
     std::vector<QTextCursor> kept;
+    // The cursors of blocks an edit took away stand in the block where it happened: one cursor a
+    // block is kept, else every paint between the steps of a long undo adds a screenful, and Qt
+    // moves each cursor on the document for each block a step makes or removes.
+    std::vector<bool> keptBlock(std::size_t(std::max<qsizetype>(keepTo - keepFrom, 0)));
     for (const QTextCursor &cursor : std::exchange(m_shapedRows, {})) {
         const QTextBlock block = cursor.block();
         if (!block.isValid() || cursor.document() != document()) {
             continue;
         }
         if (block.blockNumber() >= keepFrom && block.blockNumber() < keepTo) {
-            kept.push_back(cursor);
+            auto seen = keptBlock[std::size_t(block.blockNumber() - keepFrom)];
+            if (!seen)
+                kept.push_back(cursor);
+            seen = true;
             continue;
         }
         // A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of
@@ -994,6 +1001,20 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
+    // A long selection goes a stretch per turn, as one step of the undo history; the plain-text
+    // edit's own cut would not come through cut().
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        event->accept();
+        return;
+    }
+    if (deletesBackward(event) || deletesForward(event)) {
+        if (NoteDocument *note = noteWithLongSelection()) {
+            note->removeSelection(textCursor());
+            event->accept();
+            return;
+        }
+    }
     if (event->matches(QKeySequence::InsertParagraphSeparator)) {
         // A new line, not a continuation of the block the caret is in.
         insertText(u"\n");
@@ -1097,12 +1118,27 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
 
 void ZoomableTextView::cut()
 {
+    if (NoteDocument *note = noteWithLongSelection()) {
+        copy();
+        note->removeSelection(textCursor());
+        return;
+    }
     {
         const ContinuationBlocks::SelectionRemoval removal(textCursor());
         QPlainTextEdit::cut();
     }
     if (!isReadOnly())
         ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+NoteDocument *ZoomableTextView::noteWithLongSelection()
+{
+    const QTextCursor selection = textCursor();
+    auto *note = qobject_cast<NoteDocument *>(document()->parent());
+    if (isReadOnly() || !note || note->textDocument() != document()
+        || selection.selectionEnd() - selection.selectionStart() <= NoteDocument::pasteSliceLength())
+        return nullptr;
+    return note;
 }
 
 bool ZoomableTextView::canInsertFromMimeData(const QMimeData *source) const

@@ -27,6 +27,7 @@
 #include <vector>
 
 class ContinuationBlocks;
+class NoteDocument;
 class QTextBlock;
 class SelectionFetch;
 class WideRowPainter;
@@ -74,6 +75,9 @@ public:
     // The colouring worked out off the main thread for this view: each colouring supersedes the
     // one before, whose tokens are then never painted.
     BackgroundWork &colouring() { return m_colouring; }
+    // The blocks whose layouts keep their shapes for this view's rows (for tests): each holds a
+    // cursor, which Qt moves on every edit of the document.
+    qsizetype rowsKeepingShapes() const { return qsizetype(m_shapedRows.size()); }
     // The whole text with line feeds between lines (what searching and colouring read). Its
     // positions, and those of every range the view takes and gives, are the text's: the cuts
     // between the blocks of a long line are none of its characters (see ContinuationBlocks).
@@ -198,6 +202,9 @@ private:
     void placeCaretAfterInsertion(QTextCursor &cursor);
     // Puts the caret beyond a cut that a deleting key would otherwise delete.
     void stepOverCut(const QKeyEvent *event);
+    // The note whose text is shown when the selection is long enough to be removed by
+    // stretches (NoteDocument::removeSelection()) and the view editable; else null.
+    NoteDocument *noteWithLongSelection();
     // Whether a key only types characters below the combining marks, which join no cluster.
     static bool isPlainTyping(const QKeyEvent *event);
     // The keys that move by words or lines, and delete by them, acting on a long line's whole

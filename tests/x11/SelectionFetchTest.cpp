@@ -243,6 +243,8 @@ TEST_F(SelectionFetchTest, GoesInWhereTheCaretWasWithTheKeysTypedMeanwhileAfterI
         expectPastedWithKeyAfter(before, c.caret, c.pasted, c.file);
         textView()->undo();
         textView()->undo();
+        // A long paste is undone a slice per turn.
+        ASSERT_TRUE(waitForPaste());
         EXPECT_EQ(textView()->text(), before);
     }
 }

@@ -645,14 +645,20 @@ bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chron
     const qint64 editBudget = budget ? qint64(double(std::chrono::nanoseconds(*budget).count())
                                               / (1. + replacing.settleShare))
                                      : std::numeric_limits<qint64>::max();
-    // One edit block, joined by every slice after the first: one step of the note's undo history.
+    // One step of the note's undo history. A replacement of one slice is one edit block. Beyond,
+    // the second slice joins the first's block and puts the opening mark of a long step in it
+    // (it is known to be long only then), and each slice after is a block of its own, so that
+    // undo and redo go a slice per turn too (NoteDocument::openLongStep()).
     const qsizetype last = replacing.next;
     QTextCursor cursor(document);
-    if (replacing.started)
+    if (replacing.slices == 1) {
         cursor.joinPreviousEditBlock();
-    else
+        if (replacing.note)
+            replacing.note->openLongStep();
+    } else {
         cursor.beginEditBlock();
-    replacing.started = true;
+    }
+    ++replacing.slices;
     while (replacing.next >= 0) {
         const Stretch &stretch = replacing.stretches.at(replacing.next--);
         // Qt tells of an edit block's changes as one stretch from the first to the last: matches
@@ -686,7 +692,11 @@ bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chron
     }
     if (last > replacing.next)
         replacing.settleShare = double(clock.nsecsElapsed() - editing) / double(std::max<qint64>(editing, 1));
-    return replacing.next < 0;
+    if (replacing.next >= 0)
+        return false;
+    if (replacing.slices > 1 && replacing.note)
+        replacing.note->closeLongStep();
+    return true;
 }
 
 void FindController::finishReplacing(const Replacing &replacing)

@@ -204,7 +204,8 @@ private:
         qsizetype next = -1;
         qsizetype anchor = 0;
         qsizetype position = 0;
-        bool started = false;
+        // Slices made so far.
+        int slices = 0;
         bool inSlice = false;
         // How long the document's handling of a slice's changes took beside making them.
         double settleShare = 0.;

@@ -127,9 +127,15 @@ TEST_F(LongLineEditingTest, AHugePasteIsCutIntoBlocksAndUndoneInOneStep)
     EXPECT_EQ(textView()->text(), expected);
     for (QTextBlock block = textView()->document()->begin(); block.isValid(); block = block.next())
         ASSERT_LE(block.length() - 1, ContinuationBlocks::longestBlock);
+    // Undone and redone a slice per turn, as it went in.
+    NoteDocument *note = qobject_cast<NoteDocument *>(textView()->document()->parent());
+    ASSERT_NE(note, nullptr);
+    const auto replayed = [note] { return QTest::qWaitFor([note] { return !note->isPasting(); }, 20000); };
     textView()->undo();
+    ASSERT_TRUE(replayed());
     EXPECT_EQ(textView()->text(), line);
     textView()->redo();
+    ASSERT_TRUE(replayed());
     EXPECT_EQ(saved(), expected);
 }
 
@@ -203,8 +209,12 @@ TEST_F(LongSelectionCopyTest, ItIsPutTogetherOnlyWhenPastedAsItWasWhenCopied)
         pasteWhole();
         EXPECT_EQ(text(), edited + expected);
         EXPECT_EQ(saved(), edited + expected);
-        while (textView()->document()->isUndoAvailable())
+        // A long paste is undone a slice per turn: undo waits for it meanwhile.
+        auto *note = qobject_cast<NoteDocument *>(textView()->document()->parent());
+        while (textView()->document()->isUndoAvailable()) {
             textView()->undo();
+            ASSERT_TRUE(QTest::qWaitFor([note] { return !note->isPasting(); }, 20000));
+        }
         ASSERT_EQ(text(), original);
     }
 }

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -477,6 +478,97 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsFollowEditsUntilTheNextSearch)
     cursor.deleteChar();
     EXPECT_EQ(highlights.markAt(second.location + 4), FindHighlights::Mark::none);
     EXPECT_EQ(highlights.markAt(first.location + 5), FindHighlights::Mark::match);
+}
+
+// Every edit leaves a cursor of the blocks it took away in the block where it happened: the view
+// keeps one block's cursor, not each of them, so that paints between many steps of an edit (a long
+// undo) do not gather a screenful more each, all moved by Qt on every step after.
+TEST(NoteDocumentLayoutPaintTest, RowsKeepingShapesStayAsFewAsTheRowsShownThroughEdits)
+{
+    ShownRows rows;
+    ZoomableTextView &view = *rows.view;
+    const int shown = view.viewport()->height() / view.fontMetrics().lineSpacing() + 2;
+    for (int step = 0; step < 30; ++step) {
+        QTextCursor shownRows(&rows.document);
+        shownRows.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, shown);
+        shownRows.removeSelectedText();
+        view.viewport()->repaint();
+    }
+    EXPECT_GT(view.rowsKeepingShapes(), 0);
+    EXPECT_LE(view.rowsKeepingShapes(), shown);
+}
+
+// While the text changes by many steps in a turn (a long paste, removal or undo), the views hear
+// of the document's size once, after the turn, and at once when that ends: each time a view sizes
+// its scroll range it lays out the last screenful of blocks, which each such step replaced. The
+// range is then the one of the same text shown afresh.
+TEST(NoteDocumentLayoutSizingTest, ViewsHearOfTheSizeOnceATurnWhileTheTextChangesByManySteps)
+{
+    const auto lines = [](int from, int count) {
+        QString text;
+        for (int i = from; i < from + count; ++i)
+            text += QStringLiteral("riga %1 con qualche parola\n").arg(i);
+        return text;
+    };
+    struct Shown {
+        QTextDocument document;
+        NoteDocumentLayout *layout = nullptr;
+        std::unique_ptr<ZoomableTextView> view;
+
+        explicit Shown(const QString &text)
+        {
+            layout = new NoteDocumentLayout(&document);
+            document.setDocumentLayout(layout);
+            document.setPlainText(text);
+            view = std::make_unique<ZoomableTextView>(&document);
+            view->resize(400, 300);
+            view->show();
+            QApplication::processEvents();
+        }
+    };
+    struct Steps {
+        const char *name;
+        std::function<void(QTextDocument &)> step;
+    };
+    const Steps table[] = {
+            {"lines removed from the end",
+             [](QTextDocument &document) {
+                 QTextCursor cursor(&document);
+                 cursor.movePosition(QTextCursor::End);
+                 cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor, 10);
+                 cursor.removeSelectedText();
+             }},
+            {"lines added at the end",
+             [&lines](QTextDocument &document) {
+                 QTextCursor cursor(&document);
+                 cursor.movePosition(QTextCursor::End);
+                 cursor.insertText(lines(document.blockCount(), 10));
+             }},
+            {"lines removed from the middle",
+             [](QTextDocument &document) {
+                 QTextCursor cursor(document.findBlockByNumber(document.blockCount() / 2));
+                 cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 10);
+                 cursor.removeSelectedText();
+             }},
+    };
+    for (const Steps &steps : table) {
+        SCOPED_TRACE(steps.name);
+        Shown shown(lines(0, 1000));
+        QSignalSpy sized(shown.layout, &QAbstractTextDocumentLayout::documentSizeChanged);
+        shown.layout->setSizingOncePerTurn(true);
+        for (int i = 0; i < 20; ++i)
+            steps.step(shown.document);
+        EXPECT_EQ(sized.count(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&sized] { return sized.count() > 0; }, 5000));
+
+        const qsizetype told = sized.count();
+        steps.step(shown.document);
+        shown.layout->setSizingOncePerTurn(false);
+        EXPECT_EQ(sized.count(), told + 1);
+
+        const Shown fresh(shown.document.toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+        EXPECT_EQ(shown.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum());
+    }
 }
 
 // A resize of the editor, and a scroll bar coming or going, change the width of its text area.

@@ -51,11 +51,15 @@ protected:
         store.reset();
         showNote(c.file, 0);
         const QString text = textView()->text();
+        // The cut and its undo each one step of the text document, as a removal up to the slice
+        // length is (a longer one goes a stretch per turn and is replayed so).
+        NoteDocument::setPasteSliceLengthForTesting(textView()->document()->characterCount());
         textView()->selectAll();
         textView()->cut();
         EXPECT_TRUE(waitForSave());
         EXPECT_EQ(noteOnDisk(), QByteArray());
         textView()->undo();
+        NoteDocument::setPasteSliceLengthForTesting(sliceLength);
         EXPECT_EQ(textView()->text(), text);
         textView()->selectClamped({0, 0});
         return text;

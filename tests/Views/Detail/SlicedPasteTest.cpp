@@ -119,10 +119,19 @@ TEST_F(SlicedPasteTest, GoesInAcrossTurnsAsOneStepWithTheKeysTypedMeanwhileAfter
         EXPECT_TRUE(blocksAreBounded());
         const QString expected = expectPastedWithKeyAfter(before, c.caret, c.pasted, c.file);
 
+        // The key first: Qt makes two steps of a key whose cut moved (a letter after a flag).
+        const QString pasted = QString(expected).remove(expected.indexOf(u'Z', c.caret), 1);
+        for (int step = 0; step < 2 && textView()->text() != pasted; ++step)
+            textView()->undo();
+        EXPECT_EQ(textView()->text(), pasted);
+        // The paste's undo and redo go by slices too.
         textView()->undo();
-        textView()->undo();
+        ASSERT_TRUE(waitForPaste());
         EXPECT_EQ(textView()->text(), before);
         EXPECT_FALSE(textView()->document()->isUndoAvailable());
+        textView()->redo();
+        ASSERT_TRUE(waitForPaste());
+        EXPECT_EQ(textView()->text(), pasted);
         textView()->redo();
         textView()->redo();
         EXPECT_EQ(textView()->text(), expected);

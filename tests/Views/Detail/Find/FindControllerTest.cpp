@@ -375,13 +375,16 @@ TEST_F(FindControllerTest, ReplaceAllInSlicesIsOneStepAndHoldsTheKeys)
         EXPECT_EQ(saved(), bytes(replaced + u'Q'));
         EXPECT_EQ(find->matchCount(), 0);
 
-        // The key, then the whole replacement.
+        // The key, then the whole replacement, a slice per turn as it went in.
+        const auto replayed = [document] { return QTest::qWaitFor([document] { return !document->isPasting(); }, 20000); };
         textView()->undo();
         EXPECT_EQ(text(), replaced);
         textView()->undo();
+        ASSERT_TRUE(replayed());
         EXPECT_EQ(text(), original);
         EXPECT_EQ(saved(), file);
         textView()->redo();
+        ASSERT_TRUE(replayed());
         EXPECT_EQ(text(), replaced);
     }
 }

@@ -1,0 +1,273 @@
+// A removal of a long selection goes a stretch per turn, and undo and redo of a long step (that
+// removal, a long paste) go a slice per turn: each stays one step for the user, the steps before
+// it stay in the history, keys typed meanwhile go in after it, and the file on disk is what the
+// editor shows after every step, byte for byte.
+#include "Model/ContinuationBlocks.h"
+#include "Model/NoteDocument.h"
+#include "tests/support/DetailViewFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Tiny blocks and stretches, so that a short text makes many of both and each kind of character
+// falls on the edge of some stretch and some cut.
+constexpr qsizetype cutLength = 7;
+constexpr qsizetype sliceLength = 23;
+
+QString repeated(const QString &piece, qsizetype count)
+{
+    return piece.repeated(count);
+}
+
+enum class Removal { cut, deleteKey, backspace };
+
+// A note's file, in its encoding, and the stretch of its text removed.
+struct Case {
+    const char *name;
+    QByteArray file;
+    qsizetype from;
+    // Counted back from the text's end.
+    qsizetype toEnd;
+    Removal removal;
+};
+
+class LongStepUndoTest : public DetailViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        DetailViewFixture::SetUp();
+        ContinuationBlocks::setCutLengthForTesting(cutLength);
+        NoteDocument::setPasteSliceLengthForTesting(sliceLength);
+    }
+
+    void TearDown() override
+    {
+        DetailViewFixture::TearDown();
+        ContinuationBlocks::setCutLengthForTesting(0);
+        NoteDocument::setPasteSliceLengthForTesting(0);
+    }
+
+    NoteDocument *document() const { return note(QStringLiteral("Nota"))->builtDocument(); }
+
+    // Runs a command that starts a long step, checking that it goes by slices, and waits for it.
+    void inSlices(const std::function<void()> &command)
+    {
+        command();
+        EXPECT_TRUE(document()->isPasting());
+        EXPECT_TRUE(textView()->isReadOnly());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !document()->isPasting() && !textView()->isHoldingKeys(); },
+                                    20000));
+    }
+
+    // The editor shows text, and the autosave writes it in the file's encoding and line ends.
+    void expectShownAndSaved(const QString &text, bool windows1252, const QByteArray &lineEnd)
+    {
+        EXPECT_EQ(textView()->text(), text);
+        platform.advance(500ms);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Nota"))->isDirty(); }, 20000));
+        const QByteArray bytes = windows1252 ? text.toLatin1() : text.toUtf8();
+        EXPECT_EQ(noteOnDisk(), QByteArray(bytes).replace("\n", lineEnd));
+    }
+};
+
+} // namespace
+
+// Whatever falls on a stretch's edge (a line end, a CRLF pair, a surrogate pair, the cut between
+// two blocks of a long line), a removal, its undo and its redo are one step each, the text after
+// each the plain string expected, an earlier step still undone after them.
+TEST_F(LongStepUndoTest, RemovalOfALongSelectionAndItsUndoAndRedoAreOneStepEach)
+{
+    const Case cases[] = {
+            {"many lines", "prima\n" + repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 200).toUtf8() + "dopo\n", 6, 5,
+             Removal::cut},
+            {"one long line", "{" + repeated(QStringLiteral("\"id\":7,\"a\":[1,2],"), 200).toUtf8() + "}", 1, 1,
+             Removal::cut},
+            {"lines with CRLF", "prima\r\n" + repeated(QStringLiteral("una riga\r\n"), 300).toUtf8(), 2, 0,
+             Removal::deleteKey},
+            {"surrogate pairs on stretch edges", "ab" + repeated(QStringLiteral("\U0001F600x\U0001F601"), 300).toUtf8() + "cd",
+             1, 1, Removal::backspace},
+            {"Windows-1252", "caff\xe9\n" + repeated(QStringLiteral("perch\u00e9 s\u00ec, "), 200).toLatin1() + "\n\xe8 fine",
+             0, 0, Removal::cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        store.reset();
+        showNote(c.file, 0);
+        const bool windows1252 = c.file.contains('\xe9');
+        const QByteArray lineEnd = c.file.contains("\r\n") ? "\r\n" : "\n";
+        // An earlier step of the history, which must still be there after the long ones.
+        QTest::keyClicks(textView(), QStringLiteral("K"));
+        const QString before = textView()->text();
+        const qsizetype from = 1 + c.from;
+        const qsizetype to = before.size() - c.toEnd;
+        const QString removed = before.sliced(from, to - from);
+        const QString after = QString(before).remove(from, to - from);
+        textView()->selectClamped({from, to - from});
+
+        inSlices([&] {
+            if (c.removal == Removal::cut)
+                textView()->cut();
+            else
+                QTest::keyClick(textView(), c.removal == Removal::deleteKey ? Qt::Key_Delete : Qt::Key_Backspace);
+        });
+        expectShownAndSaved(after, windows1252, lineEnd);
+        if (c.removal == Removal::cut)
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), removed);
+
+        inSlices([&] { textView()->undo(); });
+        expectShownAndSaved(before, windows1252, lineEnd);
+        inSlices([&] { textView()->redo(); });
+        expectShownAndSaved(after, windows1252, lineEnd);
+        // Undone with the keys: the caret is where undo leaves it, after the text put back, and a
+        // key typed meanwhile goes in there once all of it is in.
+        inSlices([&] {
+            QTest::keyClick(textView(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClicks(textView(), QStringLiteral("Z"));
+        });
+        expectShownAndSaved(QString(before).insert(to, u'Z'), windows1252, lineEnd);
+
+        textView()->undo();
+        EXPECT_EQ(textView()->text(), before);
+        textView()->undo();
+        expectShownAndSaved(before.sliced(1), windows1252, lineEnd);
+        EXPECT_FALSE(textView()->document()->isUndoAvailable());
+    }
+}
+
+// A long paste's undo and redo go by slices too, and the steps before and after it keep their
+// place in the history.
+TEST_F(LongStepUndoTest, UndoAndRedoOfALongPasteKeepTheHistoryAroundIt)
+{
+    showNote("prima dopo", 6);
+    QTest::keyClicks(textView(), QStringLiteral("K"));
+    const QString pasted = repeated(QStringLiteral("riga incollata \U0001F600\n"), 100);
+    QGuiApplication::clipboard()->setText(pasted);
+    inSlices([&] { textView()->paste(); });
+    QTest::keyClicks(textView(), QStringLiteral("Y"));
+    const QString pastedNote = QStringLiteral("prima K") + pasted + QStringLiteral("Ydopo");
+    EXPECT_EQ(textView()->text(), pastedNote);
+
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), QStringLiteral("prima K") + pasted + QStringLiteral("dopo"));
+    inSlices([&] { textView()->undo(); });
+    expectShownAndSaved(QStringLiteral("prima Kdopo"), false, "\n");
+    textView()->undo();
+    EXPECT_EQ(textView()->text(), QStringLiteral("prima dopo"));
+    textView()->redo();
+    inSlices([&] { textView()->redo(); });
+    textView()->redo();
+    expectShownAndSaved(pastedNote, false, "\n");
+}
+
+// A quit while an undo goes by slices writes the text with the whole undo made, and the key typed
+// meanwhile after it.
+TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
+{
+    const QByteArray file = "prima\r\n" + repeated(QStringLiteral("2026-01-01;riga;12,5\r\n"), 300).toUtf8();
+    showNote(file, 0);
+    const QString before = textView()->text();
+    textView()->selectAll();
+    inSlices([&] { textView()->cut(); });
+    expectShownAndSaved(QString(), false, "\r\n");
+
+    textView()->undo();
+    ASSERT_TRUE(document()->isPasting());
+    QTest::keyClicks(textView(), QStringLiteral("Q"));
+    EXPECT_TRUE(store->saveAllBeforeQuit());
+    EXPECT_EQ(noteOnDisk(), QString(before + u'Q').toUtf8().replace("\n", "\r\n"));
+}
+
+// Another note shown while an undo goes by slices is edited at once, and the undo goes on to its
+// end in the note it belongs to, which is saved whole.
+TEST_F(LongStepUndoTest, AnotherNoteShownDuringTheUndoIsEditedAndTheUndoEnds)
+{
+    writeNote(QStringLiteral("Altra.txt"), "altra\n", -60);
+    const QByteArray file = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 300).toUtf8();
+    showNote(file, 0);
+    const QString before = textView()->text();
+    textView()->selectAll();
+    inSlices([&] { textView()->cut(); });
+    expectShownAndSaved(QString(), false, "\n");
+    NoteDocument *undone = document();
+
+    textView()->undo();
+    ASSERT_TRUE(undone->isPasting());
+    select(QStringLiteral("Altra"));
+    EXPECT_FALSE(textView()->isReadOnly());
+    QTest::keyClicks(textView(), QStringLiteral("A"));
+    EXPECT_EQ(textView()->text(), QStringLiteral("Aaltra\n"));
+    ASSERT_TRUE(QTest::qWaitFor([undone] { return !undone->isPasting(); }, 20000));
+
+    select(QStringLiteral("Nota"));
+    EXPECT_FALSE(textView()->isReadOnly());
+    expectShownAndSaved(before, false, "\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !note(QStringLiteral("Altra"))->isDirty(); }, 20000));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra.txt"))), "Aaltra\n");
+}
+
+// Qt undoes and redoes a document step one command per block, at many times the cost of the
+// edit: a step of a long paste or removal makes or removes a bounded number of blocks, however
+// long a stretch of text the slice length allows, so that no turn of a replay runs long.
+TEST_F(LongStepUndoTest, EachReplayedStepChangesABoundedNumberOfBlocks)
+{
+    constexpr int mostBlocks = 64;
+    NoteDocument::setPasteSliceLengthForTesting(20000);
+    const QString lines = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 2000);
+    const QString line = repeated(QStringLiteral("\"id\":7,"), 4000);
+    struct Replay {
+        const char *name;
+        QString pasted;
+        // Whether the step replayed is the removal of the whole text (else the paste).
+        bool removal;
+    };
+    const Replay replays[] = {
+            {"undo of a paste of many lines", lines, false},
+            {"undo of a paste of one long line", line, false},
+            {"redo of a removal of many lines", lines, true},
+    };
+    for (const Replay &r : replays) {
+        SCOPED_TRACE(r.name);
+        view.reset();
+        store.reset();
+        showNote("fine", 0);
+        QGuiApplication::clipboard()->setText(r.pasted);
+        inSlices([&] { textView()->paste(); });
+        if (r.removal) {
+            textView()->selectAll();
+            inSlices([&] { textView()->cut(); });
+            inSlices([&] { textView()->undo(); });
+        }
+        QTextDocument *text = textView()->document();
+        int blocks = text->blockCount();
+        int most = 0;
+        const auto counting = QObject::connect(text, &QTextDocument::blockCountChanged, [&](int count) {
+            most = std::max(most, std::abs(count - blocks));
+            blocks = count;
+        });
+        inSlices([&] {
+            if (r.removal)
+                textView()->redo();
+            else
+                textView()->undo();
+        });
+        QObject::disconnect(counting);
+        EXPECT_EQ(textView()->text(), r.removal ? QString() : QStringLiteral("fine"));
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, mostBlocks);
+        // The replay goes the other way as well, whole.
+        inSlices([&] {
+            if (r.removal)
+                textView()->undo();
+            else
+                textView()->redo();
+        });
+        EXPECT_EQ(textView()->text(), r.pasted + QStringLiteral("fine"));
+    }
+}
