@@ -52,6 +52,26 @@ QByteArray rightToLeftLine(qsizetype bytes)
     return line;
 }
 
+// About size bytes of Hebrew and Arabic words and groups of digits picked at random, no Latin:
+// every group of digits is a left-to-right run of its own amid right-to-left words.
+QByteArray rightToLeftWords(qsizetype bytes)
+{
+    const QStringList words = {QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
+                               QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
+                               QStringLiteral("\u0628\u0627\u0644\u0639\u0627\u0644\u0645"), QStringLiteral("123"),
+                               QStringLiteral("4567"), QStringLiteral("\u05E1\u05E4\u05E8"),
+                               QStringLiteral("\u0643\u062A\u0627\u0628"), QStringLiteral("2026")};
+    QByteArray line;
+    line.reserve(bytes + 32);
+    // A fixed generator: the same line in every run.
+    quint32 state = 27;
+    while (line.size() < bytes) {
+        state = state * 1664525u + 1013904223u;
+        line += (words[int((state >> 16) % quint32(words.size()))] + u' ').toUtf8();
+    }
+    return line;
+}
+
 void press(QWidget *view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
 {
     QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
@@ -74,7 +94,7 @@ qint64 longestTurnUntilSettled(const std::function<bool()> &done)
 } // namespace
 
 // Arg 0: the line's length in bytes; arg 1: minified JSON (0), emoji (1), tab-separated fields (2)
-// or right to left (3).
+// right to left sentences with Latin words (3), or right-to-left words and digits at random (4).
 static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -85,6 +105,7 @@ static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
     LongLineFolder folder = state.range(1) == 1   ? LongLineFolder(emojiLine(bytes), false)
                             : state.range(1) == 2 ? LongLineFolder(tabbedLine(bytes), false, QStringLiteral("Enorme.tsv"))
                             : state.range(1) == 3 ? LongLineFolder(rightToLeftLine(bytes), false)
+                            : state.range(1) == 4 ? LongLineFolder(rightToLeftWords(bytes), false)
                                                   : LongLineFolder(bytes, false);
     const double size = folder.settings.fontSize();
     double firstScreen = 0, zoom = 0, ctrlEnd = 0, endKey = 0;
@@ -115,6 +136,7 @@ BENCHMARK(BM_UnwrappedLongLineFirstScreen)
         ->Args({1'000'000, 1})
         ->Args({1'700'000, 2})
         ->Args({1'000'000, 3})
+        ->Args({1'000'000, 4})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
 #endif

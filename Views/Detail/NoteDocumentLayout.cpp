@@ -16,6 +16,22 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Whether the character before position, or the one at it, is a regional indicator (a letter of
+// a flag, U+1F1E6 to U+1F1FF).
+bool besideRegionalIndicator(QStringView text, int position)
+{
+    const auto isLetterOfFlag = [text](qsizetype high) {
+        return high >= 0 && high + 1 < text.size() && text[high].unicode() == 0xD83C
+               && text[high + 1].unicode() >= 0xDDE6 && text[high + 1].unicode() <= 0xDDFF;
+    };
+    return isLetterOfFlag(position - 2) || isLetterOfFlag(position);
+}
+
+} // namespace
 
 NoteDocumentLayout::NoteDocumentLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
@@ -28,7 +44,7 @@ NoteDocumentLayout::~NoteDocumentLayout() = default;
 QRectF NoteDocumentLayout::blockBoundingRect(const QTextBlock &block) const
 {
     if (block.isValid() && block.isVisible() && block.layout()->lineCount() == 0
-        && (m_rowHeight || paintOverBudget() || leftForTheJump(block))) {
+        && (m_rowHeight || paintOverBudget() || leftForTheJump(block) || awayFromTheCaret(block))) {
         // The paint spent its share of the turn laying rows out: the rest are drawn by the next.
         if (!m_rowHeight && m_painting)
             m_paintCutShort = true;
@@ -125,12 +141,15 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
     clock.start();
     // Lays out the blocks from block on, downward or upward, as far as height reaches; false when
     // the budget ran out first.
-    const auto layOut = [this, &clock, budget](QTextBlock block, qreal height, bool upward) {
+    bool laidOut = false;
+    const auto layOut = [this, &clock, &laidOut, budget](QTextBlock block, qreal height, bool upward) {
         for (qreal covered = 0; block.isValid() && covered <= height; block = upward ? block.previous() : block.next()) {
             if (block.layout()->lineCount() == 0) {
-                if (clock.elapsed() >= budget.count())
+                // One row at least, and none that would take the turn past its budget after.
+                if (laidOut && std::chrono::nanoseconds(clock.nsecsElapsed()) + m_rowCost >= budget)
                     return false;
                 layOutBlock(block);
+                laidOut = true;
             }
             covered += QPlainTextDocumentLayout::blockBoundingRect(block).height();
         }
@@ -224,6 +243,8 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
         layout->setCacheEnabled(true);
+    QElapsedTimer cost;
+    cost.start();
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -236,6 +257,7 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     }
     layout->endLayout();
     noteStops(block, width - 2 * margin);
+    m_rowCost = std::chrono::nanoseconds(cost.nsecsElapsed());
     if (keptForPaint) {
         layout->setCacheEnabled(false);
         m_shapedWhilePainting.push_back(layout);
@@ -361,7 +383,7 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintClock.start();
     m_layout.m_paintBudget = budget;
     m_layout.m_paintCutShort = false;
-    m_layout.m_paintLaidOut = false;
+    m_layout.m_paintLaidOut = budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false);
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -369,6 +391,8 @@ NoteDocumentLayout::Painting::~Painting()
     if (!m_outer)
         return;
     m_layout.m_painting = false;
+    if (m_layout.m_paintBudget.count() > 0)
+        m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
     m_layout.releaseShapes();
 }
 
@@ -436,10 +460,30 @@ bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
     return block.blockNumber() != caretBlock;
 }
 
+bool NoteDocumentLayout::awayFromTheCaret(const QTextBlock &block) const
+{
+    if (m_painting || m_lookingUpPoint > 0 || !m_caretView || m_caretView->document() != document()
+        || !m_caretView->isVisible() || !isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom)
+        return false;
+    return std::abs(block.blockNumber() - m_caretView->textCursor().blockNumber()) > 1;
+}
+
+NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)
+    : m_layout(layout)
+{
+    ++m_layout.m_lookingUpPoint;
+}
+
+NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
+{
+    --m_layout.m_lookingUpPoint;
+}
+
 bool NoteDocumentLayout::paintOverBudget() const
 {
-    return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut) && m_paintClock.elapsed() >= m_paintBudget.count()
-           && isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
+    return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut)
+           && std::chrono::nanoseconds(m_paintClock.nsecsElapsed()) + m_rowCost >= m_paintBudget && isUnwrapped()
+           && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 void NoteDocumentLayout::restyle(const QTextBlock &block)
@@ -512,7 +556,12 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     }
     for (int at = 0; at < length; at += stopSpacing) {
         // A stop starts a cluster: a cut there keeps every cluster whole.
-        const int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        int position = layout->isValidCursorPosition(at) ? at : layout->nextCursorPosition(at);
+        // Nor beside a flag's letter: a stretch cut there pairs the letters of a run of flags
+        // otherwise than the row does, and its characters land a letter's width off where the
+        // row has them, so that the row was drawn whole.
+        while (position < length && besideRegionalIndicator(text, position))
+            position = layout->nextCursorPosition(position);
         if (position >= length)
             break;
         if (!stops.positions.empty() && stops.positions.back() >= position)

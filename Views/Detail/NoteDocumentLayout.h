@@ -42,6 +42,8 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QRectF>
 #include <chrono>
 #include <optional>
@@ -112,7 +114,8 @@ public:
     };
 
     // Where some characters of a wide unwrapped row lie, noted when the row was laid out: every
-    // stopSpacing-th character (at a cluster's start) and the row's end, with its x in the row.
+    // stopSpacing-th character (at the next cluster's start not beside a flag's letter) and the
+    // row's end, with its x in the row.
     // A paint finds the part of a row on screen from them without shaping the row again, which
     // Qt's own lookups (QTextLine::xToCursor(), cursorToX()) do once a row has let go of its
     // shapes: thousands of characters a row, a screenful of rows at a time. Each stop's x is
@@ -149,10 +152,10 @@ public:
     // coordinates): two stops on each side of it, or as far as the row's start or end.
     const RowStops *rowStopsAround(const QTextBlock &block, qreal left, qreal right) const;
 
-    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line), with lines
-    // unwrapped in a long text: blocks not laid out but the caret's are sized as one row each,
-    // which every unwrapped block is, and are laid out by the view's paint a share of a turn at a
-    // time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
+    // While a view's caret jumps (Ctrl+Home, Ctrl+End, End and Home over a long line, Page Down
+    // and Page Up), with lines unwrapped in a long text: blocks not laid out but the caret's are
+    // sized as one row each, which every unwrapped block is, and are laid out by the view's paint
+    // a share of a turn at a time. Qt goes through a screenful of rows above the caret to scroll to it, and laid each
     // out whole: on rows of tab-separated fields, a screenful took a fifth of a second.
     //
     // A step that puts the caret where it is known only once done (undo, redo, a paste, a
@@ -174,11 +177,13 @@ public:
         const QPlainTextEdit *m_outerView;
     };
 
-    // While a view sizes its scroll range of its own accord (a scroll bar came or went, and the
-    // view's height with it), with lines unwrapped in a long text: blocks not laid out are sized
-    // as one row each, which every unwrapped block is, and the views lay them out from the next
-    // turn on (rowsSized()). The view goes through the last screenful of rows, and a scroll bar
-    // showing up after an undo or a paste had it lay out each of them whole.
+    // While a view sizes its scroll range (shown, given a new size, or a scroll bar came or went
+    // and the view's height with it), with lines unwrapped in a long text: blocks not laid out
+    // are sized as one row each, which every unwrapped block is, and the views lay them out from
+    // the next turn on (rowsSized()), a share of a turn at a time. The view goes through the last
+    // screenful of rows, and laid out each of them whole: a scroll bar showing up after an undo
+    // or a paste, or the first show of a note of right-to-left words split into hundreds of runs
+    // by groups of digits, took a tenth of a second or more.
     class RowSizing
     {
         Q_DISABLE_COPY_MOVE(RowSizing)
@@ -190,6 +195,30 @@ public:
         NoteDocumentLayout &m_layout;
         std::optional<qreal> m_outer;
         bool m_sizing = false;
+    };
+
+    // The view that shows the document and whose caret is edited at. With lines unwrapped in a
+    // long text, a block not laid out is laid out when asked for, outside a paint, only when it
+    // holds that view's caret or is next to it (Qt reads the caret's row to place the caret on
+    // screen, and the row a key moves it to): any other is sized as one row, which every
+    // unwrapped block is. Qt finds where a block stands by going through every row from the
+    // first shown, as far as two screens below it, on every blink of the caret, every key and
+    // every scroll to the caret, and it laid each out to learn its height: after Page Down or
+    // Select All in a line of megabytes, a screenful of rows of thousands of characters at once.
+    // The rows on screen are laid out by the view's paint; those only passed over never are.
+    void setCaretView(const QPlainTextEdit *view) { m_caretView = view; }
+    // While a view looks a point up (a click, a drag, a drop), every block it asks for is laid
+    // out, as Qt does: the row under the pointer is read for the character there, and it may be
+    // on a screen whose paint has not laid it out yet.
+    class LookingUpPoint
+    {
+        Q_DISABLE_COPY_MOVE(LookingUpPoint)
+    public:
+        explicit LookingUpPoint(NoteDocumentLayout &layout);
+        ~LookingUpPoint();
+
+    private:
+        NoteDocumentLayout &m_layout;
     };
 
     // Tells the layout that the formats of a block's layout changed (QTextLayout::setFormats,
@@ -302,6 +331,10 @@ private:
     bool leavesRowsForLater() const;
     // The block is left without a layout while the caret jumps.
     bool leftForTheJump(const QTextBlock &block) const;
+    QPointer<const QPlainTextEdit> m_caretView;
+    int m_lookingUpPoint = 0;
+    // The block is only passed over, away from the caret (see setCaretView()).
+    bool awayFromTheCaret(const QTextBlock &block) const;
     // A view is painting: the layouts made meanwhile, which keep their shaped text until drawn.
     bool m_painting = false;
     QElapsedTimer m_paintClock;
@@ -310,8 +343,18 @@ private:
     mutable bool m_paintCutShort = false;
     // The paint under way laid a row out: its budget may stop the next.
     bool m_paintLaidOut = false;
-    // The paint under way spent its share of the turn laying out the rows of a long text.
+    // The paint under way spent its share of the turn laying out the rows of a long text, or
+    // would with one row more.
     bool paintOverBudget() const;
+    // What laying out the last block took. A row of a few thousand emoji takes about 10 ms on a
+    // loaded machine, most of it Qt looking up, for every character that no font has, each
+    // fallback font's characters: a paint, or a share of a turn, stops before a row that would
+    // take it past its budget rather than after.
+    std::chrono::nanoseconds m_rowCost{0};
+    // The last paint of a view's rows with a budget was cut short, and the view paints again
+    // next turn: the paint of the marks beside the rows, which follows in the same turn, lays
+    // none out then (once), instead of one row more on top of the view's share.
+    bool m_viewPaintsAgain = false;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;

@@ -5,6 +5,7 @@
 #include "QuilloryCore/Text/TextDirection.h"
 
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -22,19 +23,26 @@ bool samePlace(qreal a, qreal b)
 // The characters of a row from start, laid out on their own with the row's formats there, on
 // one line of the row's height; null when they take another height (a character of another font
 // elsewhere in the row makes the row taller).
+// A context laid out before the characters is drawn transparent.
 std::unique_ptr<QTextLayout> layOutLike(const QTextLine &row, const QString &text, int start,
                                         const QList<QTextLayout::FormatRange> &rowFormats, const QFont &font,
-                                        const QTextOption &option)
+                                        const QTextOption &option, const QString &context = {})
 {
     const int end = start + int(text.size());
+    const int shift = int(context.size());
     QList<QTextLayout::FormatRange> formats;
+    if (shift > 0) {
+        QTextCharFormat unseen;
+        unseen.setForeground(Qt::transparent);
+        formats.append({0, shift, unseen});
+    }
     for (const QTextLayout::FormatRange &range : rowFormats) {
         const int from = std::max(range.start, start);
         const int to = std::min(range.start + range.length, end);
         if (to > from)
-            formats.append({from - start, to - from, range.format});
+            formats.append({from - start + shift, to - from, range.format});
     }
-    auto layout = std::make_unique<QTextLayout>(text, font);
+    auto layout = std::make_unique<QTextLayout>(context + text, font);
     layout->setTextOption(option);
     layout->setFormats(formats);
     layout->setCacheEnabled(true);
@@ -49,7 +57,45 @@ std::unique_ptr<QTextLayout> layOutLike(const QTextLine &row, const QString &tex
     return layout;
 }
 
+// Whether Qt gives the character at position the script of the characters around it: a space,
+// a digit, a sign, a combining mark.
+bool hasNoScriptOfItsOwn(QStringView text, qsizetype position)
+{
+    const QChar unit = text.at(position);
+    const bool pair = unit.isHighSurrogate() && position + 1 < text.size() && text.at(position + 1).isLowSurrogate();
+    const QChar::Script script = QChar::script(pair ? QChar::surrogateToUcs4(unit, text.at(position + 1)) : unit.unicode());
+    return script == QChar::Script_Common || script == QChar::Script_Inherited;
+}
+
+// Qt gives a character of no script of its own the script of the nearest character before it
+// that has one (of the first after it at the start of a text), and takes the font for a script
+// from the fallbacks when the note's font lacks it: after Hebrew letters in a monospaced font
+// without them, the spaces and digits that follow are drawn in the fallback font too, wider or
+// narrower than in the note's font. A piece starting with such characters is laid out after that
+// character and a mark of the piece's direction, so that they get the script, and the font, they
+// have in the row; the mark keeps the character's direction from reaching the piece's (digits
+// after an Arabic letter would be taken as Arabic digits, and a letter of the other direction
+// would be ordered within the piece). Empty when the piece starts with a character of a script
+// of its own, or the row with characters of none.
+QString contextOf(const QString &text, int start, bool rightToLeft)
+{
+    if (start >= text.size() || !hasNoScriptOfItsOwn(text, start))
+        return {};
+    for (int at = start; at > 0;) {
+        const int from = at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? at - 2 : at - 1;
+        if (!hasNoScriptOfItsOwn(text, from))
+            return text.sliced(from, at - from) + (rightToLeft ? QChar(0x200F) : QChar(0x200E));
+        at = from;
+    }
+    return {};
+}
+
 } // namespace
+
+qreal WideRowPainter::Piece::cursorToX(int position) const
+{
+    return layout->lineAt(0).cursorToX(int(context.size()) + position - start);
+}
 
 WideRowPainter::WideRowPainter() = default;
 WideRowPainter::~WideRowPainter() = default;
@@ -98,8 +144,7 @@ WideRowPainter::placesIn(const QTextBlock &block, QPointF offset, const QRectF &
             const int to = std::min(ranges[index].second, piece.start + int(piece.text.size())) - piece.start;
             if (to <= from)
                 continue;
-            const QTextLine line = piece.layout->lineAt(0);
-            const qreal edges[] = {line.cursorToX(from), line.cursorToX(to)};
+            const qreal edges[] = {piece.cursorToX(piece.start + from), piece.cursorToX(piece.start + to)};
             const auto [x1, x2] = std::minmax(edges[0], edges[1]);
             places.emplace_back(qsizetype(index), QRectF(left + piece.x + x1, origin.y() + row.y(), x2 - x1, row.height()));
         }
@@ -349,7 +394,7 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
         if (to <= from)
             continue;
         laidOut += to - from;
-        pieces.push_back({from, text.sliced(from, to - from), run.rightToLeft, nullptr, 0});
+        pieces.push_back({from, text.sliced(from, to - from), run.rightToLeft, contextOf(text, from, run.rightToLeft), nullptr, 0});
     }
     // Drawing half the row on its own saves little and risks much.
     if (pieces.empty() || 2 * laidOut > textLength)
@@ -393,7 +438,7 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
             const int from = std::max(range.start - piece.start, 0);
             const int to = std::min(range.start + range.length - piece.start, length);
             if (to > from)
-                shifted.append({from, to - from, range.format});
+                shifted.append({from + int(piece.context.size()), to - from, range.format});
         }
         piece.layout->draw(&painter, QPointF(left + piece.x, origin.y() + row.y()), shifted, clip);
     }
@@ -411,7 +456,7 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedStretchFor(const QTextB
     const QFont font = block.document()->defaultFont();
     const auto samePieces = [&pieces](const std::vector<Piece> &kept) {
         return std::equal(kept.begin(), kept.end(), pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
-            return a.start == b.start && a.rightToLeft == b.rightToLeft && a.text == b.text;
+            return a.start == b.start && a.rightToLeft == b.rightToLeft && a.text == b.text && a.context == b.context;
         });
     };
     const auto kept = std::find_if(m_mixedStretches.begin(), m_mixedStretches.end(),
@@ -451,16 +496,13 @@ void WideRowPainter::layOutPieces(MixedStretch &stretch, const QTextBlock &block
         QTextOption option = block.layout()->textOption();
         option.setTextDirection(piece.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-        std::unique_ptr<QTextLayout> layout = layOutLike(rowLine, piece.text, piece.start, stretch.rowFormats,
-                                                         stretch.font, option);
-        if (!layout)
+        piece.layout = layOutLike(rowLine, piece.text, piece.start, stretch.rowFormats, stretch.font, option, piece.context);
+        if (!piece.layout)
             return;
-        const QTextLine line = layout->lineAt(0);
-        const qreal edges[] = {line.cursorToX(0), line.cursorToX(int(piece.text.size()))};
+        const qreal edges[] = {piece.cursorToX(piece.start), piece.cursorToX(piece.start + int(piece.text.size()))};
         const auto [leftEdge, rightEdge] = std::minmax(edges[0], edges[1]);
         piece.x = x - leftEdge;
         x += rightEdge - leftEdge;
-        piece.layout = std::move(layout);
     }
     // The pieces stand for the row only where the stops inside them land where the row has them.
     const qreal left = leftOf(stretch, stops, checks.first);
@@ -472,7 +514,7 @@ void WideRowPainter::layOutPieces(MixedStretch &stretch, const QTextBlock &block
                    && piece.rightToLeft == stops.runs[size_t(run)].rightToLeft;
         });
         if (piece == stretch.pieces.end()
-            || !samePlace(left + piece->x + piece->layout->lineAt(0).cursorToX(position - piece->start), stops.xs[size_t(index)]))
+            || !samePlace(left + piece->x + piece->cursorToX(position), stops.xs[size_t(index)]))
             return;
     }
     stretch.exact = true;
@@ -483,7 +525,7 @@ qreal WideRowPainter::leftOf(const MixedStretch &stretch, const NoteDocumentLayo
     const int position = stops.positions[size_t(stop)];
     for (const Piece &piece : stretch.pieces) {
         if (position >= piece.start && position < piece.start + piece.text.size())
-            return stops.xs[size_t(stop)] - piece.x - piece.layout->lineAt(0).cursorToX(position - piece.start);
+            return stops.xs[size_t(stop)] - piece.x - piece.cursorToX(position);
     }
     return 0;
 }

@@ -112,8 +112,14 @@ private:
         int start = 0;
         QString text;
         bool rightToLeft = false;
+        // Laid out before the text and drawn transparent: what gives the text's first characters
+        // the font they have in the row (see contextOf()).
+        QString context;
         std::unique_ptr<QTextLayout> layout;
         qreal x = 0;
+
+        // The x in the piece's layout of a cursor at the row's position (within the piece).
+        qreal cursorToX(int position) const;
     };
     struct MixedStretch {
         const QTextLayout *row = nullptr;

@@ -203,6 +203,34 @@ bool playOnWholeText(const QEvent *event, PatchedTextCursor &cursor, bool wrappe
     return true;
 }
 
+// Keys that move the caret or select and change no text. An edit block, even one in which
+// nothing changes, moves the document's revision, and the note then no longer knows its text
+// from its last save and the stretches edited since: a copy or the next save read the whole text
+// back out of the document.
+bool onlyMovesOrSelects(const QKeyEvent *event)
+{
+    static constexpr std::array keys = {
+            QKeySequence::MoveToNextChar,         QKeySequence::MoveToPreviousChar,
+            QKeySequence::MoveToNextWord,         QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToNextLine,         QKeySequence::MoveToPreviousLine,
+            QKeySequence::MoveToNextPage,         QKeySequence::MoveToPreviousPage,
+            QKeySequence::MoveToStartOfLine,      QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfBlock,     QKeySequence::MoveToEndOfBlock,
+            QKeySequence::MoveToStartOfDocument,  QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextChar,         QKeySequence::SelectPreviousChar,
+            QKeySequence::SelectNextWord,         QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectNextLine,         QKeySequence::SelectPreviousLine,
+            QKeySequence::SelectNextPage,         QKeySequence::SelectPreviousPage,
+            QKeySequence::SelectStartOfLine,      QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfBlock,     QKeySequence::SelectEndOfBlock,
+            QKeySequence::SelectStartOfDocument,  QKeySequence::SelectEndOfDocument,
+            QKeySequence::SelectAll,              QKeySequence::Copy,
+    };
+    return isModifierAlone(event) || std::ranges::any_of(keys, [event](QKeySequence::StandardKey key) {
+               return event->matches(key);
+           });
+}
+
 bool deletesBackward(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::Backspace) || event->matches(QKeySequence::DeleteStartOfWord)
@@ -287,6 +315,12 @@ ZoomableTextView::ZoomableTextView(QTextDocument *document, QWidget *parent)
     // Links, spelling and smart substitutions do not exist in a plain-text edit; plain text
     // only is pasted (see canInsertFromMimeData).
     setTextInteractionFlags(Qt::TextEditorInteraction);
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_textControl = child;
+            child->installEventFilter(this);
+        }
+    }
     m_layers = new BlockFormatLayers(this);
     m_findHighlights = new FindHighlights(this);
     m_cutMarksLeft = new CutMarks(CutSide::continues, this);
@@ -318,6 +352,7 @@ void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
 void ZoomableTextView::followLayout()
 {
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout())) {
+        layout->setCaretView(this);
         connect(layout, &NoteDocumentLayout::blocksAppended, this, &ZoomableTextView::repaintAppended);
         connect(layout, &NoteDocumentLayout::rowsSized, this, &ZoomableTextView::scheduleRows);
     }
@@ -521,6 +556,27 @@ bool ZoomableTextView::event(QEvent *event)
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+bool ZoomableTextView::viewportEvent(QEvent *event)
+{
+    std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+            lookingUp.emplace(*layout);
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void ZoomableTextView::changeEvent(QEvent *event)
@@ -953,7 +1009,7 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
     // the key's change is one step with the move; plain letters, which join nothing, keep
     // merging into one step of typing.
     QTextCursor step = textCursor();
-    const bool atCut = !step.hasSelection() && !isPlainTyping(event)
+    const bool atCut = !step.hasSelection() && !isPlainTyping(event) && !onlyMovesOrSelects(event)
             && ((step.atBlockStart() && ContinuationBlocks::continues(step.block()))
                 || (step.atBlockEnd() && ContinuationBlocks::continues(step.block().next())));
     if (atCut)
@@ -1168,9 +1224,17 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
     const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
     if (!down && !selecting && !event->matches(QKeySequence::MoveToPreviousPage))
         return false;
-    ensureCursorVisible();
     QTextCursor cursor = textCursor();
     const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // The rows the page goes over are sized as one row each, which every unwrapped row is, and
+    // only the caret's row and the one it lands on are laid out during the key: a page of rows of
+    // thousands of emoji, each shaped whole to learn its height, held the window half a second.
+    // Finding the caret on screen goes over the rows above it too.
+    auto *noteLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    if (noteLayout)
+        jump.emplace(*noteLayout, cursor.block());
+    ensureCursorVisible();
     const auto height = [layout](const QTextBlock &block) {
         return block.isVisible() ? layout->blockBoundingRect(block).height() : 0.0;
     };
@@ -1248,7 +1312,17 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
         if (down ? blockTop + toScreen >= wantedTop : blockTop + toScreen <= wantedTop)
             break;
     }
-    layout->blockBoundingRect(block);
+    if (noteLayout) {
+        jump.reset();
+        jump.emplace(*noteLayout, block);
+    }
+    {
+        // The row the caret lands on is read for the character at its column.
+        std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
+        if (noteLayout)
+            lookingUp.emplace(*noteLayout);
+        layout->blockBoundingRect(block);
+    }
     const QTextLine row = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
     const int column = row.isValid() ? row.xToCursor(x) : 0;
     cursor.setPosition(block.position() + column, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
@@ -1414,7 +1488,7 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool widthChanged = event->oldSize().width() != event->size().width();
     std::optional<NoteDocumentLayout::RowSizing> sizing;
-    if (layout && lineWrapMode() == NoWrap)
+    if (layout)
         sizing.emplace(*layout);
     if (layout && widthChanged && lineWrapMode() == NoWrap) {
         // The plain-text edit would give the layout the new width, which lays every block out
@@ -1430,6 +1504,15 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     placeCutMarks();
 }
 
+void ZoomableTextView::showEvent(QShowEvent *event)
+{
+    // The plain-text edit sizes its scroll range once shown.
+    std::optional<NoteDocumentLayout::RowSizing> sizing;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        sizing.emplace(*layout);
+    QPlainTextEdit::showEvent(event);
+}
+
 void ZoomableTextView::placeCutMarks()
 {
     const QRect area = viewport()->geometry();
@@ -1442,6 +1525,19 @@ bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Paint && (watched == m_cutMarksLeft || watched == m_cutMarksRight)) {
         paintCutMarks(static_cast<QWidget *>(watched));
         return true;
+    }
+    if (watched == m_textControl && event->type() == QEvent::Timer) {
+        // The caret's blink repaints the caret's rectangle, which Qt finds by going over the rows
+        // from the first shown down to the caret's, laying out each without a layout: after a
+        // zoom, rows of emoji the paints had not reached yet were shaped whole in one blink,
+        // 150 ms for a screenful. They are sized as one row each for the blink, which every
+        // unwrapped row is; the paints lay them out, a share of a turn at a time.
+        auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+        if (layout && lineWrapMode() == NoWrap) {
+            const NoteDocumentLayout::CaretJump blink(*layout, textCursor().block());
+            watched->event(event);
+            return true;
+        }
     }
     return QPlainTextEdit::eventFilter(watched, event);
 }

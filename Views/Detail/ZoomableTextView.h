@@ -156,6 +156,8 @@ public Q_SLOTS:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A point looked up (a click, a drag, a drop) reads the row under it, wherever it is.
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -163,6 +165,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -263,6 +266,8 @@ private:
     std::vector<QTextCursor> m_shapedRows;
     std::unique_ptr<WideRowPainter> m_wideRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
+    // The plain-text edit's text control (Qt's own), whose timer blinks the caret.
+    QObject *m_textControl = nullptr;
     QWidget *m_cutMarksLeft = nullptr;
     QWidget *m_cutMarksRight = nullptr;
     // When and where the last double click was: a press soon after, near it, is a triple click.

@@ -18,7 +18,14 @@ e2e_start_xvfb
 (trap - EXIT; exec icewm) >"$work/icewm.log" 2>&1 &
 wm_pid=$!
 on_fail() { kill "$wm_pid" 2>/dev/null; }
-sleep 1.5
+# The application shows its tray icon only when a tray is there as it starts: a fixed wait for
+# the panel lost the race on a loaded machine. The panel makes the window that takes the tray's
+# selection right as it takes it.
+for _ in $(seq 300); do
+    xdotool search --name '^YXTrayProxy$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool search --name '^YXTrayProxy$' >/dev/null 2>&1 || fail "the window manager showed no tray"
 
 e2e_start_app
 e2e_wait_for_window

@@ -252,6 +252,51 @@ TEST_F(LongSelectionCopyTest, ItsBytesBeyondAsciiAreMadeOffTheMainThread)
     }
 }
 
+// Keys that only move or select change no text, wherever the caret stands: next to a cut too,
+// the note goes on knowing its text from the last save and the stretches edited since, so that
+// selecting all with the keys, copying and the next save read no whole text out of the document.
+TEST_F(LongSelectionCopyTest, KeysThatOnlyMoveOrSelectAtACutLeaveTheTextKnown)
+{
+    const struct {
+        const char *name;
+        QKeySequence key;
+        // The caret on the cut's near side: the end of the block before it.
+        bool blockEnd;
+    } keys[] = {
+            {"page down", QKeySequence(Qt::Key_PageDown), false},
+            {"right", QKeySequence(Qt::Key_Right), true},
+            {"shift+end", QKeySequence(Qt::ShiftModifier | Qt::Key_End), false},
+            {"select all", QKeySequence::SelectAll, false},
+            {"copy", QKeySequence::Copy, true},
+    };
+    for (const auto &key : keys) {
+        SCOPED_TRACE(key.name);
+        caretAt(10);
+        QTest::keyClicks(textView(), QStringLiteral("ab"));
+        saved();
+        const QTextBlock continuation = textView()->document()->findBlockByNumber(1);
+        ASSERT_TRUE(ContinuationBlocks::continues(continuation));
+        QTextCursor caret = textView()->textCursor();
+        caret.setPosition(key.blockEnd ? continuation.position() - 1 : continuation.position());
+        textView()->setTextCursor(caret);
+        ASSERT_TRUE(key.blockEnd ? caret.atBlockEnd() : caret.atBlockStart());
+        const QString before = text();
+        const quint64 wholeReads = ContinuationBlocks::wholeReads();
+        QTest::keySequence(textView(), key.key);
+        QTest::keySequence(textView(), QKeySequence::SelectAll);
+        QTest::keySequence(textView(), QKeySequence::Copy);
+        EXPECT_NE(qobject_cast<const SelectionMimeData *>(QGuiApplication::clipboard()->mimeData()), nullptr);
+        caretAt(20);
+        QTest::keyClicks(textView(), QStringLiteral("cd"));
+        EXPECT_EQ(saved(), QString(before).insert(20, QStringLiteral("cd")));
+        EXPECT_EQ(ContinuationBlocks::wholeReads(), wholeReads);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), before);
+        while (textView()->document()->isUndoAvailable())
+            textView()->undo();
+        ASSERT_EQ(text(), original);
+    }
+}
+
 TEST_F(LongLineEditingTest, TypingGrowsABlockThatIsCutAgainAndUndoneWithTheKeys)
 {
     // Grown by the document alone to a few characters short of the longest block, then typed past

@@ -17,7 +17,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -587,6 +589,56 @@ TEST(NoteDocumentLayoutWidthTest, AResizeKeepsUnwrappedLayoutsAndShowsWhatAFresh
     }
 }
 
+// Shown, and resized at once (a scroll bar appearing), a view over a long unwrapped text built
+// before it was shown sizes its scroll range without laying out the rows at the text's end: each
+// may take milliseconds to shape, and a screenful of them held the window. They are laid out in
+// the turns after, and the range ends where a view shown after they were all laid out has it.
+TEST(NoteDocumentLayoutWidthTest, ShowingAndResizingLayNoRowOutAtTheTextsEnd)
+{
+    QStringList rows;
+    for (int i = 0; i < 80; ++i)
+        rows << QStringLiteral("riga %1, ").arg(i).repeated(100);
+    const QString text = rows.join(u'\n');
+    ASSERT_GE(text.size(), NoteDocumentLayout::rowsSizedFrom);
+    struct Shown {
+        NoteDocument document{QString(), [](QTextDocument *text) { return new NoteDocumentLayout(text); }};
+        std::unique_ptr<ZoomableTextView> view;
+        explicit Shown(const QString &text)
+        {
+            document.buildFrom(NoteText::fromDocumentText(text, NoteDocument::LineEnding::lf));
+            while (!document.isComplete())
+                QApplication::processEvents();
+            view = std::make_unique<ZoomableTextView>(document.textDocument());
+            view->applyWrap(false);
+            view->resize(500, 300);
+        }
+        bool lastRowLaidOut() const { return document.textDocument()->lastBlock().layout()->lineCount() > 0; }
+        void settle()
+        {
+            for (int turn = 0; turn < 50; ++turn)
+                QApplication::processEvents();
+        }
+    };
+    Shown shown(text);
+    ASSERT_FALSE(shown.lastRowLaidOut());
+    shown.view->show();
+    EXPECT_FALSE(shown.lastRowLaidOut());
+    shown.view->resize(420, 300);
+    EXPECT_FALSE(shown.lastRowLaidOut());
+    shown.settle();
+    EXPECT_TRUE(shown.lastRowLaidOut());
+
+    Shown fresh(text);
+    fresh.view->resize(420, 300);
+    QTextDocument *document = fresh.document.textDocument();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        document->documentLayout()->blockBoundingRect(block);
+    fresh.view->show();
+    fresh.settle();
+    EXPECT_EQ(shown.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum());
+    EXPECT_EQ(shown.view->horizontalScrollBar()->maximum(), fresh.view->horizontalScrollBar()->maximum());
+}
+
 // Rows of an unwrapped view with a find highlight each. Highlights are drawn over the rows as
 // they are: a new search, another current match or no matches at all lay no row out again (on a
 // long line each row is thousands of characters shaped anew), and lay out no row not shown.
@@ -852,6 +904,56 @@ TEST(NoteDocumentLayoutPaintTest, APaintLeftNoTimeLaysOutOneRow)
     }
 }
 
+// The paint of the marks beside the rows, given no time, lays no row out right after a view's
+// paint was cut short (the view's next paint lays the rest out), and one row the time after.
+TEST(NoteDocumentLayoutPaintTest, TheMarksLayNoRowOutRightAfterAViewsPaintCutShort)
+{
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    const QTextBlock second = first.next();
+    first.layout()->clearLayout();
+    second.layout()->clearLayout();
+    {
+        const NoteDocumentLayout::Painting view(*shown.layout, std::chrono::milliseconds(1));
+        shown.layout->blockBoundingRect(first);
+        // Past the budget whatever the row cost.
+        QThread::msleep(2);
+        shown.layout->blockBoundingRect(second);
+        EXPECT_TRUE(view.cutShort());
+    }
+    ASSERT_EQ(first.layout()->lineCount(), 1);
+    for (const int rows : {0, 1}) {
+        const NoteDocumentLayout::Painting marks(*shown.layout, std::chrono::milliseconds(0));
+        shown.layout->blockBoundingRect(second);
+        EXPECT_EQ(second.layout()->lineCount(), rows);
+        EXPECT_EQ(marks.cutShort(), rows == 0);
+    }
+}
+
+// The caret's blink, which finds the caret on screen, lays out no row above it that the paints
+// have not laid out yet (here no paint comes at all).
+TEST(NoteDocumentLayoutPaintTest, TheCaretsBlinkLaysOutNoRowAboveTheCaret)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(40);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    UnwrappedLongLine shown;
+    const QTextBlock first = shown.firstShown();
+    QTextCursor caret(first);
+    for (int row = 0; row < 8; ++row)
+        caret.movePosition(QTextCursor::NextBlock);
+    shown.view.setTextCursor(caret);
+    shown.view.activateWindow();
+    shown.view.setFocus();
+    QApplication::processEvents();
+    shown.view.viewport()->setUpdatesEnabled(false);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        block.layout()->clearLayout();
+    QTest::qWait(300);
+    for (QTextBlock block = first; block != caret.block(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 0) << "row " << block.blockNumber();
+}
+
 // The row just below the screen, left without a layout, is no row of the screen's: the marks of
 // cut rows beside the text are painted once, not again every turn for it.
 TEST(NoteDocumentLayoutPaintTest, TheCutMarksLeaveTheRowBelowTheScreenAlone)
@@ -885,6 +987,7 @@ QString tabRows(int count)
     return text;
 }
 
+// A text shown unwrapped in a view on screen.
 struct UnwrappedEditor {
     QTextDocument document;
     NoteDocumentLayout *layout = nullptr;
@@ -912,36 +1015,95 @@ struct UnwrappedEditor {
         for (int turn = 0; turn < 20; ++turn)
             QApplication::processEvents();
     }
+    // The caret, the selection and the scroll positions are where other's are.
+    void expectPlacedAs(const UnwrappedEditor &other) const
+    {
+        EXPECT_EQ(view->textCursor().position(), other.view->textCursor().position());
+        EXPECT_EQ(view->textCursor().anchor(), other.view->textCursor().anchor());
+        EXPECT_EQ(view->verticalScrollBar()->value(), other.view->verticalScrollBar()->value());
+        EXPECT_EQ(view->horizontalScrollBar()->value(), other.view->horizontalScrollBar()->value());
+        EXPECT_EQ(view->cursorRect(), other.view->cursorRect());
+    }
 };
 
-// Ctrl+End and Ctrl+Home over unwrapped rows of a long text lay out only the caret's row during
-// the key, and the rows on screen by the paints after; the caret and the scroll positions end
-// where Qt puts them with every row laid out first.
-TEST(NoteDocumentLayoutPaintTest, JumpsToTheTextsEndsLayOutOnlyTheCaretsRowDuringTheKey)
+// Ctrl+End, Ctrl+Home, Page Down and Page Up over unwrapped rows of a long text lay out only the
+// caret's row during the key, and the rows on screen by the paints after; the caret and the
+// scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, JumpsOverRowsLayOutOnlyTheCaretsRowDuringTheKey)
 {
     const QString text = tabRows(80);
     UnwrappedEditor jumping(text);
     UnwrappedEditor laidOutFirst(text);
     for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
         laidOutFirst.layout->blockBoundingRect(block);
+    // Keys pressed one after the other, faster than the paints in between lay the rows shown out;
+    // the page keys with the caret halfway down the view.
     const struct {
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
-    } keys[] = {{Qt::ControlModifier, Qt::Key_End}, {Qt::ControlModifier, Qt::Key_Home},
-                {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End}};
+        int presses;
+    } keys[] = {{Qt::ControlModifier, Qt::Key_End, 1},     {Qt::ControlModifier, Qt::Key_Home, 1},
+                {Qt::NoModifier, Qt::Key_Down, 8},         {Qt::NoModifier, Qt::Key_PageDown, 3},     {Qt::ShiftModifier, Qt::Key_PageDown, 2},
+                {Qt::NoModifier, Qt::Key_PageUp, 2},       {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End, 1}};
     for (const auto &key : keys) {
         SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
         const int before = jumping.laidOut();
-        QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
-        EXPECT_LE(jumping.laidOut(), before + 1);
-        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(jumping.view.get(), key.key, key.modifiers);
+        EXPECT_LE(jumping.laidOut(), before + key.presses);
+        for (int press = 0; press < key.presses; ++press)
+            QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
         jumping.settle();
         laidOutFirst.settle();
-        EXPECT_EQ(jumping.view->textCursor().position(), laidOutFirst.view->textCursor().position());
-        EXPECT_EQ(jumping.view->textCursor().anchor(), laidOutFirst.view->textCursor().anchor());
-        EXPECT_EQ(jumping.view->verticalScrollBar()->value(), laidOutFirst.view->verticalScrollBar()->value());
-        EXPECT_EQ(jumping.view->horizontalScrollBar()->value(), laidOutFirst.view->horizontalScrollBar()->value());
-        EXPECT_EQ(jumping.view->cursorRect(), laidOutFirst.view->cursorRect());
+        jumping.expectPlacedAs(laidOutFirst);
+    }
+}
+
+// Keys that move the caret far over unwrapped rows of a long text (a page, all the text
+// selected) lay out during the key only the caret's row and those beside it, not the screens of
+// rows Qt goes through to find where the caret stands, and neither does the caret's blink, which
+// goes through them too: a row away from the caret is sized as the one row it is. The caret and
+// the scroll positions end where Qt puts them with every row laid out first.
+TEST(NoteDocumentLayoutPaintTest, KeysMovingTheCaretFarLayOutOnlyTheRowsAroundIt)
+{
+    // Rows as wide as each other, many more than the view lays out ahead once shown.
+    QString text;
+    for (int row = 0; row < 400; ++row)
+        text += QStringLiteral("{\"id\":%1,\"nome\":\"voce\"},").arg(row, 4, 10, QChar(u'0')).repeated(80) + u'\n';
+    text.chop(1);
+    UnwrappedEditor moving(text);
+    // A row far from the caret is sized as one row without a layout, unless a point is looked up.
+    const QTextBlock far = moving.document.findBlockByNumber(300);
+    ASSERT_EQ(far.layout()->lineCount(), 0);
+    EXPECT_EQ(moving.layout->blockBoundingRect(far).height(),
+              moving.layout->blockBoundingRect(moving.document.firstBlock()).height());
+    EXPECT_EQ(far.layout()->lineCount(), 0);
+    {
+        const NoteDocumentLayout::LookingUpPoint lookingUp(*moving.layout);
+        moving.layout->blockBoundingRect(far);
+    }
+    EXPECT_EQ(far.layout()->lineCount(), 1);
+
+    UnwrappedEditor laidOutFirst(text);
+    for (QTextBlock block = laidOutFirst.document.firstBlock(); block.isValid(); block = block.next())
+        laidOutFirst.layout->blockBoundingRect(block);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    } keys[] = {{Qt::NoModifier, Qt::Key_PageDown}, {Qt::NoModifier, Qt::Key_PageDown},
+                {Qt::ShiftModifier, Qt::Key_PageDown}, {Qt::NoModifier, Qt::Key_Down},
+                {Qt::NoModifier, Qt::Key_PageUp},      {Qt::NoModifier, Qt::Key_Up},
+                {Qt::ControlModifier, Qt::Key_A}};
+    for (const auto &key : keys) {
+        SCOPED_TRACE(QKeySequence(key.modifiers | key.key).toString().toStdString());
+        const int before = moving.laidOut();
+        QTest::keyClick(moving.view.get(), key.key, key.modifiers);
+        moving.view->cursorRect();
+        EXPECT_LE(moving.laidOut(), before + 3);
+        QTest::keyClick(laidOutFirst.view.get(), key.key, key.modifiers);
+        moving.settle();
+        laidOutFirst.settle();
+        moving.expectPlacedAs(laidOutFirst);
     }
 }
 

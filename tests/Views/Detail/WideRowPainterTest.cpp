@@ -3,6 +3,7 @@
 #include "Views/Detail/NoteDocumentLayout.h"
 #include "Views/Detail/WideRowPainter.h"
 #include "Views/Detail/ZoomableTextView.h"
+#include "Views/Shared/Theme.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,22 @@
 namespace {
 
 using TestSupport::rowsOf;
+
+// Hebrew and Arabic words and groups of digits picked at random, no Latin: each group of digits
+// is a left-to-right run of its own, and the runs' lengths follow no period.
+QString rightToLeftWordsAtRandom(int length)
+{
+    const QString words[] = {QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
+                             QStringLiteral("\u0628\u0627\u0644\u0639\u0627\u0644\u0645"), QStringLiteral("123"),
+                             QStringLiteral("4567"), QStringLiteral("\u05E1\u05E4\u05E8"), QStringLiteral("2026")};
+    QString line;
+    quint32 state = 27;
+    while (line.size() < length) {
+        state = state * 1664525u + 1013904223u;
+        line += words[(state >> 16) % std::size(words)] + u' ';
+    }
+    return line;
+}
 
 struct WideRows
 {
@@ -65,6 +82,14 @@ struct WideRows
         view->layers()->setSyntax(TextRange{0, length}, tokens);
     }
 
+    // The editor's monospaced font, which lacks Hebrew: those letters, and the spaces and digits
+    // after them, are drawn in a fallback font.
+    void useMonospacedFont()
+    {
+        document.setDefaultFont(Theme::monospacedFont(13));
+        QApplication::processEvents();
+    }
+
     void scrollTo(double fraction)
     {
         QScrollBar *bar = view->horizontalScrollBar();
@@ -73,13 +98,24 @@ struct WideRows
     }
 };
 
+// Flags side by side in runs of one to four, between emoji with skin tones, a family joined by
+// zero-width joiners and a heart with its variation selector.
+QString flagRuns()
+{
+    return QString::fromUtf8("\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5 \U0001F600\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5"
+                             "\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5\U0001F44D\U0001F3FD\U0001F1EF\U0001F1F5 "
+                             "\U0001F468\u200D\U0001F469\u200D\U0001F467\u2764\uFE0F\U0001F1EE\U0001F1F9"
+                             "\U0001F1EE\U0001F1F9\U0001F1EF\U0001F1F5\U0001F680 ");
+}
+
 } // namespace
 
 // The view drawn with the rows in part and drawn whole by Qt, pixel for pixel (not even
 // antialiasing differs at the edges): colours, find highlights and a selection crossing the ends
 // of the part drawn, the caret, clusters of combining marks and of emoji at the view's edges, at
 // the start, the middle and the end of the rows, tabs between fields of any length, at the view's
-// edge and at another font size; rows it cannot draw in part are left whole.
+// edge and at another font size, right-to-left words in a font that lacks some of their letters;
+// rows it cannot draw in part are left whole.
 TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
 {
     const int rowLength = 3000;
@@ -137,6 +173,12 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
         bar->setValue(bar->value() + rows.view->cursorRect(tab).left());
         QApplication::processEvents();
     };
+    const auto monospaced = [](std::function<void(WideRows &)> then) {
+        return [then](WideRows &rows) {
+            rows.useMonospacedFont();
+            then(rows);
+        };
+    };
     const auto zoomed = [](WideRows &rows) {
         rows.colour();
         QFont font = rows.document.defaultFont();
@@ -159,6 +201,7 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"combining marks", QStringLiteral("e\u0301\u0323a\u0308 "), 0.5, caretInTheMiddle, true},
             {"emoji and flags", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 0.5, nothing, true},
             {"emoji and flags at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, nothing, true},
+            {"runs of flags between emoji sequences", flagRuns(), 0.5, caretInTheMiddle, true},
             // Tabs go to stops counted from the row's start, wherever the part drawn starts.
             {"tabs between short fields, coloured, marked and selected", QStringLiteral("parola\t"), 0.5, colouredAndMarked, true},
             {"tabs between long fields", QStringLiteral("un campo lungo, con parole e virgole fino al bordo\t"), 0.5, caretInTheMiddle, true},
@@ -176,6 +219,12 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"right to left, selected to the rows' end", mixed, 1, selectedToTheEnd, true},
             {"right to left with digits and Latin words at the start", mixed, 0, colouredAndMarked, true},
             {"left to right with Hebrew words, selected across them", QStringLiteral("parola, ") + hebrew + QStringLiteral("fine; "), 0.5, colouredAndMarked, true},
+            {"right to left words and digits at random", rightToLeftWordsAtRandom(rowLength), 0.5, colouredAndMarked, true},
+            {"right to left words and digits at random, monospaced, coloured, marked and selected",
+             rightToLeftWordsAtRandom(rowLength), 0.5, monospaced(colouredAndMarked), true},
+            {"right to left words and digits at random, monospaced, at the end", rightToLeftWordsAtRandom(rowLength), 1,
+             monospaced(caretInTheMiddle), true},
+            {"right to left with digits and Latin words, monospaced", mixed, 0.5, monospaced(colouredAndMarked), true},
             {"emoji and Hebrew", emojiAndHebrew, 0.5, caretInTheMiddle, true},
             {"emoji and Hebrew at the end", emojiAndHebrew, 1, nothing, true},
             // Left to Qt: tabs and characters written right to left in one row.
@@ -209,6 +258,7 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
         const char *name;
         QString piece;
         bool withCurrentMatch;
+        bool monospaced = false;
     } cases[] = {
         {"left to right, with the current match", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), true},
         {"tab-separated fields, with the current match", QStringLiteral("c12\tvoce\t"), true},
@@ -216,16 +266,22 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
          QStringLiteral("\u0645\u0631\u062D\u0628\u0627 (\u0628\u0627\u0644\u0639\u0627\u0644\u0645) abc 123, def "
                         "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u0661\u0662 "),
          false},
+        {"emoji and runs of flags", flagRuns(), false},
         // Runs repeating with a period that divides the stops' spacing: every stop falls on the
         // same character of a run.
         {"right to left, repeating with the stops' period",
          QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
                         "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD abc 123 "),
          false},
+        // Each group of digits a run of its own, the runs' lengths at random.
+        {"right to left words and digits at random", rightToLeftWordsAtRandom(4000), false},
+        {"right to left words and digits at random, monospaced", rightToLeftWordsAtRandom(4000), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         WideRows rows(rowsOf(c.piece, 6, 4000));
+        if (c.monospaced)
+            rows.useMonospacedFont();
         rows.colour();
         rows.scrollTo(0.5);
         if (c.withCurrentMatch) {
