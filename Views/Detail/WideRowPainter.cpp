@@ -122,10 +122,13 @@ WideRowPainter::placesIn(const QTextBlock &block, QPointF offset, const QRectF &
         return std::nullopt;
     const QTextLayout *layout = block.layout();
     const auto *documentLayout = qobject_cast<const NoteDocumentLayout *>(block.document()->documentLayout());
-    const NoteDocumentLayout::RowStops *stops = documentLayout ? documentLayout->rowStops(block) : nullptr;
+    const QPointF origin = offset + layout->position();
+    const NoteDocumentLayout::RowStops *stops =
+            documentLayout ? documentLayout->rowStopsAround(block, clip.left() - origin.x(), clip.right() - origin.x()) : nullptr;
+    if (stops && stops->tabbed)
+        return tabbedPlaces(block, *stops, origin, clip, ranges);
     if (!stops || !stops->isVisual())
         return std::nullopt;
-    const QPointF origin = offset + layout->position();
     qreal left = 0;
     int laidOut = 0;
     const MixedStretch *stretch = mixedPart(block, *stops, origin, {}, clip, left, laidOut);
@@ -177,17 +180,9 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     int start = 0;
     int end = 0;
     if (stops) {
-        // From the stop before the one left of the clip to the stop after the one right of it:
-        // at least a stop's spacing of characters on each side stays out of sight.
-        const std::vector<qreal> &xs = stops->xs;
-        const auto left = std::upper_bound(xs.begin(), xs.end(), clip.left() - origin.x());
-        const auto right = std::lower_bound(xs.begin(), xs.end(), clip.right() - origin.x());
-        const qsizetype first = std::max<qsizetype>(left - xs.begin() - 2, 0);
-        const qsizetype last = std::min<qsizetype>(right - xs.begin() + 1, qsizetype(xs.size()) - 1);
-        start = stops->positions[first];
-        end = stops->positions[last];
-        for (qsizetype index = first; index <= last; ++index)
-            checks.emplace_back(stops->positions[index], xs[index]);
+        checks = stretchChecks(*stops, clip.left() - origin.x(), clip.right() - origin.x());
+        start = checks.front().first;
+        end = checks.back().first;
     } else {
         // The characters under the clip's ends, and a few whole clusters more on each side.
         start = row.xToCursor(clip.left() - origin.x(), QTextLine::CursorOnCharacter);
@@ -226,6 +221,53 @@ bool WideRowPainter::draw(QPainter &painter, const QTextBlock &block, QPointF of
     ++m_rowsDrawing;
     m_charactersLaying += length;
     return true;
+}
+
+std::vector<std::pair<int, qreal>> WideRowPainter::stretchChecks(const NoteDocumentLayout::RowStops &stops, qreal left,
+                                                                 qreal right)
+{
+    // From the stop before the one left of the clip to the stop after the one right of it: at
+    // least a stop's spacing of characters on each side stays out of sight.
+    const std::vector<qreal> &xs = stops.xs;
+    const qsizetype first = std::max<qsizetype>(std::upper_bound(xs.begin(), xs.end(), left) - xs.begin() - 2, 0);
+    const qsizetype last =
+            std::min<qsizetype>(std::lower_bound(xs.begin(), xs.end(), right) - xs.begin() + 1, qsizetype(xs.size()) - 1);
+    std::vector<std::pair<int, qreal>> checks;
+    for (qsizetype index = first; index <= last; ++index)
+        checks.emplace_back(stops.positions[size_t(index)], xs[size_t(index)]);
+    return checks;
+}
+
+std::optional<std::vector<std::pair<qsizetype, QRectF>>>
+WideRowPainter::tabbedPlaces(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
+                             const QRectF &clip, const std::vector<std::pair<int, int>> &ranges)
+{
+    // The stretch draw() lays out for the clip, so that the paint shapes it once: the row itself
+    // works out every tab before a place for each lookup, shaping the whole row again when it
+    // let go of its shapes.
+    const std::vector<std::pair<int, qreal>> checks = stretchChecks(stops, clip.left() - origin.x(), clip.right() - origin.x());
+    const int start = checks.front().first;
+    const int end = checks.back().first;
+    if (end <= start || 2 * (end - start) > block.length() - 1)
+        return std::nullopt;
+    const Stretch *stretch = stretchFor(block, start, end, checks, true);
+    if (!stretch)
+        return std::nullopt;
+    const QTextLine row = block.layout()->lineAt(0);
+    const QTextLine line = stretch->layout->lineAt(0);
+    const qreal left = origin.x() + checks.front().second;
+    // Characters outside the stretch lie outside the clip.
+    std::vector<std::pair<qsizetype, QRectF>> places;
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const int from = std::max(ranges[index].first, start) - start;
+        const int to = std::min(ranges[index].second, end) - start;
+        if (to <= from)
+            continue;
+        const qreal x1 = line.cursorToX(from);
+        const qreal x2 = line.cursorToX(to);
+        places.emplace_back(qsizetype(index), QRectF(left + x1, origin.y() + row.y(), x2 - x1, row.height()));
+    }
+    return places;
 }
 
 const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &block, int start, int end,

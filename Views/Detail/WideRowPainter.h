@@ -59,9 +59,10 @@ public:
     bool draw(QPainter &painter, const QTextBlock &block, QPointF offset, const QList<QTextLayout::FormatRange> &selections,
               const QRectF &clip, qreal viewportWidth);
     // Where draw() would show the characters of each range [first, second) of the block's row
-    // within clip, when it draws the row in part from runs of one direction: a rectangle (the
-    // painter's coordinates) for each run a range crosses there, with the range's index. Nullopt
-    // when draw() leaves such a row to Qt's own draw.
+    // within clip, when it draws the row in part from runs of one direction or from tab stops: a
+    // rectangle (the painter's coordinates) for each run a range crosses there, with the range's
+    // index; none for a range outside the part drawn. Nullopt when draw() leaves such a row to
+    // Qt's own draw, or draws it in part otherwise.
     std::optional<std::vector<std::pair<qsizetype, QRectF>>> placesIn(const QTextBlock &block, QPointF offset,
                                                                       const QRectF &clip, qreal viewportWidth,
                                                                       const std::vector<std::pair<int, int>> &ranges);
@@ -94,6 +95,14 @@ private:
     // tabbed: the stretch runs between two of a tab row's stops (see NoteDocumentLayout::RowStops).
     const Stretch *stretchFor(const QTextBlock &block, int start, int end, const std::vector<std::pair<int, qreal>> &checks,
                               bool tabbed);
+    // The stops bounding the stretch drawn of a row with stops between left and right (the
+    // row's x), with their x in the row.
+    static std::vector<std::pair<int, qreal>> stretchChecks(const NoteDocumentLayout::RowStops &stops, qreal left,
+                                                            qreal right);
+    std::optional<std::vector<std::pair<qsizetype, QRectF>>> tabbedPlaces(const QTextBlock &block,
+                                                                          const NoteDocumentLayout::RowStops &stops,
+                                                                          QPointF origin, const QRectF &clip,
+                                                                          const std::vector<std::pair<int, int>> &ranges);
     std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end,
                                     const std::vector<std::pair<int, qreal>> &checks, bool tabbed) const;
 

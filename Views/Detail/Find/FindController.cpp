@@ -645,6 +645,15 @@ bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chron
     const qint64 editBudget = budget ? qint64(double(std::chrono::nanoseconds(*budget).count())
                                               / (1. + replacing.settleShare))
                                      : std::numeric_limits<qint64>::max();
+    // Placing a cursor outside an edit block lays out the block it stands in, and the blocks the
+    // slice changed lost their layouts: the cuts looked at below placed one in each, shaping rows
+    // of thousands of characters no one sees (on rows of tab-separated fields, 15-35 ms each).
+    // With lines unwrapped they are left to the paints, as after an undo.
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document->documentLayout());
+    if (layout && replacing.view && replacing.view->document() == document
+        && replacing.view->lineWrapMode() == QPlainTextEdit::NoWrap)
+        jump.emplace(*layout, *replacing.view);
     // One step of the note's undo history. A replacement of one slice is one edit block. Beyond,
     // the second slice joins the first's block and puts the opening mark of a long step in it
     // (it is known to be long only then), and each slice after is a block of its own, so that

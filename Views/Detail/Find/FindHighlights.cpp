@@ -207,9 +207,9 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
         const bool ordered = from < to && TextDirection::isAllLeftToRight(text);
         if (m_current && *m_current >= from && *m_current < to)
             m_currentShown = CurrentShown{block, at};
-        // A wide row the view draws in part from runs of one direction places the matches
-        // from those runs, without the row.
-        if (from < to && !ordered && m_skipsUnseen) {
+        // A wide row the view draws in part from runs of one direction, or from tab stops,
+        // places the matches from what it lays out for that, without the row.
+        if (from < to && m_skipsUnseen) {
             std::vector<std::pair<int, int>> ranges;
             ranges.reserve(size_t(to - from));
             for (qsizetype index = from; index < to; ++index) {

@@ -78,8 +78,9 @@ int markerPixels(const QImage &image)
 } // namespace
 
 // Right-to-left rows, rows written left to right with right-to-left words in them, emoji rows,
-// matches running across a change of direction (shown in two pieces), at the start, in the
-// middle and at the end of the rows, and a match across the view's left edge.
+// rows of tab-separated fields, matches running across a change of direction (shown in two
+// pieces) or a tab, at the start, in the middle and at the end of the rows, and a match across
+// the view's left edge.
 TEST(FindHighlightsTest, MarkersOnWideRowsAreThoseOfEveryMatchPlaced)
 {
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
@@ -94,6 +95,8 @@ TEST(FindHighlightsTest, MarkersOnWideRowsAreThoseOfEveryMatchPlaced)
         {"a match across a change of direction", arabic + QStringLiteral(" abc 123 ") + hebrew + u' ', QStringLiteral("123 ") + hebrew.left(2)},
         {"left to right with Hebrew words", QStringLiteral("parola, ") + hebrew + QStringLiteral(" fine; "), QStringLiteral("a, ") + hebrew.left(1)},
         {"emoji and Hebrew", QString::fromUtf8("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x ") + hebrew + u' ', QStringLiteral("x ")},
+        {"tab-separated fields", QStringLiteral("campo\t7\tvalore\t"), QStringLiteral("valore")},
+        {"tab-separated fields, matches across a tab", QStringLiteral("campo\t7\tvalore\t"), QStringLiteral("7\tval")},
     };
     for (const auto &c : cases) {
         for (const double scroll : {0.0, 0.5, 1.0}) {
@@ -202,6 +205,7 @@ TEST(FindHighlightsTest, MarkerLiesWhereTheSelectionOfItsCharactersDoes)
         {"across digits in right-to-left text", hebrew + QStringLiteral(" 45 ") + hebrew + u' ', hebrew.right(2) + QStringLiteral(" 4")},
         {"right-to-left words in a left-to-right row", leftToRight, QStringLiteral("a, ") + hebrew.left(2)},
         {"out of right-to-left words in a left-to-right row", leftToRight, hebrew.right(2) + QStringLiteral(" fi")},
+        {"across a tab between fields", QStringLiteral("campo\t7\tvalore\t"), QStringLiteral("7\tval")},
     };
     enum class Rows { wrapped, unwrapped, wide };
     for (const auto &c : cases) {
