@@ -83,9 +83,15 @@ for appearance in light dark; do
     shows_colours "$work/compare.png" 20 || fail "$appearance: the comparison's added and removed lines did not appear"
     cp "$work/compare.png" "/tmp/quillory-compare-$appearance.png" 2>/dev/null
     if [[ "$appearance" == dark ]]; then
-        # The close button sits at the header's right end.
+        # The close button sits at the header's right end. The header may be painted in a later
+        # turn than the lines, on a loaded machine seconds later: polled like the colours.
         close_box="24x24+$((X + WIDTH - 39))+$((Y + 50))"
-        light=$(count_light "$work/compare.png" "$close_box")
+        for _ in $(seq 50); do
+            light=$(count_light "$work/compare.png" "$close_box")
+            [[ "$light" -gt 8 ]] && break
+            sleep 0.2
+            shot "$work/compare.png"
+        done
         [[ "$light" -gt 8 ]] || fail "the close button's icon is not light on the dark header ($light light pixels in $close_box)"
     fi
 
