@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -356,8 +357,9 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
     const std::pair<int, int> checks{std::max(first, 0), std::min(last, count - 1)};
     if (checks.first > checks.second)
         return nullptr;
-    // The selection of the line's end is drawn past the row's end, which the pieces do not know.
-    if (fromRowStart || toRowEnd) {
+    // The selection of the line's end is drawn past the row's right end, which the pieces do not
+    // know.
+    if (toRowEnd) {
         if (std::any_of(selections.begin(), selections.end(), [textLength](const QTextLayout::FormatRange &range) {
                 return range.start + range.length > textLength;
             }))
@@ -399,19 +401,21 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
     // Drawing half the row on its own saves little and risks much.
     if (pieces.empty() || 2 * laidOut > textLength)
         return nullptr;
-    // Qt fills a selection's background and then draws every character of the row over it
-    // again, so that a glyph reaching into the selection from the run beside it shows on top;
-    // pieces drawn one after the other would hide such a glyph under the next piece's selection.
+    // A selection over several pieces is drawn here (see drawSelectedPieces()) only when it
+    // covers them all and has both a background and a colour of text: where Qt puts the edges of
+    // a selection inside the row, to the pixel, is worked out from the whole row's glyphs, and a
+    // selection without a background or a colour is drawn by rules of Qt's spanning the whole row.
+    // Such rows are left to Qt's draw, a row or two, while select all covers every row shown.
     if (pieces.size() > 1) {
-        const int least = std::min_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
-                              return a.start < b.start;
-                          })->start;
-        const auto most = std::max_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+        const auto [least, most] = std::minmax_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
             return a.start < b.start;
         });
         const int greatest = most->start + int(most->text.size());
         if (std::any_of(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
-                return range.length > 0 && range.start < greatest && range.start + range.length > least;
+                return range.length > 0 && range.start < greatest && range.start + range.length > least->start
+                       && (range.start > least->start || range.start + range.length < greatest
+                           || range.format.foreground().style() == Qt::NoBrush
+                           || range.format.background().style() == Qt::NoBrush);
             }))
             return nullptr;
     }
@@ -431,20 +435,85 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
     if (!stretch)
         return false;
     const QTextLine row = block.layout()->lineAt(0);
-    for (const Piece &piece : stretch->pieces) {
-        const int length = int(piece.text.size());
-        QList<QTextLayout::FormatRange> shifted;
-        for (const QTextLayout::FormatRange &range : selections) {
-            const int from = std::max(range.start - piece.start, 0);
-            const int to = std::min(range.start + range.length - piece.start, length);
-            if (to > from)
-                shifted.append({from + int(piece.context.size()), to - from, range.format});
+    if (!drawSelectedPieces(painter, *stretch, row, origin, left, selections, clip)) {
+        for (const Piece &piece : stretch->pieces) {
+            const int length = int(piece.text.size());
+            QList<QTextLayout::FormatRange> shifted;
+            for (const QTextLayout::FormatRange &range : selections) {
+                const int from = std::max(range.start - piece.start, 0);
+                const int to = std::min(range.start + range.length - piece.start, length);
+                if (to > from)
+                    shifted.append({from + int(piece.context.size()), to - from, range.format});
+            }
+            piece.layout->draw(&painter, QPointF(left + piece.x, origin.y() + row.y()), shifted, clip);
         }
-        piece.layout->draw(&painter, QPointF(left + piece.x, origin.y() + row.y()), shifted, clip);
     }
     ++m_rowsDrawing;
     m_charactersLaying += laidOut;
     return true;
+}
+
+bool WideRowPainter::drawSelectedPieces(QPainter &painter, const MixedStretch &stretch, const QTextLine &row,
+                                        QPointF origin, qreal left, const QList<QTextLayout::FormatRange> &selections,
+                                        const QRectF &clip)
+{
+    // Drawn one after the other, each piece with its own part of a selection, a piece would hide
+    // under its selection's background a glyph of the piece before it reaching into it. Qt fills
+    // a selection's background over the row and then draws the text in its colours there: so is
+    // it done here, for the selections mixedPart() lets through, which cover every piece.
+    if (stretch.pieces.size() < 2)
+        return false;
+    const auto least = std::min_element(stretch.pieces.begin(), stretch.pieces.end(), [](const Piece &a, const Piece &b) {
+        return a.start < b.start;
+    });
+    const auto covering = std::find_if(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
+        return range.length > 0 && range.start <= least->start && range.start + range.length > least->start;
+    });
+    if (covering == selections.end())
+        return false;
+    QRectF lineRect = row.naturalTextRect().translated(origin);
+    lineRect.setBottom(std::ceil(lineRect.bottom()));
+    const QRectF region = clip.isValid() ? lineRect & clip : lineRect;
+    for (auto range = covering; range != selections.end(); ++range) {
+        if (range->length <= 0 || range->start > least->start || range->start + range->length <= least->start)
+            continue;
+        painter.save();
+        painter.setPen(range->format.penProperty(QTextFormat::OutlinePen));
+        painter.setBrush(range->format.brushProperty(QTextFormat::BackgroundBrush));
+        painter.drawRect(region);
+        painter.restore();
+        // The text in the selection's colours, over no background of its own. A glyph may reach
+        // past its piece, as in the row; the characters laid out before a piece's text (on its
+        // left, or its right when written right to left) stay out of sight.
+        QTextLayout::FormatRange text{-1, std::numeric_limits<int>::max() / 2, range->format};
+        text.format.setProperty(QTextFormat::BackgroundBrush, QBrush());
+        text.format.clearProperty(QTextFormat::OutlinePen);
+        for (const Piece &piece : stretch.pieces) {
+            QRectF shown = region;
+            if (!piece.context.isEmpty()) {
+                const QRectF own = pieceRect(piece, left, lineRect);
+                if (piece.rightToLeft)
+                    shown.setRight(std::min(shown.right(), own.right()));
+                else
+                    shown.setLeft(std::max(shown.left(), own.left()));
+                text.start = int(piece.context.size());
+            } else {
+                text.start = -1;
+            }
+            painter.save();
+            painter.setClipRect(shown, Qt::IntersectClip);
+            piece.layout->draw(&painter, QPointF(left + piece.x, origin.y() + row.y()), {text}, clip);
+            painter.restore();
+        }
+    }
+    return true;
+}
+
+QRectF WideRowPainter::pieceRect(const Piece &piece, qreal left, const QRectF &lineRect)
+{
+    const qreal edges[] = {piece.cursorToX(piece.start), piece.cursorToX(piece.start + int(piece.text.size()))};
+    const auto [x1, x2] = std::minmax(edges[0], edges[1]);
+    return {left + piece.x + x1, lineRect.top(), x2 - x1, lineRect.height()};
 }
 
 const WideRowPainter::MixedStretch *WideRowPainter::mixedStretchFor(const QTextBlock &block, std::vector<Piece> pieces,

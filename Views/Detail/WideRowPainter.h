@@ -139,6 +139,11 @@ private:
                                   int &laidOut);
     bool drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
                    const QList<QTextLayout::FormatRange> &selections, const QRectF &clip);
+    // Draws the pieces under selections covering them all as Qt draws a row; false when none does.
+    static bool drawSelectedPieces(QPainter &painter, const MixedStretch &stretch, const QTextLine &row, QPointF origin,
+                                   qreal left, const QList<QTextLayout::FormatRange> &selections, const QRectF &clip);
+    // Where a piece lies on screen, within the row's height.
+    static QRectF pieceRect(const Piece &piece, qreal left, const QRectF &lineRect);
     // checks: the stops inside the part, by index.
     const MixedStretch *mixedStretchFor(const QTextBlock &block, std::vector<Piece> pieces,
                                         const NoteDocumentLayout::RowStops &stops, std::pair<int, int> checks);

@@ -125,6 +125,8 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
         double scroll;
         std::function<void(WideRows &)> setUp;
         bool drawnInPart;
+        // Every row shown drawn in part, not only some.
+        bool everyRowInPart = false;
     };
     const auto nothing = [](WideRows &) {};
     const auto colouredAndMarked = [](WideRows &rows) {
@@ -157,6 +159,17 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
         rows.colour();
         const QTextBlock row = rows.document.findBlockByNumber(2);
         rows.view->findHighlights()->setMatches({TextRange{row.position() + row.length() - 13, 12}}, 0);
+    };
+    // Every row selected, from its start (the first row) or from the line before.
+    const auto allSelected = [](WideRows &rows) {
+        rows.colour();
+        rows.select(0, rows.document.characterCount() - 1);
+    };
+    // A selection over many runs of a row, starting and ending inside words.
+    const auto selectedAcrossRuns = [](WideRows &rows) {
+        rows.colour();
+        const QTextBlock row = rows.document.findBlockByNumber(2);
+        rows.select(row.position() + 1213, row.position() + 1907);
     };
     const auto caretInTheMiddle = [](WideRows &rows) {
         rows.select(rows.document.findBlockByNumber(2).position() + 1500,
@@ -225,6 +238,16 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"right to left words and digits at random, monospaced, at the end", rightToLeftWordsAtRandom(rowLength), 1,
              monospaced(caretInTheMiddle), true},
             {"right to left with digits and Latin words, monospaced", mixed, 0.5, monospaced(colouredAndMarked), true},
+            {"right to left words and digits at random, all selected, at the start", rightToLeftWordsAtRandom(rowLength), 0,
+             allSelected, true, true},
+            {"right to left words and digits at random, all selected", rightToLeftWordsAtRandom(rowLength), 0.5, allSelected, true, true},
+            {"right to left words and digits at random, monospaced, all selected", rightToLeftWordsAtRandom(rowLength), 0.3,
+             monospaced(allSelected), true, true},
+            {"right to left words and digits at random, selected across runs", rightToLeftWordsAtRandom(rowLength), 0.45,
+             selectedAcrossRuns, true},
+            {"right to left words and digits at random, monospaced, selected across runs", rightToLeftWordsAtRandom(rowLength),
+             0.55, monospaced(selectedAcrossRuns), true},
+            {"right to left with digits and Latin words, all selected", mixed, 0.5, allSelected, true, true},
             {"emoji and Hebrew", emojiAndHebrew, 0.5, caretInTheMiddle, true},
             {"emoji and Hebrew at the end", emojiAndHebrew, 1, nothing, true},
             // Left to Qt: tabs and characters written right to left in one row.
@@ -239,6 +262,8 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
         const QImage whole = rows.shot(false);
         const QImage inPart = rows.shot(true);
         EXPECT_EQ(rows.view->wideRows().rowsDrawnInPart() > 0, c.drawnInPart);
+        if (c.everyRowInPart)
+            EXPECT_EQ(rows.view->wideRows().rowsDrawnInPart(), 6);
         ASSERT_EQ(whole.size(), inPart.size());
         int differing = 0;
         for (int y = 0; y < whole.height(); ++y) {
