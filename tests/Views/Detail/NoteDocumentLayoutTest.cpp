@@ -357,13 +357,20 @@ TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
 {
     NoteDocument arriving(QString(), makeLayout());
     const auto view = show(arriving);
-    view->setHoldingKeys(true);
-    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] { view->setHoldingKeys(false); });
+    // Read-only while the text arrives, as the editor shows it: the slices push the caret to the
+    // end of the text, below the screen, and an editable view's blink lays the caret's row out
+    // (once the blink falls after a slice in the same turn, as it does on a loaded machine).
+    view->awaitText();
+    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] {
+        view->setReadOnly(false);
+        view->setHoldingKeys(false);
+    });
     arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
     const int belowTheScreen = 20;
     int mostLaidOutBelow = 0;
-    while (!arriving.isComplete()) {
-        QApplication::processEvents();
+    // Counted while the text arrives: the turn that puts the last slice in turns the view
+    // editable, and the caret's row, at the end, is laid out to show the caret.
+    for (QApplication::processEvents(); !arriving.isComplete(); QApplication::processEvents()) {
         int laidOut = 0;
         for (QTextBlock block = arriving.textDocument()->findBlockByNumber(belowTheScreen); block.isValid();
              block = block.next())
