@@ -671,9 +671,11 @@ void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::
         // step to undo.
         m_document->setUndoRedoEnabled(false);
         QTextCursor cursor(m_document);
-        cursor.movePosition(QTextCursor::End);
         // One change for the layout to hear of: each block it holds is laid out once, when shown.
+        // Begun before the cursor goes to the end: a cursor moved outside an edit looks its row
+        // up in the layout, which laid out the last block, below the screen, for every slice.
         cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
         do {
             const qsizetype end = sliceEnd(std::min(stop, m_pendingOffset + chunkLength));
             if (end < 0) {

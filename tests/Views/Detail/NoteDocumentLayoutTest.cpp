@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QPaintEvent>
+#include <QPlainTextDocumentLayout>
 #include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -356,13 +357,20 @@ TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
 {
     NoteDocument arriving(QString(), makeLayout());
     const auto view = show(arriving);
-    view->setHoldingKeys(true);
-    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] { view->setHoldingKeys(false); });
+    // Read-only while the text arrives, as the editor shows it: the slices push the caret to the
+    // end of the text, below the screen, and an editable view's blink lays the caret's row out
+    // (once the blink falls after a slice in the same turn, as it does on a loaded machine).
+    view->awaitText();
+    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] {
+        view->setReadOnly(false);
+        view->setHoldingKeys(false);
+    });
     arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
     const int belowTheScreen = 20;
     int mostLaidOutBelow = 0;
-    while (!arriving.isComplete()) {
-        QApplication::processEvents();
+    // Counted while the text arrives: the turn that puts the last slice in turns the view
+    // editable, and the caret's row, at the end, is laid out to show the caret.
+    for (QApplication::processEvents(); !arriving.isComplete(); QApplication::processEvents()) {
         int laidOut = 0;
         for (QTextBlock block = arriving.textDocument()->findBlockByNumber(belowTheScreen); block.isValid();
              block = block.next())
@@ -370,6 +378,32 @@ TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
         mostLaidOutBelow = std::max(mostLaidOutBelow, laidOut);
     }
     EXPECT_EQ(mostLaidOutBelow, 0);
+}
+
+// A slice's cursor, set at the end of the text, looks its row up in the layout unless it is
+// moved within the slice's edit: the row is then laid out for nothing, and thrown away as the
+// slice goes on in it.
+TEST_F(ArrivingLineTest, PuttingASliceInLaysNoRowOut)
+{
+    struct CountingLayout final : QPlainTextDocumentLayout {
+        using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+        // The first row, which any screen shows, is left out.
+        mutable int laidOut = 0;
+        QRectF blockBoundingRect(const QTextBlock &block) const override
+        {
+            laidOut += block.blockNumber() > 0 && block.layout()->lineCount() == 0;
+            return QPlainTextDocumentLayout::blockBoundingRect(block);
+        }
+    };
+    CountingLayout *layout = nullptr;
+    NoteDocument arriving(QString(), [&layout](QTextDocument *document) { return layout = new CountingLayout(document); });
+    ASSERT_NE(layout, nullptr);
+    arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+    int turns = 0;
+    for (; !arriving.isComplete(); ++turns)
+        QApplication::processEvents();
+    ASSERT_GT(turns, 0) << "the line arrived at once";
+    EXPECT_EQ(layout->laidOut, 0);
 }
 
 // Two hundred short rows in an unwrapped view on screen, painted once.
