@@ -1018,10 +1018,17 @@ bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milli
         return undoing ? m_document->isUndoAvailable() : m_document->isRedoAvailable();
     };
     while (!m_replayReachedMark && available()) {
+        // A step that is only a mark of ours moves Qt's revision with no change to the text: the
+        // tracking, up to date before it, stays so, or the save after the replay would read the
+        // whole text back at once.
+        const bool tracked = m_trackedRevision == m_document->revision();
+        const quint64 changes = m_changeCount;
         if (undoing)
             m_document->undo(&m_replayCursor);
         else
             m_document->redo(&m_replayCursor);
+        if (tracked && changes == m_changeCount)
+            m_trackedRevision = m_document->revision();
         if (budget && (pasteSliceLengthForTesting > 0 || std::chrono::nanoseconds(clock.nsecsElapsed()) >= *budget))
             break;
     }

@@ -44,21 +44,24 @@ protected:
     }
 
     // The case's note opened anew, all of it cut and saved so, and put back by undo, the caret
-    // at its start; returns its text.
-    QString cutSaveAndUndo(const Case &c)
+    // at its start; returns its text. Replayed, the cut goes a stretch per turn and its undo
+    // replays those a share of a turn at a time, as for any removal longer than a slice;
+    // otherwise each is one step of the text document.
+    QString cutSaveAndUndo(const Case &c, bool replayed)
     {
         view.reset();
         store.reset();
         showNote(c.file, 0);
         const QString text = textView()->text();
-        // The cut and its undo each one step of the text document, as a removal up to the slice
-        // length is (a longer one goes a stretch per turn and is replayed so).
-        NoteDocument::setPasteSliceLengthForTesting(textView()->document()->characterCount());
+        if (!replayed)
+            NoteDocument::setPasteSliceLengthForTesting(textView()->document()->characterCount());
         textView()->selectAll();
         textView()->cut();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !document()->isPasting(); }, 20000));
         EXPECT_TRUE(waitForSave());
         EXPECT_EQ(noteOnDisk(), QByteArray());
         textView()->undo();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !document()->isPasting(); }, 20000));
         NoteDocument::setPasteSliceLengthForTesting(sliceLength);
         EXPECT_EQ(textView()->text(), text);
         textView()->selectClamped({0, 0});
@@ -78,9 +81,9 @@ TEST_F(SliceReadBackTest, TheAutosaveAfterUndoWritesTheTextOfOneMomentAndTheKeys
             {"surrogate pairs on slice edges", QByteArray("\xF0\x9F\x98\x80x\xF0\x9F\x90\xA9").repeated(17000)},
     };
     for (const Case &c : cases) {
-        for (const bool quitting : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (quitting ? ", quitting" : ", saving"));
-            const QString text = cutSaveAndUndo(c);
+        for (const auto [quitting, replayed] : {std::pair(false, false), std::pair(true, false), std::pair(false, true)}) {
+            SCOPED_TRACE(std::string(c.name) + (quitting ? ", quitting" : ", saving") + (replayed ? ", undo replayed" : ""));
+            const QString text = cutSaveAndUndo(c, replayed);
             const quint64 wholeReads = ContinuationBlocks::wholeReads();
             platform.advance(500ms);
             // Read a slice per turn: the editor waits, holding what is typed.
