@@ -269,13 +269,21 @@ void ContinuationBlocks::refresh()
     m_separators.clear();
     // Qt keeps every format a document ever used: without the mark among them, no block has it.
     const QList<QTextFormat> formats = m_document->allFormats();
-    if (std::none_of(formats.cbegin(), formats.cend(), [](const QTextFormat &format) {
-            return format.isBlockFormat() && format.boolProperty(continuationProperty);
-        }))
+    std::vector<bool> marks(size_t(formats.size()));
+    for (qsizetype index = 0; index < formats.size(); ++index)
+        marks[size_t(index)] = formats[index].isBlockFormat() && formats[index].boolProperty(continuationProperty);
+    if (std::find(marks.cbegin(), marks.cend(), true) == marks.cend())
         return;
-    for (QTextBlock block = m_document->firstBlock().next(); block.isValid(); block = block.next()) {
-        if (continues(block))
-            m_separators.push_back(block.position() - 1);
+    // Each change of a long step's replay comes here: the blocks' positions are summed from
+    // their lengths and the mark is read by the format's index, as asking each block for its
+    // position and format walks Qt's trees and copies the format, for every block.
+    QTextBlock block = m_document->firstBlock();
+    qsizetype position = block.length();
+    for (block = block.next(); block.isValid(); block = block.next()) {
+        const int index = block.blockFormatIndex();
+        if (index >= 0 && size_t(index) < marks.size() && marks[size_t(index)])
+            m_separators.push_back(position - 1);
+        position += block.length();
     }
 }
 
