@@ -568,6 +568,14 @@ void NoteDocument::setHasHeldInput(bool held)
 {
     if (std::exchange(m_heldInput, held) && !held)
         Q_EMIT heldInputPlayed();
+    if (!held)
+        m_lastInputHeldAt.reset();
+}
+
+void NoteDocument::inputHeld(std::chrono::nanoseconds at)
+{
+    m_lastInputHeldAt = at;
+    setHasHeldInput(true);
 }
 
 void NoteDocument::playHeldInput()

@@ -87,6 +87,12 @@ public:
     // dirty, once it is complete, a few at a time. Cleared by the view when the last is in.
     bool hasHeldInput() const { return m_heldInput; }
     void setHasHeldInput(bool held);
+    // A view held a key typed at a time of Platform::monotonicNow(): the pause before the save
+    // runs from the last such key, not from when it goes in (see lastInputHeldAt()).
+    void inputHeld(std::chrono::nanoseconds at);
+    // When the last key still held, or being played, was typed (until heldInputPlayed() is
+    // handled); none when no key is held.
+    std::optional<std::chrono::nanoseconds> lastInputHeldAt() const { return m_lastInputHeldAt; }
     // Asks the view to put every key it holds in now (a quit saves them); only once complete.
     void playHeldInput();
     // Asks the view to put in now, while the rest of the text is still to come, the keys it holds
@@ -417,6 +423,7 @@ private:
     QTimer *m_sliceTimer = nullptr;
     bool m_awaitingText = false;
     bool m_heldInput = false;
+    std::optional<std::chrono::nanoseconds> m_lastInputHeldAt;
     LineEnding m_lineEnding = LineEnding::lf;
     int m_programmaticDepth = 0;
     QPointF m_scrollOrigin;

@@ -367,6 +367,7 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
         Q_EMIT textEdited();
     });
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
+    connect(m_document.get(), &NoteDocument::heldInputPlayed, this, [this] { tellObserver(Change::heldInputPlayed); });
 }
 
 void NoteItem::followTextDocument()

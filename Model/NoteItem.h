@@ -201,6 +201,8 @@ public:
         revision,
         document,
         textEdited,
+        // The keys a view held for the note's document while its text arrived are all in.
+        heldInputPlayed,
     };
     // Not owned; null for none.
     void setObserver(NoteItemObserver *observer) { m_observer = observer; }

@@ -124,6 +124,9 @@ void NotesStore::noteItemChanged(NoteItem *note, NoteItem::Change change)
     case NoteItem::Change::textEdited:
         textDidChange(note, note->builtDocument(), false);
         break;
+    case NoteItem::Change::heldInputPlayed:
+        heldInputPlayed(note);
+        break;
     }
 }
 

@@ -157,7 +157,8 @@ public:
     // --- Editing and autosave (NotesStoreAutosave.cpp) ---
 
     void textDidChange(NoteItem *note, NoteDocument *document, bool detectFormat);
-    void scheduleSave(NoteItem *note);
+    // The save saveDelay after the last edit, or after delay.
+    void scheduleSave(NoteItem *note, std::chrono::milliseconds delay = saveDelay);
     // Writes the note's unsaved edits now; the file holds them when it returns true.
     bool save(NoteItem *note);
     // Writes them without holding the window (the Save command): a long note's on a thread of
@@ -467,6 +468,9 @@ private:
     // The delayed save: on a thread of its own for a long note whose document tracks its edits,
     // else at once; after the save of the note still writing when one is.
     void autosave(NoteItem *note);
+    // The keys held for the note's document went in: their save waits what is left of the pause
+    // after the last of them as typed.
+    void heldInputPlayed(NoteItem *note);
     bool startBackgroundSave(NoteItem *note);
     void finishBackgroundSave(quint64 id);
     BackgroundSave *saveInFlight(const NoteItem *note) const;

@@ -40,11 +40,25 @@ void NotesStore::textDidChange(NoteItem *note, NoteDocument *document, bool dete
     }
 }
 
-void NotesStore::scheduleSave(NoteItem *note)
+void NotesStore::heldInputPlayed(NoteItem *note)
+{
+    // The pause before saving keys that waited for the text runs from the last of them as typed,
+    // never less: it went by while they waited, and a whole pause more once they were in put keys
+    // typed at once into a note of megabytes on disk a second later on a busy machine. Until the
+    // last is in, each went in with a whole pause, so no save writes only some of them.
+    const NoteDocument *document = note->builtDocument();
+    if (!document || !document->lastInputHeldAt() || !note->isDirty() || !note->saveTask().isPending())
+        return;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(m_platform->monotonicNow()
+                                                                             - *document->lastInputHeldAt());
+    scheduleSave(note, std::clamp(saveDelay - since, std::chrono::milliseconds(0), saveDelay));
+}
+
+void NotesStore::scheduleSave(NoteItem *note, std::chrono::milliseconds delay)
 {
     QPointer<NoteItem> weakNote = note;
     // The note owns the task, so a dropped note's save never runs; the store is the context.
-    note->saveTask().schedule(*m_platform, saveDelay, this, [this, weakNote] {
+    note->saveTask().schedule(*m_platform, delay, this, [this, weakNote] {
         if (weakNote)
             autosave(weakNote);
     });

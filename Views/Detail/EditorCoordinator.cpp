@@ -67,10 +67,14 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     connect(document, &NoteDocument::textDocumentReplaced, view,
             [view, document] { view->showTextDocument(document->textDocument()); });
     connect(document, &NoteDocument::awaitedTextArrived, view, [view] { view->moveCursor(QTextCursor::Start); });
-    // Saving everything plays held keys at once, so that they reach the disk.
+    // Saving everything plays held keys at once, so that they reach the disk; the autosave's
+    // pause runs from when each was typed.
     QPointer<NoteDocument> weakDocument = document;
-    connect(view, &ZoomableTextView::holdingInputStarted, view, [weakDocument] {
-        if (weakDocument)
+    QPointer<NotesStore> store = m_store;
+    connect(view, &ZoomableTextView::inputHeld, view, [weakDocument, store] {
+        if (weakDocument && store)
+            weakDocument->inputHeld(store->platform().monotonicNow());
+        else if (weakDocument)
             weakDocument->setHasHeldInput(true);
     });
     connect(document, &NoteDocument::completed, view, [this, view] { documentCompleted(view); });

@@ -985,9 +985,8 @@ bool ZoomableTextView::hold(const QEvent *event)
     } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
         return false;
     }
-    if (m_heldKeys.empty())
-        Q_EMIT holdingInputStarted();
     m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
+    Q_EMIT inputHeld();
     return true;
 }
 

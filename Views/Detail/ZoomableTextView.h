@@ -138,8 +138,8 @@ Q_SIGNALS:
     void zoomStepped(int step);
     // The text a paste, a drop, a key or an input method is about to insert.
     void aboutToInsert(QStringView text);
-    // The view started holding keys for its document (see setHoldingKeys()).
-    void holdingInputStarted();
+    // The view held a key or an input method's text for its document (see setHoldingKeys()).
+    void inputHeld();
     // The last key held was played: the text has every key typed so far.
     void heldKeysPlayed();
     // A paste started waiting for its text, to go in where the caret was; the view waits for it

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -140,6 +141,47 @@ TEST_F(LargeNoteDisplayTest, KeysTypedWhileTheTextArrivesGoInOnceItIsAllThere)
     while (text->document()->isUndoAvailable())
         text->undo();
     EXPECT_EQ(text->toPlainText().toUtf8(), longNote("riga"));
+}
+
+// Keys typed while the text arrives wait for it, and the pause before their save goes by
+// meanwhile: they are saved half a second after the last of them was typed, never sooner, however
+// long the text took; a key typed once they are in waits a whole pause of its own.
+TEST_F(LargeNoteDisplayTest, KeysHeldWhileTheTextArrivesAreSavedHalfASecondAfterTheLastWasTyped)
+{
+    struct Case
+    {
+        std::chrono::milliseconds arriving; // from the last key held until the text is all in
+        std::chrono::milliseconds pauseLeft;
+    };
+    const QString file = path(QStringLiteral("Grande.txt"));
+    const QByteArray original = longNote("riga");
+    for (const Case &wait : {Case{0ms, 500ms}, Case{300ms, 200ms}, Case{500ms, 0ms}, Case{2000ms, 0ms}}) {
+        SCOPED_TRACE(wait.arriving.count());
+        startAgain();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grande()->isLoaded(); }, 20000));
+        select(QStringLiteral("Grande"));
+        ZoomableTextView *text = textView();
+        ASSERT_FALSE(grande()->builtDocument()->isComplete());
+        QTest::keyClicks(text, QStringLiteral("ab"));
+        platform.advance(wait.arriving);
+        ASSERT_TRUE(waitUntilComplete(grande()));
+        if (wait.pauseLeft > 0ms) {
+            platform.advance(wait.pauseLeft - 1ms);
+            store->finishSavesInFlight();
+            EXPECT_EQ(TestSupport::readFile(file), original);
+        }
+        platform.advance(std::min(wait.pauseLeft, 1ms));
+        store->finishSavesInFlight();
+        EXPECT_EQ(TestSupport::readFile(file), "ab" + original);
+
+        QTest::keyClicks(text, QStringLiteral("c"));
+        platform.advance(499ms);
+        store->finishSavesInFlight();
+        EXPECT_EQ(TestSupport::readFile(file), "ab" + original);
+        platform.advance(1ms);
+        store->finishSavesInFlight();
+        EXPECT_EQ(TestSupport::readFile(file), "abc" + original);
+    }
 }
 
 // Keys held while the text arrives go in once it is there, each as if typed then, and the find
