@@ -94,7 +94,8 @@ qint64 longestTurnUntilSettled(const std::function<bool()> &done)
 } // namespace
 
 // Arg 0: the line's length in bytes; arg 1: minified JSON (0), emoji (1), tab-separated fields (2)
-// right to left sentences with Latin words (3), or right-to-left words and digits at random (4).
+// right to left sentences with Latin words (3), right-to-left words and digits at random (4), or
+// nested brackets (5).
 static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -106,6 +107,7 @@ static void BM_UnwrappedLongLineFirstScreen(benchmark::State &state)
                             : state.range(1) == 2 ? LongLineFolder(tabbedLine(bytes), false, QStringLiteral("Enorme.tsv"))
                             : state.range(1) == 3 ? LongLineFolder(rightToLeftLine(bytes), false)
                             : state.range(1) == 4 ? LongLineFolder(rightToLeftWords(bytes), false)
+                            : state.range(1) == 5 ? LongLineFolder(QByteArray(bytes / 2, '[') + '1' + QByteArray(bytes / 2, ']'), false)
                                                   : LongLineFolder(bytes, false);
     const double size = folder.settings.fontSize();
     double firstScreen = 0, zoom = 0, ctrlEnd = 0, endKey = 0;
@@ -137,6 +139,7 @@ BENCHMARK(BM_UnwrappedLongLineFirstScreen)
         ->Args({1'700'000, 2})
         ->Args({1'000'000, 3})
         ->Args({1'000'000, 4})
+        ->Args({200'000, 5})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
 #endif

@@ -126,10 +126,10 @@ WideRowPainter::placesIn(const QTextBlock &block, QPointF offset, const QRectF &
     const QPointF origin = offset + layout->position();
     const NoteDocumentLayout::RowStops *stops =
             documentLayout ? documentLayout->rowStopsAround(block, clip.left() - origin.x(), clip.right() - origin.x()) : nullptr;
-    if (stops && stops->tabbed)
-        return tabbedPlaces(block, *stops, origin, clip, ranges);
-    if (!stops || !stops->isVisual())
+    if (!stops)
         return std::nullopt;
+    if (!stops->isVisual())
+        return stretchPlaces(block, *stops, origin, clip, ranges);
     qreal left = 0;
     int laidOut = 0;
     const MixedStretch *stretch = mixedPart(block, *stops, origin, {}, clip, left, laidOut);
@@ -240,18 +240,19 @@ std::vector<std::pair<int, qreal>> WideRowPainter::stretchChecks(const NoteDocum
 }
 
 std::optional<std::vector<std::pair<qsizetype, QRectF>>>
-WideRowPainter::tabbedPlaces(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
-                             const QRectF &clip, const std::vector<std::pair<int, int>> &ranges)
+WideRowPainter::stretchPlaces(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
+                              const QRectF &clip, const std::vector<std::pair<int, int>> &ranges)
 {
-    // The stretch draw() lays out for the clip, so that the paint shapes it once: the row itself
-    // works out every tab before a place for each lookup, shaping the whole row again when it
-    // let go of its shapes.
+    // The stretch draw() lays out for the clip, so that the paint shapes it once: the row itself,
+    // once it let go of its shapes, is shaped whole again by the first lookup of a place in it
+    // (and works out every tab before that place): a millisecond or more a row, a screenful of
+    // rows on every paint of a find's markers.
     const std::vector<std::pair<int, qreal>> checks = stretchChecks(stops, clip.left() - origin.x(), clip.right() - origin.x());
     const int start = checks.front().first;
     const int end = checks.back().first;
     if (end <= start || 2 * (end - start) > block.length() - 1)
         return std::nullopt;
-    const Stretch *stretch = stretchFor(block, start, end, checks, true);
+    const Stretch *stretch = stretchFor(block, start, end, checks, stops.tabbed);
     if (!stretch)
         return std::nullopt;
     const QTextLine row = block.layout()->lineAt(0);

@@ -59,10 +59,10 @@ public:
     bool draw(QPainter &painter, const QTextBlock &block, QPointF offset, const QList<QTextLayout::FormatRange> &selections,
               const QRectF &clip, qreal viewportWidth);
     // Where draw() would show the characters of each range [first, second) of the block's row
-    // within clip, when it draws the row in part from runs of one direction or from tab stops: a
-    // rectangle (the painter's coordinates) for each run a range crosses there, with the range's
-    // index; none for a range outside the part drawn. Nullopt when draw() leaves such a row to
-    // Qt's own draw, or draws it in part otherwise.
+    // within clip, when it draws the row in part from the stops noted in it: a rectangle (the
+    // painter's coordinates) for each run a range crosses there, with the range's index; none for
+    // a range outside the part drawn. Nullopt when draw() leaves such a row to Qt's own draw, or
+    // draws it in part from a lookup in the row.
     std::optional<std::vector<std::pair<qsizetype, QRectF>>> placesIn(const QTextBlock &block, QPointF offset,
                                                                       const QRectF &clip, qreal viewportWidth,
                                                                       const std::vector<std::pair<int, int>> &ranges);
@@ -99,10 +99,11 @@ private:
     // row's x), with their x in the row.
     static std::vector<std::pair<int, qreal>> stretchChecks(const NoteDocumentLayout::RowStops &stops, qreal left,
                                                             qreal right);
-    std::optional<std::vector<std::pair<qsizetype, QRectF>>> tabbedPlaces(const QTextBlock &block,
-                                                                          const NoteDocumentLayout::RowStops &stops,
-                                                                          QPointF origin, const QRectF &clip,
-                                                                          const std::vector<std::pair<int, int>> &ranges);
+    // Those of a row of left-to-right text drawn from a stretch between two of its stops.
+    std::optional<std::vector<std::pair<qsizetype, QRectF>>> stretchPlaces(const QTextBlock &block,
+                                                                           const NoteDocumentLayout::RowStops &stops,
+                                                                           QPointF origin, const QRectF &clip,
+                                                                           const std::vector<std::pair<int, int>> &ranges);
     std::unique_ptr<Stretch> layOut(const QTextBlock &block, int start, int end,
                                     const std::vector<std::pair<int, qreal>> &checks, bool tabbed) const;
 

@@ -608,8 +608,31 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     painter.setClipRegion(event->region());
     m_findHighlights->paintCurrentText(painter, event->rect(), *m_wideRows);
     m_wideRows->endPaint();
-    if (painting && painting->cutShort())
-        QTimer::singleShot(0, viewport(), qOverload<>(&QWidget::update));
+    if (painting && painting->cutShort()) {
+        // The rows drawn stay as they are: drawing them again with the rows still to lay out,
+        // paint after paint, took as long again as laying those out after a zoom.
+        const auto leftOut = firstRowToRepaint(std::numeric_limits<int>::max());
+        QTimer::singleShot(0, viewport(), [this, from = leftOut ? leftOut->first : 0] {
+            // Found again now: the view may have scrolled since.
+            const auto row = firstRowToRepaint(from);
+            const int top = row ? std::max(0, int(std::floor(row->second))) : 0;
+            viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+        });
+    }
+}
+
+std::optional<std::pair<int, qreal>> ZoomableTextView::firstRowToRepaint(int fromBlock) const
+{
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        if (block.blockNumber() >= fromBlock || block.layout()->lineCount() == 0)
+            return std::pair(block.blockNumber(), top);
+        top += blockBoundingRect(block).height();
+    }
+    return std::nullopt;
 }
 
 void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)

@@ -233,6 +233,10 @@ private:
     // again for every paint that draws it otherwise, a row of thousands of characters taking
     // milliseconds), and the rows no longer on screen let go of theirs.
     void keepShapesOfShownRows();
+    // The first row on screen from the block numbered fromBlock on, or before it the first left
+    // without a layout (by a paint cut short, and so undrawn), with its top in the viewport;
+    // none is laid out here.
+    std::optional<std::pair<int, qreal>> firstRowToRepaint(int fromBlock) const;
     void releaseShapes(qsizetype keepFrom, qsizetype keepTo);
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);

@@ -207,8 +207,8 @@ void FindHighlights::paintMarkers(QPainter &painter, const QRectF &area, QPointF
         const bool ordered = from < to && TextDirection::isAllLeftToRight(text);
         if (m_current && *m_current >= from && *m_current < to)
             m_currentShown = CurrentShown{block, at};
-        // A wide row the view draws in part from runs of one direction, or from tab stops,
-        // places the matches from what it lays out for that, without the row.
+        // A wide row the view draws in part from its stops places the matches from what it lays
+        // out for that, without the row.
         if (from < to && m_skipsUnseen) {
             std::vector<std::pair<int, int>> ranges;
             ranges.reserve(size_t(to - from));
@@ -303,8 +303,7 @@ void FindHighlights::paintCurrentText(QPainter &painter, const QRectF &area, Wid
         };
         const int from = int(part.location - start);
         const int to = int(part.end() - start);
-        const auto places = bidirectional ? wideRows.placesIn(shown->block, shown->offset, area, viewportWidth, {{from, to}})
-                                          : std::nullopt;
+        const auto places = wideRows.placesIn(shown->block, shown->offset, area, viewportWidth, {{from, to}});
         if (places) {
             for (const auto &[index, marker] : *places)
                 draw(from, to, marker);

@@ -10,9 +10,10 @@
 // The matches are kept in the document's positions and follow the edits until the next search
 // replaces them: those after an edit move with the text, those it touched go. Only the blocks
 // the view paints are looked at; nothing here lays out a block that is not shown. On a row much
-// wider than the view only the matches the view may show are placed through the row, those of a
-// row with text written right to left found through the order it shows them in (VisualOrder),
-// or, where the view draws such a row in part, placed from the runs it draws (WideRowPainter).
+// wider than the view only the matches the view may show are placed: where the view draws the
+// row in part, from the stretch or the runs it lays out for that (WideRowPainter), without
+// shaping the whole row again; else through the row, those of a row with text written right to
+// left found through the order it shows them in (VisualOrder).
 // A match running across a change of direction shows in one piece for each run it crosses.
 
 #include "QuilloryCore/Text/TextRange.h"

@@ -78,7 +78,7 @@ int markerPixels(const QImage &image)
 } // namespace
 
 // Right-to-left rows, rows written left to right with right-to-left words in them, emoji rows,
-// rows of tab-separated fields, matches running across a change of direction (shown in two
+// rows of letters and digits alone, rows of tab-separated fields, matches running across a change of direction (shown in two
 // pieces) or a tab, at the start, in the middle and at the end of the rows, and a match across
 // the view's left edge.
 TEST(FindHighlightsTest, MarkersOnWideRowsAreThoseOfEveryMatchPlaced)
@@ -95,6 +95,7 @@ TEST(FindHighlightsTest, MarkersOnWideRowsAreThoseOfEveryMatchPlaced)
         {"a match across a change of direction", arabic + QStringLiteral(" abc 123 ") + hebrew + u' ', QStringLiteral("123 ") + hebrew.left(2)},
         {"left to right with Hebrew words", QStringLiteral("parola, ") + hebrew + QStringLiteral(" fine; "), QStringLiteral("a, ") + hebrew.left(1)},
         {"emoji and Hebrew", QString::fromUtf8("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x ") + hebrew + u' ', QStringLiteral("x ")},
+        {"letters and digits without a space", QStringLiteral("qwErtyu1opAsdfgh2klzxcvbnm03E4567"), QStringLiteral("E")},
         {"tab-separated fields", QStringLiteral("campo\t7\tvalore\t"), QStringLiteral("valore")},
         {"tab-separated fields, matches across a tab", QStringLiteral("campo\t7\tvalore\t"), QStringLiteral("7\tval")},
     };
