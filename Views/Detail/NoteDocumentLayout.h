@@ -358,6 +358,14 @@ private:
     // The paint under way spent its share of the turn laying out the rows of a long text, or
     // would with one row more.
     bool paintOverBudget() const;
+    // The time since the first row of a long unwrapped text was laid out, a paint began or rows
+    // were laid out a share at a time (layOutRows()), counted until the event loop is free to
+    // run a timer again; none outside the main thread's event loop. Each of these has a budget
+    // of its own, and the budgets count this time too: rows laid out from a timer, then a paint,
+    // or the window's first paint and the view's own after it, came one after the other without
+    // the window taking a key in between, and on rows of tab-separated fields their budgets
+    // added up to a hold of more than 60 ms.
+    static std::chrono::nanoseconds spentThisTurn();
     // What laying out the last block took. A row of a few thousand emoji takes about 10 ms on a
     // loaded machine, most of it Qt looking up, for every character that no font has, each
     // fallback font's characters: a paint, or a share of a turn, stops before a row that would
