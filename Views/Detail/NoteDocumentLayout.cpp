@@ -283,8 +283,6 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
         layout->setCacheEnabled(true);
-    if (leavesRowsForLater())
-        spentThisTurn();
     QElapsedTimer cost;
     cost.start();
     layout->beginLayout();
@@ -300,6 +298,8 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     layout->endLayout();
     noteStops(block, width - 2 * margin);
     m_rowCost = std::chrono::nanoseconds(cost.nsecsElapsed());
+    if (m_painting)
+        m_paintRowsCost += m_rowCost;
     if (keptForPaint) {
         layout->setCacheEnabled(false);
         m_shapedWhilePainting.push_back(layout);
@@ -455,6 +455,7 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintClock.start();
     spentThisTurn();
     m_layout.m_paintBudget = budget;
+    m_layout.m_paintRowsCost = {};
     m_layout.m_paintCutShort = false;
     m_layout.m_paintLaidOut = budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false);
 }
@@ -464,8 +465,10 @@ NoteDocumentLayout::Painting::~Painting()
     if (!m_outer)
         return;
     m_layout.m_painting = false;
-    if (m_layout.m_paintBudget.count() > 0)
+    if (m_layout.m_paintBudget.count() > 0) {
         m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
+        m_layout.m_drawCost = std::chrono::nanoseconds(m_layout.m_paintClock.nsecsElapsed()) - m_layout.m_paintRowsCost;
+    }
     m_layout.releaseShapes();
 }
 
@@ -555,7 +558,9 @@ NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
 bool NoteDocumentLayout::paintOverBudget() const
 {
     return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut)
-           && std::max(std::chrono::nanoseconds(m_paintClock.nsecsElapsed()), spentThisTurn()) + m_rowCost >= m_paintBudget
+           && std::max(std::chrono::nanoseconds(m_paintClock.nsecsElapsed()), spentThisTurn()) + m_rowCost
+                          + (m_paintBudget.count() > 0 ? m_drawCost : std::chrono::nanoseconds())
+                      >= m_paintBudget
            && isUnwrapped()
            && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
