@@ -3,6 +3,7 @@
 #include "QuilloryCore/Text/TextDirection.h"
 #include "WideRowPainter.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
@@ -30,6 +32,32 @@ bool besideRegionalIndicator(QStringView text, int position)
                && text[high + 1].unicode() >= 0xDDE6 && text[high + 1].unicode() <= 0xDDFF;
     };
     return isLetterOfFlag(position - 2) || isLetterOfFlag(position);
+}
+
+// The main thread's work on rows since the event loop was last free to run a timer: a zero
+// timer started with the first row laid out ends it. Qt runs timers only once the windowing
+// system's events and the events posted are dealt with, so that everything in between, however
+// many turns of the event loop it took, held the window as one wait.
+struct RowWork {
+    QElapsedTimer clock;
+    QTimer *end = nullptr;
+};
+
+RowWork &rowWork()
+{
+    static RowWork work;
+    if (!work.end && QCoreApplication::instance()) {
+        work.end = new QTimer(QCoreApplication::instance());
+        work.end->setSingleShot(true);
+        work.end->setInterval(0);
+        work.end->setTimerType(Qt::PreciseTimer);
+        QObject::connect(work.end, &QTimer::destroyed, [] {
+            rowWork().end = nullptr;
+            rowWork().clock.invalidate();
+        });
+        QObject::connect(work.end, &QTimer::timeout, [] { rowWork().clock.invalidate(); });
+    }
+    return work;
 }
 
 } // namespace
@@ -150,6 +178,7 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
 {
     QElapsedTimer clock;
     clock.start();
+    spentThisTurn();
     // Lays out the blocks from block on, downward or upward, as far as height reaches; false when
     // the budget ran out first.
     bool laidOut = false;
@@ -157,7 +186,7 @@ bool NoteDocumentLayout::layOutRows(const QTextBlock &top, qreal height, std::ch
         for (qreal covered = 0; block.isValid() && covered <= height; block = upward ? block.previous() : block.next()) {
             if (block.layout()->lineCount() == 0) {
                 // One row at least, and none that would take the turn past its budget after.
-                if (laidOut && std::chrono::nanoseconds(clock.nsecsElapsed()) + m_rowCost >= budget)
+                if (laidOut && std::max(std::chrono::nanoseconds(clock.nsecsElapsed()), spentThisTurn()) + m_rowCost >= budget)
                     return false;
                 layOutBlock(block);
                 laidOut = true;
@@ -269,6 +298,8 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     layout->endLayout();
     noteStops(block, width - 2 * margin);
     m_rowCost = std::chrono::nanoseconds(cost.nsecsElapsed());
+    if (m_painting)
+        m_paintRowsCost += m_rowCost;
     if (keptForPaint) {
         layout->setCacheEnabled(false);
         m_shapedWhilePainting.push_back(layout);
@@ -422,7 +453,9 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     if (!m_outer)
         return;
     m_layout.m_paintClock.start();
+    spentThisTurn();
     m_layout.m_paintBudget = budget;
+    m_layout.m_paintRowsCost = {};
     m_layout.m_paintCutShort = false;
     m_layout.m_paintLaidOut = budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false);
 }
@@ -432,8 +465,10 @@ NoteDocumentLayout::Painting::~Painting()
     if (!m_outer)
         return;
     m_layout.m_painting = false;
-    if (m_layout.m_paintBudget.count() > 0)
+    if (m_layout.m_paintBudget.count() > 0) {
         m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
+        m_layout.m_drawCost = std::chrono::nanoseconds(m_layout.m_paintClock.nsecsElapsed()) - m_layout.m_paintRowsCost;
+    }
     m_layout.releaseShapes();
 }
 
@@ -523,8 +558,23 @@ NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
 bool NoteDocumentLayout::paintOverBudget() const
 {
     return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut)
-           && std::chrono::nanoseconds(m_paintClock.nsecsElapsed()) + m_rowCost >= m_paintBudget && isUnwrapped()
+           && std::max(std::chrono::nanoseconds(m_paintClock.nsecsElapsed()), spentThisTurn()) + m_rowCost
+                          + (m_paintBudget.count() > 0 ? m_drawCost : std::chrono::nanoseconds())
+                      >= m_paintBudget
+           && isUnwrapped()
            && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
+}
+
+std::chrono::nanoseconds NoteDocumentLayout::spentThisTurn()
+{
+    RowWork &work = rowWork();
+    if (!work.end || QThread::currentThread() != work.end->thread())
+        return {};
+    if (!work.clock.isValid()) {
+        work.clock.start();
+        work.end->start();
+    }
+    return std::chrono::nanoseconds(work.clock.nsecsElapsed());
 }
 
 void NoteDocumentLayout::restyle(const QTextBlock &block)

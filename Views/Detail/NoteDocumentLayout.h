@@ -358,11 +358,24 @@ private:
     // The paint under way spent its share of the turn laying out the rows of a long text, or
     // would with one row more.
     bool paintOverBudget() const;
+    // The time since a paint began or rows were laid out a share at a time (layOutRows()),
+    // counted until the event loop is free to run a timer again; none outside the main thread's event loop. Each of these has a budget
+    // of its own, and the budgets count this time too: rows laid out from a timer, then a paint,
+    // or the window's first paint and the view's own after it, came one after the other without
+    // the window taking a key in between, and on rows of tab-separated fields their budgets
+    // added up to a hold of more than 60 ms.
+    static std::chrono::nanoseconds spentThisTurn();
     // What laying out the last block took. A row of a few thousand emoji takes about 10 ms on a
     // loaded machine, most of it Qt looking up, for every character that no font has, each
     // fallback font's characters: a paint, or a share of a turn, stops before a row that would
     // take it past its budget rather than after.
     std::chrono::nanoseconds m_rowCost{0};
+    // What the last view's paint with a budget spent on anything but laying rows out (drawing
+    // them, above all), and what the one under way spent laying rows out. A paint's rows leave
+    // that much of its budget for its drawing: a view's paint of rows of tab-separated fields
+    // drew for 5 to 25 ms after laying out rows for its whole budget.
+    std::chrono::nanoseconds m_drawCost{0};
+    std::chrono::nanoseconds m_paintRowsCost{0};
     // The last paint of a view's rows with a budget was cut short, and the view paints again
     // next turn: the paint of the marks beside the rows, which follows in the same turn, lays
     // none out then (once), instead of one row more on top of the view's share.

@@ -230,9 +230,18 @@ std::vector<std::pair<int, qreal>> WideRowPainter::stretchChecks(const NoteDocum
     // From the stop before the one left of the clip to the stop after the one right of it: at
     // least a stop's spacing of characters on each side stays out of sight.
     const std::vector<qreal> &xs = stops.xs;
-    const qsizetype first = std::max<qsizetype>(std::upper_bound(xs.begin(), xs.end(), left) - xs.begin() - 2, 0);
-    const qsizetype last =
+    qsizetype first = std::max<qsizetype>(std::upper_bound(xs.begin(), xs.end(), left) - xs.begin() - 2, 0);
+    qsizetype last =
             std::min<qsizetype>(std::lower_bound(xs.begin(), xs.end(), right) - xs.begin() + 1, qsizetype(xs.size()) - 1);
+    if (stops.tabbed) {
+        // Each stop of a row holding tabs follows a tab, and Qt shapes nothing across a tab: the
+        // characters after a stop have the same shapes in the stretch as in the row, and one stop
+        // on each side is enough, a little way out so that no glyph reaching past its advance is
+        // cut. The stretch laid out for a paint is half as long, and so was most of the drawing
+        // of a screen of tab-separated fields.
+        first = std::max<qsizetype>(first, std::upper_bound(xs.begin(), xs.end(), left - tabbedReach) - xs.begin() - 1);
+        last = std::min<qsizetype>(last, std::lower_bound(xs.begin(), xs.end(), right + tabbedReach) - xs.begin());
+    }
     std::vector<std::pair<int, qreal>> checks;
     for (qsizetype index = first; index <= last; ++index)
         checks.emplace_back(stops.positions[size_t(index)], xs[size_t(index)]);

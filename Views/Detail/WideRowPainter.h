@@ -53,6 +53,8 @@ public:
     // Characters added on each side of those on screen, so that what the cut of the stretch
     // changes in their shapes stays out of sight.
     static constexpr int margin = 8;
+    // How far out of the clip the stops bounding a stretch of a row holding tabs lie, in pixels.
+    static constexpr qreal tabbedReach = 16;
 
     // Draws the block's row, whose layout's top-left corner is at offset, as QTextLayout::draw()
     // would with these selections, within clip; false when it leaves the row to Qt's own draw.
