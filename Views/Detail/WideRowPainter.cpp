@@ -468,6 +468,7 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
     }
     ++m_rowsDrawing;
     m_charactersLaying += laidOut;
+    m_piecesDrawing += int(stretch->pieces.size());
     return true;
 }
 
@@ -665,6 +666,7 @@ void WideRowPainter::endPaint()
         stretch->used = false;
     m_rowsDrawn = std::exchange(m_rowsDrawing, 0);
     m_charactersLaidOut = std::exchange(m_charactersLaying, 0);
+    m_piecesDrawn = std::exchange(m_piecesDrawing, 0);
 }
 
 void WideRowPainter::clear()

@@ -78,6 +78,8 @@ public:
     // The rows the last paint drew in part, and the characters it laid out for them.
     int rowsDrawnInPart() const { return m_rowsDrawn; }
     qsizetype charactersLaidOut() const { return m_charactersLaidOut; }
+    // The pieces the last paint drew the rows holding right-to-left characters from.
+    int piecesDrawn() const { return m_piecesDrawn; }
 
 private:
     struct Stretch {
@@ -167,4 +169,6 @@ private:
     qsizetype m_charactersLaidOut = 0;
     int m_rowsDrawing = 0;
     qsizetype m_charactersLaying = 0;
+    int m_piecesDrawn = 0;
+    int m_piecesDrawing = 0;
 };
