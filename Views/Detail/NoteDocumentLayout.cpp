@@ -613,6 +613,7 @@ void NoteDocumentLayout::noteStops(const QTextBlock &block, qreal width)
     stops.xs.clear();
     stops.runs.clear();
     stops.runOfStop.clear();
+    stops.clusterAround.clear();
     stops.tabbed = false;
     stops.complete = true;
     stops.gap = -1;
@@ -793,6 +794,7 @@ void NoteDocumentLayout::noteVisualStops(const QTextBlock &block, RowStops &stop
             stops.positions.push_back(position);
             stops.xs.push_back(row.cursorToX(position));
             stops.runOfStop.push_back(index);
+            stops.clusterAround.emplace_back(layout->previousCursorPosition(position), layout->nextCursorPosition(position));
         }
         place += int(run.length);
     }

@@ -142,6 +142,9 @@ public:
         int gap = -1;
         std::vector<VisualOrder::Run> runs;
         std::vector<int> runOfStop;
+        // The cursor positions before and after each stop of such a row: looked up in the row
+        // later, once it let go of its shapes, they had Qt find the clusters of the whole row again.
+        std::vector<std::pair<int, int>> clusterAround;
 
         bool isVisual() const { return !runs.empty(); }
     };

@@ -98,6 +98,18 @@ qreal WideRowPainter::Piece::cursorToX(int position) const
     return layout->lineAt(0).cursorToX(int(context.size()) + position - start);
 }
 
+std::pair<qreal, qreal> WideRowPainter::Piece::edgesOf(int from, int to, const VisualOrder::Run &run) const
+{
+    // Qt puts a cursor at the first character of a run at the end of the run before: inside a
+    // layout written right to left, the cursor at the start of a run written left to right is at
+    // the run's right edge, and the one after it (at the start of the next run) at its left edge.
+    const int runEnd = int(run.start + run.length);
+    const bool swapped = rightToLeft && !run.rightToLeft;
+    const qreal edges[] = {cursorToX(swapped && from == run.start ? runEnd : from),
+                           cursorToX(swapped && to == runEnd ? int(run.start) : to)};
+    return std::minmax(edges[0], edges[1]);
+}
+
 WideRowPainter::WideRowPainter() = default;
 WideRowPainter::~WideRowPainter() = default;
 
@@ -137,17 +149,23 @@ WideRowPainter::placesIn(const QTextBlock &block, QPointF offset, const QRectF &
         return std::nullopt;
     const QTextLine row = layout->lineAt(0);
     std::vector<std::pair<qsizetype, QRectF>> places;
-    // Within a piece every character has its run's direction, so a cursor at either end of
-    // part of it is at that part's edge.
+    // Within a run every character has the run's direction, so a cursor at either end of part
+    // of it is at that part's edge; a piece may join several runs.
+    const std::vector<VisualOrder::Run> &runs = stops->runs;
     for (std::size_t index = 0; index < ranges.size(); ++index) {
         for (const Piece &piece : stretch->pieces) {
-            const int from = std::max(ranges[index].first, piece.start) - piece.start;
-            const int to = std::min(ranges[index].second, piece.start + int(piece.text.size())) - piece.start;
+            const int from = std::max(ranges[index].first, piece.start);
+            const int to = std::min(ranges[index].second, piece.start + int(piece.text.size()));
             if (to <= from)
                 continue;
-            const qreal edges[] = {piece.cursorToX(piece.start + from), piece.cursorToX(piece.start + to)};
-            const auto [x1, x2] = std::minmax(edges[0], edges[1]);
-            places.emplace_back(qsizetype(index), QRectF(left + piece.x + x1, origin.y() + row.y(), x2 - x1, row.height()));
+            for (const VisualOrder::Run &run : runs) {
+                const int runFrom = std::max(from, int(run.start));
+                const int runTo = std::min(to, int(run.start + run.length));
+                if (runTo <= runFrom)
+                    continue;
+                const auto [x1, x2] = piece.edgesOf(runFrom, runTo, run);
+                places.emplace_back(qsizetype(index), QRectF(left + piece.x + x1, origin.y() + row.y(), x2 - x1, row.height()));
+            }
         }
     }
     return places;
@@ -354,7 +372,6 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
                                                               QPointF origin, const QList<QTextLayout::FormatRange> &selections,
                                                               const QRectF &clip, qreal &left, int &laidOut)
 {
-    const QTextLayout *layout = block.layout();
     const int textLength = block.length() - 1;
     // From the stop before the one left of the clip to the stop after the one right of it, or
     // the row's end past the outer stops.
@@ -385,29 +402,30 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
         int from = int(run.start);
         int to = int(run.start + run.length);
         // A cut at a stop keeps the stop's cluster whole on the side drawn.
-        const auto clusterEnd = [&](int position) { return std::min(layout->nextCursorPosition(position), to); };
+        const auto clusterEnd = [&](int stop) { return std::min(stops.clusterAround[size_t(stop)].second, to); };
         // A run written right to left shows its last characters on the left.
         if (index == firstRun && !fromRowStart) {
-            const int at = stops.positions[size_t(first)];
             if (run.rightToLeft)
-                to = clusterEnd(at);
+                to = clusterEnd(first);
             else
-                from = at;
+                from = stops.positions[size_t(first)];
         }
         if (index == lastRun && !toRowEnd) {
-            const int at = stops.positions[size_t(last)];
             // The stop's x is its right edge there, which its width moves: the cluster before
             // it keeps its shape (the letters of a word written right to left join).
             if (run.rightToLeft)
-                from = std::max(layout->previousCursorPosition(at), from);
+                from = std::max(stops.clusterAround[size_t(last)].first, from);
             else
-                to = clusterEnd(at);
+                to = clusterEnd(last);
         }
         if (to <= from)
             continue;
         laidOut += to - from;
-        pieces.push_back({from, text.sliced(from, to - from), run.rightToLeft, contextOf(text, from, run.rightToLeft), nullptr, 0});
+        pieces.push_back({from, text.sliced(from, to - from), run.rightToLeft, {}, nullptr, 0});
     }
+    pieces = joinedRightToLeft(std::move(pieces));
+    for (Piece &piece : pieces)
+        piece.context = contextOf(text, piece.start, piece.rightToLeft);
     // Drawing half the row on its own saves little and risks much.
     if (pieces.empty() || 2 * laidOut > textLength)
         return nullptr;
@@ -460,6 +478,7 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
     }
     ++m_rowsDrawing;
     m_charactersLaying += laidOut;
+    m_piecesDrawing += int(stretch->pieces.size());
     return true;
 }
 
@@ -588,15 +607,53 @@ void WideRowPainter::layOutPieces(MixedStretch &stretch, const QTextBlock &block
     for (int index = checks.first; index <= checks.second; ++index) {
         const int run = stops.runOfStop[size_t(index)];
         const int position = stops.positions[size_t(index)];
+        // A piece joining runs of both directions holds the stops of each.
         const auto piece = std::find_if(stretch.pieces.begin(), stretch.pieces.end(), [&](const Piece &piece) {
             return position >= piece.start && position < piece.start + piece.text.size()
-                   && piece.rightToLeft == stops.runs[size_t(run)].rightToLeft;
+                   && (piece.rightToLeft || !stops.runs[size_t(run)].rightToLeft);
         });
         if (piece == stretch.pieces.end()
             || !samePlace(left + piece->x + piece->cursorToX(position), stops.xs[size_t(index)]))
             return;
     }
     stretch.exact = true;
+}
+
+std::vector<WideRowPainter::Piece> WideRowPainter::joinedRightToLeft(std::vector<Piece> pieces)
+{
+    // Pieces side by side whose characters follow one another from the right to the left are
+    // runs of one stretch written right to left as a whole, with runs of higher levels inside (a
+    // group of digits, a word written left to right): laid out in one piece, right to left, the
+    // bidirectional algorithm orders them as the row does. Each group of digits among words
+    // written right to left made a piece of its own, and laying out a screenful of rows of them,
+    // some eighty pieces a row, took a tenth of a second. A joined stretch ends on both sides
+    // with a run written right to left, whose edges are those of the piece; a run of the other
+    // direction at its ends stays a piece of its own (its edge inside a layout written right to
+    // left is not the piece's).
+    std::vector<Piece> joined;
+    joined.reserve(pieces.size());
+    for (size_t first = 0; first < pieces.size();) {
+        size_t last = first;
+        while (last + 1 < pieces.size() && pieces[last + 1].start + pieces[last + 1].text.size() == pieces[last].start)
+            ++last;
+        while (first < last && !pieces[first].rightToLeft)
+            joined.push_back(std::move(pieces[first++]));
+        size_t end = last + 1;
+        while (last > first && !pieces[last].rightToLeft)
+            --last;
+        if (last > first) {
+            Piece piece;
+            piece.start = pieces[last].start;
+            piece.rightToLeft = true;
+            for (size_t index = last + 1; index-- > first;)
+                piece.text += pieces[index].text;
+            joined.push_back(std::move(piece));
+            first = last + 1;
+        }
+        for (; first < end; ++first)
+            joined.push_back(std::move(pieces[first]));
+    }
+    return joined;
 }
 
 qreal WideRowPainter::leftOf(const MixedStretch &stretch, const NoteDocumentLayout::RowStops &stops, int stop)
@@ -619,6 +676,7 @@ void WideRowPainter::endPaint()
         stretch->used = false;
     m_rowsDrawn = std::exchange(m_rowsDrawing, 0);
     m_charactersLaidOut = std::exchange(m_charactersLaying, 0);
+    m_piecesDrawn = std::exchange(m_piecesDrawing, 0);
 }
 
 void WideRowPainter::clear()

@@ -12,7 +12,9 @@
 // A row holding characters written right to left shows them as runs of one direction, each
 // reversed or not as a block: the characters on screen are pieces of the few runs there. Each
 // piece is laid out on its own in its run's direction (within a run every character has the
-// same level, so the piece shows them as the row does) and drawn where the row has the run.
+// same level, so the piece shows them as the row does) and drawn where the row has the run; the
+// runs of a stretch written right to left as a whole, digits and words of the other direction
+// inside it included, are one piece laid out right to left.
 //
 // It draws only what it can draw exactly as the whole row would be drawn, and declines the rest
 // (the caller then draws the whole row): a row with input-method text in it, a row with tabs whose
@@ -78,6 +80,8 @@ public:
     // The rows the last paint drew in part, and the characters it laid out for them.
     int rowsDrawnInPart() const { return m_rowsDrawn; }
     qsizetype charactersLaidOut() const { return m_charactersLaidOut; }
+    // The pieces the last paint drew the rows holding right-to-left characters from.
+    int piecesDrawn() const { return m_piecesDrawn; }
 
 private:
     struct Stretch {
@@ -123,6 +127,9 @@ private:
 
         // The x in the piece's layout of a cursor at the row's position (within the piece).
         qreal cursorToX(int position) const;
+        // The least and the greatest x in the piece's layout of the row's characters [from, to)
+        // of the run.
+        std::pair<qreal, qreal> edgesOf(int from, int to, const VisualOrder::Run &run) const;
     };
     struct MixedStretch {
         const QTextLayout *row = nullptr;
@@ -152,6 +159,9 @@ private:
                                         const NoteDocumentLayout::RowStops &stops, std::pair<int, int> checks);
     static void layOutPieces(MixedStretch &stretch, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
                              std::pair<int, int> checks);
+    // The pieces, from the left, with those of neighbouring runs inside a stretch written right to
+    // left joined into one.
+    static std::vector<Piece> joinedRightToLeft(std::vector<Piece> pieces);
     // Where the row has the first piece's left edge, from the first stop inside the part.
     static qreal leftOf(const MixedStretch &stretch, const NoteDocumentLayout::RowStops &stops, int stop);
 
@@ -162,4 +172,6 @@ private:
     qsizetype m_charactersLaidOut = 0;
     int m_rowsDrawing = 0;
     qsizetype m_charactersLaying = 0;
+    int m_piecesDrawn = 0;
+    int m_piecesDrawing = 0;
 };

@@ -11,6 +11,7 @@
 #include "Views/Shared/Theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -751,11 +752,58 @@ void ZoomableTextView::keepShapesOfShownRows()
         last = block;
     }
     if (first.isValid())
-        releaseShapes(first.blockNumber(), last.blockNumber() + 1);
+        releaseShapes(first.blockNumber(), last.blockNumber() + 1, true);
 }
 
-void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
+namespace {
+
+// A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of its
+// lines (a clip above the first) shapes nothing.
+void letGoOfShapes(QTextLayout *layout)
 {
+    layout->setCacheEnabled(false);
+    QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    layout->draw(&painter, QPointF(), {}, QRectF(0, -1e9, 1, 1));
+}
+
+// The share of a turn the rows left behind take to let go of their shapes.
+constexpr qint64 releaseBudgetMs = 4;
+
+} // namespace
+
+void ZoomableTextView::releaseShapesLater()
+{
+    // A row shown again since keeps its shapes, among those of the rows shown.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QTextCursor> rows = std::exchange(m_rowsToRelease, {});
+    auto next = rows.begin();
+    for (; next != rows.end() && clock.elapsed() < releaseBudgetMs; ++next) {
+        const QTextBlock block = next->block();
+        if (!block.isValid() || next->document() != document() || !block.layout()->cacheEnabled())
+            continue;
+        if (block.blockNumber() >= m_shownRows.first && block.blockNumber() < m_shownRows.second) {
+            m_shapedRows.push_back(*next);
+            continue;
+        }
+        letGoOfShapes(block.layout());
+    }
+    m_rowsToRelease.insert(m_rowsToRelease.end(), std::make_move_iterator(next), std::make_move_iterator(rows.end()));
+    if (!m_rowsToRelease.empty())
+        m_releaseTimer->start();
+}
+
+void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo, bool later)
+{
+    m_shownRows = {keepFrom, keepTo};
+    if (!later) {
+        for (const QTextCursor &cursor : std::exchange(m_rowsToRelease, {})) {
+            const QTextBlock block = cursor.block();
+            if (block.isValid() && cursor.document() == document() && block.layout()->cacheEnabled())
+                letGoOfShapes(block.layout());
+        }
+    }
     std::vector<QTextCursor> kept;
     // The cursors of blocks an edit took away stand in the block where it happened: one cursor a
     // block is kept, else every paint between the steps of a long undo adds a screenful, and Qt
@@ -773,15 +821,22 @@ void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo)
             seen = true;
             continue;
         }
-        // A layout lets go of its shapes at the end of a draw when it keeps none; drawing none of
-        // its lines (a clip above the first) shapes nothing.
-        QTextLayout *layout = block.layout();
-        layout->setCacheEnabled(false);
-        QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&canvas);
-        layout->draw(&painter, QPointF(), {}, QRectF(0, -1e9, 1, 1));
+        if (later) {
+            m_rowsToRelease.push_back(cursor);
+            continue;
+        }
+        letGoOfShapes(block.layout());
     }
     m_shapedRows = std::move(kept);
+    if (!m_rowsToRelease.empty()) {
+        if (!m_releaseTimer) {
+            m_releaseTimer = new QTimer(this);
+            m_releaseTimer->setSingleShot(true);
+            m_releaseTimer->setInterval(0);
+            connect(m_releaseTimer, &QTimer::timeout, this, &ZoomableTextView::releaseShapesLater);
+        }
+        m_releaseTimer->start();
+    }
 }
 
 QList<std::pair<int, QRect>> ZoomableTextView::shownBlockAreas() const

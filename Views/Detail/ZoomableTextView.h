@@ -237,7 +237,9 @@ private:
     // without a layout (by a paint cut short, and so undrawn), with its top in the viewport;
     // none is laid out here.
     std::optional<std::pair<int, qreal>> firstRowToRepaint(int fromBlock) const;
-    void releaseShapes(qsizetype keepFrom, qsizetype keepTo);
+    // later: the rows let go of their shapes in the next turns, a share of a turn at a time.
+    void releaseShapes(qsizetype keepFrom, qsizetype keepTo, bool later = false);
+    void releaseShapesLater();
     // Keeps a key or input-method event while holding keys; false when it may be handled now.
     bool hold(const QEvent *event);
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
@@ -275,6 +277,12 @@ private:
     // A cursor at the start of each block whose layout keeps its shapes: cursors follow the edits,
     // so each finds a block still in the document.
     std::vector<QTextCursor> m_shapedRows;
+    // Those of rows no longer on screen, letting go of their shapes from the next turn on: a row
+    // whose layout already let go shapes nothing to do so, but splits its whole text into runs
+    // again, and after Page Down the screenful of rows left behind took a third of the paint.
+    std::vector<QTextCursor> m_rowsToRelease;
+    QTimer *m_releaseTimer = nullptr;
+    std::pair<qsizetype, qsizetype> m_shownRows;
     std::unique_ptr<WideRowPainter> m_wideRows;
     // Marks beside the rows of a long line's blocks, while lines are not wrapped.
     // The plain-text edit's text control (Qt's own), whose timer blinks the caret.

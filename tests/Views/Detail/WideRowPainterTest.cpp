@@ -276,7 +276,8 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
 
 // A paint of coloured rows lays out only the characters around those on screen, not the rows',
 // the current find match's text, drawn again over its marker, included; rows of tab-separated
-// fields, and rows written right to left with digits and Latin words in them, as well.
+// fields, and rows written right to left with digits and Latin words in them, as well, these
+// from a few pieces each.
 TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
 {
     const struct {
@@ -321,6 +322,10 @@ TEST(WideRowPainterTest, APaintLaysOutOnlyTheCharactersOnScreen)
         // out to the row's noted positions on each side, a few of their spacings.
         EXPECT_LT(painter.charactersLaidOut() / std::max(painter.rowsDrawnInPart(), 1),
                   100 + 4 * NoteDocumentLayout::stopSpacing);
+        // A stretch written right to left is one piece, the digits and Latin words in it included,
+        // with at most a run of the other direction cut at each end: laid out each on its own,
+        // the runs of a screenful of rows of words and digits held the window a tenth of a second.
+        EXPECT_LE(painter.piecesDrawn(), 3 * painter.rowsDrawnInPart());
     }
 }
 
