@@ -127,6 +127,18 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
         emitDocumentSizeChanged();
         Q_EMIT blocksAppended(first.blockNumber());
+    } else if (sizesRowsLater()) {
+        // Wrapped, the views size their scroll range from the last screenful of blocks, each a
+        // few thousand characters of a long line wrapped into tens of rows: a text arriving a
+        // slice at a time had the last blocks of every slice laid out, which the next slice
+        // continues. They are one row each, as Qt counts a block not laid out, until the views
+        // lay them out (rowsSized(); a view whose text is still arriving waits for its end).
+        {
+            const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
+            emitDocumentSizeChanged();
+        }
+        Q_EMIT blocksAppended(first.blockNumber());
+        Q_EMIT rowsSized();
     } else {
         emitDocumentSizeChanged();
         Q_EMIT blocksAppended(first.blockNumber());
@@ -185,7 +197,9 @@ qreal NoteDocumentLayout::rowHeight() const
     const QTextBlock first = document()->firstBlock();
     layOutIfNeeded(first);
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(first);
-    return first.next().isValid() ? rect.height() : rect.height() - document()->documentMargin();
+    const qreal height = first.next().isValid() ? rect.height() : rect.height() - document()->documentMargin();
+    // Wrapped, the first block may take several rows.
+    return height / std::max(1, first.layout()->lineCount());
 }
 
 NoteDocumentLayout::Source NoteDocumentLayout::sourceOf(const QTextBlock &block) const
@@ -283,15 +297,15 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     keepWidth(block, width);
     if (document->lineCount() == linesBefore && documentSize().width() == widthBefore)
         return;
-    if (m_rowHeight || !isUnwrapped() || viewWidth() <= 0 || document->characterCount() < rowsSizedFrom) {
+    if (m_rowHeight || !sizesRowsLater()) {
         emitDocumentSizeChanged();
         return;
     }
     // The views size their scroll range from the last screenful of rows, which a new font (a
     // zoom) or a first paint left without a layout: shaping a screenful of rows of thousands of
-    // characters that no one sees, on top of those being painted, held the window for tens of
-    // milliseconds. They are sized as one row each meanwhile, and laid out a share of a turn at
-    // a time (layOutRows()) from the next turn on.
+    // characters that no one sees (or, wrapped, a few blocks of them), on top of those being
+    // painted, held the window for tens of milliseconds. They are sized as one row each
+    // meanwhile, and laid out a share of a turn at a time (layOutRows()) from the next turn on.
     {
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
         emitDocumentSizeChanged();
@@ -329,7 +343,7 @@ void NoteDocumentLayout::tellHeldSize()
     if (!std::exchange(m_sizeHeld, false))
         return;
     const QScopedValueRollback telling(m_sizingOncePerTurn, false);
-    if (!isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom) {
+    if (!sizesRowsLater()) {
         emitDocumentSizeChanged();
         return;
     }
@@ -474,7 +488,7 @@ NoteDocumentLayout::CaretJump::~CaretJump()
 NoteDocumentLayout::RowSizing::RowSizing(NoteDocumentLayout &layout)
     : m_layout(layout)
     , m_outer(layout.m_rowHeight)
-    , m_sizing(!layout.m_rowHeight && layout.leavesRowsForLater())
+    , m_sizing(!layout.m_rowHeight && layout.sizesRowsLater())
 {
     if (m_sizing)
         m_layout.m_rowHeight = m_layout.rowHeight();
@@ -489,7 +503,12 @@ NoteDocumentLayout::RowSizing::~RowSizing()
 
 bool NoteDocumentLayout::leavesRowsForLater() const
 {
-    return isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
+    return isUnwrapped() && sizesRowsLater();
+}
+
+bool NoteDocumentLayout::sizesRowsLater() const
+{
+    return viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const

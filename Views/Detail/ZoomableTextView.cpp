@@ -399,7 +399,7 @@ void ZoomableTextView::layOutRows()
     if (m_textArriving)
         return;
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
-    if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
+    if (!layout || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
         return;
     scheduleRows();
 }
