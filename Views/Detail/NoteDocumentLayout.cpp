@@ -546,6 +546,15 @@ bool NoteDocumentLayout::paintOverBudget() const
            && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
+bool NoteDocumentLayout::paintTimeSpent()
+{
+    if (!m_painting || m_paintBudget.count() <= 0 || !leavesRowsForLater()
+        || std::chrono::nanoseconds(m_paintClock.nsecsElapsed()) < m_paintBudget)
+        return false;
+    m_paintCutShort = true;
+    return true;
+}
+
 void NoteDocumentLayout::restyle(const QTextBlock &block)
 {
     // Qt hears of the change here, as of any; the layout only forgets what it kept of the block.

@@ -92,6 +92,13 @@ public:
     // preempted before its first row, or one given no budget, left every row to the next paint,
     // which did the same, turn after turn.
     static constexpr std::chrono::milliseconds paintBudget{20};
+    // While a view paints the rows of a long unwrapped text: the paint has spent its budget, and
+    // is cut short (Painting::cutShort()). Drawing the part on screen of a row much wider than
+    // the view shapes it anew (see WideRowPainter): a screenful of rows of emoji, shown for the
+    // first time after a paste or a jump, took longer than a turn may hold the window. The view
+    // leaves the rows it has not drawn yet to its next paint, which draws again those drawn
+    // already from the parts kept.
+    bool paintTimeSpent();
     // The budget of a paint that lays no row out, drawing only what is laid out already.
     static constexpr std::chrono::milliseconds noRowsLaidOut{-1};
     // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a

@@ -75,6 +75,8 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // The rows the last paint drew in part, and the characters it laid out for them.
     int rowsDrawnInPart() const { return m_rowsDrawn; }
+    // The paint under way shaped a part of a row that the last did not draw.
+    bool hasShapedThisPaint() const { return m_shaping > 0; }
     qsizetype charactersLaidOut() const { return m_charactersLaidOut; }
 
 private:
@@ -159,4 +161,5 @@ private:
     qsizetype m_charactersLaidOut = 0;
     int m_rowsDrawing = 0;
     qsizetype m_charactersLaying = 0;
+    int m_shaping = 0;
 };

@@ -632,6 +632,7 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
 
     const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
     painter.setPen(context.palette.text().color());
+    auto *rowsLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     QTextBlock block = firstVisibleBlock();
     while (block.isValid()) {
         const QRectF rect = blockBoundingRect(block).translated(offset);
@@ -641,8 +642,12 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
             block = block.next();
             continue;
         }
-        // A row left without a layout (see NoteDocumentLayout::Painting) is drawn by the next paint.
+        // A row left without a layout (see NoteDocumentLayout::Painting) is drawn by the next paint,
+        // and so are those after a paint that spent its time shaping parts of wide rows, one at
+        // least.
         if (rect.bottom() >= area.top() && rect.top() <= area.bottom() && layout->lineCount() > 0) {
+            if (rowsLayout && m_wideRows->hasShapedThisPaint() && rowsLayout->paintTimeSpent())
+                break;
             const QTextBlockFormat blockFormat = block.blockFormat();
             if (const QBrush background = blockFormat.background(); background != Qt::NoBrush) {
                 QRectF contents = rect;
