@@ -343,7 +343,10 @@ void NoteDocumentLayout::tellHeldSize()
     if (!std::exchange(m_sizeHeld, false))
         return;
     const QScopedValueRollback telling(m_sizingOncePerTurn, false);
-    if (!sizesRowsLater()) {
+    // Wrapped, the size is told with the last rows laid out: the turn after a step of a long
+    // paste lays out those around the caret, at the end of the paste so far, which the next
+    // step's scroll to the caret reads.
+    if (!leavesRowsForLater()) {
         emitDocumentSizeChanged();
         return;
     }
