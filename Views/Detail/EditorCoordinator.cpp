@@ -66,7 +66,15 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
     // is destroyed elsewhere.
     connect(document, &NoteDocument::textDocumentReplaced, view,
             [view, document] { view->showTextDocument(document->textDocument()); });
-    connect(document, &NoteDocument::awaitedTextArrived, view, [view] { view->moveCursor(QTextCursor::Start); });
+    connect(document, &NoteDocument::awaitedTextArrived, view, [view] {
+        // The first slice pushed the caret to its end, whose place Qt finds by going over the
+        // blocks from the first shown, laying each out: wrapped, two screens of blocks of a long
+        // line, on top of the slice. Those the caret only passes over are taken as one row each.
+        std::optional<NoteDocumentLayout::RowSizing> sizing;
+        if (auto *layout = qobject_cast<NoteDocumentLayout *>(view->document()->documentLayout()))
+            sizing.emplace(*layout);
+        view->moveCursor(QTextCursor::Start);
+    });
     // Saving everything plays held keys at once, so that they reach the disk; the autosave's
     // pause runs from when each was typed.
     QPointer<NoteDocument> weakDocument = document;

@@ -155,6 +155,18 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
         emitDocumentSizeChanged();
         Q_EMIT blocksAppended(first.blockNumber());
+    } else if (sizesRowsLater()) {
+        // Wrapped, the views size their scroll range from the last screenful of blocks, each a
+        // few thousand characters of a long line wrapped into tens of rows: a text arriving a
+        // slice at a time had the last blocks of every slice laid out, which the next slice
+        // continues. They are one row each, as Qt counts a block not laid out, until the views
+        // lay them out (rowsSized(); a view whose text is still arriving waits for its end).
+        {
+            const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
+            emitDocumentSizeChanged();
+        }
+        Q_EMIT blocksAppended(first.blockNumber());
+        Q_EMIT rowsSized();
     } else {
         emitDocumentSizeChanged();
         Q_EMIT blocksAppended(first.blockNumber());
@@ -214,7 +226,9 @@ qreal NoteDocumentLayout::rowHeight() const
     const QTextBlock first = document()->firstBlock();
     layOutIfNeeded(first);
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(first);
-    return first.next().isValid() ? rect.height() : rect.height() - document()->documentMargin();
+    const qreal height = first.next().isValid() ? rect.height() : rect.height() - document()->documentMargin();
+    // Wrapped, the first block may take several rows.
+    return height / std::max(1, first.layout()->lineCount());
 }
 
 NoteDocumentLayout::Source NoteDocumentLayout::sourceOf(const QTextBlock &block) const
@@ -314,15 +328,15 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     keepWidth(block, width);
     if (document->lineCount() == linesBefore && documentSize().width() == widthBefore)
         return;
-    if (m_rowHeight || !isUnwrapped() || viewWidth() <= 0 || document->characterCount() < rowsSizedFrom) {
+    if (m_rowHeight || !sizesRowsLater()) {
         emitDocumentSizeChanged();
         return;
     }
     // The views size their scroll range from the last screenful of rows, which a new font (a
     // zoom) or a first paint left without a layout: shaping a screenful of rows of thousands of
-    // characters that no one sees, on top of those being painted, held the window for tens of
-    // milliseconds. They are sized as one row each meanwhile, and laid out a share of a turn at
-    // a time (layOutRows()) from the next turn on.
+    // characters that no one sees (or, wrapped, a few blocks of them), on top of those being
+    // painted, held the window for tens of milliseconds. They are sized as one row each
+    // meanwhile, and laid out a share of a turn at a time (layOutRows()) from the next turn on.
     {
         const QScopedValueRollback sizing(m_rowHeight, std::optional<qreal>(rowHeight()));
         emitDocumentSizeChanged();
@@ -360,7 +374,10 @@ void NoteDocumentLayout::tellHeldSize()
     if (!std::exchange(m_sizeHeld, false))
         return;
     const QScopedValueRollback telling(m_sizingOncePerTurn, false);
-    if (!isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom) {
+    // Wrapped, the size is told with the last rows laid out: the turn after a step of a long
+    // paste lays out those around the caret, at the end of the paste so far, which the next
+    // step's scroll to the caret reads.
+    if (!leavesRowsForLater()) {
         emitDocumentSizeChanged();
         return;
     }
@@ -509,7 +526,7 @@ NoteDocumentLayout::CaretJump::~CaretJump()
 NoteDocumentLayout::RowSizing::RowSizing(NoteDocumentLayout &layout)
     : m_layout(layout)
     , m_outer(layout.m_rowHeight)
-    , m_sizing(!layout.m_rowHeight && layout.leavesRowsForLater())
+    , m_sizing(!layout.m_rowHeight && layout.sizesRowsLater())
 {
     if (m_sizing)
         m_layout.m_rowHeight = m_layout.rowHeight();
@@ -524,7 +541,12 @@ NoteDocumentLayout::RowSizing::~RowSizing()
 
 bool NoteDocumentLayout::leavesRowsForLater() const
 {
-    return isUnwrapped() && viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
+    return isUnwrapped() && sizesRowsLater();
+}
+
+bool NoteDocumentLayout::sizesRowsLater() const
+{
+    return viewWidth() > 0 && document()->characterCount() >= rowsSizedFrom;
 }
 
 bool NoteDocumentLayout::leftForTheJump(const QTextBlock &block) const
@@ -575,6 +597,15 @@ std::chrono::nanoseconds NoteDocumentLayout::spentThisTurn()
         work.end->start();
     }
     return std::chrono::nanoseconds(work.clock.nsecsElapsed());
+}
+
+bool NoteDocumentLayout::paintTimeSpent()
+{
+    if (!m_painting || m_paintBudget.count() <= 0 || !leavesRowsForLater()
+        || std::max(std::chrono::nanoseconds(m_paintClock.nsecsElapsed()), spentThisTurn()) < m_paintBudget)
+        return false;
+    m_paintCutShort = true;
+    return true;
 }
 
 void NoteDocumentLayout::restyle(const QTextBlock &block)

@@ -69,12 +69,12 @@ public:
     // Paragraphs of at least this many lines have their rectangle kept: going through fewer
     // takes a few microseconds at most.
     static constexpr int keptLineCount = 256;
-    // Unwrapped texts of at least this many characters have the rows a view sizes its scroll
-    // range from laid out a share of a turn at a time (see rowsSized()); below it they are few
-    // and short, and are laid out at once, as Qt does.
+    // Texts of at least this many characters have the rows a view sizes its scroll range from
+    // laid out a share of a turn at a time (see rowsSized()); below it they are few and short,
+    // and are laid out at once, as Qt does.
     static constexpr int rowsSizedFrom = 1 << 16;
 
-    // With lines unwrapped, lays out the blocks that views read the heights of without showing
+    // In a long text, lays out the blocks that views read the heights of without showing
     // them: those up to height from the end, which a view sizes its scroll range from, and those
     // up to three times height from top (the first shown), which it goes through to find where a
     // block below the screen is. Stops when budget is spent; true, with the views told to size
@@ -92,6 +92,13 @@ public:
     // preempted before its first row, or one given no budget, left every row to the next paint,
     // which did the same, turn after turn.
     static constexpr std::chrono::milliseconds paintBudget{20};
+    // While a view paints the rows of a long unwrapped text: the paint has spent its budget, and
+    // is cut short (Painting::cutShort()). Drawing the part on screen of a row much wider than
+    // the view shapes it anew (see WideRowPainter): a screenful of rows of emoji, shown for the
+    // first time after a paste or a jump, took longer than a turn may hold the window. The view
+    // leaves the rows it has not drawn yet to its next paint, which draws again those drawn
+    // already from the parts kept.
+    bool paintTimeSpent();
     // The budget of a paint that lays no row out, drawing only what is laid out already.
     static constexpr std::chrono::milliseconds noRowsLaidOut{-1};
     // The budget a view's paint of its rows gets (paintBudget unless set): a test counting a
@@ -181,9 +188,9 @@ public:
     };
 
     // While a view sizes its scroll range (shown, given a new size, or a scroll bar came or went
-    // and the view's height with it), with lines unwrapped in a long text: blocks not laid out
-    // are sized as one row each, which every unwrapped block is, and the views lay them out from
-    // the next turn on (rowsSized()), a share of a turn at a time. The view goes through the last
+    // and the view's height with it), in a long text: blocks not laid out are sized as one row
+    // each, which every unwrapped block is (and as Qt counts a wrapped one not laid out), and the
+    // views lay them out from the next turn on (rowsSized()), a share of a turn at a time. The view goes through the last
     // screenful of rows, and laid out each of them whole: a scroll bar showing up after an undo
     // or a paste, or the first show of a note of right-to-left words split into hundreds of runs
     // by groups of digits, took a tenth of a second or more.
@@ -248,7 +255,7 @@ Q_SIGNALS:
     // change that removed nothing. The views are not told to repaint for them: each repaints when
     // they reach its screen.
     void blocksAppended(int first);
-    // With lines unwrapped, the views sized their scroll range from rows not laid out, each taken
+    // In a long text, the views sized their scroll range from blocks not laid out, each taken
     // as one row: they lay them out from the next turn on (layOutRows()).
     void rowsSized();
 
@@ -344,6 +351,9 @@ private:
     const QPlainTextEdit *m_jumpView = nullptr;
     // Caret jumps leave rows without a layout: lines unwrapped in a long text.
     bool leavesRowsForLater() const;
+    // The views size their scroll range from rows not laid out, one row each, and lay them out
+    // after (rowsSized()): a long text, wrapped or not.
+    bool sizesRowsLater() const;
     // The block is left without a layout while the caret jumps.
     bool leftForTheJump(const QTextBlock &block) const;
     QPointer<const QPlainTextEdit> m_caretView;

@@ -322,6 +322,7 @@ const WideRowPainter::Stretch *WideRowPainter::stretchFor(const QTextBlock &bloc
             return nullptr;
         m_stretches.push_back(layOut(block, start, end, checks, tabbed));
         stretch = m_stretches.back().get();
+        ++m_shaping;
     }
     stretch->used = true;
     return stretch->layout ? stretch : nullptr;
@@ -574,6 +575,7 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedStretchFor(const QTextB
         made->pieces = std::move(pieces);
         layOutPieces(*made, block, stops, checks);
         m_mixedStretches.push_back(std::move(made));
+        ++m_shaping;
         stretch = m_mixedStretches.back().get();
     }
     stretch->used = true;
@@ -677,6 +679,7 @@ void WideRowPainter::endPaint()
     m_rowsDrawn = std::exchange(m_rowsDrawing, 0);
     m_charactersLaidOut = std::exchange(m_charactersLaying, 0);
     m_piecesDrawn = std::exchange(m_piecesDrawing, 0);
+    m_shaping = 0;
 }
 
 void WideRowPainter::clear()

@@ -79,6 +79,8 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // The rows the last paint drew in part, and the characters it laid out for them.
     int rowsDrawnInPart() const { return m_rowsDrawn; }
+    // The paint under way shaped a part of a row that the last did not draw.
+    bool hasShapedThisPaint() const { return m_shaping > 0; }
     qsizetype charactersLaidOut() const { return m_charactersLaidOut; }
     // The pieces the last paint drew the rows holding right-to-left characters from.
     int piecesDrawn() const { return m_piecesDrawn; }
@@ -174,4 +176,5 @@ private:
     qsizetype m_charactersLaying = 0;
     int m_piecesDrawn = 0;
     int m_piecesDrawing = 0;
+    int m_shaping = 0;
 };

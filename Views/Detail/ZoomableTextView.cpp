@@ -400,7 +400,7 @@ void ZoomableTextView::layOutRows()
     if (m_textArriving)
         return;
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
-    if (!layout || lineWrapMode() != NoWrap || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
+    if (!layout || layout->layOutRows(firstVisibleBlock(), viewport()->height(), playBudget))
         return;
     scheduleRows();
 }
@@ -601,10 +601,11 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
         painter.setClipRegion(event->region());
         m_findHighlights->paintMarkers(painter, event->rect(), contentOffset(), firstVisibleBlock(), *m_wideRows);
     }
+    int undrawn = std::numeric_limits<int>::max();
     if (lineWrapMode() != NoWrap || !placeholderText().isEmpty())
         QPlainTextEdit::paintEvent(event);
     else
-        paintUnwrappedRows(event);
+        undrawn = paintUnwrappedRows(event);
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
     m_findHighlights->paintCurrentText(painter, event->rect(), *m_wideRows);
@@ -612,7 +613,7 @@ void ZoomableTextView::paintEvent(QPaintEvent *event)
     if (painting && painting->cutShort()) {
         // The rows drawn stay as they are: drawing them again with the rows still to lay out,
         // paint after paint, took as long again as laying those out after a zoom.
-        const auto leftOut = firstRowToRepaint(std::numeric_limits<int>::max());
+        const auto leftOut = firstRowToRepaint(undrawn);
         QTimer::singleShot(0, viewport(), [this, from = leftOut ? leftOut->first : 0] {
             // Found again now: the view may have scrolled since.
             const auto row = firstRowToRepaint(from);
@@ -636,8 +637,9 @@ std::optional<std::pair<int, qreal>> ZoomableTextView::firstRowToRepaint(int fro
     return std::nullopt;
 }
 
-void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
+int ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
 {
+    int undrawn = std::numeric_limits<int>::max();
     // The plain-text edit's own paint, row for row, but for the rows much wider than the view,
     // of which only the part on screen is drawn (see WideRowPainter).
     QPainter painter(viewport());
@@ -656,6 +658,7 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
 
     const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
     painter.setPen(context.palette.text().color());
+    auto *rowsLayout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     QTextBlock block = firstVisibleBlock();
     while (block.isValid()) {
         const QRectF rect = blockBoundingRect(block).translated(offset);
@@ -665,8 +668,14 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
             block = block.next();
             continue;
         }
-        // A row left without a layout (see NoteDocumentLayout::Painting) is drawn by the next paint.
+        // A row left without a layout (see NoteDocumentLayout::Painting) is drawn by the next paint,
+        // and so are those after a paint that spent its time shaping parts of wide rows, one at
+        // least.
         if (rect.bottom() >= area.top() && rect.top() <= area.bottom() && layout->lineCount() > 0) {
+            if (rowsLayout && m_wideRows->hasShapedThisPaint() && rowsLayout->paintTimeSpent()) {
+                undrawn = block.blockNumber();
+                break;
+            }
             const QTextBlockFormat blockFormat = block.blockFormat();
             if (const QBrush background = blockFormat.background(); background != Qt::NoBrush) {
                 QRectF contents = rect;
@@ -730,6 +739,7 @@ void ZoomableTextView::paintUnwrappedRows(QPaintEvent *event)
     if (backgroundVisible() && !block.isValid() && offset.y() <= area.bottom()
         && (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
         painter.fillRect(QRect(QPoint(int(area.left()), int(offset.y())), area.bottomRight()), palette().window());
+    return undrawn;
 }
 
 void ZoomableTextView::keepShapesOfShownRows()

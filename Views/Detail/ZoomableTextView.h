@@ -227,8 +227,9 @@ private:
     void scheduleRows();
     void paintCutMarks(QWidget *marks);
     // With lines unwrapped, paints as the plain-text edit does, drawing of each row much wider
-    // than the view only its part on screen.
-    void paintUnwrappedRows(QPaintEvent *event);
+    // than the view only its part on screen. Returns the number of the first block a paint out of
+    // time left undrawn, or INT_MAX.
+    int paintUnwrappedRows(QPaintEvent *event);
     // The rows on screen keep their shaped text from one paint to the next (Qt shapes a row
     // again for every paint that draws it otherwise, a row of thousands of characters taking
     // milliseconds), and the rows no longer on screen let go of theirs.

@@ -269,14 +269,14 @@ protected:
         return [](QTextDocument *document) { return new NoteDocumentLayout(document); };
     }
 
-    static std::unique_ptr<ZoomableTextView> show(NoteDocument &document)
+    static std::unique_ptr<ZoomableTextView> show(NoteDocument &document, bool wrap = false)
     {
         // A paint cut short by its budget is followed by another, which the count below would
         // take for one of the arriving blocks: on a loaded machine, a screenful of rows of
         // thousands of characters can take longer to lay out than the budget.
         static_cast<NoteDocumentLayout *>(document.textDocument()->documentLayout())->setViewPaintBudget(std::chrono::hours(1));
         auto view = std::make_unique<ZoomableTextView>(document.textDocument());
-        view->applyWrap(false);
+        view->applyWrap(wrap);
         // Scroll bars that come and go would repaint the text.
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -352,32 +352,40 @@ TEST_F(ArrivingLineTest, TheScrollRangeOfAnArrivedLineIsTheOneOfTheLinePutInAtOn
 
 // The last rows, which the scroll range is sized from, are the last only until the next slice:
 // while the line arrives, no row below the screen is laid out, each turn beside the slice and the
-// paint of the screen; they are once it is all in (see the test above).
+// paint of the screen; they are once it is all in (see the test above). Wrapped, the first block
+// fills the screen by itself, and the scroll range was sized from the last blocks of each slice,
+// wrapped into tens of rows each.
 TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
 {
-    NoteDocument arriving(QString(), makeLayout());
-    const auto view = show(arriving);
-    // Read-only while the text arrives, as the editor shows it: the slices push the caret to the
-    // end of the text, below the screen, and an editable view's blink lays the caret's row out
-    // (once the blink falls after a slice in the same turn, as it does on a loaded machine).
-    view->awaitText();
-    QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] {
-        view->setReadOnly(false);
-        view->setHoldingKeys(false);
-    });
-    arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
-    const int belowTheScreen = 20;
-    int mostLaidOutBelow = 0;
-    // Counted while the text arrives: the turn that puts the last slice in turns the view
-    // editable, and the caret's row, at the end, is laid out to show the caret.
-    for (QApplication::processEvents(); !arriving.isComplete(); QApplication::processEvents()) {
-        int laidOut = 0;
-        for (QTextBlock block = arriving.textDocument()->findBlockByNumber(belowTheScreen); block.isValid();
-             block = block.next())
-            laidOut += block.layout()->lineCount() > 0;
-        mostLaidOutBelow = std::max(mostLaidOutBelow, laidOut);
+    const struct {
+        bool wrap;
+        int belowTheScreen;
+    } cases[] = {{false, 20}, {true, 2}};
+    for (const auto &c : cases) {
+        NoteDocument arriving(QString(), makeLayout());
+        const auto view = show(arriving, c.wrap);
+        // Read-only while the text arrives, as the editor shows it: the slices push the caret to
+        // the end of the text, below the screen, and an editable view's blink lays the caret's
+        // row out (once the blink falls after a slice in the same turn, as it does on a loaded
+        // machine).
+        view->awaitText();
+        QObject::connect(&arriving, &NoteDocument::completed, view.get(), [&view] {
+            view->setReadOnly(false);
+            view->setHoldingKeys(false);
+        });
+        arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+        int mostLaidOutBelow = 0;
+        // Counted while the text arrives: the turn that puts the last slice in turns the view
+        // editable, and the caret's row, at the end, is laid out to show the caret.
+        for (QApplication::processEvents(); !arriving.isComplete(); QApplication::processEvents()) {
+            int laidOut = 0;
+            for (QTextBlock block = arriving.textDocument()->findBlockByNumber(c.belowTheScreen); block.isValid();
+                 block = block.next())
+                laidOut += block.layout()->lineCount() > 0;
+            mostLaidOutBelow = std::max(mostLaidOutBelow, laidOut);
+        }
+        EXPECT_EQ(mostLaidOutBelow, 0) << "wrapped: " << c.wrap;
     }
-    EXPECT_EQ(mostLaidOutBelow, 0);
 }
 
 // A slice's cursor, set at the end of the text, looks its row up in the layout unless it is
