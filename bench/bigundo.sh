@@ -7,7 +7,9 @@
 # the whole action. BIGUNDO_PERF=ACTION records that action with perf into $BIGUNDO_PERF_OUT.
 # The quit-* scenarios (quit-undo, quit-redo, quit-term-undo, quit-term-redo) quit with Ctrl+Q or
 # SIGTERM a quarter of a second into the undo or redo of the cut, and report how soon the process
-# ended and which text the file holds.
+# ended and which text the file holds; quit-bigpaste and quit-term-bigpaste do the same a quarter
+# of a second into the undo of a paste of a whole 32 MiB note at its end. BIGUNDO_BUSY=8 runs
+# eight busy loops meanwhile, as on a loaded machine.
 # Usage: bench/bigundo.sh PATH_TO_QUILLORY [csv|paste|quit-...]...   BIGUNDO_DISPLAY=:97 picks the display.
 set -u
 
@@ -32,7 +34,18 @@ open(os.path.join(out, "tabella.csv"), "wb").write(("\n".join(rows) + "\n").enco
 short = ("\n".join("riga breve %d" % k for k in range(40_000)) + "\n").encode()
 open(os.path.join(out, "righe.txt"), "wb").write(short)
 open(os.path.join(out, "righe-doppie.txt"), "wb").write(short + short)
+big = bytearray()
+i = 0
+while len(big) < 33554300:
+    big += b"Riga %07d di una nota enorme, con parole qualunque per riempirla\n" % i
+    i += 1
+open(os.path.join(out, "grande.txt"), "wb").write(big)
+open(os.path.join(out, "grande-doppia.txt"), "wb").write(big + big)
 PY
+busy_pids=()
+stop_busy() { (( ${#busy_pids[@]} )) && kill "${busy_pids[@]}" 2>/dev/null; busy_pids=(); }
+trap 'stop_busy; cleanup' EXIT
+for _ in $(seq "${BIGUNDO_BUSY:-0}"); do (while :; do :; done) & busy_pids+=($!); done
 : > "$work/empty"
 
 main_cpu_ms() {
@@ -78,7 +91,11 @@ for scenario in "${scenarios[@]}"; do
     rm -rf "$folder"; mkdir -p "$folder"
     printf 'Una nota breve.\n' > "$folder/Altra.txt"
     touch -d '2 days ago' "$folder/Altra.txt"
-    note=$([[ $scenario == paste ]] && echo righe.txt || echo tabella.csv)
+    case $scenario in
+        paste) note=righe.txt ;;
+        *bigpaste) note=grande.txt ;;
+        *) note=tabella.csv ;;
+    esac
     cp "$work/$note" "$folder/$note"
     printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=true\n' "$folder" > "$work/settings.ini"
     probe="$work/stalls-$scenario.txt"
@@ -95,18 +112,30 @@ for scenario in "${scenarios[@]}"; do
     if [[ $scenario == quit-* ]]; then
         # The quit comes while the undo (or redo) of the cut replays: the process must end
         # within a second with the file either side of the step, never between.
-        key ctrl+a; sleep 0.5
-        act cut "$work/empty" key ctrl+x
-        [[ $scenario == *redo* ]] && act undo "$work/tabella.csv" key ctrl+z
-        if [[ $scenario == *redo* ]]; then key ctrl+shift+z; else key ctrl+z; fi
+        if [[ $scenario == *bigpaste ]]; then
+            before="$work/grande-doppia.txt" after="$work/grande.txt"
+            key ctrl+a; sleep 0.3; key ctrl+c; sleep 0.3; key ctrl+End; sleep 0.5
+            act paste "$before" key ctrl+v
+            key ctrl+z
+        else
+            before="$work/empty" after="$work/tabella.csv"
+            [[ $scenario == *redo* ]] && before="$work/tabella.csv" after="$work/empty"
+            key ctrl+a; sleep 0.5
+            act cut "$work/empty" key ctrl+x
+            [[ $scenario == *redo* ]] && act undo "$work/tabella.csv" key ctrl+z
+            if [[ $scenario == *redo* ]]; then key ctrl+shift+z; else key ctrl+z; fi
+        fi
         sleep 0.25
         t_quit=$(now_ms)
         if [[ $scenario == *term* ]]; then kill -TERM "$app_pid"; else key ctrl+q; fi
-        for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.01; done
-        if cmp -s "$folder/$note" "$work/empty"; then state="empty (the cut)"
-        elif cmp -s "$folder/$note" "$work/tabella.csv"; then state="the whole table"
+        for _ in $(seq 1500); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.01; done
+        answered=$(( $(now_ms) - t_quit ))
+        if cmp -s "$folder/$note" "$before"; then state="the text before the step"
+        elif cmp -s "$folder/$note" "$after"; then state="the text after the step"
         else state="NEITHER ($(stat -c %s "$folder/$note") bytes)"; fi
-        printf '%-18s quit answered in %d ms; on disk: %s\n' "$scenario" $(( $(now_ms) - t_quit )) "$state"
+        leftover=$(find "$folder" -name '.quillory-save-*' | wc -l)
+        printf '%-18s quit answered in %d ms; on disk: %s; temporary files left: %d; load %s\n' \
+            "$scenario" "$answered" "$state" "$leftover" "$(cut -d' ' -f1 /proc/loadavg)"
         kill -KILL "$app_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; app_pid=
         continue
     fi
