@@ -100,9 +100,10 @@ for scenario in "${scenarios[@]}"; do
     printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=true\n' "$folder" > "$work/settings.ini"
     probe="$work/stalls-$scenario.txt"
     rm -f "$probe"
-    export QUILLORY_STALL_PROBE="$probe"
+    export QUILLORY_STALL_PROBE="$probe" QUILLORY_LAUNCH_EXIT_REPORT="$work/exit"
+    rm -f "$work/exit"
     launch_until_mapped "$work/settings.ini" "$work/quillory-$scenario.log"
-    unset QUILLORY_STALL_PROBE
+    unset QUILLORY_STALL_PROBE QUILLORY_LAUNCH_EXIT_REPORT
     window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -126,16 +127,20 @@ for scenario in "${scenarios[@]}"; do
             if [[ $scenario == *redo* ]]; then key ctrl+shift+z; else key ctrl+z; fi
         fi
         sleep 0.25
+        cpu_before=$(cpu_ms "$app_pid")
         t_quit=$(now_ms)
         if [[ $scenario == *term* ]]; then kill -TERM "$app_pid"; else key ctrl+q; fi
         for _ in $(seq 1500); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.01; done
         answered=$(( $(now_ms) - t_quit ))
+        kill -0 "$app_pid" 2>/dev/null || wait "$launcher_pid" 2>/dev/null
+        quit_cpu=NA
+        [[ -s "$work/exit" ]] && quit_cpu=$(awk -v before="$cpu_before" '{ printf "%d", $2 / 1000 - before }' "$work/exit")
         if cmp -s "$folder/$note" "$before"; then state="the text before the step"
         elif cmp -s "$folder/$note" "$after"; then state="the text after the step"
         else state="NEITHER ($(stat -c %s "$folder/$note") bytes)"; fi
         leftover=$(find "$folder" -name '.quillory-save-*' | wc -l)
-        printf '%-18s quit answered in %d ms; on disk: %s; temporary files left: %d; load %s\n' \
-            "$scenario" "$answered" "$state" "$leftover" "$(cut -d' ' -f1 /proc/loadavg)"
+        printf '%-18s quit answered in %d ms (process CPU %s ms); on disk: %s; temporary files left: %d; load %s\n' \
+            "$scenario" "$answered" "$quit_cpu" "$state" "$leftover" "$(cut -d' ' -f1 /proc/loadavg)"
         kill -KILL "$app_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; app_pid=
         continue
     fi
