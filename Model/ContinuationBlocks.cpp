@@ -20,6 +20,8 @@ constexpr char16_t endOfFrame = 0xFDD1;
 // Zero: cut near ContinuationBlocks::chunkLength.
 qsizetype cutLengthForTesting = 0;
 
+std::atomic<quint64> wholeWalkCount{0};
+
 // A word move looks this far each way along the line first, and four times further while the
 // word goes on beyond; past the limit the caret stops at the limit (a line with no space for
 // megabytes would otherwise be read whole on one key).
@@ -222,7 +224,8 @@ ContinuationBlocks::ContinuationBlocks(QTextDocument *document)
     , m_document(document)
 {
     setObjectName(QStringLiteral("continuationBlocks"));
-    connect(document, &QTextDocument::contentsChange, this, [this] { ++m_changes; });
+    connect(document, &QTextDocument::contentsChange, this, &ContinuationBlocks::followChange);
+    connect(document, &QTextDocument::contentsChanged, this, [this] { ++m_editsEnded; });
 }
 
 ContinuationBlocks &ContinuationBlocks::of(QTextDocument *document)
@@ -259,24 +262,36 @@ QTextBlockFormat ContinuationBlocks::blockFormat(const QTextBlockFormat &base, b
     return format;
 }
 
+ContinuationBlocks::State ContinuationBlocks::state() const
+{
+    return {m_document->revision(), m_document->characterCount(), m_document->blockCount()};
+}
+
+std::vector<bool> ContinuationBlocks::continuationFormats() const
+{
+    const QList<QTextFormat> formats = m_document->allFormats();
+    std::vector<bool> marks(size_t(formats.size()));
+    for (qsizetype index = 0; index < formats.size(); ++index)
+        marks[size_t(index)] = formats[index].isBlockFormat() && formats[index].boolProperty(continuationProperty);
+    return marks;
+}
+
 void ContinuationBlocks::refresh()
 {
-    const State now{m_document->revision(), m_document->characterCount(), m_document->blockCount()};
+    const State now = state();
     if (!m_stale && m_state == now)
         return;
     m_stale = false;
     m_state = now;
     m_separators.clear();
     // Qt keeps every format a document ever used: without the mark among them, no block has it.
-    const QList<QTextFormat> formats = m_document->allFormats();
-    std::vector<bool> marks(size_t(formats.size()));
-    for (qsizetype index = 0; index < formats.size(); ++index)
-        marks[size_t(index)] = formats[index].isBlockFormat() && formats[index].boolProperty(continuationProperty);
+    const std::vector<bool> marks = continuationFormats();
     if (std::find(marks.cbegin(), marks.cend(), true) == marks.cend())
         return;
-    // Each change of a long step's replay comes here: the blocks' positions are summed from
-    // their lengths and the mark is read by the format's index, as asking each block for its
-    // position and format walks Qt's trees and copies the format, for every block.
+    wholeWalkCount.fetch_add(1, std::memory_order_relaxed);
+    // The blocks' positions are summed from their lengths and the mark is read by the format's
+    // index, as asking each block for its position and format walks Qt's trees and copies the
+    // format, for every block.
     QTextBlock block = m_document->firstBlock();
     qsizetype position = block.length();
     for (block = block.next(); block.isValid(); block = block.next()) {
@@ -285,6 +300,67 @@ void ContinuationBlocks::refresh()
             m_separators.push_back(position - 1);
         position += block.length();
     }
+}
+
+std::vector<qsizetype> ContinuationBlocks::separatorsBetween(qsizetype first, qsizetype last) const
+{
+    std::vector<qsizetype> separators;
+    const std::vector<bool> marks = continuationFormats();
+    if (std::find(marks.cbegin(), marks.cend(), true) == marks.cend())
+        return separators;
+    // The first block continues nothing.
+    first = std::max<qsizetype>(first, 1);
+    QTextBlock block = m_document->findBlock(int(first));
+    if (!block.isValid())
+        return separators;
+    qsizetype start = block.position();
+    if (start < first) {
+        start += block.length();
+        block = block.next();
+    }
+    for (; block.isValid() && start <= last; block = block.next()) {
+        const int index = block.blockFormatIndex();
+        if (index >= 0 && size_t(index) < marks.size() && marks[size_t(index)])
+            separators.push_back(start - 1);
+        start += block.length();
+    }
+    return separators;
+}
+
+void ContinuationBlocks::followChange(int position, int removed, int added)
+{
+    ++m_changes;
+    const State now = state();
+    // The last change told is where this one starts from only when no edit but its own ended
+    // since: a change told halfway through an edit (Qt's clear()) or an edit told to no one
+    // (made by a listener while the document told a change) breaks the chain.
+    const bool chained = m_editsEnded == m_editsEndedWhenTold + 1;
+    const State before = chained ? m_toldState : State();
+    m_toldState = now;
+    m_editsEndedWhenTold = m_editsEnded;
+    if (m_stale || position < 0 || removed < 0 || added < 0)
+        return;
+    qsizetype gone = removed;
+    if (m_state == now) {
+        // Read since the edit began, by someone told of it first or halfway through it: the list
+        // holds the blocks as they are now, though perhaps not a mark changed after that read
+        // (which moves no count). The blocks of the change are read again, where they are now.
+        gone = added;
+    } else if (m_state != before || before.characters - removed + added != now.characters) {
+        // Not the document the change started from: made again when next read.
+        return;
+    }
+    // Entries stand one before their block's start. Those of blocks that start within the change
+    // are read again; those after it move with the text.
+    const qsizetype shift = added - gone;
+    const auto first = std::lower_bound(m_separators.begin(), m_separators.end(), qsizetype(position) - 1);
+    const auto last = std::lower_bound(first, m_separators.end(), qsizetype(position) + gone);
+    for (auto after = last; after != m_separators.end(); ++after)
+        *after += shift;
+    const std::vector<qsizetype> fresh = separatorsBetween(position, qsizetype(position) + added);
+    const auto at = m_separators.erase(first, last);
+    m_separators.insert(at, fresh.cbegin(), fresh.cend());
+    m_state = now;
 }
 
 bool ContinuationBlocks::hasContinuations()
@@ -347,6 +423,11 @@ std::atomic<quint64> unitsReadCount{0};
 quint64 ContinuationBlocks::unitsRead()
 {
     return unitsReadCount.load(std::memory_order_relaxed);
+}
+
+quint64 ContinuationBlocks::wholeWalks()
+{
+    return wholeWalkCount.load(std::memory_order_relaxed);
 }
 
 quint64 ContinuationBlocks::wholeReads()

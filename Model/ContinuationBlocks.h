@@ -18,8 +18,12 @@
 // the cut to the nearest boundary in the same undo step. Only the cuts of the blocks the edit
 // touched are looked at, and those after them while a cluster or a run of flags may carry on.
 //
-// The mapping is a sorted list of the separators' positions, made again after a change of the
-// document, and only when the document ever had a continuation.
+// The mapping is a sorted list of the separators' positions, and only when the document ever had
+// a continuation. A change the document describes (its position, what it removed and added) moves
+// the list's entries after it and reads again only the blocks it touched: a long step's replay
+// changes a few dozen blocks of many thousands at each step. Whatever the list cannot be sure of
+// (a change nobody described, one read halfway through an edit, figures that do not add up) makes
+// it again from every block when next read.
 
 #include "QuilloryCore/Text/TextRange.h"
 
@@ -91,6 +95,9 @@ public:
     // How many units of any document's text were read so, stretches included (for tests: a save
     // after a paste of megabytes read them all back).
     static quint64 unitsRead();
+    // How many times any document's list of separators was made from every block (for tests: a
+    // replay that made it at each of its steps spent a millisecond a step on a note of 64 MiB).
+    static quint64 wholeWalks();
 
     // Held around anything that may remove a selection (typing over it, deleting, cutting): a
     // selection from the start of a block to within a later one leaves the later block, with
@@ -183,6 +190,13 @@ private:
     // Cuts a block longer than cutLength() × 3 into continuations, from its start.
     static bool cutLongBlock(const QTextBlock &block);
     void refresh();
+    // The document's change from position, of removed characters replaced by added ones, as it
+    // tells it once its edit ends.
+    void followChange(int position, int removed, int added);
+    // The separators before the continuations that start from document position first to last.
+    std::vector<qsizetype> separatorsBetween(qsizetype first, qsizetype last) const;
+    // Which of the document's formats mark a continuation, by index.
+    std::vector<bool> continuationFormats() const;
     // The document's characters between two positions as stored, without the cuts.
     QString storedText(qsizetype documentFrom, qsizetype documentTo);
     // Runs a cursor operation on a copy of the text around a document position, in one block
@@ -200,8 +214,20 @@ private:
         bool operator==(const State &) const = default;
     };
 
+    State state() const;
+
     QTextDocument *m_document;
+    // What the list was made for.
     State m_state;
+    // What the document held when it last told a change: a list made for this can follow the
+    // next change told, when no other edit ended between the two. None until the first, which
+    // may come from an edit begun before this object was made.
+    State m_toldState;
+    // Edits that ended so far, and how many had when the document last told a change: it tells
+    // no change made while it tells another (an edit by one of its listeners), nor any at all
+    // without a layout, and such an edit ends all the same.
+    quint64 m_editsEnded = 0;
+    quint64 m_editsEndedWhenTold = 0;
     // Document positions of the separators that end a block continued by the next one.
     std::vector<qsizetype> m_separators;
     bool m_stale = true;

@@ -152,6 +152,9 @@ bool NoteDocument::giveLayout(QTextDocument *document) const
 
 void NoteDocument::followTextDocument()
 {
+    // The mapping of a long line's cuts hears of each change first: it follows what the change
+    // touched, where a read before it would make it again from every block.
+    ContinuationBlocks::of(m_document);
     connect(m_document, &QTextDocument::contentsChange, this,
             [this](int position, int charsRemoved, int charsAdded) {
                 keepLongLayouts(position, charsAdded);

@@ -7,7 +7,9 @@
 # the whole action. BIGUNDO_PERF=ACTION records that action with perf into $BIGUNDO_PERF_OUT.
 # The quit-* scenarios (quit-undo, quit-redo, quit-term-undo, quit-term-redo) quit with Ctrl+Q or
 # SIGTERM a quarter of a second into the undo or redo of the cut, and report how soon the process
-# ended and which text the file holds.
+# ended and which text the file holds; quit-bigpaste and quit-term-bigpaste do the same a quarter
+# of a second into the undo of a paste of a whole 32 MiB note at its end. BIGUNDO_BUSY=8 runs
+# eight busy loops meanwhile, as on a loaded machine.
 # Usage: bench/bigundo.sh PATH_TO_QUILLORY [csv|paste|quit-...]...   BIGUNDO_DISPLAY=:97 picks the display.
 set -u
 
@@ -32,7 +34,18 @@ open(os.path.join(out, "tabella.csv"), "wb").write(("\n".join(rows) + "\n").enco
 short = ("\n".join("riga breve %d" % k for k in range(40_000)) + "\n").encode()
 open(os.path.join(out, "righe.txt"), "wb").write(short)
 open(os.path.join(out, "righe-doppie.txt"), "wb").write(short + short)
+big = bytearray()
+i = 0
+while len(big) < 33554300:
+    big += b"Riga %07d di una nota enorme, con parole qualunque per riempirla\n" % i
+    i += 1
+open(os.path.join(out, "grande.txt"), "wb").write(big)
+open(os.path.join(out, "grande-doppia.txt"), "wb").write(big + big)
 PY
+busy_pids=()
+stop_busy() { (( ${#busy_pids[@]} )) && kill "${busy_pids[@]}" 2>/dev/null; busy_pids=(); }
+trap 'stop_busy; cleanup' EXIT
+for _ in $(seq "${BIGUNDO_BUSY:-0}"); do (while :; do :; done) & busy_pids+=($!); done
 : > "$work/empty"
 
 main_cpu_ms() {
@@ -78,14 +91,19 @@ for scenario in "${scenarios[@]}"; do
     rm -rf "$folder"; mkdir -p "$folder"
     printf 'Una nota breve.\n' > "$folder/Altra.txt"
     touch -d '2 days ago' "$folder/Altra.txt"
-    note=$([[ $scenario == paste ]] && echo righe.txt || echo tabella.csv)
+    case $scenario in
+        paste) note=righe.txt ;;
+        *bigpaste) note=grande.txt ;;
+        *) note=tabella.csv ;;
+    esac
     cp "$work/$note" "$folder/$note"
     printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=true\n' "$folder" > "$work/settings.ini"
     probe="$work/stalls-$scenario.txt"
     rm -f "$probe"
-    export QUILLORY_STALL_PROBE="$probe"
+    export QUILLORY_STALL_PROBE="$probe" QUILLORY_LAUNCH_EXIT_REPORT="$work/exit"
+    rm -f "$work/exit"
     launch_until_mapped "$work/settings.ini" "$work/quillory-$scenario.log"
-    unset QUILLORY_STALL_PROBE
+    unset QUILLORY_STALL_PROBE QUILLORY_LAUNCH_EXIT_REPORT
     window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -95,18 +113,34 @@ for scenario in "${scenarios[@]}"; do
     if [[ $scenario == quit-* ]]; then
         # The quit comes while the undo (or redo) of the cut replays: the process must end
         # within a second with the file either side of the step, never between.
-        key ctrl+a; sleep 0.5
-        act cut "$work/empty" key ctrl+x
-        [[ $scenario == *redo* ]] && act undo "$work/tabella.csv" key ctrl+z
-        if [[ $scenario == *redo* ]]; then key ctrl+shift+z; else key ctrl+z; fi
+        if [[ $scenario == *bigpaste ]]; then
+            before="$work/grande-doppia.txt" after="$work/grande.txt"
+            key ctrl+a; sleep 0.3; key ctrl+c; sleep 0.3; key ctrl+End; sleep 0.5
+            act paste "$before" key ctrl+v
+            key ctrl+z
+        else
+            before="$work/empty" after="$work/tabella.csv"
+            [[ $scenario == *redo* ]] && before="$work/tabella.csv" after="$work/empty"
+            key ctrl+a; sleep 0.5
+            act cut "$work/empty" key ctrl+x
+            [[ $scenario == *redo* ]] && act undo "$work/tabella.csv" key ctrl+z
+            if [[ $scenario == *redo* ]]; then key ctrl+shift+z; else key ctrl+z; fi
+        fi
         sleep 0.25
+        cpu_before=$(cpu_ms "$app_pid")
         t_quit=$(now_ms)
         if [[ $scenario == *term* ]]; then kill -TERM "$app_pid"; else key ctrl+q; fi
-        for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.01; done
-        if cmp -s "$folder/$note" "$work/empty"; then state="empty (the cut)"
-        elif cmp -s "$folder/$note" "$work/tabella.csv"; then state="the whole table"
+        for _ in $(seq 1500); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.01; done
+        answered=$(( $(now_ms) - t_quit ))
+        kill -0 "$app_pid" 2>/dev/null || wait "$launcher_pid" 2>/dev/null
+        quit_cpu=NA
+        [[ -s "$work/exit" ]] && quit_cpu=$(awk -v before="$cpu_before" '{ printf "%d", $2 / 1000 - before }' "$work/exit")
+        if cmp -s "$folder/$note" "$before"; then state="the text before the step"
+        elif cmp -s "$folder/$note" "$after"; then state="the text after the step"
         else state="NEITHER ($(stat -c %s "$folder/$note") bytes)"; fi
-        printf '%-18s quit answered in %d ms; on disk: %s\n' "$scenario" $(( $(now_ms) - t_quit )) "$state"
+        leftover=$(find "$folder" -name '.quillory-save-*' | wc -l)
+        printf '%-18s quit answered in %d ms (process CPU %s ms); on disk: %s; temporary files left: %d; load %s\n' \
+            "$scenario" "$answered" "$quit_cpu" "$state" "$leftover" "$(cut -d' ' -f1 /proc/loadavg)"
         kill -KILL "$app_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; app_pid=
         continue
     fi

@@ -614,3 +614,132 @@ TEST_F(ContinuationBlocksTest, EveryBlockOneChangeGrewIsCutWhenLookedAt)
     EXPECT_EQ(document.text(), QStringLiteral("a") + QString(20, u'x') + QStringLiteral("bc\nd") + QString(20, u'y')
                                        + QStringLiteral("ef"));
 }
+
+namespace {
+
+// The text as the blocks' marks make it, read block by block without the list of cuts, and the
+// text position each block starts at.
+std::pair<QString, QList<qsizetype>> textByBlocks(QTextDocument *document)
+{
+    QString text;
+    QList<qsizetype> starts;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        if (block.previous().isValid() && !ContinuationBlocks::continues(block))
+            text += u'\n';
+        starts.append(text.size());
+        text += block.text();
+    }
+    return {text, starts};
+}
+
+} // namespace
+
+// The list of cuts follows each change from what it touched: whatever the change (one that
+// moves a mark and no character, one read halfway, one a listener adds to while it is told, the
+// whole text set again), the text and every block's position read through the list are what the
+// blocks hold.
+TEST_F(ContinuationBlocksTest, TheCutsReadAfterAnyChangeAreThoseOfTheBlocks)
+{
+    const auto guard = qScopeGuard([] { ContinuationBlocks::setCutLengthForTesting(0); });
+    ContinuationBlocks::setCutLengthForTesting(4);
+    const QString line = repeated(u"0123456789", 60);
+    const QString text = line + QStringLiteral("\nbreve\n") + line;
+    // The start of the n-th block, counted from 0.
+    const auto blockStart = [](QTextDocument *blocks, int n) { return blocks->findBlockByNumber(n).position(); };
+    const auto insert = [](QTextDocument *blocks, int at, const QString &piece) {
+        QTextCursor cursor(blocks);
+        cursor.setPosition(at);
+        ContinuationBlocks::insertText(cursor, piece);
+        ContinuationBlocks::cutIfLong(cursor.block());
+    };
+    const auto removeBetween = [](QTextDocument *blocks, int from, int to) {
+        QTextCursor cursor(blocks);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        ContinuationBlocks::insertText(cursor, u"");
+    };
+    struct Change {
+        const char *name;
+        // Made before the list is read.
+        std::function<void(QTextDocument *)> before;
+        std::function<void(QTextDocument *)> change;
+    };
+    const Change changes[] = {
+            {"typed at a continuation's start", nullptr,
+             [&](QTextDocument *blocks) {
+                 QTextCursor cursor(blocks->findBlockByNumber(3));
+                 cursor.insertText(QStringLiteral("Z"));
+             }},
+            {"a line end typed at a block's end", nullptr,
+             [&](QTextDocument *blocks) { insert(blocks, blockStart(blocks, 3) - 1, QStringLiteral("\n")); }},
+            {"removed from one cut to another, the mark given back", nullptr,
+             [&](QTextDocument *blocks) { removeBetween(blocks, blockStart(blocks, 2), blockStart(blocks, 9)); }},
+            {"that removal undone", [&](QTextDocument *blocks) { removeBetween(blocks, blockStart(blocks, 2), blockStart(blocks, 9)); },
+             [](QTextDocument *blocks) { blocks->undo(); }},
+            {"that removal redone",
+             [&](QTextDocument *blocks) {
+                 removeBetween(blocks, blockStart(blocks, 2), blockStart(blocks, 9));
+                 blocks->undo();
+             },
+             [](QTextDocument *blocks) { blocks->redo(); }},
+            {"a long paste at the end undone",
+             [&](QTextDocument *blocks) {
+                 QTextCursor cursor(blocks);
+                 cursor.movePosition(QTextCursor::End);
+                 ContinuationBlocks::insertPasted(cursor, line + QStringLiteral("\nancora ") + line);
+             },
+             [](QTextDocument *blocks) { blocks->undo(); }},
+            {"a mark taken off alone", nullptr,
+             [&](QTextDocument *blocks) {
+                 QTextCursor cursor(blocks->findBlockByNumber(5));
+                 cursor.setBlockFormat(ContinuationBlocks::blockFormat(cursor.blockFormat(), false));
+             }},
+            {"a mark taken off in an edit read halfway", nullptr,
+             [&](QTextDocument *blocks) {
+                 QTextCursor cursor(blocks);
+                 cursor.beginEditBlock();
+                 cursor.setPosition(blockStart(blocks, 2) + 1);
+                 cursor.insertText(QStringLiteral("ab"));
+                 EXPECT_EQ(ContinuationBlocks::of(blocks).textLength(), text.size() + 2);
+                 cursor.setPosition(blockStart(blocks, 7));
+                 cursor.setBlockFormat(ContinuationBlocks::blockFormat(cursor.blockFormat(), false));
+                 cursor.endEditBlock();
+             }},
+            {"a listener edits while a change is told, then another change", nullptr,
+             [&](QTextDocument *blocks) {
+                 bool once = false;
+                 const auto editing = QObject::connect(blocks, &QTextDocument::contentsChange, [&] {
+                     if (std::exchange(once, true))
+                         return;
+                     QTextCursor cursor(blocks->findBlockByNumber(20));
+                     cursor.setBlockFormat(ContinuationBlocks::blockFormat(cursor.blockFormat(), false));
+                 });
+                 QTextCursor cursor(blocks);
+                 cursor.setPosition(blockStart(blocks, 4) + 2);
+                 cursor.insertText(QStringLiteral("xyz"));
+                 QObject::disconnect(editing);
+                 // Told, with nothing read since the edit no one was told of.
+                 cursor.setPosition(blockStart(blocks, 8));
+                 cursor.insertText(QStringLiteral("w"));
+             }},
+            {"the whole text set again", nullptr,
+             [](QTextDocument *blocks) { blocks->setPlainText(QStringLiteral("uno\ndue")); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        NoteDocument document(text, layout);
+        QTextDocument *blocks = document.textDocument();
+        ContinuationBlocks &cuts = ContinuationBlocks::of(blocks);
+        if (c.before)
+            c.before(blocks);
+        ASSERT_EQ(cuts.text(), textByBlocks(blocks).first);
+        c.change(blocks);
+        const auto [expected, starts] = textByBlocks(blocks);
+        EXPECT_EQ(cuts.textLength(), expected.size());
+        EXPECT_EQ(cuts.text(), expected);
+        QList<qsizetype> mapped;
+        for (QTextBlock block = blocks->firstBlock(); block.isValid(); block = block.next())
+            mapped.append(cuts.toText(block.position()));
+        EXPECT_EQ(mapped, starts);
+    }
+}

@@ -92,6 +92,9 @@ TEST_F(LongStepUndoTest, RemovalOfALongSelectionAndItsUndoAndRedoAreOneStepEach)
              Removal::deleteKey},
             {"surrogate pairs on stretch edges", "ab" + repeated(QStringLiteral("\U0001F600x\U0001F601"), 300).toUtf8() + "cd",
              1, 1, Removal::backspace},
+            // After the "K" typed first, the line is cut every 7 units from 8: the removal runs
+            // from one cut to another.
+            {"from one cut to another", repeated(QStringLiteral("abcdefg"), 100).toUtf8(), 7, 7, Removal::cut},
             {"Windows-1252", "caff\xe9\n" + repeated(QStringLiteral("perch\u00e9 s\u00ec, "), 200).toLatin1() + "\n\xe8 fine",
              0, 0, Removal::cut},
     };
@@ -247,10 +250,13 @@ TEST_F(LongStepUndoTest, EachReplayedStepChangesABoundedNumberOfBlocks)
         QTextDocument *text = textView()->document();
         int blocks = text->blockCount();
         int most = 0;
+        int steps = 0;
         const auto counting = QObject::connect(text, &QTextDocument::blockCountChanged, [&](int count) {
             most = std::max(most, std::abs(count - blocks));
             blocks = count;
+            ++steps;
         });
+        const quint64 walks = ContinuationBlocks::wholeWalks();
         inSlices([&] {
             if (r.removal)
                 textView()->redo();
@@ -258,6 +264,11 @@ TEST_F(LongStepUndoTest, EachReplayedStepChangesABoundedNumberOfBlocks)
                 textView()->undo();
         });
         QObject::disconnect(counting);
+        // The list of a long line's cuts follows each step from the blocks it changed: it is made
+        // from every block only where one of the step's ends breaks the chain of changes the
+        // document tells, not at every step (a millisecond a step on a note of 64 MiB).
+        EXPECT_GT(steps, 20);
+        EXPECT_LE(ContinuationBlocks::wholeWalks() - walks, 2u);
         EXPECT_EQ(textView()->text(), r.removal ? QString() : QStringLiteral("fine"));
         EXPECT_GT(most, 0);
         EXPECT_LE(most, mostBlocks);
