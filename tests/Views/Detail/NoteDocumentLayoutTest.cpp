@@ -935,6 +935,11 @@ struct PaintCount final : QObject {
 // laying its screen out at once shows.
 TEST(NoteDocumentLayoutPaintTest, PaintsLeftNoTimeStillEndAndShowEveryRow)
 {
+    // The caret stays lit: its blink goes by the clock, and the two views below take different
+    // times to get to their pictures.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     QString text;
     while (text.size() < 400'000)
         text += QStringLiteral("{\"id\":7,\"nome\":\"voce\",\"attiva\":true},");
