@@ -1206,6 +1206,10 @@ bool NoteDocument::readBackSlice(ReadBack &reading, std::optional<std::chrono::m
         if (to < stretch.end && to - from > 1
             && m_document->characterAt(int(blocks.toDocument(to - 1))).isHighSurrogate())
             --to;
+        // Grown a slice at a time, a stretch of megabytes would be copied whole at each of its
+        // reallocations, a tenth of a second in one turn.
+        if (reading.text.isEmpty())
+            reading.text.reserve(stretch.end - stretch.start);
         reading.text += blocks.text(blocks.toDocument(from), blocks.toDocument(to));
         Q_ASSERT(reading.text.size() == to - stretch.start);
         if (to == stretch.end) {

@@ -582,8 +582,16 @@ void FindController::applyReplacements(ZoomableTextView *view, const Replacement
     // matches to the stretch's start: each end goes where replacing match by match puts it.
     ContinuationBlocks &cuts = view->cuts();
     const QTextCursor before = view->textCursor();
-    replacing->anchor = afterReplacements(replacements, cuts.toText(before.anchor()));
-    replacing->position = afterReplacements(replacements, cuts.toText(before.position()));
+    // Moved through the matches by the slices: millions of them took a tenth of a second. Those
+    // after both ends move neither.
+    replacing->anchor = cuts.toText(before.anchor());
+    replacing->position = cuts.toText(before.position());
+    const auto after = std::upper_bound(replacements.matches.cbegin(), replacements.matches.cend(),
+                                        std::max(replacing->anchor, replacing->position),
+                                        [](qsizetype position, const TextSearchMatch &match) {
+                                            return position < match.range.location;
+                                        });
+    replacing->caretMatchesLeft = after - replacements.matches.cbegin();
     replacing->document = view->document();
     replacing->view = view;
     NoteDocument *note = qobject_cast<NoteDocument *>(view->document()->parent());
@@ -627,10 +635,14 @@ bool FindController::replaceSlice(Replacing &replacing, std::optional<std::chron
     clock.start();
     // The stretches are worked out first, by slices as well: those of 700,000 matches in a line
     // of megabytes took half a second. The document stays as it is until they all are.
+    const bool timed = budget && replaceSliceForTesting == 0;
+    if (!moveCaretThroughReplacements(replacing,
+                                      timed ? std::optional(std::chrono::nanoseconds(*budget).count()) : std::nullopt,
+                                      clock))
+        return false;
     if (replacing.listed < replacing.replacements.matches.size()) {
         if (!replacing.view || replacing.view->document() != document)
             return true;
-        const bool timed = budget && replaceSliceForTesting == 0;
         if (!addStretches(replacing, timed ? std::optional(std::chrono::nanoseconds(*budget).count()) : std::nullopt,
                           clock))
             return false;
@@ -734,23 +746,31 @@ bool FindController::isReplacing() const
     return m_replacing && (m_replacing->inSlice || (m_replacing->note && m_replacing->note->isPasting()));
 }
 
-qsizetype FindController::afterReplacements(const Replacements &replacements, qsizetype position)
+qsizetype FindController::afterReplacement(TextRange range, qsizetype inserted, qsizetype position)
 {
     // As the document moves a cursor through each edit, from the last match to the first: one
     // after the match moves by how much longer its replacement is; one at its start or within it
     // goes to the end of its replacement, put in where the cursor then stands.
-    qsizetype moved = position;
-    for (qsizetype i = replacements.matches.size() - 1; i >= 0; --i) {
-        const TextRange range = replacements.matches.at(i).range;
-        const qsizetype inserted = replacements.texts.at(i).size();
-        if (range.location > moved || (range.length == 0 && inserted == 0))
-            continue;
-        if (moved <= range.end())
-            moved = range.location + inserted;
-        else
-            moved += inserted - range.length;
+    if (range.location > position || (range.length == 0 && inserted == 0))
+        return position;
+    if (position <= range.end())
+        return range.location + inserted;
+    return position + inserted - range.length;
+}
+
+bool FindController::moveCaretThroughReplacements(Replacing &replacing, std::optional<qint64> budget,
+                                                  const QElapsedTimer &clock)
+{
+    const Replacements &replacements = replacing.replacements;
+    for (qsizetype &left = replacing.caretMatchesLeft; left > 0; --left) {
+        if (budget && (left & 4095) == 0 && clock.nsecsElapsed() >= *budget)
+            return false;
+        const TextRange range = replacements.matches.at(left - 1).range;
+        const qsizetype inserted = replacements.texts.at(left - 1).size();
+        replacing.anchor = afterReplacement(range, inserted, replacing.anchor);
+        replacing.position = afterReplacement(range, inserted, replacing.position);
     }
-    return moved;
+    return true;
 }
 
 bool FindController::addStretches(Replacing &replacing, std::optional<qint64> budget, const QElapsedTimer &clock)

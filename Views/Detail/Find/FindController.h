@@ -204,6 +204,8 @@ private:
         qsizetype next = -1;
         qsizetype anchor = 0;
         qsizetype position = 0;
+        // How many of the first matches the caret's ends have still to be moved through.
+        qsizetype caretMatchesLeft = 0;
         // Slices made so far.
         int slices = 0;
         bool inSlice = false;
@@ -216,8 +218,13 @@ private:
     void finishReplacing(const Replacing &replacing);
     // A replacement is going in: its edits search nothing until it is done.
     bool isReplacing() const;
-    // Where a text position stands after the replacements, had they gone in match by match.
-    static qsizetype afterReplacements(const Replacements &replacements, qsizetype position);
+    // Where a text position stands after the replacement of range by inserted characters, had
+    // those after it gone in already.
+    static qsizetype afterReplacement(TextRange range, qsizetype inserted, qsizetype position);
+    // Moves the caret's ends (text positions) through the replacements, from the last to the
+    // first, until the clock reaches budget (nanoseconds) when one is given; true when done.
+    static bool moveCaretThroughReplacements(Replacing &replacing, std::optional<qint64> budget,
+                                             const QElapsedTimer &clock);
     // Adds the edits that make the next replacements, in the document's order, until the clock
     // reaches budget (nanoseconds) when one is given; true when every match has its edit.
     static bool addStretches(Replacing &replacing, std::optional<qint64> budget, const QElapsedTimer &clock);
