@@ -25,9 +25,11 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 #include <utility>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -82,6 +84,21 @@ void sayRunningInstanceDoesNotAnswer()
     box.exec();
 }
 
+// Keys typed just before a request to end (a logout, a kill) go into the text before the save
+// at quit: the loop may hand out the signal's notifier before input that came in the same turn,
+// and a key the window system sent just before the signal may not have been read from its
+// connection yet at all. A round trip to the X server brings in every input it sent before, and
+// one pass over the window system's events puts it into the text. That pass leaves timers and
+// other sockets for the turns the quit ends: under load a preview's next step, a paint and a
+// second turn of the loop made SIGTERM wait 0.6-1.2 s, for nothing the saved text needs.
+void takeInInputSentBefore()
+{
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t *connection = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers | QEventLoop::ExcludeSocketNotifiers);
+}
+
 } // namespace
 
 int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
@@ -123,24 +140,17 @@ int QuilloryApp::run(int argc, char **argv, const QString &settingsPath)
     AppDelegate delegate(settingsPath);
     delegate.setFirstSnapshot(std::move(firstSnapshot));
     UnixSignalWatcher unixSignals;
-    // Queued: the loop may hand out the signal's notifier before input that came in the same
-    // turn (keys typed while the main thread was busy, with a long note's save say), and a quit
-    // there would drop those keys. Queued, it comes after them, and the save at quit has them.
-    // A key the window system sent just before the signal may not have been read from its
-    // connection yet at all: a round trip to it first brings in every input it sent before, and
-    // those go into the text before the save. A signal coming meanwhile is the same quit.
-    bool syncingForQuit = false;
-    QObject::connect(
-            &unixSignals, &UnixSignalWatcher::signalReceived, &delegate,
-            [&delegate, &syncingForQuit] {
-                if (syncingForQuit)
-                    return;
-                syncingForQuit = true;
-                QGuiApplication::sync();
-                syncingForQuit = false;
-                delegate.requestQuit();
-            },
-            Qt::QueuedConnection);
+    // A signal coming while its quit takes in the window system's input is the same quit.
+    bool takingInputForQuit = false;
+    QObject::connect(&unixSignals, &UnixSignalWatcher::signalReceived, &delegate,
+                     [&delegate, &takingInputForQuit] {
+                         if (takingInputForQuit)
+                             return;
+                         takingInputForQuit = true;
+                         takeInInputSentBefore();
+                         takingInputForQuit = false;
+                         delegate.requestQuit();
+                     });
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate,
                      [&delegate] { delegate.actions()->showMainWindow(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
