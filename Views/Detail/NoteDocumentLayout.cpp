@@ -297,6 +297,10 @@ void NoteDocumentLayout::layOutBlock(const QTextBlock &block)
     const bool keptForStops = !layout->cacheEnabled() && !keptForPaint;
     if (!layout->cacheEnabled())
         layout->setCacheEnabled(true);
+    // A row laid out before the paint in the same turn (the caret's, after a move or at the end
+    // of a replayed step) holds the window with it: the paint and the rows laid out ahead count
+    // it against their budgets.
+    spentThisTurn();
     QElapsedTimer cost;
     cost.start();
     layout->beginLayout();

@@ -374,12 +374,15 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
                                                               const QRectF &clip, qreal &left, int &laidOut)
 {
     const int textLength = block.length() - 1;
-    // From the stop before the one left of the clip to the stop after the one right of it, or
-    // the row's end past the outer stops.
+    // From the last stop a glyph's reach left of the clip to the first one as far right of it,
+    // or the row's end past the outer stops: a glyph drawn past its character's edge into the
+    // clip comes from a character within that reach, taken as the row's height. Going a whole
+    // stop further each way shaped twice the characters on screen in every row.
     const std::vector<qreal> &xs = stops.xs;
     const int count = int(xs.size());
-    const int first = int(std::upper_bound(xs.begin(), xs.end(), clip.left() - origin.x()) - xs.begin()) - 2;
-    const int last = int(std::lower_bound(xs.begin(), xs.end(), clip.right() - origin.x()) - xs.begin()) + 1;
+    const qreal reach = block.layout()->lineAt(0).height();
+    const int first = int(std::upper_bound(xs.begin(), xs.end(), clip.left() - origin.x() - reach) - xs.begin()) - 1;
+    const int last = int(std::lower_bound(xs.begin(), xs.end(), clip.right() - origin.x() + reach) - xs.begin());
     const bool fromRowStart = first < 0;
     const bool toRowEnd = last >= count;
     const std::pair<int, int> checks{std::max(first, 0), std::min(last, count - 1)};

@@ -1439,8 +1439,14 @@ bool ZoomableTextView::movePageUnwrapped(const QKeyEvent *event)
         jump.reset();
         jump.emplace(*noteLayout, block);
     }
+    // The row the caret lands on is read for the character at its column, then for the caret's
+    // x: each read shaped the whole row again once it had let go of its shapes. It keeps them,
+    // and lets go of them as the rows shown do.
+    if (!block.layout()->cacheEnabled()) {
+        block.layout()->setCacheEnabled(true);
+        m_shapedRows.emplace_back(block);
+    }
     {
-        // The row the caret lands on is read for the character at its column.
         std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
         if (noteLayout)
             lookingUp.emplace(*noteLayout);
