@@ -12,6 +12,7 @@ BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *documen
     , m_document(document)
     , m_url(note->url())
     , m_changeCount(document ? document->changeCount() : 0)
+    , m_wholeTextChangeCount(document ? document->wholeTextChangeCount() : std::nullopt)
     , m_done(std::move(done))
     , m_work(receiver)
 {

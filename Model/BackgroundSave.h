@@ -47,6 +47,8 @@ public:
     const QString &url() const { return m_url; }
     // The document's change count when its text was taken.
     quint64 changeCount() const { return m_changeCount; }
+    // The same when the text taken is the one the document held (NoteDocument::wholeTextChangeCount()).
+    std::optional<quint64> wholeTextChangeCount() const { return m_wholeTextChangeCount; }
     // Waits for the thread and takes the outcome; only once.
     Outcome takeOutcome();
     // Waits for the thread, leaving the outcome to be taken.
@@ -65,6 +67,7 @@ private:
     QPointer<NoteDocument> m_document;
     const QString m_url;
     quint64 m_changeCount = 0;
+    std::optional<quint64> m_wholeTextChangeCount;
     bool m_savesAgain = false;
     std::function<void()> m_done;
     std::optional<Outcome> m_outcome;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 
 namespace {
@@ -63,6 +64,9 @@ constexpr qsizetype chunkLength = 16 * 1024;
 
 // Zero: pastes go in by slices sized to the budget.
 qsizetype pasteSliceLengthForTesting = 0;
+
+// None: a quit lets a replay go on for NoteDocument::quitReplayBudget.
+std::optional<std::chrono::milliseconds> quitReplayBudgetForTesting;
 
 // A slice of a paste is sized from the rate the one before went in at, within these bounds: a
 // slice much larger than the last (a rate measured on a fast turn) could overrun the turn.
@@ -1009,8 +1013,10 @@ void NoteDocument::longStepMarkReached(bool opens, bool undoing)
     }
     if (far)
         return;
-    // Qt is still inside its undo or redo: the rest goes on from the next turn, the views waiting
-    // for it as for a paste.
+    // Qt is inside its undo or redo, and this first step is only the mark: the text is still
+    // the one from before the step.
+    m_replayFromChangeCount = m_changeCount;
+    // The rest goes on from the next turn, the views waiting for it as for a paste.
     m_replaying = true;
     m_replayReachedMark = false;
     m_replayCursor = QTextCursor(m_document);
@@ -1048,6 +1054,41 @@ bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milli
     m_replaying = false;
     Q_EMIT longStepReplayed(std::exchange(m_replayCursor, QTextCursor()).position());
     return true;
+}
+
+bool NoteDocument::leavesFileBeforeReplayForQuit()
+{
+    if (!fileHoldsTextBeforeReplay() || m_editingSlice)
+        return false;
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    // Processor time, not the clock's: on a loaded machine a replay of a few steps would else be
+    // cut short by the wait for a processor.
+    const auto budget = quitReplayBudgetForTesting.value_or(quitReplayBudget);
+    const auto start = cpu();
+    while (m_replaying && m_slicedEdit && cpu() - start < budget)
+        editSlice(sliceBudget);
+    return m_replaying && m_slicedEdit;
+}
+
+bool NoteDocument::fileHoldsTextBeforeReplay() const
+{
+    return m_replaying && m_writtenChangeCount && m_writtenChangeCount == m_replayFromChangeCount && !m_heldInput;
+}
+
+std::optional<quint64> NoteDocument::wholeTextChangeCount() const
+{
+    if (m_paste || m_slicedEdit || m_pending || m_awaitingText)
+        return std::nullopt;
+    return m_changeCount;
+}
+
+void NoteDocument::setQuitReplayBudgetForTesting(std::optional<std::chrono::milliseconds> budget)
+{
+    quitReplayBudgetForTesting = budget;
 }
 
 void NoteDocument::endPaste()

@@ -134,6 +134,18 @@ public:
     bool isPasting() const { return m_paste != nullptr || m_slicedEdit != nullptr; }
     // Puts the rest of a paste (or of an edit going in by slices) in at once.
     void finishPaste();
+    // Quitting while undo or redo replays a long step: the replay goes on for at most
+    // quitReplayBudget of the window's processor time. When it has not ended then, the file holds
+    // the text from before it (a save wrote that text: see textWritten()) and no key waits
+    // behind it, true: the quit leaves the file as it is and writes nothing of this note. Under
+    // load, replaying the undo of a 32 MiB paste took seconds, and a quit must be answered within
+    // one; the file is never left with a text half replayed. Keys typed meanwhile are the user's
+    // own: for them the replay is finished and saved as before.
+    bool leavesFileBeforeReplayForQuit();
+    // The same, as things stand, without going on with the replay.
+    bool fileHoldsTextBeforeReplay() const;
+    static constexpr std::chrono::milliseconds quitReplayBudget{100};
+    static void setQuitReplayBudgetForTesting(std::optional<std::chrono::milliseconds> budget);
     // Puts the rest of an edit going in by slices in at once: a save writes it whole, never with
     // only part of the matches replaced.
     void finishSlicedEdit();
@@ -208,6 +220,13 @@ public:
     // Counts every change of the text, the program's included: its value right after
     // takeSaveSnapshot() names that snapshot.
     quint64 changeCount() const { return m_changeCount; }
+    // The change count of the text a save takes now (takeSaveSnapshot(), textForSave()); none
+    // while a paste goes on or the text arrives, when a save writes a text the document does not
+    // hold yet.
+    std::optional<quint64> wholeTextChangeCount() const;
+    // A save wrote the text the document held at changeCount (none: a text it did not hold, or
+    // does not know).
+    void textWritten(std::optional<quint64> changeCount) { m_writtenChangeCount = changeCount; }
     // The whole text of the snapshot named changeCount, put together: the next snapshot starts
     // from it. Ignored when the program replaced the text since.
     void adoptSavedText(const NoteText &text, quint64 changeCount);
@@ -416,6 +435,8 @@ private:
     // Whether a replay of a long step goes on, and whether it has reached its far mark.
     bool m_replaying = false;
     bool m_replayReachedMark = false;
+    // The change count of the text from before the step replayed.
+    std::optional<quint64> m_replayFromChangeCount;
     // Where Qt puts the caret after each document step replayed.
     QTextCursor m_replayCursor;
     // The first lines shown while waiting (showHead()); the document holds exactly them.
@@ -483,6 +504,8 @@ private:
     // Every change moves the revision; one that moved it without a report is not tracked.
     int m_trackedRevision = 0;
     quint64 m_changeCount = 0;
+    // The change count of the text the file holds, when a save of ours wrote it.
+    std::optional<quint64> m_writtenChangeCount;
     // The text's length after the last change Qt reported.
     qsizetype m_textLength = 0;
     // Without a layout Qt reports no changes at all.

@@ -478,6 +478,9 @@ private:
     // Tells the failure of a note's save and tries again later; always false.
     bool saveFailed(NoteItem *note, const NoteFileStoreFailure &failure);
     bool saveEveryNote(bool quitting);
+    // The notes the last quit left as their files have them (NoteDocument::leavesFileBeforeReplayForQuit()):
+    // the saves when the event loop ends after it leave them so too.
+    QList<QPointer<NoteItem>> m_keptAtQuit;
     // The folder's files. Operations on them run beside the saves writing on threads of their
     // own: the store keeps nothing but the folder's path, a save writes a hidden temporary file
     // and renames it over its own note alone, and every other operation takes new names with

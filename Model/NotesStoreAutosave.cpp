@@ -12,6 +12,7 @@
 #include "QuilloryCore/Text/FormatDetector.h"
 #include "QuilloryCore/Text/NoteSnippet.h"
 
+#include <QSet>
 #include <QTextCursor>
 #include <QScopedValueRollback>
 #include <QTextDocument>
@@ -124,9 +125,11 @@ void NotesStore::finishBackgroundSave(quint64 id)
     BackgroundSave::Outcome outcome = save->takeOutcome();
     NoteItem *note = save->note();
     NoteDocument *document = save->document();
-    if (document)
-        document->adoptSavedText(outcome.text, save->changeCount());
     const Expected<NoteFileVersion, NoteFileStoreFailure> &written = outcome.saved.written;
+    if (document) {
+        document->adoptSavedText(outcome.text, save->changeCount());
+        document->textWritten(written ? save->wholeTextChangeCount() : std::nullopt);
+    }
     if (note && contains(note)) {
         adoptOutsideVersion(note, outcome.saved);
         if (!written) {
@@ -308,11 +311,15 @@ bool NotesStore::save(NoteItem *note)
     }
 
     const QString text = note->textForSave();
+    NoteDocument *document = note->builtDocument();
+    const std::optional<quint64> changeCount = document ? document->wholeTextChangeCount() : std::nullopt;
     // Only this note's file, whose own save in flight is finished above: a short note's save
     // does not wait for a long one writing another file.
     const NoteFileStore::Saved saved = m_fileStore.save(text, note->url(), replacing(note));
     adoptOutsideVersion(note, saved);
     const Expected<NoteFileVersion, NoteFileStoreFailure> &written = saved.written;
+    if (document)
+        document->textWritten(written ? changeCount : std::nullopt);
     if (!written)
         return saveFailed(note, written.error());
     // Before anything else: the folder event of this very write must find the file known.
@@ -399,6 +406,30 @@ bool NotesStore::saveEveryNote(bool quitting)
     Q_ASSERT(m_folderCommandsAfterSaves.empty());
     bool savedAll = true;
     const QList<NoteItem *> notes = m_notes;
+    // A note whose undo or redo of a long step would take longer than the quit has to end, and
+    // whose file holds the text from before that step as our save wrote it, is left as its file
+    // has it. Another program's version in its place is no text of the note's: that note is saved
+    // as ever, the other version kept beside it.
+    // The saves when the event loop ends after the quit leave such a note as the quit did, while
+    // its replay has not moved on.
+    QSet<const NoteItem *> keptAsOnDisk;
+    if (quitting)
+        m_keptAtQuit.clear();
+    for (NoteItem *note : notes) {
+        NoteDocument *document = note->builtDocument();
+        if (!document || !contains(note))
+            continue;
+        if (!quitting) {
+            if (m_keptAtQuit.contains(note) && document->fileHoldsTextBeforeReplay())
+                keptAsOnDisk.insert(note);
+        } else if (document->leavesFileBeforeReplayForQuit()) {
+            const Expected<NoteFileStamp, NoteFileStoreFailure> stamp = m_fileStore.stamp(note->url());
+            if (stamp && *stamp == note->fileVersion().stamp) {
+                keptAsOnDisk.insert(note);
+                m_keptAtQuit.append(note);
+            }
+        }
+    }
     // Keys typed into a note whose text is still arriving are played when it is all in, and
     // they make it dirty: that happens now, before the dirty notes are saved, its file read
     // now when its text has not come yet. A text arriving with no key held has nothing to
@@ -411,7 +442,7 @@ bool NotesStore::saveEveryNote(bool quitting)
     // quitting; otherwise they wait for the paste, and the save writes the whole paste without them.
     for (NoteItem *note : notes) {
         const NoteDocument *waiting = note->builtDocument();
-        if (!waiting || !waiting->hasHeldInput() || (waiting->isPasting() && !quitting))
+        if (!waiting || !waiting->hasHeldInput() || (waiting->isPasting() && !quitting) || keptAsOnDisk.contains(note))
             continue;
         ensureLoaded(note);
         if (NoteDocument *document = note->builtDocument()) {
@@ -426,6 +457,8 @@ bool NotesStore::saveEveryNote(bool quitting)
         }
     }
     for (NoteItem *note : notes) {
+        if (keptAsOnDisk.contains(note))
+            continue;
         if (note->isDirty() && !save(note)) {
             savedAll = false;
             // The quit is refused: the application goes on with the whole text in the editor.

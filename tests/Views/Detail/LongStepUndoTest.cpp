@@ -7,8 +7,11 @@
 #include "tests/support/DetailViewFixture.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace std::chrono_literals;
 
@@ -185,6 +188,75 @@ TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
     QTest::keyClicks(textView(), QStringLiteral("Q"));
     EXPECT_TRUE(store->saveAllBeforeQuit());
     EXPECT_EQ(noteOnDisk(), QString(before + u'Q').toUtf8().replace("\n", "\r\n"));
+}
+
+// A quit during an undo by slices that has not ended within the time the quit gives it (none
+// here) leaves the file as it is when a save wrote the text from before the undo: never a text
+// half undone. When the file holds an older text (an edit not saved yet), or a key waits behind
+// the undo, the undo is made whole and written. A long note is saved on a thread of its own: its
+// save must count as much as a short one's.
+TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeUndo)
+{
+    const auto guard = qScopeGuard([] { NoteDocument::setQuitReplayBudgetForTesting(std::nullopt); });
+    NoteDocument::setQuitReplayBudgetForTesting(0ms);
+    const QByteArray shortFile = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 300).toUtf8();
+    // Longer than a save on the window's thread takes.
+    const QByteArray longFile = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 3200).toUtf8();
+    enum class Step { cutAll, pasteAtEnd };
+    struct Quit {
+        const char *name;
+        QByteArray file;
+        Step step;
+        // Typed before the step, at the start.
+        QString typedBefore;
+        bool savedBeforeUndo;
+        // Typed during the undo.
+        QString typed;
+        QByteArray onDisk;
+    };
+    const Quit quits[] = {
+            {"cut, saved", shortFile, Step::cutAll, QString(), true, QString(), QByteArray()},
+            {"cut, saved, a key typed during the undo", shortFile, Step::cutAll, QString(), true,
+             QStringLiteral("Q"), shortFile + "Q"},
+            {"a key and the cut not saved", shortFile, Step::cutAll, QStringLiteral("K"), false, QString(),
+             "K" + shortFile},
+            {"long note, cut, saved", longFile, Step::cutAll, QString(), true, QString(), QByteArray()},
+            {"long note, paste at the end, saved", longFile, Step::pasteAtEnd, QString(), true, QString(),
+             longFile + longFile},
+            {"long note, paste at the end not saved", longFile, Step::pasteAtEnd, QString(), false, QString(),
+             longFile},
+    };
+    for (const Quit &q : quits) {
+        SCOPED_TRACE(q.name);
+        view.reset();
+        store.reset();
+        NoteDocument::setPasteSliceLengthForTesting(q.file.size() > 64 * 1024 ? 4096 : sliceLength);
+        showNote(q.file, 0);
+        QTest::keyClicks(textView(), q.typedBefore);
+        if (q.step == Step::cutAll) {
+            textView()->selectAll();
+            inSlices([&] { textView()->cut(); });
+        } else {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(q.file));
+            textView()->moveCursor(QTextCursor::End);
+            inSlices([&] { textView()->paste(); });
+        }
+        const QString afterStep = textView()->text();
+        if (q.savedBeforeUndo)
+            expectShownAndSaved(afterStep, false, "\n");
+        else
+            EXPECT_EQ(noteOnDisk(), q.file);
+
+        textView()->undo();
+        ASSERT_TRUE(document()->isPasting());
+        QTest::keyClicks(textView(), q.typed);
+        EXPECT_TRUE(store->saveAllBeforeQuit());
+        // As the event loop ends after the quit.
+        EXPECT_TRUE(store->saveAll());
+        EXPECT_EQ(noteOnDisk(), q.onDisk);
+        const QStringList left = QDir(notesPath()).entryList({QStringLiteral(".quillory-save-*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
 }
 
 // Another note shown while an undo goes by slices is edited at once, and the undo goes on to its
