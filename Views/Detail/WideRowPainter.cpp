@@ -144,7 +144,8 @@ WideRowPainter::placesIn(const QTextBlock &block, QPointF offset, const QRectF &
         return stretchPlaces(block, *stops, origin, clip, ranges);
     qreal left = 0;
     int laidOut = 0;
-    const MixedStretch *stretch = mixedPart(block, *stops, origin, {}, clip, left, laidOut);
+    bool toRowEnd = false;
+    const MixedStretch *stretch = mixedPart(block, *stops, origin, {}, clip, left, laidOut, toRowEnd);
     if (!stretch)
         return std::nullopt;
     const QTextLine row = layout->lineAt(0);
@@ -371,7 +372,8 @@ std::unique_ptr<WideRowPainter::Stretch> WideRowPainter::layOut(const QTextBlock
 
 const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops,
                                                               QPointF origin, const QList<QTextLayout::FormatRange> &selections,
-                                                              const QRectF &clip, qreal &left, int &laidOut)
+                                                              const QRectF &clip, qreal &left, int &laidOut,
+                                                              bool &toRowEnd)
 {
     const int textLength = block.length() - 1;
     // From the last stop a glyph's reach left of the clip to the first one as far right of it,
@@ -384,18 +386,18 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
     const int first = int(std::upper_bound(xs.begin(), xs.end(), clip.left() - origin.x() - reach) - xs.begin()) - 1;
     const int last = int(std::lower_bound(xs.begin(), xs.end(), clip.right() - origin.x() + reach) - xs.begin());
     const bool fromRowStart = first < 0;
-    const bool toRowEnd = last >= count;
+    toRowEnd = last >= count;
     const std::pair<int, int> checks{std::max(first, 0), std::min(last, count - 1)};
     if (checks.first > checks.second)
         return nullptr;
-    // The selection of the line's end is drawn past the row's right end, which the pieces do not
-    // know.
-    if (toRowEnd) {
-        if (std::any_of(selections.begin(), selections.end(), [textLength](const QTextLayout::FormatRange &range) {
-                return range.start + range.length > textLength;
-            }))
-            return nullptr;
-    }
+    // Qt shows a selected line end past the row's right end, whichever the row's direction; as a
+    // sign of its own when separators are shown.
+    const auto overLineEnd = [&](const QTextLayout::FormatRange &range) {
+        return toRowEnd && range.length > 0 && range.start + range.length > textLength;
+    };
+    if ((block.layout()->textOption().flags() & QTextOption::ShowLineAndParagraphSeparators)
+        && std::any_of(selections.begin(), selections.end(), overLineEnd))
+        return nullptr;
     const int firstRun = fromRowStart ? 0 : stops.runOfStop[size_t(first)];
     const int lastRun = toRowEnd ? int(stops.runs.size()) - 1 : stops.runOfStop[size_t(last)];
     const QString text = block.text();
@@ -433,24 +435,25 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
     // Drawing half the row on its own saves little and risks much.
     if (pieces.empty() || 2 * laidOut > textLength)
         return nullptr;
-    // A selection over several pieces is drawn here (see drawSelectedPieces()) only when it
-    // covers them all and has both a background and a colour of text: where Qt puts the edges of
-    // a selection inside the row, to the pixel, is worked out from the whole row's glyphs, and a
-    // selection without a background or a colour is drawn by rules of Qt's spanning the whole row.
-    // Such rows are left to Qt's draw, a row or two, while select all covers every row shown.
-    if (pieces.size() > 1) {
-        const auto [least, most] = std::minmax_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
-            return a.start < b.start;
-        });
-        const int greatest = most->start + int(most->text.size());
-        if (std::any_of(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
-                return range.length > 0 && range.start < greatest && range.start + range.length > least->start
-                       && (range.start > least->start || range.start + range.length < greatest
-                           || range.format.foreground().style() == Qt::NoBrush
-                           || range.format.background().style() == Qt::NoBrush);
-            }))
-            return nullptr;
-    }
+    // A selection over several pieces, or over the line's end, is drawn here (see
+    // drawSelectedPieces()) only when it covers them all and has both a background and a colour
+    // of text: where Qt puts the edges of a selection inside the row, to the pixel, is worked out
+    // from the whole row's glyphs, and a selection without a background or a colour is drawn by
+    // rules of Qt's spanning the whole row. Such rows are left to Qt's draw, a row or two, while
+    // select all covers every row shown.
+    const auto [least, most] = std::minmax_element(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+        return a.start < b.start;
+    });
+    const int greatest = most->start + int(most->text.size());
+    const bool severalAreas = pieces.size() > 1 || std::any_of(selections.begin(), selections.end(), overLineEnd);
+    if (std::any_of(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
+            const bool overPieces = range.length > 0 && range.start < greatest && range.start + range.length > least->start;
+            return (overLineEnd(range) || (overPieces && severalAreas))
+                   && (range.start > least->start || range.start + range.length < greatest
+                       || range.format.foreground().style() == Qt::NoBrush
+                       || range.format.background().style() == Qt::NoBrush);
+        }))
+        return nullptr;
 
     const MixedStretch *stretch = mixedStretchFor(block, std::move(pieces), stops, checks);
     if (stretch)
@@ -463,11 +466,12 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
 {
     qreal left = 0;
     int laidOut = 0;
-    const MixedStretch *stretch = mixedPart(block, stops, origin, selections, clip, left, laidOut);
+    bool toRowEnd = false;
+    const MixedStretch *stretch = mixedPart(block, stops, origin, selections, clip, left, laidOut, toRowEnd);
     if (!stretch)
         return false;
     const QTextLine row = block.layout()->lineAt(0);
-    if (!drawSelectedPieces(painter, *stretch, row, origin, left, selections, clip)) {
+    if (!drawSelectedPieces(painter, *stretch, row, origin, left, selections, clip, toRowEnd)) {
         for (const Piece &piece : stretch->pieces) {
             const int length = int(piece.text.size());
             QList<QTextLayout::FormatRange> shifted;
@@ -488,32 +492,38 @@ bool WideRowPainter::drawMixed(QPainter &painter, const QTextBlock &block, const
 
 bool WideRowPainter::drawSelectedPieces(QPainter &painter, const MixedStretch &stretch, const QTextLine &row,
                                         QPointF origin, qreal left, const QList<QTextLayout::FormatRange> &selections,
-                                        const QRectF &clip)
+                                        const QRectF &clip, bool toRowEnd)
 {
     // Drawn one after the other, each piece with its own part of a selection, a piece would hide
-    // under its selection's background a glyph of the piece before it reaching into it. Qt fills
-    // a selection's background over the row and then draws the text in its colours there: so is
-    // it done here, for the selections mixedPart() lets through, which cover every piece.
-    if (stretch.pieces.size() < 2)
-        return false;
+    // under its selection's background a glyph of the piece before it reaching into it; and a
+    // piece knows nothing of the line's end past the row. Qt fills a selection's background over
+    // the row and then draws the text in its colours there: so is it done here, for the
+    // selections mixedPart() lets through, which cover every piece.
     const auto least = std::min_element(stretch.pieces.begin(), stretch.pieces.end(), [](const Piece &a, const Piece &b) {
         return a.start < b.start;
     });
-    const auto covering = std::find_if(selections.begin(), selections.end(), [&](const QTextLayout::FormatRange &range) {
+    const int textLength = row.textStart() + row.textLength();
+    const auto covers = [&](const QTextLayout::FormatRange &range) {
         return range.length > 0 && range.start <= least->start && range.start + range.length > least->start;
-    });
+    };
+    const auto covering = std::find_if(selections.begin(), selections.end(), covers);
     if (covering == selections.end())
+        return false;
+    if (stretch.pieces.size() < 2
+        && !(toRowEnd && std::any_of(covering, selections.end(), [&](const QTextLayout::FormatRange &range) {
+                 return covers(range) && range.start + range.length > textLength;
+             })))
         return false;
     QRectF lineRect = row.naturalTextRect().translated(origin);
     lineRect.setBottom(std::ceil(lineRect.bottom()));
-    const QRectF region = clip.isValid() ? lineRect & clip : lineRect;
     for (auto range = covering; range != selections.end(); ++range) {
-        if (range->length <= 0 || range->start > least->start || range->start + range->length <= least->start)
+        if (!covers(*range))
             continue;
+        const QPainterPath area = selectedArea(row, lineRect, clip, *range, toRowEnd);
         painter.save();
         painter.setPen(range->format.penProperty(QTextFormat::OutlinePen));
         painter.setBrush(range->format.brushProperty(QTextFormat::BackgroundBrush));
-        painter.drawRect(region);
+        painter.drawPath(area);
         painter.restore();
         // The text in the selection's colours, over no background of its own. A glyph may reach
         // past its piece, as in the row; the characters laid out before a piece's text (on its
@@ -522,24 +532,46 @@ bool WideRowPainter::drawSelectedPieces(QPainter &painter, const MixedStretch &s
         text.format.setProperty(QTextFormat::BackgroundBrush, QBrush());
         text.format.clearProperty(QTextFormat::OutlinePen);
         for (const Piece &piece : stretch.pieces) {
-            QRectF shown = region;
+            painter.save();
+            painter.setClipPath(area, Qt::IntersectClip);
             if (!piece.context.isEmpty()) {
+                QRectF shown = area.boundingRect();
                 const QRectF own = pieceRect(piece, left, lineRect);
                 if (piece.rightToLeft)
                     shown.setRight(std::min(shown.right(), own.right()));
                 else
                     shown.setLeft(std::max(shown.left(), own.left()));
+                painter.setClipRect(shown, Qt::IntersectClip);
                 text.start = int(piece.context.size());
             } else {
                 text.start = -1;
             }
-            painter.save();
-            painter.setClipRect(shown, Qt::IntersectClip);
             piece.layout->draw(&painter, QPointF(left + piece.x, origin.y() + row.y()), {text}, clip);
             painter.restore();
         }
     }
     return true;
+}
+
+QPainterPath WideRowPainter::selectedArea(const QTextLine &row, const QRectF &lineRect, const QRectF &clip,
+                                          const QTextLayout::FormatRange &range, bool toRowEnd)
+{
+    // As QTextLayout::draw() makes it. A selection starting or ending in the row is made of the
+    // rectangles of its runs, each widened to whole pixels; one running through the row is the
+    // row's rectangle as it is. The line's end, selected, is a quarter of the row's height wide.
+    const auto clipped = [&clip](const QRectF &rect) { return clip.isValid() ? rect & clip : rect; };
+    const QRectF bounds = clipped(lineRect);
+    const int textLength = row.textStart() + row.textLength();
+    const bool endsInRow = range.start + range.length <= textLength;
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    if (range.start >= row.textStart() || endsInRow)
+        area.addRect(QRectF((bounds & QRectF(bounds.left(), lineRect.top(), bounds.width(), row.height())).toAlignedRect()));
+    else
+        area.addRect(bounds);
+    if (toRowEnd && !endsInRow)
+        area.addRect(clipped(QRectF(lineRect.right(), lineRect.top(), lineRect.height() / 4, lineRect.height())));
+    return area;
 }
 
 QRectF WideRowPainter::pieceRect(const Piece &piece, qreal left, const QRectF &lineRect)

@@ -32,6 +32,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QPainterPath>
 #include <QString>
 #include <QTextLayout>
 #include <memory>
@@ -145,15 +146,22 @@ private:
     // Whether a row of the block may be drawn in part at all.
     bool drawsInPart(const QTextBlock &block, qreal viewportWidth) const;
     // The pieces drawn of the part of a row holding right-to-left characters within clip, with
-    // where the row has the first piece's left edge (left) and how many characters they hold.
+    // where the row has the first piece's left edge (left), how many characters they hold, and
+    // whether they reach the row's right end (where a selected line end shows).
     const MixedStretch *mixedPart(const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
                                   const QList<QTextLayout::FormatRange> &selections, const QRectF &clip, qreal &left,
-                                  int &laidOut);
+                                  int &laidOut, bool &toRowEnd);
     bool drawMixed(QPainter &painter, const QTextBlock &block, const NoteDocumentLayout::RowStops &stops, QPointF origin,
                    const QList<QTextLayout::FormatRange> &selections, const QRectF &clip);
-    // Draws the pieces under selections covering them all as Qt draws a row; false when none does.
+    // Draws the pieces under selections covering them all as Qt draws a row, the selected line end
+    // with them when the pieces reach the row's end; false when none does.
     static bool drawSelectedPieces(QPainter &painter, const MixedStretch &stretch, const QTextLine &row, QPointF origin,
-                                   qreal left, const QList<QTextLayout::FormatRange> &selections, const QRectF &clip);
+                                   qreal left, const QList<QTextLayout::FormatRange> &selections, const QRectF &clip,
+                                   bool toRowEnd);
+    // The area within clip Qt fills with the background of a selection covering the part of the
+    // row drawn (lineRect: the row's rectangle on screen), the line's end included when shown.
+    static QPainterPath selectedArea(const QTextLine &row, const QRectF &lineRect, const QRectF &clip,
+                                     const QTextLayout::FormatRange &range, bool toRowEnd);
     // Where a piece lies on screen, within the row's height.
     static QRectF pieceRect(const Piece &piece, qreal left, const QRectF &lineRect);
     // checks: the stops inside the part, by index.

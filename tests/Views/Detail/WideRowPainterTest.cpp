@@ -114,8 +114,9 @@ QString flagRuns()
 // antialiasing differs at the edges): colours, find highlights and a selection crossing the ends
 // of the part drawn, the caret, clusters of combining marks and of emoji at the view's edges, at
 // the start, the middle and the end of the rows, tabs between fields of any length, at the view's
-// edge and at another font size, right-to-left words in a font that lacks some of their letters;
-// rows it cannot draw in part are left whole.
+// edge and at another font size, right-to-left words in a font that lacks some of their letters,
+// every row selected with its line end shown past the row's right end (the start of a row written
+// right to left); rows it cannot draw in part are left whole.
 TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
 {
     const int rowLength = 3000;
@@ -209,17 +210,20 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"plain text in the middle with the caret", QStringLiteral("parola, "), 0.5, caretInTheMiddle, true},
             {"coloured, marked and selected", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 0.5, colouredAndMarked, true},
             {"coloured and selected to the rows' end", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 1, selectedToTheEnd, true},
+            {"all selected, at the rows' end", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 1, allSelected, true, true},
             {"the current match across the view's edge", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 0.5, currentAcrossTheLeftEdge, true},
             {"the current match at the rows' end", QStringLiteral("{\"id\":12,\"nome\":\"voce\"},"), 1, currentAtTheRowsEnd, true},
             {"combining marks", QStringLiteral("e\u0301\u0323a\u0308 "), 0.5, caretInTheMiddle, true},
             {"emoji and flags", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 0.5, nothing, true},
             {"emoji and flags at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, nothing, true},
+            {"emoji and flags, all selected, at the end", QStringLiteral("\U0001F1EE\U0001F1F9\U0001F44D\U0001F3FD x"), 1, allSelected, true, true},
             {"runs of flags between emoji sequences", flagRuns(), 0.5, caretInTheMiddle, true},
             // Tabs go to stops counted from the row's start, wherever the part drawn starts.
             {"tabs between short fields, coloured, marked and selected", QStringLiteral("parola\t"), 0.5, colouredAndMarked, true},
             {"tabs between long fields", QStringLiteral("un campo lungo, con parole e virgole fino al bordo\t"), 0.5, caretInTheMiddle, true},
             {"tabs between fields of emoji and marks", QStringLiteral("e\u0301 \U0001F1EE\U0001F1F9\t\U0001F44D\U0001F3FD x\t\t"), 0.5, nothing, true},
             {"tabs selected to the rows' end", QStringLiteral("c1\tdescrizione\t"), 1, selectedToTheEnd, true},
+            {"tabs, all selected, at the rows' end", QStringLiteral("c1\tdescrizione\t"), 1, allSelected, true, true},
             {"tabs, the current match across the view's edge", QStringLiteral("c1\tdescrizione\t"), 0.5, currentAcrossTheLeftEdge, true},
             {"a tab at the view's left edge", QStringLiteral("c1\tdescrizione\t"), -1, tabAtTheLeftEdge, true},
             {"tabs zoomed", QStringLiteral("parola\tvoce, "), 0.7, zoomed, true},
@@ -248,6 +252,16 @@ TEST(WideRowPainterTest, RowsDrawnInPartLookAsWhenDrawnWhole)
             {"right to left words and digits at random, monospaced, selected across runs", rightToLeftWordsAtRandom(rowLength),
              0.55, monospaced(selectedAcrossRuns), true},
             {"right to left with digits and Latin words, all selected", mixed, 0.5, allSelected, true, true},
+            // The start of a row written right to left is at its right end, where the selection of
+            // the line's end is drawn past the row.
+            {"right to left words and digits at random, all selected, at the rows' start", rightToLeftWordsAtRandom(rowLength),
+             1, allSelected, true, true},
+            {"right to left words and digits at random, monospaced, all selected, at the rows' start",
+             rightToLeftWordsAtRandom(rowLength), 1, monospaced(allSelected), true, true},
+            {"right to left at the rows' start, all selected", hebrew, 1, allSelected, true, true},
+            {"right to left with digits and Latin words, all selected, at the rows' start", mixed, 1, allSelected, true, true},
+            {"left to right with Hebrew words, all selected, at the rows' end", QStringLiteral("parola, ") + hebrew + QStringLiteral("fine; "), 1, allSelected, true, true},
+            {"emoji and Hebrew, all selected, at the end", emojiAndHebrew, 1, allSelected, true, true},
             {"emoji and Hebrew", emojiAndHebrew, 0.5, caretInTheMiddle, true},
             {"emoji and Hebrew at the end", emojiAndHebrew, 1, nothing, true},
             // Left to Qt: tabs and characters written right to left in one row.
