@@ -390,8 +390,9 @@ const WideRowPainter::MixedStretch *WideRowPainter::mixedPart(const QTextBlock &
     const std::pair<int, int> checks{std::max(first, 0), std::min(last, count - 1)};
     if (checks.first > checks.second)
         return nullptr;
-    // Qt shows a selected line end past the row's right end, whichever the row's direction; as a
-    // sign of its own when separators are shown.
+    // Qt shows a selected line end past the row's right end, whichever the row's direction (at
+    // the start of a row written right to left). Where separators are shown it draws a sign
+    // there instead, left to Qt.
     const auto overLineEnd = [&](const QTextLayout::FormatRange &range) {
         return toRowEnd && range.length > 0 && range.start + range.length > textLength;
     };
@@ -557,8 +558,9 @@ QPainterPath WideRowPainter::selectedArea(const QTextLine &row, const QRectF &li
                                           const QTextLayout::FormatRange &range, bool toRowEnd)
 {
     // As QTextLayout::draw() makes it. A selection starting or ending in the row is made of the
-    // rectangles of its runs, each widened to whole pixels; one running through the row is the
-    // row's rectangle as it is. The line's end, selected, is a quarter of the row's height wide.
+    // rectangles of its runs, each widened to whole pixels (here one: the selection covers the
+    // part drawn whole); one running through the row is the row's rectangle as it is. The line's
+    // end, selected, is a quarter of the row's height wide.
     const auto clipped = [&clip](const QRectF &rect) { return clip.isValid() ? rect & clip : rect; };
     const QRectF bounds = clipped(lineRect);
     const int textLength = row.textStart() + row.textLength();
