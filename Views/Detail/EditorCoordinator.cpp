@@ -104,7 +104,7 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             return;
         QTextCursor caret = view->textCursor();
         caret.setPosition(position);
-        view->setTextCursor(caret);
+        view->placeCaret(caret);
     });
     connect(view, &ZoomableTextView::pasteFetchStarted, view, waitForPaste);
     // A paste dropped for a text still arriving waits for that; a selection fetched that went
@@ -151,8 +151,6 @@ void EditorCoordinator::documentDestroyed(ZoomableTextView *view)
 void EditorCoordinator::documentCompleted(ZoomableTextView *view)
 {
     const bool shown = view == m_currentView && m_document;
-    if (shown && m_isActive)
-        view->setReadOnly(false);
     view->setHoldingKeys(false);
     if (!shown)
         return;
@@ -162,6 +160,12 @@ void EditorCoordinator::documentCompleted(ZoomableTextView *view)
         view->selectClamped(*selection);
         rememberSelection();
     }
+    // Editable once the caret is where it stays: turning editable repaints the caret, and Qt finds
+    // its place going down from the first block shown, laying out each block it passes whole
+    // (wrapped, blocks of a long line of tens of rows each), where the text's arrival had left
+    // the caret before its selection was put back.
+    if (m_isActive)
+        view->setReadOnly(false);
     // Found and coloured while part of the text was there.
     view->setHighlightedLanguage(std::nullopt);
     const std::optional<SyntaxLanguage> language = languageOfItem();
