@@ -198,11 +198,15 @@ void EditorCoordinator::update(const EditorView::State &state)
         m_lastRevision = state.revision;
         if (m_document && m_currentView) {
             const TextRange selection = m_lastSelection;
-            m_currentView->selectClamped(selection);
-            rememberSelection();
-            // Within the part of a long text that has arrived; the rest comes by slices.
-            if (!m_document->isComplete())
+            // A long text arrives by slices, and gets it back once complete: put within the part
+            // arrived, the caret was scrolled to, which laid out a screen of wrapped blocks of a
+            // long line there that the text's arrival then moved away from.
+            if (m_document->isComplete()) {
+                m_currentView->selectClamped(selection);
+                rememberSelection();
+            } else {
                 m_selectionAwaitingText = selection;
+            }
         }
         if (m_currentView)
             m_currentView->setHighlightedLanguage(std::nullopt);

@@ -1349,7 +1349,9 @@ void ZoomableTextView::insertPaste(const QString &text)
     auto *note = qobject_cast<NoteDocument *>(document()->parent());
     if (note && note->textDocument() == document() && text.size() > NoteDocument::pasteSliceLength()) {
         note->paste(textCursor(), text);
-        ensureCursorVisible();
+        // After its first slice, which a screen or two of wrapped blocks of a long line may separate
+        // from the screen.
+        placeCaret(textCursor());
         return;
     }
     // The plain text only, whatever else the source offers; long lines go in as continuations.
