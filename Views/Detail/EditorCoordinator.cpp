@@ -104,7 +104,7 @@ ZoomableTextView *EditorCoordinator::makeTextView(NoteDocument *document)
             return;
         QTextCursor caret = view->textCursor();
         caret.setPosition(position);
-        view->setTextCursor(caret);
+        view->placeCaret(caret);
     });
     connect(view, &ZoomableTextView::pasteFetchStarted, view, waitForPaste);
     // A paste dropped for a text still arriving waits for that; a selection fetched that went
@@ -151,8 +151,6 @@ void EditorCoordinator::documentDestroyed(ZoomableTextView *view)
 void EditorCoordinator::documentCompleted(ZoomableTextView *view)
 {
     const bool shown = view == m_currentView && m_document;
-    if (shown && m_isActive)
-        view->setReadOnly(false);
     view->setHoldingKeys(false);
     if (!shown)
         return;
@@ -162,6 +160,12 @@ void EditorCoordinator::documentCompleted(ZoomableTextView *view)
         view->selectClamped(*selection);
         rememberSelection();
     }
+    // Editable once the caret is where it stays: turning editable repaints the caret, and Qt finds
+    // its place going down from the first block shown, laying out each block it passes whole
+    // (wrapped, blocks of a long line of tens of rows each), where the text's arrival had left
+    // the caret before its selection was put back.
+    if (m_isActive)
+        view->setReadOnly(false);
     // Found and coloured while part of the text was there.
     view->setHighlightedLanguage(std::nullopt);
     const std::optional<SyntaxLanguage> language = languageOfItem();
@@ -194,11 +198,15 @@ void EditorCoordinator::update(const EditorView::State &state)
         m_lastRevision = state.revision;
         if (m_document && m_currentView) {
             const TextRange selection = m_lastSelection;
-            m_currentView->selectClamped(selection);
-            rememberSelection();
-            // Within the part of a long text that has arrived; the rest comes by slices.
-            if (!m_document->isComplete())
+            // A long text arrives by slices, and gets it back once complete: put within the part
+            // arrived, the caret was scrolled to, which laid out a screen of wrapped blocks of a
+            // long line there that the text's arrival then moved away from.
+            if (m_document->isComplete()) {
+                m_currentView->selectClamped(selection);
+                rememberSelection();
+            } else {
                 m_selectionAwaitingText = selection;
+            }
         }
         if (m_currentView)
             m_currentView->setHighlightedLanguage(std::nullopt);

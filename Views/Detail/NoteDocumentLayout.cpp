@@ -224,6 +224,11 @@ qreal NoteDocumentLayout::rowHeight() const
 {
     // An unwrapped block is one row, as high as any other; the first is laid out once shown.
     const QTextBlock first = document()->firstBlock();
+    // Wrapped, a block not laid out is taken as one row only until it is laid out, and the first
+    // block of a long line (a few thousand emoji, 5-18 ms) was laid out for the estimate alone,
+    // with the text read again from disk or the caret put far away.
+    if (!isUnwrapped() && first.layout()->lineCount() == 0)
+        return qCeil(QFontMetricsF(document()->defaultFont()).lineSpacing());
     layOutIfNeeded(first);
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(first);
     const qreal height = first.next().isValid() ? rect.height() : rect.height() - document()->documentMargin();
@@ -518,6 +523,24 @@ NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QPlai
         m_layout.m_jumpBlock.reset();
         m_layout.m_jumpView = &view;
     }
+}
+
+NoteDocumentLayout::CaretJump::CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock, Scrolled)
+    : m_layout(layout)
+    , m_outerBlock(layout.m_jumpBlock)
+    , m_outerView(layout.m_jumpView)
+{
+    if (!m_layout.sizesRowsLater())
+        return;
+    // The view scrolls within its scroll range, which a step changing the text across turns tells
+    // it of once a turn (setSizingOncePerTurn()): at the end of a redo, that of the turn before,
+    // without the last blocks put back, and the caret was left below the screen.
+    {
+        const RowSizing sizing(m_layout);
+        m_layout.tellHeldSize();
+    }
+    m_layout.m_jumpBlock = caretBlock.blockNumber();
+    m_layout.m_jumpView = nullptr;
 }
 
 NoteDocumentLayout::CaretJump::~CaretJump()

@@ -179,6 +179,13 @@ public:
     public:
         CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock);
         CaretJump(NoteDocumentLayout &layout, const QPlainTextEdit &view);
+        // With lines wrapped too, in a long text: for a caret put where the view has already
+        // scrolled to, its rows and those shown above it laid out (see ZoomableTextView::
+        // placeCaret()). Qt also goes through the blocks from the first shown to the caret's
+        // old place to repaint it, and each would be laid out whole: wrapped, a block of a long
+        // line is tens of rows of thousands of characters.
+        struct Scrolled {};
+        CaretJump(NoteDocumentLayout &layout, const QTextBlock &caretBlock, Scrolled);
         ~CaretJump();
 
     private:
@@ -206,6 +213,10 @@ public:
         std::optional<qreal> m_outer;
         bool m_sizing = false;
     };
+
+    // Whether the views size their scroll range from rows not laid out and lay them out after: a
+    // long text, wrapped or not.
+    bool sizesRowsLater() const;
 
     // The view that shows the document and whose caret is edited at. With lines unwrapped in a
     // long text, a block not laid out is laid out when asked for, outside a paint, only when it
@@ -351,9 +362,6 @@ private:
     const QPlainTextEdit *m_jumpView = nullptr;
     // Caret jumps leave rows without a layout: lines unwrapped in a long text.
     bool leavesRowsForLater() const;
-    // The views size their scroll range from rows not laid out, one row each, and lay them out
-    // after (rowsSized()): a long text, wrapped or not.
-    bool sizesRowsLater() const;
     // The block is left without a layout while the caret jumps.
     bool leftForTheJump(const QTextBlock &block) const;
     QPointer<const QPlainTextEdit> m_caretView;

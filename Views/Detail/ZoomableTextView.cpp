@@ -482,7 +482,6 @@ std::optional<NoteDocumentLayout::CaretJump> ZoomableTextView::followCaret()
 
 void ZoomableTextView::selectClamped(TextRange range)
 {
-    const auto jump = followCaret();
     const qsizetype length = cuts().textLength();
     const qsizetype location = std::min(range.location, length);
     const qsizetype selected = std::min(range.length, length - location);
@@ -490,7 +489,87 @@ void ZoomableTextView::selectClamped(TextRange range)
     QTextCursor cursor(document());
     cursor.setPosition(int(inDocument.location));
     cursor.setPosition(int(inDocument.end()), QTextCursor::KeepAnchor);
+    placeCaret(cursor);
+}
+
+void ZoomableTextView::placeCaret(const QTextCursor &cursor)
+{
+    auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
+    if (!layout || lineWrapMode() == NoWrap || !layout->sizesRowsLater()) {
+        const auto jump = followCaret();
+        setTextCursor(cursor);
+        return;
+    }
+    // Wrapped, Qt finds the caret's place going down from the first block shown, then repaints
+    // the caret's old place going up from the new first block shown, and scrolls measuring from
+    // the old first block: each block it meets is laid out whole to learn its height, a block of
+    // a long line of emoji taking 5-18 ms. After a long redo that put back a megabyte below the
+    // screen, three of them held the window for 60 ms. Only the caret's block and those shown
+    // above it are needed: the view scrolls to them first, and the others Qt goes through count
+    // as one row each, which only the repaints they ask for read.
+    const std::optional<int> topLine = wrappedLineShowing(cursor);
+    const NoteDocumentLayout::CaretJump jump(*layout, cursor.block(), NoteDocumentLayout::CaretJump::Scrolled());
+    if (topLine) {
+        verticalScrollBar()->setValue(*topLine);
+        // Scrolled by a distance measured on rows counted as one: nothing on screen is kept.
+        viewport()->update();
+    }
     setTextCursor(cursor);
+}
+
+std::optional<int> ZoomableTextView::wrappedLineShowing(const QTextCursor &cursor)
+{
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QTextBlock caretBlock = cursor.block();
+    const QTextBlock top = firstVisibleBlock();
+    if (!caretBlock.isValid() || !top.isValid() || !caretBlock.isVisible())
+        return std::nullopt;
+    const qreal height = viewport()->rect().height();
+    const auto caretLine = [&cursor, &caretBlock, layout] {
+        layout->blockBoundingRect(caretBlock);
+        return caretBlock.layout()->lineForTextPosition(cursor.position() - caretBlock.position());
+    };
+    const QTextLine line = caretLine();
+    if (!line.isValid())
+        return std::nullopt;
+    // Above the screen: its row at the top.
+    if (caretBlock.blockNumber() < top.blockNumber())
+        return caretBlock.firstLineNumber() + line.lineNumber();
+    // On screen, going down from the first block shown through blocks laid out. A block the step
+    // changed has no layout: what lies below it is taken as below the screen.
+    qreal y = blockBoundingGeometry(top).translated(contentOffset()).top();
+    for (QTextBlock block = top; block.isValid() && y < height; block = block.next()) {
+        if (block == caretBlock) {
+            const QRectF row = line.naturalTextRect().translated(0, y);
+            if (row.top() < 0)
+                return caretBlock.firstLineNumber() + line.lineNumber();
+            if (row.bottom() < height)
+                return std::nullopt;
+            break;
+        }
+        if (block.layout()->lineCount() == 0)
+            break;
+        y += layout->blockBoundingRect(block).height();
+    }
+    // Below the screen: its row at the bottom, as QPlainTextEdit's own scroll to it puts it.
+    qreal h = line.naturalTextRect().bottom();
+    QTextBlock block = caretBlock;
+    QTextBlock below = block;
+    while (h < height && block.previous().isValid()) {
+        below = block;
+        do {
+            block = block.previous();
+        } while (!block.isVisible() && block.previous().isValid());
+        h += layout->blockBoundingRect(block).height();
+    }
+    const QTextLayout *rows = block.layout();
+    const qreal offset = block.blockNumber() == 0 ? -document()->documentMargin() : 0;
+    int first = 0;
+    while (first < rows->lineCount() && h - offset - rows->lineAt(first).naturalTextRect().top() > height)
+        ++first;
+    if (first >= rows->lineCount())
+        return below.firstLineNumber();
+    return block.firstLineNumber() + first;
 }
 
 void ZoomableTextView::awaitText()
@@ -498,10 +577,14 @@ void ZoomableTextView::awaitText()
     // The first slice pushed the caret to its end, no place the user chose (the selection comes
     // back once the text is complete), and turning read-only repaints the caret, which laid out
     // its row whole: on rows of tab-separated fields, tens of milliseconds on top of the slice.
+    // Wrapped, Qt went from the first block shown to the caret's, laying out each block of a long
+    // line whole, to repaint only the caret's place: the whole view repaints for the new text.
     std::optional<NoteDocumentLayout::CaretJump> jump;
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     if (layout && lineWrapMode() == NoWrap)
         jump.emplace(*layout, document()->firstBlock());
+    else if (layout)
+        jump.emplace(*layout, document()->firstBlock(), NoteDocumentLayout::CaretJump::Scrolled());
     setReadOnly(true);
     setHoldingKeys(true);
 }
@@ -1266,7 +1349,9 @@ void ZoomableTextView::insertPaste(const QString &text)
     auto *note = qobject_cast<NoteDocument *>(document()->parent());
     if (note && note->textDocument() == document() && text.size() > NoteDocument::pasteSliceLength()) {
         note->paste(textCursor(), text);
-        ensureCursorVisible();
+        // After its first slice, which a screen or two of wrapped blocks of a long line may separate
+        // from the screen.
+        placeCaret(textCursor());
         return;
     }
     // The plain text only, whatever else the source offers; long lines go in as continuations.

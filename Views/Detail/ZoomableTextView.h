@@ -121,6 +121,10 @@ public:
     TextRange selectedRange() const;
     // Selects the range, each end moved into the text.
     void selectClamped(TextRange range);
+    // Puts the caret (and its selection) where a step that moved it far left it, shown as Qt
+    // shows a caret moved there: the end of a long undo or redo, a selection put back after the
+    // text was read again.
+    void placeCaret(const QTextCursor &cursor);
     // Read-only, holding the keys typed, while a text replaced arrives a slice at a time.
     void awaitText();
     // The mapping between the text's positions and the document's.
@@ -182,6 +186,10 @@ private:
     // the caret are sized as one row each, and the screen's are laid out by the paints after.
     // Qt laid out a screenful of rows of thousands of characters above the caret for it.
     std::optional<NoteDocumentLayout::CaretJump> followCaret();
+    // With lines wrapped: the first line to show for the caret's row to be where Qt's own scroll to
+    // it puts it (the top of the screen from above it, the bottom from below), laying out only
+    // its block and those shown above it; none when it is on screen already.
+    std::optional<int> wrappedLineShowing(const QTextCursor &cursor);
     // Whether the note shown is taking a long paste in.
     bool isPasting() const;
     // Shows document, giving it the plain-text layout the view needs when it has none.

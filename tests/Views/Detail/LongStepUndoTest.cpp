@@ -354,3 +354,32 @@ TEST_F(LongStepUndoTest, EachReplayedStepChangesABoundedNumberOfBlocks)
         EXPECT_EQ(textView()->text(), r.pasted + QStringLiteral("fine"));
     }
 }
+
+// With lines wrapped, the redo of a long paste puts the caret back at the paste's end, far below
+// the screen, and the view shows it there: it scrolls within the range of the whole text, not of
+// the turn before the last blocks went back in, in a long line cut into blocks or in many lines.
+TEST_F(LongStepUndoTest, TheCaretALongRedoPutsFarBelowTheScreenIsShown)
+{
+    ContinuationBlocks::setCutLengthForTesting(0);
+    NoteDocument::setPasteSliceLengthForTesting(20000);
+    const QString pastes[] = {repeated(QStringLiteral("\"id\":7,"), 12000),
+                              repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 4000)};
+    for (const QString &pasted : pastes) {
+        SCOPED_TRACE(pasted.left(10).toStdString());
+        view.reset();
+        store.reset();
+        showNote("fine", 4);
+        ASSERT_NE(textView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QGuiApplication::clipboard()->setText(pasted);
+        inSlices([&] { textView()->paste(); });
+        inSlices([&] { textView()->undo(); });
+        // Replayed as the application does, as many steps a turn as its share of the turn allows.
+        NoteDocument::setPasteSliceLengthForTesting(0);
+        inSlices([&] { textView()->redo(); });
+        NoteDocument::setPasteSliceLengthForTesting(20000);
+        EXPECT_EQ(textView()->textCursor().position(), textView()->document()->characterCount() - 1);
+        const QRect caret = textView()->cursorRect();
+        EXPECT_TRUE(textView()->viewport()->rect().contains(caret))
+                << caret.top() << " in a viewport " << textView()->viewport()->height() << " high";
+    }
+}

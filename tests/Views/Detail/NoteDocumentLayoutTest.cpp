@@ -388,6 +388,41 @@ TEST_F(ArrivingLineTest, WhileTheLineArrivesNoRowBelowTheScreenIsLaidOut)
     }
 }
 
+// Wrapped, a caret put far below the screen (where a long redo ends, a selection put back after
+// the text was read again) is shown with its row at the bottom of the screen, and of the blocks
+// not laid out only those then shown are: Qt went through the blocks from the screen before to
+// the caret's, and up from the new screen to repaint the caret's old place, laying each out whole
+// (a block of a long line of emoji, 5-18 ms).
+TEST_F(ArrivingLineTest, ACaretPutFarInAWrappedLineLaysOutOnlyTheBlocksItShows)
+{
+    NoteDocument document(line(), makeLayout());
+    const auto view = show(document, true);
+    QTextDocument *text = document.textDocument();
+    const QTextBlock target = text->findBlockByNumber(text->blockCount() / 2);
+    // At a block's start, whose screen shows the block above, and within one, whose does not.
+    for (const int position : {target.position() + 2, target.position() + target.length() / 2}) {
+        SCOPED_TRACE(position);
+        std::vector<bool> laidOutBefore;
+        for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
+            laidOutBefore.push_back(block.layout()->lineCount() > 0);
+        QTextCursor caret(text);
+        caret.setPosition(position);
+        view->placeCaret(caret);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect()));
+        // The caret's block and those above it as far as the screen's height.
+        int firstShown = caret.blockNumber();
+        qreal above = caret.block().layout()->lineForTextPosition(position - caret.block().position()).naturalTextRect().bottom();
+        while (above < view->viewport()->height() && firstShown > 0)
+            above += text->documentLayout()->blockBoundingRect(text->findBlockByNumber(--firstShown)).height();
+        for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next()) {
+            const int number = block.blockNumber();
+            if (!laidOutBefore[size_t(number)] && (number < firstShown || number > caret.blockNumber()))
+                EXPECT_EQ(block.layout()->lineCount(), 0) << "block " << number << " of " << text->blockCount();
+        }
+        view->moveCursor(QTextCursor::Start);
+    }
+}
+
 // A slice's cursor, set at the end of the text, looks its row up in the layout unless it is
 // moved within the slice's edit: the row is then laid out for nothing, and thrown away as the
 // slice goes on in it.
