@@ -326,10 +326,14 @@ extra_run() {
     act "resize back" resize_window "$WIDTH" "$HEIGHT"
     middle_click
     act "held Tab" held Tab
-    key --delay 5 --repeat 30 Left
-    act "held Delete" held Delete
-    act "held x" held x
     act "held Backspace" held BackSpace
+    act "held x" held x
+    key --delay 5 --repeat 30 BackSpace
+    # Left goes the other way in right-to-left text: the tabs to delete are put at the start.
+    key ctrl+Home
+    key --delay 5 --repeat 30 Tab
+    key ctrl+Home
+    act "held Delete (at the start)" held Delete
     act "Enter in the middle" key Return
     act "undo the Enter" key ctrl+z
     act "sidebar search" sidebar_search
