@@ -24,9 +24,11 @@ std::atomic<quint64> wholeWalkCount{0};
 
 // A word move looks this far each way along the line first, and four times further while the
 // word goes on beyond; past the limit the caret stops at the limit (a line with no space for
-// megabytes would otherwise be read whole on one key).
+// megabytes would otherwise be read whole on one key). Each look lays the stretch out anew in a
+// document of its own: a reach of 64 Ki characters took 20 ms a key on an idle machine and 50-65
+// under load, in a line without spaces or of combining marks only.
 constexpr qsizetype wordReach = 256;
-constexpr qsizetype wordReachLimit = 64 * 1024;
+constexpr qsizetype wordReachLimit = 16 * 1024;
 
 // Between two characters below U+0300 only a CR followed by LF is no grapheme boundary: every
 // mark, joiner, selector, regional indicator, Hangul jamo and prefix the rules join on stands

@@ -10,6 +10,9 @@
 # Usage: bench/sweep.sh PATH_TO_QUILLORY [NOTE...]   (notes by name, see make_notes; all when none)
 #   SWEEP_DISPLAY=:97 uses that X display number for its own Xvfb instead of a free one.
 #   SWEEP_MODES="wrapped unwrapped" chooses the wrap modes.
+#   SWEEP_EXTRA=1 adds, after each run, a second run of the actions the first leaves out (the mouse
+#   in the long line, held keys, the settings' wrap, a resize, the sidebar's search, the comparison,
+#   a rename, the preview's scrolling), with the same columns; SWEEP_EXTRA=only runs just those.
 set -u
 
 binary=${1:?usage: sweep.sh PATH_TO_QUILLORY [NOTE...]}
@@ -165,6 +168,193 @@ else:
 sys.stdout.buffer.write(out)
 EOF
 
+# A fresh notes folder with the note (and, for the extra actions, the things they use), the
+# application started on it and the open recorded.
+start_session() {
+    folder="$work/notes"
+    rm -rf "$folder"; mkdir -p "$folder"
+    printf 'Una nota breve.\n' > "$folder/Altra.txt"
+    touch -d '2 days ago' "$folder/Altra.txt"
+    cp "$originals/$note" "$folder/$note"
+    if [[ $1 == extra ]]; then
+        # A second long note to compare with (three bytes changed in the middle), and a note folder.
+        python3 -c '
+import sys
+d = open(sys.argv[1], "rb").read(); m = len(d) // 2
+open(sys.argv[2], "wb").write(d[:m] + b"XYZ" + d[m + 3:])' "$originals/$note" "$folder/Confronto.${note##*.}"
+        touch -d '1 day ago' "$folder/Confronto.${note##*.}"
+        mkdir "$folder/Cartella"
+    fi
+    cat "$folder"/* >/dev/null 2>&1
+    printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=%s\n' "$folder" \
+        "$([[ $mode == wrapped ]] && echo true || echo false)" > "$work/settings.ini"
+    probe="$work/stalls.txt"
+    rm -f "$probe"
+    export QUILLORY_STALL_PROBE="$probe"
+    t_open=$(now_ms)
+    launch_until_mapped "$work/settings.ini" "$work/quillory.log"
+    unset QUILLORY_STALL_PROBE
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    settle_open() { :; }
+    # From the launch, with all the main thread's CPU since.
+    act_from=$t_open act_cpu0=0 act open settle_open
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# Ctrl+Q, recorded, and how long until the process has ended (at most 30 s).
+quit_app_timed() {
+    local t_quit=$(now_ms)
+    act quit key ctrl+q
+    for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    printf '%s\t%s\tquit: exited after %d ms\n' "$note" "$mode" $(( $(now_ms) - t_quit ))
+    kill -KILL "$app_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; app_pid=
+}
+
+# The actions of the first sweep: typing, paste, undo, find and replace, zoom, preview, an outside
+# rewrite; the bytes on disk checked twice.
+standard_run() {
+    start_session standard
+    # Into the editor: a click on its right part puts the caret somewhere in the text.
+    xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
+    sleep 0.5
+    act ctrl+End key ctrl+End
+    act ctrl+Home key ctrl+Home
+    act "type word" type_text Ciao
+    act End key End
+    act Home key Home
+    act "page down x5" key Next Next Next Next Next
+    act "select all" key ctrl+a
+    act copy key ctrl+c
+    act "ctrl+End (selection)" key ctrl+End
+    act "paste at end" key ctrl+v
+    act undo key ctrl+z
+    act redo key ctrl+shift+z
+    act "find letter" find_letter
+    act "find next" key ctrl+g
+    act "replace all" replace_all
+    act "close find" close_find
+    act "zoom in" key ctrl+plus
+    act "zoom out" key ctrl+minus
+    act save key ctrl+s
+    sleep 1
+    python3 "$work/expect.py" first "$originals/$note" - "$query" Ciao > "$work/expected1"
+    cp "$folder/$note" "$work/saved1"
+    if cmp -s "$work/expected1" "$work/saved1"; then first=ok; else cp "$work/saved1" "${SWEEP_KEEP:-$work}/differs-first-$mode-$note"; first="DIFFERS ($(stat -c %s "$work/saved1") bytes, expected $(stat -c %s "$work/expected1"))"; fi
+    act "outside rewrite" outside_rewrite
+    act "preview on" key ctrl+shift+p
+    act "preview off" key ctrl+shift+p
+    act "switch away and back" switch_away_and_back
+    xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
+    sleep 0.3
+    key ctrl+End
+    act "type at end" type_text Fine
+    act save key ctrl+s
+    quit_app_timed
+    { cat "$work/saved1"; printf X; } > "$work/rewritten"
+    python3 "$work/expect.py" second - "$work/rewritten" "$query" Fine > "$work/expected2"
+    if cmp -s "$work/expected2" "$folder/$note"; then last=ok; else last="DIFFERS ($(stat -c %s "$folder/$note") bytes, expected $(stat -c %s "$work/expected2"))"; cp "$folder/$note" "${SWEEP_KEEP:-$work}/differs-last-$mode-$note"; fi
+    printf '%s\t%s\tbytes: after first save %s; at the end %s\n' "$note" "$mode" "$first" "$last"
+}
+
+# Held keys: a key repeated every 33 ms for a second, as the keyboard's repeat sends it.
+held() { xdotool key --clearmodifiers --delay 33 --repeat 30 "$1"; }
+middle_click() { xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click "$@" 1; }
+drag_beyond() {
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3)) mousedown 1 \
+        mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) mousemove $((X + WIDTH + 40)) $((Y + HEIGHT + 60))
+    sleep 1.5
+    xdotool mouseup 1
+}
+shift_click_far() {
+    xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click --repeat 15 --delay 30 5
+    sleep 0.3
+    xdotool keydown shift mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT * 3 / 4)) click 1 keyup shift
+}
+# The settings window opens at the screen's corner without a window manager; its second tab holds
+# the wrap check box.
+open_editor_settings() { key ctrl+comma; sleep 1; xdotool mousemove 150 25 click 1; sleep 0.5; }
+toggle_wrap() { xdotool mousemove 41 135 click 1; }
+resize_window() { xdotool windowsize "$window" "$1" "$2"; }
+sidebar_search() { key ctrl+k; sleep 0.3; type_text "$word"; }
+clear_search() { key ctrl+a BackSpace; sleep 0.2; key Escape; }
+# The note and its copy, as the sidebar lists them (today, yesterday), both selected.
+compare_notes() {
+    xdotool mousemove $((X + 130)) $((Y + 147)) click 1; sleep 0.4
+    xdotool keydown ctrl mousemove $((X + 130)) $((Y + 228)) click 1 keyup ctrl; sleep 0.4
+    key ctrl+shift+d
+}
+wheel_down() { xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click --repeat 20 --delay 40 5; }
+unified() { xdotool mousemove $((X + 752)) $((Y + 62)) click 1; }
+back_to_note() { key Escape; sleep 0.5; xdotool mousemove $((X + 130)) $((Y + 147)) click 1; }
+rename_title() { xdotool mousemove $((X + 310)) $((Y + 34)) click 1; sleep 0.3; key End; type_text "$1"; key Return; }
+rename_back() { xdotool mousemove $((X + 310)) $((Y + 34)) click 1; sleep 0.3; key End BackSpace Return; }
+
+# What the first sweep leaves out: the mouse in the long line, keys that walk or select it, held
+# keys, the settings' wrap, a resize, the sidebar's search, the comparison, a rename and the
+# preview's scrolling. Every edit is taken back, so the file must end as it began.
+extra_run() {
+    start_session extra
+    middle_click
+    sleep 0.5
+    act "click in the middle" middle_click
+    act "double click (word)" middle_click --repeat 2 --delay 80
+    act "triple click (line)" middle_click --repeat 3 --delay 80
+    act "click (drops the line)" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3)) click 1
+    act "drag beyond the edge" drag_beyond
+    key ctrl+Home
+    act "shift+click far" shift_click_far
+    middle_click
+    act "ctrl+Right x10" key --delay 50 ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right
+    act "ctrl+Left x10" key --delay 50 ctrl+Left ctrl+Left ctrl+Left ctrl+Left ctrl+Left ctrl+Left ctrl+Left ctrl+Left ctrl+Left ctrl+Left
+    act "shift+End" key shift+End
+    act "shift+Home" key shift+Home
+    act "down x10" key --delay 40 Down Down Down Down Down Down Down Down Down Down
+    act "up x10" key --delay 40 Up Up Up Up Up Up Up Up Up Up
+    key ctrl+Home
+    act "shift+ctrl+End (from the start)" key shift+ctrl+End
+    act "ctrl+Home (selection)" key ctrl+Home
+    act "page down x20" key --delay 30 Next Next Next Next Next Next Next Next Next Next Next Next Next Next Next Next Next Next Next Next
+    middle_click
+    open_editor_settings
+    act "wrap toggled (caret deep)" toggle_wrap
+    act "wrap toggled back" toggle_wrap
+    key Escape
+    sleep 0.5
+    act "click after the wrap" middle_click
+    act "resize larger" resize_window $((WIDTH + 260)) $((HEIGHT + 140))
+    act "resize back" resize_window "$WIDTH" "$HEIGHT"
+    middle_click
+    act "held Tab" held Tab
+    act "held Backspace" held BackSpace
+    act "held x" held x
+    key --delay 5 --repeat 30 BackSpace
+    # Left goes the other way in right-to-left text: the tabs to delete are put at the start.
+    key ctrl+Home
+    key --delay 5 --repeat 30 Tab
+    key ctrl+Home
+    act "held Delete (at the start)" held Delete
+    act "Enter in the middle" key Return
+    act "undo the Enter" key ctrl+z
+    act "sidebar search" sidebar_search
+    act "clear search" clear_search
+    act "compare" compare_notes
+    act "compare: scroll" wheel_down
+    act "compare: unified" unified
+    act "compare: scroll unified" wheel_down
+    act "compare: close" back_to_note
+    act "rename title" rename_title Z
+    act "rename back" rename_back
+    act "preview on" key ctrl+shift+p
+    act "preview: scroll" wheel_down
+    act "preview: page down x3" key --delay 100 Next Next Next
+    act "preview off" key ctrl+shift+p
+    act save key ctrl+s
+    quit_app_timed
+    if cmp -s "$originals/$note" "$folder/$note"; then last=ok; else last="DIFFERS ($(stat -c %s "$folder/$note" 2>/dev/null) bytes, expected $(stat -c %s "$originals/$note"))"; cp "$folder/$note" "${SWEEP_KEEP:-$work}/differs-extra-$mode-$note" 2>/dev/null; fi
+    printf '%s\t%s\tbytes after the extra actions: %s\n' "$note" "$mode" "$last"
+}
+
 printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'note\twrap\taction\tlongest wait ms\tmain CPU in it ms\tmost main CPU in one wait ms\tmain CPU of action ms\n'
 for note in "${notes_to_run[@]}"; do
@@ -173,70 +363,13 @@ import sys, collections
 t = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
 c = collections.Counter(ch for ch in t if ch in "eaoin1")
 print(c.most_common(1)[0][0] if c else "e")' "$originals/$note")
+    word=$(python3 -c '
+import re, sys
+t = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+m = re.compile(r"[^\W\d_]{4,}").search(t, len(t) // 2) or re.compile(r"[^\W\d_]{4,}").search(t)
+print(m.group(0) if m else sys.argv[2])' "$originals/$note" "$query")
     for mode in "${modes[@]}"; do
-        folder="$work/notes"
-        rm -rf "$folder"; mkdir -p "$folder"
-        printf 'Una nota breve.\n' > "$folder/Altra.txt"
-        touch -d '2 days ago' "$folder/Altra.txt"
-        cp "$originals/$note" "$folder/$note"
-        cat "$folder"/* >/dev/null
-        printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=%s\n' "$folder" \
-            "$([[ $mode == wrapped ]] && echo true || echo false)" > "$work/settings.ini"
-        probe="$work/stalls.txt"
-        rm -f "$probe"
-        export QUILLORY_STALL_PROBE="$probe"
-        t_open=$(now_ms)
-        launch_until_mapped "$work/settings.ini" "$work/quillory.log"
-        unset QUILLORY_STALL_PROBE
-        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-        settle_open() { :; }
-        # From the launch, with all the main thread's CPU since.
-        act_from=$t_open act_cpu0=0 act open settle_open
-        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        # Into the editor: a click on its right part puts the caret somewhere in the text.
-        xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
-        sleep 0.5
-        act ctrl+End key ctrl+End
-        act ctrl+Home key ctrl+Home
-        act "type word" type_text Ciao
-        act End key End
-        act Home key Home
-        act "page down x5" key Next Next Next Next Next
-        act "select all" key ctrl+a
-        act copy key ctrl+c
-        act "ctrl+End (selection)" key ctrl+End
-        act "paste at end" key ctrl+v
-        act undo key ctrl+z
-        act redo key ctrl+shift+z
-        act "find letter" find_letter
-        act "find next" key ctrl+g
-        act "replace all" replace_all
-        act "close find" close_find
-        act "zoom in" key ctrl+plus
-        act "zoom out" key ctrl+minus
-        act save key ctrl+s
-        sleep 1
-        python3 "$work/expect.py" first "$originals/$note" - "$query" Ciao > "$work/expected1"
-        cp "$folder/$note" "$work/saved1"
-        if cmp -s "$work/expected1" "$work/saved1"; then first=ok; else cp "$work/saved1" "${SWEEP_KEEP:-$work}/differs-first-$mode-$note"; first="DIFFERS ($(stat -c %s "$work/saved1") bytes, expected $(stat -c %s "$work/expected1"))"; fi
-        act "outside rewrite" outside_rewrite
-        act "preview on" key ctrl+shift+p
-        act "preview off" key ctrl+shift+p
-        act "switch away and back" switch_away_and_back
-        xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
-        sleep 0.3
-        key ctrl+End
-        act "type at end" type_text Fine
-        act save key ctrl+s
-        t_quit=$(now_ms)
-        act quit key ctrl+q
-        for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-        printf '%s\t%s\tquit: exited after %d ms\n' "$note" "$mode" $(( $(now_ms) - t_quit ))
-        kill -KILL "$app_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; app_pid=
-        { cat "$work/saved1"; printf X; } > "$work/rewritten"
-        python3 "$work/expect.py" second - "$work/rewritten" "$query" Fine > "$work/expected2"
-        if cmp -s "$work/expected2" "$folder/$note"; then last=ok; else last="DIFFERS ($(stat -c %s "$folder/$note") bytes, expected $(stat -c %s "$work/expected2"))"; cp "$folder/$note" "${SWEEP_KEEP:-$work}/differs-last-$mode-$note"; fi
-        printf '%s\t%s\tbytes: after first save %s; at the end %s\n' "$note" "$mode" "$first" "$last"
+        [[ ${SWEEP_EXTRA:-} == only ]] || standard_run
+        [[ -n ${SWEEP_EXTRA:-} ]] && extra_run
     done
 done

@@ -89,6 +89,9 @@ public:
     static constexpr std::chrono::milliseconds warmUpPause{400};
     static constexpr std::chrono::milliseconds warmUpIdlePause{5000};
     static constexpr qsizetype warmUpSize = 200000;
+    // The share of a warm-up round spent laying out the first screen of the note warmed; the
+    // rows left go to the paint that shows it.
+    static constexpr std::chrono::milliseconds warmUpScreenBudget{8};
 
 Q_SIGNALS:
     void currentViewChanged(ZoomableTextView *view);

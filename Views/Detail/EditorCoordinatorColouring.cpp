@@ -12,6 +12,7 @@
 #include "QuilloryCore/Syntax/SyntaxHighlighter.h"
 #include "Views/Detail/Find/FindController.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -294,9 +295,19 @@ void EditorCoordinator::warm(NoteDocument *document)
     }
     auto *layout = qobject_cast<QPlainTextDocumentLayout *>(view->document()->documentLayout());
     if (layout) {
+        // Past a share of the turn the rest of the screen is left to the paint that shows the note,
+        // which lays rows out a share of a turn at a time: a screen of rows of thousands of
+        // right-to-left characters (each split into hundreds of runs by groups of digits) held
+        // the window for 120-200 ms while another note was open.
+        QElapsedTimer clock;
+        clock.start();
         qreal height = 0;
         const qreal screen = std::max(m_host->height(), 1);
-        for (QTextBlock block = view->document()->begin(); block.isValid() && height < screen; block = block.next())
+        for (QTextBlock block = view->document()->begin(); block.isValid() && height < screen; block = block.next()) {
+            if (block.layout()->lineCount() == 0
+                && std::chrono::nanoseconds(clock.nsecsElapsed()) >= warmUpScreenBudget)
+                break;
             height += layout->blockBoundingRect(block).height();
+        }
     }
 }

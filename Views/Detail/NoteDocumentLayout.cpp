@@ -604,6 +604,17 @@ NoteDocumentLayout::LookingUpPoint::~LookingUpPoint()
     --m_layout.m_lookingUpPoint;
 }
 
+NoteDocumentLayout::PointFound::PointFound(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(std::exchange(layout.m_lookingUpPoint, 0))
+{
+}
+
+NoteDocumentLayout::PointFound::~PointFound()
+{
+    m_layout.m_lookingUpPoint = m_outer;
+}
+
 bool NoteDocumentLayout::paintOverBudget() const
 {
     return m_painting && (m_paintLaidOut || m_paintBudget == noRowsLaidOut)

@@ -241,6 +241,21 @@ public:
     private:
         NoteDocumentLayout &m_layout;
     };
+    // Once the point is found, a view that moves its caret far in the same event (to the end of
+    // the line a triple click selects, keeping its scroll positions) has only the rows around the
+    // caret laid out, as a key does: Qt goes back a screen of rows from the caret to see whether
+    // it is shown, and laid each out whole, a screen of rows of thousands of characters.
+    class PointFound
+    {
+        Q_DISABLE_COPY_MOVE(PointFound)
+    public:
+        explicit PointFound(NoteDocumentLayout &layout);
+        ~PointFound();
+
+    private:
+        NoteDocumentLayout &m_layout;
+        int m_outer;
+    };
 
     // While a note's text changes a step at a time across turns (a long paste or removal, or the
     // undo or redo of one; see NoteDocument::editBySlices()), the views hear of the document's

@@ -646,8 +646,13 @@ bool ZoomableTextView::viewportEvent(QEvent *event)
 {
     std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+        // The release of a triple click puts the caret nowhere: Qt only repaints the selection,
+        // and went down two screens of rows from the top to find the line's end.
+        if (m_tripleClickLine)
+            break;
+        [[fallthrough]];
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::DragEnter:
@@ -1677,6 +1682,9 @@ void ZoomableTextView::setTextCursorInPlace(const QTextCursor &cursor)
         return;
     const int across = horizontalScrollBar()->value();
     const int down = verticalScrollBar()->value();
+    std::optional<NoteDocumentLayout::PointFound> found;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        found.emplace(*layout);
     setTextCursor(cursor);
     horizontalScrollBar()->setValue(across);
     verticalScrollBar()->setValue(down);

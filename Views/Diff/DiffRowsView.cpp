@@ -488,18 +488,22 @@ void DiffRowsView::paintLine(QPainter &painter, const QRect &rect,
     layout.setTextOption(option);
     layout.setFormats(formats);
     const qreal width = std::max<qreal>(metrics.charAdvance, rect.right() + 1 - x - trailingPadding);
+    // A line of thousands of characters is an entry many screens tall: only its lines down to the
+    // screen's bottom are laid out, and only those on screen drawn (Qt shapes every line it is
+    // asked to draw, clipped or not). Each scroll of a long line paints it again.
+    const QRectF shown = QRectF(rect).intersected(QRectF(viewport()->rect()));
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += metrics.lineSpacing;
-        if (textTop + y > rect.bottom() + metrics.lineSpacing)
+        if (textTop + y > shown.bottom() + metrics.lineSpacing)
             break;
     }
     layout.endLayout();
     painter.setPen(colours.color(QPalette::Text));
-    layout.draw(&painter, QPointF(x, textTop));
+    layout.draw(&painter, QPointF(x, textTop), {}, shown);
 }
 
 void DiffRowsView::paintCollapsed(QPainter &painter, const QRect &rect, qsizetype count) const

@@ -140,6 +140,40 @@ TEST_F(DiffViewTest, LongLinesWrapAndRowsTakeTheTallerSide)
     EXPECT_GT(rows->entryRect(0).height(), 4 * oneLine);
 }
 
+TEST_F(DiffViewTest, ALongLineScrolledAnywhereShowsTextOnEveryLineOfTheScreen)
+{
+    // A line of thousands of characters is an entry many screens tall, of which each paint lays
+    // out and draws only the lines on screen: none of them may be left blank.
+    DiffView &view = compare("corta\n", QByteArray(8000, 'x') + "\n");
+    DiffRowsView *rows = view.rowsView();
+    ASSERT_EQ(entries().size(), 1);
+    QScrollBar *bar = rows->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 4 * rows->viewport()->height());
+    const int lineSpacing = QFontMetrics(Theme::monospacedFont(settings->fontSize() * 0.95)).lineSpacing();
+    const auto hasInk = [](const QImage &image, const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const int value : {0, bar->maximum() / 2 + 7, bar->maximum()}) {
+        bar->setValue(value);
+        const QImage image = rows->viewport()->grab().toImage();
+        const QRect entry = rows->entryRect(0);
+        // The new side's text, short of the last line (which ends where the text does).
+        const int left = image.width() * 3 / 4 - 20;
+        const int bottom = std::min(image.height(), entry.bottom() - lineSpacing);
+        int top = entry.top() + 2;
+        if (top < 0)
+            top += (-top / lineSpacing + 1) * lineSpacing;
+        for (; top + lineSpacing <= bottom; top += lineSpacing)
+            EXPECT_TRUE(hasInk(image, QRect(left, top, 40, lineSpacing))) << "scrolled to " << value << ", line at " << top;
+    }
+}
+
 TEST_F(DiffViewTest, IdenticalNotesShowTheNoticeWithoutCounts)
 {
     // CR LF against LF and one final line feed more still count as the same text.
