@@ -743,12 +743,14 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
     blocks.m_stale = true;
 }
 
-void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text, Slice slice)
+void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &paste, TextRange part, Slice slice)
 {
     ContinuationBlocks &blocks = of(cursor.document());
+    const QStringView text = QStringView(paste).sliced(part.location, part.length);
     if (NoteDocument::readsBackAsItself(text)) {
         const qsizetype start = blocks.toText(cursor.selectionStart());
-        blocks.m_pasted = PastedText{text, start, blocks.toText(cursor.selectionEnd()) - start};
+        blocks.m_pasted = PastedText{SplicedText(paste).sliced(part.location, part.length), start,
+                                     blocks.toText(cursor.selectionEnd()) - start};
     }
     const auto done = qScopeGuard([&blocks] { blocks.m_pasted.reset(); });
     // The document tells of the change when the outer block ends: the pasted text is known then.
@@ -756,7 +758,7 @@ void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text, 
         cursor.joinPreviousEditBlock();
     else
         cursor.beginEditBlock();
-    insertText(cursor, QStringView(text));
+    insertText(cursor, text);
     if (slice.lineGoesOn)
         continueLine(cursor);
     cursor.endEditBlock();
