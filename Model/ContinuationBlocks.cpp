@@ -126,6 +126,29 @@ bool isSeparator(QChar c)
             || c == endOfFrame;
 }
 
+// Where a run of whole lines from from on ends, each with its line end, that insertText() puts in
+// uncut (the text's end when its last line is one too): from when the first line is cut or the
+// run holds no line end.
+qsizetype uncutLinesEnd(QStringView text, qsizetype from)
+{
+    qsizetype end = from;
+    for (qsizetype lineStart = from; lineStart < text.size();) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && !isSeparator(text[lineEnd]))
+            ++lineEnd;
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        if (!line.isEmpty() && ContinuationBlocks::cutPosition(line, 0) < line.size())
+            break;
+        if (lineEnd == text.size())
+            return end > from ? text.size() : from;
+        lineStart = lineEnd + 1;
+        if (text[lineEnd] == u'\r' && lineStart < text.size() && text[lineStart] == u'\n')
+            ++lineStart;
+        end = lineStart;
+    }
+    return end;
+}
+
 // Past the blocks an edit touched, cuts are looked at only while the context of one may reach
 // across the block before it, and no further than this many characters: a flag typed into a run
 // of flags megabytes long pairs every flag after it anew, and moving every cut of the run would
@@ -705,6 +728,15 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
     const int insertedAt = cursor.position();
     qsizetype lineStart = 0;
     while (true) {
+        // Lines that need no cut go in together, once the block they start in continues nothing:
+        // Qt gives the blocks it makes that block's format. Put in a line and a line end at a
+        // time, each looking up the cursor's formats, 32 MiB of short lines took seconds more.
+        if (const qsizetype runEnd = uncutLinesEnd(text, lineStart); runEnd > lineStart && !continues(cursor.block())) {
+            cursor.insertText(text.sliced(lineStart, runEnd - lineStart).toString());
+            if (runEnd >= text.size())
+                break;
+            lineStart = runEnd;
+        }
         qsizetype lineEnd = lineStart;
         while (lineEnd < text.size() && !isSeparator(text[lineEnd]))
             ++lineEnd;
