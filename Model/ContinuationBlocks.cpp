@@ -731,7 +731,8 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
         // Lines that need no cut go in together, once the block they start in continues nothing:
         // Qt gives the blocks it makes that block's format. Put in a line and a line end at a
         // time, each looking up the cursor's formats, 32 MiB of short lines took seconds more.
-        if (const qsizetype runEnd = uncutLinesEnd(text, lineStart); runEnd > lineStart && !continues(cursor.block())) {
+        if (const qsizetype runEnd = continues(cursor.block()) ? lineStart : uncutLinesEnd(text, lineStart);
+            runEnd > lineStart) {
             cursor.insertText(text.sliced(lineStart, runEnd - lineStart).toString());
             if (runEnd >= text.size())
                 break;
