@@ -128,6 +128,29 @@ bool isSeparator(QChar c)
             || c == endOfFrame;
 }
 
+// Where a run of whole lines from from on ends, each with its line end, that insertText() puts in
+// uncut (the text's end when its last line is one too): from when the first line is cut or the
+// run holds no line end.
+qsizetype uncutLinesEnd(QStringView text, qsizetype from)
+{
+    qsizetype end = from;
+    for (qsizetype lineStart = from; lineStart < text.size();) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && !isSeparator(text[lineEnd]))
+            ++lineEnd;
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        if (!line.isEmpty() && ContinuationBlocks::cutPosition(line, 0) < line.size())
+            break;
+        if (lineEnd == text.size())
+            return end > from ? text.size() : from;
+        lineStart = lineEnd + 1;
+        if (text[lineEnd] == u'\r' && lineStart < text.size() && text[lineStart] == u'\n')
+            ++lineStart;
+        end = lineStart;
+    }
+    return end;
+}
+
 // Past the blocks an edit touched, cuts are looked at only while the context of one may reach
 // across the block before it, and no further than this many characters: a flag typed into a run
 // of flags megabytes long pairs every flag after it anew, and moving every cut of the run would
@@ -707,6 +730,16 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
     const int insertedAt = cursor.position();
     qsizetype lineStart = 0;
     while (true) {
+        // Lines that need no cut go in together, once the block they start in continues nothing:
+        // Qt gives the blocks it makes that block's format. Put in a line and a line end at a
+        // time, each looking up the cursor's formats, 32 MiB of short lines took seconds more.
+        if (const qsizetype runEnd = continues(cursor.block()) ? lineStart : uncutLinesEnd(text, lineStart);
+            runEnd > lineStart) {
+            cursor.insertText(text.sliced(lineStart, runEnd - lineStart).toString());
+            if (runEnd >= text.size())
+                break;
+            lineStart = runEnd;
+        }
         qsizetype lineEnd = lineStart;
         while (lineEnd < text.size() && !isSeparator(text[lineEnd]))
             ++lineEnd;
@@ -745,12 +778,14 @@ void ContinuationBlocks::insertText(QTextCursor &cursor, QStringView text)
     blocks.m_stale = true;
 }
 
-void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text, Slice slice)
+void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &paste, TextRange part, Slice slice)
 {
     ContinuationBlocks &blocks = of(cursor.document());
+    const QStringView text = QStringView(paste).sliced(part.location, part.length);
     if (NoteDocument::readsBackAsItself(text)) {
         const qsizetype start = blocks.toText(cursor.selectionStart());
-        blocks.m_pasted = PastedText{text, start, blocks.toText(cursor.selectionEnd()) - start};
+        blocks.m_pasted = PastedText{SplicedText(paste).sliced(part.location, part.length), start,
+                                     blocks.toText(cursor.selectionEnd()) - start};
     }
     const auto done = qScopeGuard([&blocks] { blocks.m_pasted.reset(); });
     // The document tells of the change when the outer block ends: the pasted text is known then.
@@ -758,7 +793,7 @@ void ContinuationBlocks::insertPasted(QTextCursor &cursor, const QString &text, 
         cursor.joinPreviousEditBlock();
     else
         cursor.beginEditBlock();
-    insertText(cursor, QStringView(text));
+    insertText(cursor, text);
     if (slice.lineGoesOn)
         continueLine(cursor);
     cursor.endEditBlock();

@@ -25,6 +25,8 @@
 // (a change nobody described, one read halfway through an edit, figures that do not add up) makes
 // it again from every block when next read.
 
+#include "SplicedText.h"
+
 #include "QuilloryCore/Text/TextRange.h"
 
 #include <QObject>
@@ -132,8 +134,13 @@ public:
         bool joinsPrevious = false;
         bool lineGoesOn = false;
     };
-    static void insertPasted(QTextCursor &cursor, const QString &text, Slice slice);
-    static void insertPasted(QTextCursor &cursor, const QString &text) { insertPasted(cursor, text, Slice()); }
+    // The part of the paste a slice puts in is told as a stretch of the paste's string, which
+    // the tracking of edits shares: copied slice by slice, a paste of 32 MiB was held twice.
+    static void insertPasted(QTextCursor &cursor, const QString &paste, TextRange part, Slice slice);
+    static void insertPasted(QTextCursor &cursor, const QString &text)
+    {
+        insertPasted(cursor, text, {0, text.size()}, Slice());
+    }
     // Where a slice of text that starts at from (a character's start) should end to hold about
     // length units: after the last line end within them (a CRLF pair kept whole), else, in a line
     // going on beyond them, at the last cut insertText() makes within them, which lineGoesOn
@@ -146,7 +153,7 @@ public:
     // the characters they stand for).
     struct PastedText
     {
-        QString text;
+        SplicedText text;
         qsizetype position = 0;
         qsizetype replaced = 0;
     };

@@ -837,10 +837,7 @@ void NoteDocument::pasteSlice()
         }
         // Each slice is a step of the text document's own, so that undo and redo go a slice at a
         // time too; the marks around them make them one step for the user.
-        ContinuationBlocks::insertPasted(paste.cursor,
-                                         start == 0 && end == paste.text.size() ? paste.text
-                                                                                : paste.text.sliced(start, end - start),
-                                         {false, lineGoesOn});
+        ContinuationBlocks::insertPasted(paste.cursor, paste.text, {start, end - start}, {false, lineGoesOn});
         paste.offset = end;
         if (end >= paste.text.size()) {
             endPaste();
@@ -1313,7 +1310,7 @@ void NoteDocument::trackChange(int position, int charsRemoved, int charsAdded)
     m_trackedRevision = m_document->revision();
 }
 
-void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype added, const QString *pasted)
+void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype added, const SplicedText *pasted)
 {
     const qsizetype changeEnd = position + removed;
     // The stretches the change overlaps or meets become one with it.
@@ -1370,7 +1367,7 @@ void NoteDocument::trackEdit(qsizetype position, qsizetype removed, qsizetype ad
 std::optional<SplicedText> NoteDocument::knownText(std::vector<EditedStretch>::iterator first,
                                                    std::vector<EditedStretch>::iterator last,
                                                    const EditedStretch &merged, qsizetype position,
-                                                   qsizetype removed, qsizetype added, const QString *pasted)
+                                                   qsizetype removed, qsizetype added, const SplicedText *pasted)
 {
     if (!pasted && std::none_of(first, last, [](const EditedStretch &stretch) { return stretch.text.has_value(); }))
         return std::nullopt;
@@ -1379,7 +1376,7 @@ std::optional<SplicedText> NoteDocument::knownText(std::vector<EditedStretch>::i
     const auto read = [&blocks](qsizetype from, qsizetype to) {
         return SplicedText(from < to ? blocks.text(blocks.toDocument(from), blocks.toDocument(to)) : QString());
     };
-    const SplicedText addedText = pasted ? SplicedText(*pasted) : read(position, position + added);
+    const SplicedText addedText = pasted ? *pasted : read(position, position + added);
     const qsizetype changeEnd = position + removed;
     // Within one known stretch (typing on after a paste, deleting in it) the change is spliced in.
     if (first != last && std::next(first) == last && first->text && first->start <= position && changeEnd <= first->end) {

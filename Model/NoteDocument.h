@@ -375,7 +375,7 @@ private:
     void trackChange(int position, int charsRemoved, int charsAdded);
     // The same for a change in the text's positions: removed units at position gave way to added,
     // which are pasted when it is known (see ContinuationBlocks::pastedText()).
-    void trackEdit(qsizetype position, qsizetype removed, qsizetype added, const QString *pasted = nullptr);
+    void trackEdit(qsizetype position, qsizetype removed, qsizetype added, const SplicedText *pasted = nullptr);
     // The saved text no longer tells what the document holds (the program put another text in).
     void forgetSavedText();
     // Starts keeping track of edits from text, which the document holds exactly.
@@ -474,7 +474,7 @@ private:
     std::optional<SplicedText> knownText(std::vector<EditedStretch>::iterator first,
                                      std::vector<EditedStretch>::iterator last, const EditedStretch &merged,
                                      qsizetype position, qsizetype removed, qsizetype added,
-                                     const QString *pasted);
+                                     const SplicedText *pasted);
     // Where readBackBySlices() is: the change it started at, the stretch it reads and what of it
     // is read so far.
     struct ReadBack

@@ -43,6 +43,12 @@ void SplicedText::append(const SplicedText &text)
 
 void SplicedText::replace(qsizetype position, qsizetype removed, const SplicedText &added)
 {
+    // A paste going in a slice at a time adds at the end at each slice: rebuilt from its
+    // stretches each time, a paste of thousands of slices cost their square.
+    if (position == m_size && removed == 0) {
+        append(added);
+        return;
+    }
     SplicedText edited = first(position);
     edited.append(added);
     edited.append(sliced(position + removed));
@@ -54,6 +60,14 @@ void SplicedText::appendStretch(const Stretch &stretch)
     if (stretch.size == 0)
         return;
     m_size += stretch.size;
+    // The next stretch of the same string (a paste told slice by slice) lengthens the last.
+    if (!m_stretches.isEmpty()) {
+        Stretch &last = m_stretches.last();
+        if (last.text.constData() == stretch.text.constData() && last.from + last.size == stretch.from) {
+            last.size += stretch.size;
+            return;
+        }
+    }
     if (m_stretches.isEmpty() || m_stretches.constLast().size >= joinLength || stretch.size >= joinLength) {
         m_stretches.append(stretch);
         return;

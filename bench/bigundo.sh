@@ -9,8 +9,10 @@
 # SIGTERM a quarter of a second into the undo or redo of the cut, and report how soon the process
 # ended and which text the file holds; quit-bigpaste and quit-term-bigpaste do the same a quarter
 # of a second into the undo of a paste of a whole 32 MiB note at its end. BIGUNDO_BUSY=8 runs
-# eight busy loops meanwhile, as on a loaded machine.
-# Usage: bench/bigundo.sh PATH_TO_QUILLORY [csv|paste|quit-...]...   BIGUNDO_DISPLAY=:97 picks the display.
+# eight busy loops meanwhile, as on a loaded machine. The bigpaste scenario does the paste, undo,
+# redo and undo again on that 32 MiB note of short lines, and the line scenario on a note of one
+# line of 33,554,432 bytes, unwrapped.
+# Usage: bench/bigundo.sh PATH_TO_QUILLORY [csv|paste|bigpaste|line|quit-...]...   BIGUNDO_DISPLAY=:97 picks the display.
 set -u
 
 binary=${1:?usage: bigundo.sh PATH_TO_QUILLORY [csv|paste]...}
@@ -41,6 +43,10 @@ while len(big) < 33554300:
     i += 1
 open(os.path.join(out, "grande.txt"), "wb").write(big)
 open(os.path.join(out, "grande-doppia.txt"), "wb").write(big + big)
+words = b"lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+line = (words * (33_554_432 // len(words) + 1))[:33_554_432]
+open(os.path.join(out, "enorme.txt"), "wb").write(line)
+open(os.path.join(out, "enorme-doppia.txt"), "wb").write(line + line)
 PY
 busy_pids=()
 stop_busy() { (( ${#busy_pids[@]} )) && kill "${busy_pids[@]}" 2>/dev/null; busy_pids=(); }
@@ -94,10 +100,12 @@ for scenario in "${scenarios[@]}"; do
     case $scenario in
         paste) note=righe.txt ;;
         *bigpaste) note=grande.txt ;;
+        line) note=enorme.txt ;;
         *) note=tabella.csv ;;
     esac
     cp "$work/$note" "$folder/$note"
-    printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=true\n' "$folder" > "$work/settings.ini"
+    printf '[General]\nnotesDirectory=%s\nsortOrder=modified\nwrapLines=%s\n' "$folder" \
+        "$([[ $scenario == line ]] && echo false || echo true)" > "$work/settings.ini"
     probe="$work/stalls-$scenario.txt"
     rm -f "$probe"
     export QUILLORY_STALL_PROBE="$probe" QUILLORY_LAUNCH_EXIT_REPORT="$work/exit"
@@ -108,6 +116,8 @@ for scenario in "${scenarios[@]}"; do
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     wait_until_idle 100
+    [[ $scenario == line || $scenario == bigpaste ]] \
+        && printf '%-18s open: main CPU %s ms until idle\n' "$scenario" "$(main_cpu_ms)"
     xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
     sleep 0.5
     if [[ $scenario == quit-* ]]; then
@@ -150,6 +160,13 @@ for scenario in "${scenarios[@]}"; do
         act undo "$work/tabella.csv" key ctrl+z
         act redo "$work/empty" key ctrl+shift+z
         act "undo again" "$work/tabella.csv" key ctrl+z
+    elif [[ $scenario == line || $scenario == bigpaste ]]; then
+        whole="$work/$note" twice="$work/${note%.txt}-doppia.txt"
+        key ctrl+a; sleep 0.3; key ctrl+c; sleep 0.3; key ctrl+End; sleep 0.5
+        act paste "$twice" key ctrl+v
+        act undo "$whole" key ctrl+z
+        act redo "$twice" key ctrl+shift+z
+        act "undo again" "$whole" key ctrl+z
     else
         key ctrl+a; sleep 0.3; key ctrl+c; sleep 0.3; key ctrl+End; sleep 0.5
         act paste "$work/righe-doppie.txt" key ctrl+v
