@@ -372,8 +372,12 @@ bool sameText(QAnyStringView incoming, QAnyStringView current)
                 qsizetype run = 0;
                 for (qsizetype i = 0; i < view.size(); ++i) {
                     char32_t c = view[i].unicode();
-                    if (view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate())
-                        c = QChar::surrogateToUcs4(view[i], view[++i]);
+                    // The pair read before i moves on: the order in which arguments are
+                    // evaluated is the compiler's, and GCC read the low half twice.
+                    if (view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate()) {
+                        c = QChar::surrogateToUcs4(view[i], view[i + 1]);
+                        ++i;
+                    }
                     run = QChar::combiningClass(c) == 0 ? 0 : run + 1;
                     if (run > longestOrderedRun)
                         return true;
