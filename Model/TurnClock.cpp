@@ -47,6 +47,9 @@ std::chrono::nanoseconds TurnClock::spent()
 
 quint64 TurnClock::wait()
 {
+    const Clock &work = turnClock();
+    if (!work.end || QThread::currentThread() != work.end->thread())
+        return 0;
     spent();
-    return turnClock().wait;
+    return work.wait;
 }

@@ -15,7 +15,8 @@ namespace TurnClock {
 // The time since the clock started, starting it now when it is not running; none off the main
 // thread or without an application.
 std::chrono::nanoseconds spent();
-// Which wait the clock is counting: a new number each time it starts.
+// Which wait the clock is counting, starting it when not running: a new number each time it
+// starts; 0 where spent() is none.
 quint64 wait();
 
 } // namespace TurnClock

@@ -462,8 +462,8 @@ NoteDocumentLayout::Painting::~Painting()
     m_layout.m_painting = false;
     if (m_layout.m_paintBudget.count() > 0) {
         m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
-        if (m_layout.m_paintCutShort)
-            m_layout.m_cutShortInWait = TurnClock::wait();
+        if (const quint64 wait = TurnClock::wait(); m_layout.m_paintCutShort && wait != 0)
+            m_layout.m_cutShortInWait = wait;
         m_layout.m_drawCost = std::chrono::nanoseconds(m_layout.m_paintClock.nsecsElapsed()) - m_layout.m_paintRowsCost;
     }
     m_layout.releaseShapes();
