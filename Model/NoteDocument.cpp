@@ -6,6 +6,7 @@
 #include "PatchedTextCursor.h"
 #include "PendingNoteText.h"
 #include "TextDocumentRetirement.h"
+#include "TurnClock.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractUndoItem>
@@ -371,8 +372,12 @@ bool sameText(QAnyStringView incoming, QAnyStringView current)
                 qsizetype run = 0;
                 for (qsizetype i = 0; i < view.size(); ++i) {
                     char32_t c = view[i].unicode();
-                    if (view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate())
-                        c = QChar::surrogateToUcs4(view[i], view[++i]);
+                    // The pair read before i moves on: the order in which arguments are
+                    // evaluated is the compiler's, and GCC read the low half twice.
+                    if (view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate()) {
+                        c = QChar::surrogateToUcs4(view[i], view[i + 1]);
+                        ++i;
+                    }
                     run = QChar::combiningClass(c) == 0 ? 0 : run + 1;
                     if (run > longestOrderedRun)
                         return true;
@@ -676,6 +681,10 @@ NoteText NoteDocument::pendingText() const
 
 void NoteDocument::insertSlices(qsizetype maxLength, std::optional<std::chrono::milliseconds> budget)
 {
+    // The paint of the rows the slice brings on screen comes in the same wait: it counts the
+    // slice against its own budget. Left out, a slice, a whole paint budget of rows of
+    // tab-separated fields and their drawing held the window for 45 ms.
+    TurnClock::spent();
     QElapsedTimer clock;
     clock.start();
     const qsizetype total = m_pending->length();
@@ -818,6 +827,8 @@ void NoteDocument::finishPaste()
 
 void NoteDocument::pasteSlice()
 {
+    // Counted by the paint after it in the same wait, as a slice of a text arriving is.
+    TurnClock::spent();
     QElapsedTimer turn;
     turn.start();
     // Steps of a bounded number of blocks, as many as fit in the turn's share: a turn of one step
@@ -887,6 +898,7 @@ void NoteDocument::editSlice(std::optional<std::chrono::milliseconds> budget)
     // as it stands: the slice is not run again inside itself.
     if (m_editingSlice)
         return;
+    TurnClock::spent();
     bool done = false;
     {
         const QScopedValueRollback editing(m_editingSlice, true);

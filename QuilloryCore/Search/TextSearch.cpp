@@ -161,7 +161,7 @@ Expected<TextSearch, TextSearchError> TextSearch::make(const QString &query, con
 }
 
 QList<TextSearchMatch> TextSearch::matches(const QString &text, qsizetype limit, bool *interrupted,
-                                           qint32 workLimit, const std::atomic_bool *cancelled) const
+                                           qint32 workLimit, const std::atomic_bool *cancelled, qsizetype from) const
 {
     if (interrupted)
         *interrupted = false;
@@ -180,6 +180,8 @@ QList<TextSearchMatch> TextSearch::matches(const QString &text, qsizetype limit,
     utext_openUChars(&input, uchars(text), text.size(), &status);
     uregex_setUText(matcher.get(), &input, &status);
     utext_close(&input);
+    if (from > 0)
+        uregex_reset64(matcher.get(), from, &status);
 
     workLimit = qMax<qint32>(workLimit, 1);
     WorkBudget budget{0, workLimit, 0,

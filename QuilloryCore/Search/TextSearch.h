@@ -39,10 +39,11 @@ public:
     // The non-empty matches in text order, at most limit of them. When the work limit runs out
     // (in steps, or the thread's processor time those steps take, about workLimit / 4 ms and at
     // least 50 ms) or cancelled is raised (read at each step), the listing stops there and gives
-    // what it has found; *interrupted then says so.
+    // what it has found; *interrupted then says so. The listing begins at from, as the one before
+    // would have gone on after its last match.
     QList<TextSearchMatch> matches(const QString &text, qsizetype limit = defaultLimit,
                                    bool *interrupted = nullptr, qint32 workLimit = defaultWorkLimit,
-                                   const std::atomic_bool *cancelled = nullptr) const;
+                                   const std::atomic_bool *cancelled = nullptr, qsizetype from = 0) const;
 
     // The text that replaces match (which must come from matches() of the same text). For a
     // literal search the template is inserted as typed; for a regular expression "$0" is the

@@ -2,8 +2,8 @@
 
 #include "QuilloryCore/Text/TextDirection.h"
 #include "WideRowPainter.h"
+#include "Model/TurnClock.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
@@ -14,7 +14,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QThread>
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
@@ -32,32 +31,6 @@ bool besideRegionalIndicator(QStringView text, int position)
                && text[high + 1].unicode() >= 0xDDE6 && text[high + 1].unicode() <= 0xDDFF;
     };
     return isLetterOfFlag(position - 2) || isLetterOfFlag(position);
-}
-
-// The main thread's work on rows since the event loop was last free to run a timer: a zero
-// timer started with the first row laid out ends it. Qt runs timers only once the windowing
-// system's events and the events posted are dealt with, so that everything in between, however
-// many turns of the event loop it took, held the window as one wait.
-struct RowWork {
-    QElapsedTimer clock;
-    QTimer *end = nullptr;
-};
-
-RowWork &rowWork()
-{
-    static RowWork work;
-    if (!work.end && QCoreApplication::instance()) {
-        work.end = new QTimer(QCoreApplication::instance());
-        work.end->setSingleShot(true);
-        work.end->setInterval(0);
-        work.end->setTimerType(Qt::PreciseTimer);
-        QObject::connect(work.end, &QTimer::destroyed, [] {
-            rowWork().end = nullptr;
-            rowWork().clock.invalidate();
-        });
-        QObject::connect(work.end, &QTimer::timeout, [] { rowWork().clock.invalidate(); });
-    }
-    return work;
 }
 
 } // namespace
@@ -483,7 +456,8 @@ NoteDocumentLayout::Painting::Painting(NoteDocumentLayout &layout, std::chrono::
     m_layout.m_paintBudget = budget;
     m_layout.m_paintRowsCost = {};
     m_layout.m_paintCutShort = false;
-    m_layout.m_paintLaidOut = budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false);
+    m_layout.m_paintLaidOut = (budget.count() == 0 && std::exchange(m_layout.m_viewPaintsAgain, false))
+            || (budget.count() > 0 && m_layout.m_cutShortInWait == TurnClock::wait());
 }
 
 NoteDocumentLayout::Painting::~Painting()
@@ -493,6 +467,8 @@ NoteDocumentLayout::Painting::~Painting()
     m_layout.m_painting = false;
     if (m_layout.m_paintBudget.count() > 0) {
         m_layout.m_viewPaintsAgain = m_layout.m_paintCutShort;
+        if (const quint64 wait = TurnClock::wait(); m_layout.m_paintCutShort && wait != 0)
+            m_layout.m_cutShortInWait = wait;
         m_layout.m_drawCost = std::chrono::nanoseconds(m_layout.m_paintClock.nsecsElapsed()) - m_layout.m_paintRowsCost;
     }
     m_layout.releaseShapes();
@@ -627,14 +603,7 @@ bool NoteDocumentLayout::paintOverBudget() const
 
 std::chrono::nanoseconds NoteDocumentLayout::spentThisTurn()
 {
-    RowWork &work = rowWork();
-    if (!work.end || QThread::currentThread() != work.end->thread())
-        return {};
-    if (!work.clock.isValid()) {
-        work.clock.start();
-        work.end->start();
-    }
-    return std::chrono::nanoseconds(work.clock.nsecsElapsed());
+    return TurnClock::spent();
 }
 
 bool NoteDocumentLayout::paintTimeSpent()

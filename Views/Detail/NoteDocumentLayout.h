@@ -394,12 +394,13 @@ private:
     // The paint under way spent its share of the turn laying out the rows of a long text, or
     // would with one row more.
     bool paintOverBudget() const;
-    // The time since a paint began or rows were laid out a share at a time (layOutRows()),
-    // counted until the event loop is free to run a timer again; none outside the main thread's event loop. Each of these has a budget
-    // of its own, and the budgets count this time too: rows laid out from a timer, then a paint,
-    // or the window's first paint and the view's own after it, came one after the other without
-    // the window taking a key in between, and on rows of tab-separated fields their budgets
-    // added up to a hold of more than 60 ms.
+    // The time since a paint began, rows were laid out a share at a time (layOutRows()) or a
+    // slice of a long text went in (see TurnClock), counted until the event loop is free to run
+    // a timer again; none outside the main thread's event loop. Each of these has a budget of its
+    // own, and the budgets count this time too: rows laid out from a timer, then a paint, or the
+    // window's first paint and the view's own after it, came one after the other without the
+    // window taking a key in between, and on rows of tab-separated fields their budgets added up
+    // to a hold of more than 60 ms.
     static std::chrono::nanoseconds spentThisTurn();
     // What laying out the last block took. A row of a few thousand emoji takes about 10 ms on a
     // loaded machine, most of it Qt looking up, for every character that no font has, each
@@ -416,6 +417,12 @@ private:
     // next turn: the paint of the marks beside the rows, which follows in the same turn, lays
     // none out then (once), instead of one row more on top of the view's share.
     bool m_viewPaintsAgain = false;
+    // The wait (TurnClock::wait()) in which a view's paint with a budget was last cut short. A
+    // view's paint after it in the same wait (the window's first paint, then the view's own for
+    // the updates asked meanwhile) lays no row out: each laid one out at least, a row of
+    // tab-separated fields more on top of a whole budget. The view's next paint, in a later
+    // wait, lays them out.
+    std::optional<quint64> m_cutShortInWait;
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;

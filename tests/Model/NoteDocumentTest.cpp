@@ -174,14 +174,23 @@ TEST(NoteDocumentTest, ComparesWithAFileTextAsTheDocumentWouldHoldIt)
 TEST(NoteDocumentTest, ComparesALineOfMarksAloneWithoutPuttingThemInOrder)
 {
     // Marks of two combining classes, as a line of them typed or pasted: putting a run of them in
-    // canonical order takes a time growing with the square of its length (minutes for this one).
-    QString marks = QStringLiteral("a");
-    for (int i = 0; i < 300'000; ++i)
-        marks += i % 2 ? QChar(0x0323) : QChar(0x0301);
-    const NoteText current = NoteText::fromFileText(marks);
-    EXPECT_TRUE(NoteDocument::textsMatch(current, current));
-    EXPECT_FALSE(NoteDocument::textsMatch(NoteText::fromFileText(QStringLiteral("X") + marks), current));
-    EXPECT_FALSE(NoteDocument::fileTextMatches(marks + QStringLiteral("!"), current));
+    // canonical order takes a time growing with the square of its length (minutes for these).
+    // Outside the first plane each mark is two UTF-16 units.
+    const struct {
+        const char *name;
+        char32_t first;
+        char32_t second;
+    } cases[] = {{"first plane", 0x0301, 0x0323}, {"musical symbols", 0x1D16D, 0x1D167}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString marks = QStringLiteral("a");
+        for (int i = 0; i < 300'000; ++i)
+            marks += QString::fromUcs4(i % 2 ? &c.second : &c.first, 1);
+        const NoteText current = NoteText::fromFileText(marks);
+        EXPECT_TRUE(NoteDocument::textsMatch(current, current));
+        EXPECT_FALSE(NoteDocument::textsMatch(NoteText::fromFileText(QStringLiteral("X") + marks), current));
+        EXPECT_FALSE(NoteDocument::fileTextMatches(marks + QStringLiteral("!"), current));
+    }
 }
 
 TEST(NoteDocumentTest, PlainTextEditorAcceptsTheStorage)

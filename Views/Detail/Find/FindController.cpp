@@ -506,12 +506,29 @@ void FindController::replaceCurrent()
 
 FindController::Replacements FindController::listReplacements(const TextSearch &engine, const QString &text,
                                                               const QString &templ, qint32 workLimit,
-                                                              bool *interrupted, const std::atomic_bool *cancelled)
+                                                              bool *interrupted, const std::atomic_bool *cancelled,
+                                                              bool goingOn)
 {
     // Every match, not only those the counter lists; worked out against the unchanged text.
     Replacements replacements;
-    replacements.matches = engine.matches(text, std::numeric_limits<qsizetype>::max(), interrupted, workLimit,
-                                          cancelled);
+    for (qsizetype from = 0;;) {
+        bool ranOut = false;
+        QList<TextSearchMatch> found =
+                engine.matches(text, std::numeric_limits<qsizetype>::max(), &ranOut, workLimit, cancelled, from);
+        const bool progressed = !found.isEmpty();
+        if (progressed)
+            from = found.constLast().range.end();
+        if (replacements.matches.isEmpty())
+            replacements.matches = std::move(found);
+        else
+            replacements.matches.append(found);
+        if (!ranOut || !goingOn || !progressed || (cancelled && cancelled->load(std::memory_order_relaxed))) {
+            replacements.complete = !ranOut;
+            if (interrupted)
+                *interrupted = ranOut;
+            break;
+        }
+    }
     replacements.texts.reserve(replacements.matches.size());
     for (const TextSearchMatch &match : std::as_const(replacements.matches))
         replacements.texts.append(engine.replacement(match, text, templ));
@@ -550,7 +567,7 @@ void FindController::replaceAll()
     m_work.start(
             [text = textOf(view), engine = *m_engine, templ = m_replacement,
              workLimit = workerWorkLimit](const BackgroundWork::Token &token) mutable {
-                Replacements replacements = listReplacements(engine, text, templ, workLimit, nullptr, token.flag());
+                Replacements replacements = listReplacements(engine, text, templ, workLimit, nullptr, token.flag(), true);
                 text = QString();
                 return replacements;
             },
@@ -566,7 +583,13 @@ void FindController::replaceAll()
                     startBackgroundSearch();
                     return;
                 }
-                applyReplacements(view, replacements);
+                // Some matches would be left as they are: none is replaced.
+                if (!replacements.complete) {
+                    if (m_store)
+                        m_store->platform().beep();
+                } else {
+                    applyReplacements(view, replacements);
+                }
                 if (!m_isVisible && !isReplacing())
                     forgetText();
             });

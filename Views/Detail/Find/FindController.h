@@ -171,11 +171,18 @@ private:
     struct Replacements {
         QList<TextSearchMatch> matches;
         QStringList texts;
+        // Every match is listed: a listing cut short is never replaced.
+        bool complete = true;
     };
     // Without a complete listing within workLimit (or once cancelled is raised), interrupted.
+    // Going on, a listing that ran out of its work goes on after its last match with as much
+    // again, as long as each round finds one: a note of tens of megabytes holds millions of
+    // matches of a plain letter, more than one round finds on a loaded machine, and the matches
+    // past them were left as they were while the rest were replaced. A pattern that runs out
+    // without finding anything still stops.
     static Replacements listReplacements(const TextSearch &engine, const QString &text, const QString &templ,
                                          qint32 workLimit = TextSearch::defaultWorkLimit, bool *interrupted = nullptr,
-                                         const std::atomic_bool *cancelled = nullptr);
+                                         const std::atomic_bool *cancelled = nullptr, bool goingOn = false);
     // Makes the replacements in the view's document as one step of its undo history: in a note's
     // document a slice per event-loop turn (NoteDocument::editBySlices()), as a long paste goes in.
     // Qt's own handling of each edit (its fragments and undo records) made 40,000 replacements

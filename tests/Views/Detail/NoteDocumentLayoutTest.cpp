@@ -449,6 +449,52 @@ TEST_F(ArrivingLineTest, PuttingASliceInLaysNoRowOut)
     EXPECT_EQ(layout->laidOut, 0);
 }
 
+
+// The rows on screen, left without a layout (as by new colours), are painted in the wait in which a
+// slice of the line went in, a slice that took longer than the paint's budget: the paint lays
+// out one row only, and a second paint of the view in the same wait none. They come in the
+// waits after, and the screen is whole again.
+TEST_F(ArrivingLineTest, APaintInTheWaitOfASliceCountsTheSliceAgainstItsBudget)
+{
+    NoteDocument arriving(QString(), makeLayout());
+    const auto view = show(arriving);
+    view->awaitText();
+    arriving.buildFrom(NoteText::fromDocumentText(line(), NoteDocument::LineEnding::lf));
+    view->viewport()->repaint();
+    QList<int> shown;
+    for (const auto &[number, area] : view->shownBlockAreas())
+        shown.append(number);
+    ASSERT_GT(shown.size(), 3);
+    ASSERT_EQ(shown.front(), 0);
+    auto *layout = static_cast<NoteDocumentLayout *>(arriving.textDocument()->documentLayout());
+    layout->setViewPaintBudget(std::chrono::milliseconds(50));
+    // A wait ends: what follows is a wait of its own.
+    QApplication::processEvents();
+    ASSERT_FALSE(arriving.isComplete());
+    // The first row stays laid out: rows are as high as it.
+    for (const int number : shown.sliced(1))
+        arriving.textDocument()->findBlockByNumber(number).layout()->clearLayout();
+    const auto laidOut = [&] {
+        return std::ranges::count_if(shown, [&](int number) {
+            return arriving.textDocument()->findBlockByNumber(number).layout()->lineCount() > 0;
+        });
+    };
+    // The rest of the line goes in as one slice, slowed past the budget.
+    bool slowed = false;
+    QObject::connect(arriving.textDocument(), &QTextDocument::contentsChange, view.get(), [&slowed] {
+        if (!std::exchange(slowed, true))
+            QThread::msleep(60);
+    });
+    arriving.complete();
+    ASSERT_TRUE(slowed);
+    view->viewport()->repaint();
+    EXPECT_EQ(laidOut(), 2) << "the paint after the slice";
+    view->viewport()->repaint();
+    EXPECT_EQ(laidOut(), 2) << "the view's second paint in the same wait";
+    for (int turn = 0; turn < 100 && laidOut() < shown.size(); ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(laidOut(), shown.size());
+}
 // Two hundred short rows in an unwrapped view on screen, painted once.
 struct ShownRows
 {

@@ -8,6 +8,7 @@
 #include "Views/Detail/ZoomableTextView.h"
 
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -185,6 +186,46 @@ TEST_F(FindControllerTest, ReplaceAllReplacesBeyondTheCountersLimit)
     EXPECT_EQ(find->matchCount(), 0);
     textView()->undo();
     EXPECT_EQ(text(), QString(12000, u'a'));
+}
+
+// "Replace all" in a long note whose listing runs out of the worker's work again and again (a
+// plain letter, millions of times in a note of tens of megabytes on a loaded machine): every
+// match is replaced. A pattern that runs out without finding the matches after its first
+// replaces nothing, with a beep: those matches would be left as they are.
+TEST_F(FindControllerTest, ReplaceAllOnTheWorkerReplacesEveryMatchOrNone)
+{
+    const auto restore = qScopeGuard([] { FindController::setWorkerWorkLimitForTesting(0); });
+    const QString text = QStringLiteral("b") + QString(300'000, u'a');
+    const struct {
+        const char *name;
+        QString query;
+        QString expected;
+        int beeps;
+    } cases[] = {{"a letter", QStringLiteral("a"), QStringLiteral("b") + QString(300'000, u'b'), 0},
+                 {"a pattern that backtracks without end", QStringLiteral("b|(a|aa)*(a|aa)*c"), text, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        store.reset();
+        find.reset();
+        platform.beeps = 0;
+        // The search's work cut to a tenth of a second: it finds the first match at least.
+        FindController::setWorkerWorkLimitForTesting(400);
+        open(QStringLiteral("Nota.txt"), text.toLatin1());
+        find->show(true);
+        find->setOptions({false, false, true});
+        find->setQuery(c.query);
+        find->setReplacement(QStringLiteral("b"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !find->isSearchPending() && find->matchCount() > 0; }, 20000));
+        // A few steps of work a round: each finds some of the matches.
+        FindController::setWorkerWorkLimitForTesting(4);
+        find->replaceAll();
+        ASSERT_TRUE(QTest::qWaitFor([this, &c] { return this->text() == c.expected && platform.beeps == c.beeps; }, 20000))
+                << "first left at " << this->text().indexOf(u'a') << ", beeps " << platform.beeps;
+        NoteDocument *document = note(QStringLiteral("Nota"))->builtDocument();
+        ASSERT_TRUE(QTest::qWaitFor([document] { return !document->isPasting(); }, 20000));
+        EXPECT_EQ(this->text(), c.expected);
+    }
 }
 
 TEST_F(FindControllerTest, TemplatesAndTextAtMatchEdges)
