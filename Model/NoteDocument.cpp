@@ -1086,10 +1086,14 @@ void NoteDocument::releaseLongStepReplay()
         scheduleNextSlice();
 }
 
-bool NoteDocument::leavesFileBeforeReplayForQuit()
+void NoteDocument::goOnWithReplayBeforeQuit()
 {
-    if (!fileHoldsTextBeforeReplay() || m_editingSlice)
-        return false;
+    if (m_editingSlice)
+        return;
+    // A quit in the turn of the undo itself: the edits not saved are saved first all the same,
+    // unless keys wait behind the replay (it is finished for them).
+    if (m_replaying && !m_replayStarted && !m_replayHeld && !m_heldInput)
+        tellLongStepReplayStarts();
     const auto cpu = [] {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -1101,7 +1105,11 @@ bool NoteDocument::leavesFileBeforeReplayForQuit()
     const auto start = cpu();
     while (m_replaying && m_slicedEdit && cpu() - start < budget)
         editSlice(sliceBudget);
-    return m_replaying && m_slicedEdit;
+}
+
+bool NoteDocument::leavesFileBeforeReplayForQuit() const
+{
+    return fileHoldsTextBeforeReplay() && m_slicedEdit && !m_editingSlice;
 }
 
 bool NoteDocument::fileHoldsTextBeforeReplay() const

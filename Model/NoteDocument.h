@@ -135,13 +135,16 @@ public:
     // Puts the rest of a paste (or of an edit going in by slices) in at once.
     void finishPaste();
     // Quitting while undo or redo replays a long step: the replay goes on for at most
-    // quitReplayBudget of the window's processor time. When it has not ended then, the file holds
-    // the text from before it (a save wrote that text: see textWritten()) and no key waits
-    // behind it, true: the quit leaves the file as it is and writes nothing of this note. Under
-    // load, replaying the undo of a 32 MiB paste took seconds, and a quit must be answered within
-    // one; the file is never left with a text half replayed. Keys typed meanwhile are the user's
-    // own: for them the replay is finished and saved as before.
-    bool leavesFileBeforeReplayForQuit();
+    // quitReplayBudget of the window's processor time (while the saves still writing end), after
+    // longStepReplayStarts() when it has not started yet.
+    void goOnWithReplayBeforeQuit();
+    // When it has not ended then, the file holds the text from before it (a save wrote that
+    // text: see textWritten()) and no key waits behind it, true: the quit leaves the file as it
+    // is and writes nothing of this note. Under load, replaying the undo of a 32 MiB paste took
+    // seconds, and a quit must be answered within one; the file is never left with a text half
+    // replayed. Keys typed meanwhile are the user's own: for them the replay is finished and
+    // saved as before.
+    bool leavesFileBeforeReplayForQuit() const;
     // The same, as things stand, without going on with the replay.
     bool fileHoldsTextBeforeReplay() const;
     // Keeps a long step's replay from starting (longStepReplayStarts() is told again when

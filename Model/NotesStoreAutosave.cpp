@@ -425,6 +425,15 @@ bool NotesStore::saveAllBeforeQuit()
 
 bool NotesStore::saveEveryNote(bool quitting)
 {
+    // A replay's share of the quit goes by while the saves in flight write (one of them may be
+    // writing the text from before its step): one after the other, under load, they took more
+    // than the second a quit has.
+    if (quitting) {
+        for (NoteItem *note : std::as_const(m_notes)) {
+            if (NoteDocument *document = note->builtDocument(); document && contains(note))
+                document->goOnWithReplayBeforeQuit();
+        }
+    }
     finishSavesInFlight();
     // The folder commands waiting for those saves have run with them (or started saves of their
     // own, finished above too).

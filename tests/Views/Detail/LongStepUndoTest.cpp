@@ -195,9 +195,9 @@ TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
 // A quit during an undo by slices that has not ended within the time the quit gives it (none
 // here) leaves the file as it is when a save wrote the text from before the undo: never a text
 // half undone. Edits not saved when the undo starts are saved with that text before the undo
-// changes it, so a quit once it has begun leaves that file too; a quit in the very turn of the
-// undo, or a key waiting behind it, makes the undo whole and writes it. A long note is saved on a
-// thread of its own: its save must count as much as a short one's.
+// changes it (or by the quit, in the very turn of the undo), so the quit leaves that file too; a
+// key waiting behind the undo makes it whole and written. A long note is saved on a thread of its
+// own: its save must count as much as a short one's.
 TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeUndo)
 {
     const auto guard = qScopeGuard([] { NoteDocument::setQuitReplayBudgetForTesting(std::nullopt); });
@@ -232,7 +232,7 @@ TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeU
             {.name = "cut, saved, a key typed during the undo", .file = shortFile, .step = Step::cutAll,
              .saved = Saved::beforeUndo, .typed = QStringLiteral("Q"), .onDisk = shortFile + "Q"},
             {.name = "a key and the cut not saved", .file = shortFile, .step = Step::cutAll,
-             .typedBefore = QStringLiteral("K"), .saved = Saved::no, .onDisk = "K" + shortFile},
+             .typedBefore = QStringLiteral("K"), .saved = Saved::no},
             {.name = "a key and the cut not saved, the undo begun", .file = shortFile, .step = Step::cutAll,
              .typedBefore = QStringLiteral("K"), .saved = Saved::no, .begun = true},
             {.name = "a key and the cut not saved, the undo begun, a key typed during it", .file = shortFile,
@@ -242,7 +242,7 @@ TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeU
             {.name = "long note, paste at the end, saved", .file = longFile, .step = Step::pasteAtEnd,
              .saved = Saved::beforeUndo, .onDisk = longFile + longFile},
             {.name = "long note, paste at the end not saved", .file = longFile, .step = Step::pasteAtEnd,
-             .saved = Saved::no, .onDisk = longFile},
+             .saved = Saved::no, .onDisk = longFile + longFile},
             {.name = "long note, paste at the end not saved, the undo begun", .file = longFile,
              .step = Step::pasteAtEnd, .saved = Saved::no, .begun = true, .onDisk = longFile + longFile},
             {.name = "long note, a key after the paste not saved, the undo begun", .file = longFile,
