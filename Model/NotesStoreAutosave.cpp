@@ -429,7 +429,9 @@ bool NotesStore::saveEveryNote(bool quitting)
     // writing the text from before its step): one after the other, under load, they took more
     // than the second a quit has.
     if (quitting) {
-        for (NoteItem *note : std::as_const(m_notes)) {
+        // A copy: the save of the text from before a step may re-sort the notes.
+        const QList<NoteItem *> replaying = m_notes;
+        for (NoteItem *note : replaying) {
             if (NoteDocument *document = note->builtDocument(); document && contains(note))
                 document->goOnWithReplayBeforeQuit();
         }
