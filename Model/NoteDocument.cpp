@@ -873,9 +873,16 @@ void NoteDocument::scheduleNextSlice()
         m_pasteTimer->setSingleShot(true);
         m_pasteTimer->setInterval(0);
         connect(m_pasteTimer, &QTimer::timeout, this, [this] {
-            if (m_paste)
+            if (m_paste) {
                 pasteSlice();
-            else if (m_slicedEdit)
+                return;
+            }
+            if (m_replaying && !m_replayStarted) {
+                tellLongStepReplayStarts();
+                if (m_replayHeld)
+                    return;
+            }
+            if (m_slicedEdit)
                 editSlice(sliceBudget);
         });
     }
@@ -1023,11 +1030,17 @@ void NoteDocument::longStepMarkReached(bool opens, bool undoing)
     if (far)
         return;
     // Qt is inside its undo or redo, and this first step is only the mark: the text is still
-    // the one from before the step.
+    // the one from before the step. Qt moved its revision for the mark before telling it: the
+    // tracking, up to date before it, stays so, or a save before the first slice would read the
+    // whole text out of the document.
     m_replayFromChangeCount = m_changeCount;
+    if (m_trackedRevision == m_document->revision() - 1)
+        m_trackedRevision = m_document->revision();
     // The rest goes on from the next turn, the views waiting for it as for a paste.
     m_replaying = true;
     m_replayReachedMark = false;
+    m_replayStarted = false;
+    m_replayHeld = false;
     m_replayCursor = QTextCursor(m_document);
     m_slicedEdit = [this, undoing](std::optional<std::chrono::milliseconds> budget) {
         return replayLongStep(undoing, budget);
@@ -1038,6 +1051,7 @@ void NoteDocument::longStepMarkReached(bool opens, bool undoing)
 
 bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milliseconds> budget)
 {
+    m_replayStarted = true;
     QElapsedTimer clock;
     clock.start();
     const auto available = [this, undoing] {
@@ -1061,14 +1075,34 @@ bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milli
     if (!m_replayReachedMark && available())
         return false;
     m_replaying = false;
+    m_replayHeld = false;
     Q_EMIT longStepReplayed(std::exchange(m_replayCursor, QTextCursor()).position());
     return true;
 }
 
-bool NoteDocument::leavesFileBeforeReplayForQuit()
+void NoteDocument::tellLongStepReplayStarts()
 {
-    if (!fileHoldsTextBeforeReplay() || m_editingSlice)
-        return false;
+    // A save made now writes the text as it stands: the replay is not run inside it.
+    const QScopedValueRollback asItStands(m_editingSlice, true);
+    Q_EMIT longStepReplayStarts();
+}
+
+void NoteDocument::releaseLongStepReplay()
+{
+    if (!std::exchange(m_replayHeld, false))
+        return;
+    if (m_replaying && m_slicedEdit)
+        scheduleNextSlice();
+}
+
+void NoteDocument::goOnWithReplayBeforeQuit()
+{
+    if (m_editingSlice)
+        return;
+    // A quit in the turn of the undo itself: the edits not saved are saved first all the same,
+    // unless keys wait behind the replay (it is finished for them).
+    if (m_replaying && !m_replayStarted && !m_replayHeld && !m_heldInput)
+        tellLongStepReplayStarts();
     const auto cpu = [] {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -1080,7 +1114,11 @@ bool NoteDocument::leavesFileBeforeReplayForQuit()
     const auto start = cpu();
     while (m_replaying && m_slicedEdit && cpu() - start < budget)
         editSlice(sliceBudget);
-    return m_replaying && m_slicedEdit;
+}
+
+bool NoteDocument::leavesFileBeforeReplayForQuit() const
+{
+    return fileHoldsTextBeforeReplay() && m_slicedEdit && !m_editingSlice;
 }
 
 bool NoteDocument::fileHoldsTextBeforeReplay() const
@@ -1090,7 +1128,8 @@ bool NoteDocument::fileHoldsTextBeforeReplay() const
 
 std::optional<quint64> NoteDocument::wholeTextChangeCount() const
 {
-    if (m_paste || m_slicedEdit || m_pending || m_awaitingText)
+    // A replay that has not started leaves the text from before its step whole.
+    if (m_paste || (m_slicedEdit && !(m_replaying && !m_replayStarted)) || m_pending || m_awaitingText)
         return std::nullopt;
     return m_changeCount;
 }
@@ -1121,6 +1160,7 @@ void NoteDocument::dropPaste()
     m_paste.reset();
     m_slicedEdit = nullptr;
     m_replaying = false;
+    m_replayHeld = false;
     m_heldKeysAhead.reset();
     m_pasteTimer->stop();
     Q_EMIT pasteFinished();

@@ -135,15 +135,27 @@ public:
     // Puts the rest of a paste (or of an edit going in by slices) in at once.
     void finishPaste();
     // Quitting while undo or redo replays a long step: the replay goes on for at most
-    // quitReplayBudget of the window's processor time. When it has not ended then, the file holds
-    // the text from before it (a save wrote that text: see textWritten()) and no key waits
-    // behind it, true: the quit leaves the file as it is and writes nothing of this note. Under
-    // load, replaying the undo of a 32 MiB paste took seconds, and a quit must be answered within
-    // one; the file is never left with a text half replayed. Keys typed meanwhile are the user's
-    // own: for them the replay is finished and saved as before.
-    bool leavesFileBeforeReplayForQuit();
+    // quitReplayBudget of the window's processor time (while the saves still writing end), after
+    // longStepReplayStarts() when it has not started yet.
+    void goOnWithReplayBeforeQuit();
+    // When it has not ended then, the file holds the text from before it (a save wrote that
+    // text: see textWritten()) and no key waits behind it, true: the quit leaves the file as it
+    // is and writes nothing of this note. Under load, replaying the undo of a 32 MiB paste took
+    // seconds, and a quit must be answered within one; the file is never left with a text half
+    // replayed. Keys typed meanwhile are the user's own: for them the replay is finished and
+    // saved as before.
+    bool leavesFileBeforeReplayForQuit() const;
     // The same, as things stand, without going on with the replay.
     bool fileHoldsTextBeforeReplay() const;
+    // Keeps a long step's replay from starting (longStepReplayStarts() is told again when
+    // released): the text from before it is to be saved, and another save of the note is still
+    // writing. A save or a quit that finishes the replay goes on regardless.
+    void holdLongStepReplay() { m_replayHeld = true; }
+    void releaseLongStepReplay();
+    bool isLongStepReplayHeld() const { return m_replayHeld; }
+    // Whether a save now would read megabytes of the text out of the document at once (see
+    // readBackBySlices()).
+    bool readsBackBeforeSave() const { return unknownEditedLength() > readBackLength(); }
     static constexpr std::chrono::milliseconds quitReplayBudget{100};
     static void setQuitReplayBudgetForTesting(std::optional<std::chrono::milliseconds> budget);
     // Puts the rest of an edit going in by slices in at once: a save writes it whole, never with
@@ -321,6 +333,10 @@ Q_SIGNALS:
     // A paste goes in by slices (see paste()); the last is in, or the text was replaced.
     void pasteStarted();
     void pasteFinished();
+    // A long step's undo or redo is about to change the text, from the event loop (see
+    // openLongStep()): a save made while this is told takes the text as it stands, the one from
+    // before the step, and the replay starts after it. Told again after holdLongStepReplay().
+    void longStepReplayStarts();
     // A long step was undone or redone in slices (see openLongStep()): the caret goes where Qt
     // puts it after an undo or redo, at this document position. Sent before pasteFinished().
     void longStepReplayed(int position);
@@ -437,6 +453,11 @@ private:
     bool m_replayReachedMark = false;
     // The change count of the text from before the step replayed.
     std::optional<quint64> m_replayFromChangeCount;
+    // Whether the replay has changed the text yet, and whether it waits to start.
+    bool m_replayStarted = false;
+    bool m_replayHeld = false;
+    // Tells longStepReplayStarts() before the replay's first slice.
+    void tellLongStepReplayStarts();
     // Where Qt puts the caret after each document step replayed.
     QTextCursor m_replayCursor;
     // The first lines shown while waiting (showHead()); the document holds exactly them.

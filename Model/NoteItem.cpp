@@ -368,6 +368,8 @@ void NoteItem::adoptDocument(std::unique_ptr<NoteDocument> document)
     });
     connect(m_document.get(), &NoteDocument::textReplaced, this, &NoteItem::textReplaced);
     connect(m_document.get(), &NoteDocument::heldInputPlayed, this, [this] { tellObserver(Change::heldInputPlayed); });
+    connect(m_document.get(), &NoteDocument::longStepReplayStarts, this,
+            [this] { tellObserver(Change::longStepReplayStarts); });
 }
 
 void NoteItem::followTextDocument()

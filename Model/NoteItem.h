@@ -203,6 +203,9 @@ public:
         textEdited,
         // The keys a view held for the note's document while its text arrived are all in.
         heldInputPlayed,
+        // The document's undo or redo of a long step is about to change its text
+        // (NoteDocument::longStepReplayStarts()).
+        longStepReplayStarts,
     };
     // Not owned; null for none.
     void setObserver(NoteItemObserver *observer) { m_observer = observer; }

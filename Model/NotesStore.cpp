@@ -127,6 +127,9 @@ void NotesStore::noteItemChanged(NoteItem *note, NoteItem::Change change)
     case NoteItem::Change::heldInputPlayed:
         heldInputPlayed(note);
         break;
+    case NoteItem::Change::longStepReplayStarts:
+        saveBeforeLongStepReplay(note);
+        break;
     }
 }
 

@@ -471,6 +471,10 @@ private:
     // The keys held for the note's document went in: their save waits what is left of the pause
     // after the last of them as typed.
     void heldInputPlayed(NoteItem *note);
+    // Edits not saved yet when an undo or redo of a long step starts are saved first, with the
+    // text from before the step: a quit during its replay then leaves the file as that save wrote
+    // it (NoteDocument::leavesFileBeforeReplayForQuit()) instead of finishing the replay.
+    void saveBeforeLongStepReplay(NoteItem *note);
     bool startBackgroundSave(NoteItem *note);
     void finishBackgroundSave(quint64 id);
     BackgroundSave *saveInFlight(const NoteItem *note) const;

@@ -55,6 +55,25 @@ void NotesStore::heldInputPlayed(NoteItem *note)
     scheduleSave(note, std::clamp(saveDelay - since, std::chrono::milliseconds(0), saveDelay));
 }
 
+void NotesStore::saveBeforeLongStepReplay(NoteItem *note)
+{
+    NoteDocument *document = note->builtDocument();
+    // Megabytes put back by an earlier undo and not saved yet would be read out of the document
+    // at once: that quit finishes the replay, as it did.
+    if (!document || !note->isDirty() || !note->isLoaded() || !contains(note) || document->readsBackBeforeSave())
+        return;
+    // The text that save took is older: the replay waits for it to end (finishBackgroundSave()),
+    // the views holding the keys typed meanwhile, and this is told again.
+    if (saveInFlight(note)) {
+        document->holdLongStepReplay();
+        return;
+    }
+    // The snapshot is taken now, before the replay's first slice; a long note is written beside
+    // the window.
+    if (!startBackgroundSave(note))
+        save(note);
+}
+
 void NotesStore::scheduleSave(NoteItem *note, std::chrono::milliseconds delay)
 {
     QPointer<NoteItem> weakNote = note;
@@ -129,6 +148,12 @@ void NotesStore::finishBackgroundSave(quint64 id)
     if (document) {
         document->adoptSavedText(outcome.text, save->changeCount());
         document->textWritten(written ? save->wholeTextChangeCount() : std::nullopt);
+    }
+    // A replay waiting for this save to end (saveBeforeLongStepReplay()) starts, failed or not;
+    // also one of a document that took the note's place meanwhile.
+    for (NoteDocument *waiting : {document, note ? note->builtDocument() : nullptr}) {
+        if (waiting)
+            waiting->releaseLongStepReplay();
     }
     if (note && contains(note)) {
         adoptOutsideVersion(note, outcome.saved);
@@ -400,6 +425,17 @@ bool NotesStore::saveAllBeforeQuit()
 
 bool NotesStore::saveEveryNote(bool quitting)
 {
+    // A replay's share of the quit goes by while the saves in flight write (one of them may be
+    // writing the text from before its step): one after the other, under load, they took more
+    // than the second a quit has.
+    if (quitting) {
+        // A copy: the save of the text from before a step may re-sort the notes.
+        const QList<NoteItem *> replaying = m_notes;
+        for (NoteItem *note : replaying) {
+            if (NoteDocument *document = note->builtDocument(); document && contains(note))
+                document->goOnWithReplayBeforeQuit();
+        }
+    }
     finishSavesInFlight();
     // The folder commands waiting for those saves have run with them (or started saves of their
     // own, finished above too).

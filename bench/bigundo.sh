@@ -8,10 +8,12 @@
 # The quit-* scenarios (quit-undo, quit-redo, quit-term-undo, quit-term-redo) quit with Ctrl+Q or
 # SIGTERM a quarter of a second into the undo or redo of the cut, and report how soon the process
 # ended and which text the file holds; quit-bigpaste and quit-term-bigpaste do the same a quarter
-# of a second into the undo of a paste of a whole 32 MiB note at its end. BIGUNDO_BUSY=8 runs
-# eight busy loops meanwhile, as on a loaded machine. The bigpaste scenario does the paste, undo,
-# redo and undo again on that 32 MiB note of short lines, and the line scenario on a note of one
-# line of 33,554,432 bytes, unwrapped.
+# of a second into the undo of a paste of a whole 32 MiB note at its end; quit-typed-bigpaste and
+# quit-term-typed-bigpaste type a key after that paste and undo the key and the paste at once, so
+# that the undo starts with an edit not saved. BIGUNDO_BUSY=8 runs eight busy loops meanwhile, as
+# on a loaded machine. The bigpaste scenario does the paste, undo, redo and undo again on that
+# 32 MiB note of short lines, and the line scenario on a note of one line of 33,554,432 bytes,
+# unwrapped.
 # Usage: bench/bigundo.sh PATH_TO_QUILLORY [csv|paste|bigpaste|line|quit-...]...   BIGUNDO_DISPLAY=:97 picks the display.
 set -u
 
@@ -127,7 +129,7 @@ for scenario in "${scenarios[@]}"; do
             before="$work/grande-doppia.txt" after="$work/grande.txt"
             key ctrl+a; sleep 0.3; key ctrl+c; sleep 0.3; key ctrl+End; sleep 0.5
             act paste "$before" key ctrl+v
-            key ctrl+z
+            if [[ $scenario == *typed* ]]; then key x ctrl+z ctrl+z; else key ctrl+z; fi
         else
             before="$work/empty" after="$work/tabella.csv"
             [[ $scenario == *redo* ]] && before="$work/tabella.csv" after="$work/empty"

@@ -7,11 +7,13 @@
 #include "tests/support/DetailViewFixture.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QScopeGuard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextCursor>
+#include <QThread>
 
 using namespace std::chrono_literals;
 
@@ -192,9 +194,10 @@ TEST_F(LongStepUndoTest, AQuitDuringTheUndoWritesTheUndoneTextWithTheKeys)
 
 // A quit during an undo by slices that has not ended within the time the quit gives it (none
 // here) leaves the file as it is when a save wrote the text from before the undo: never a text
-// half undone. When the file holds an older text (an edit not saved yet), or a key waits behind
-// the undo, the undo is made whole and written. A long note is saved on a thread of its own: its
-// save must count as much as a short one's.
+// half undone. Edits not saved when the undo starts are saved with that text before the undo
+// changes it (or by the quit, in the very turn of the undo), so the quit leaves that file too; a
+// key waiting behind the undo makes it whole and written. A long note is saved on a thread of its
+// own: its save must count as much as a short one's.
 TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeUndo)
 {
     const auto guard = qScopeGuard([] { NoteDocument::setQuitReplayBudgetForTesting(std::nullopt); });
@@ -203,28 +206,54 @@ TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeU
     // Longer than a save on the window's thread takes.
     const QByteArray longFile = repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 3200).toUtf8();
     enum class Step { cutAll, pasteAtEnd };
+    enum class Saved {
+        no,
+        beforeUndo,
+        // The autosave is still writing as the key after the step is typed and the undo starts.
+        writingAtUndo,
+    };
     struct Quit {
         const char *name;
         QByteArray file;
         Step step;
         // Typed before the step, at the start.
-        QString typedBefore;
-        bool savedBeforeUndo;
+        QString typedBefore = {};
+        Saved saved = Saved::no;
+        // Typed after the step and undone before it.
+        QString typedAfter = {};
+        // Whether the quit comes once the undo has changed the text, rather than in its own turn.
+        bool begun = false;
         // Typed during the undo.
-        QString typed;
-        QByteArray onDisk;
+        QString typed = {};
+        QByteArray onDisk = {};
     };
     const Quit quits[] = {
-            {"cut, saved", shortFile, Step::cutAll, QString(), true, QString(), QByteArray()},
-            {"cut, saved, a key typed during the undo", shortFile, Step::cutAll, QString(), true,
-             QStringLiteral("Q"), shortFile + "Q"},
-            {"a key and the cut not saved", shortFile, Step::cutAll, QStringLiteral("K"), false, QString(),
-             "K" + shortFile},
-            {"long note, cut, saved", longFile, Step::cutAll, QString(), true, QString(), QByteArray()},
-            {"long note, paste at the end, saved", longFile, Step::pasteAtEnd, QString(), true, QString(),
-             longFile + longFile},
-            {"long note, paste at the end not saved", longFile, Step::pasteAtEnd, QString(), false, QString(),
-             longFile},
+            {.name = "cut, saved", .file = shortFile, .step = Step::cutAll, .saved = Saved::beforeUndo},
+            {.name = "cut, saved, a key typed during the undo", .file = shortFile, .step = Step::cutAll,
+             .saved = Saved::beforeUndo, .typed = QStringLiteral("Q"), .onDisk = shortFile + "Q"},
+            {.name = "a key and the cut not saved", .file = shortFile, .step = Step::cutAll,
+             .typedBefore = QStringLiteral("K"), .saved = Saved::no},
+            {.name = "a key and the cut not saved, the undo begun", .file = shortFile, .step = Step::cutAll,
+             .typedBefore = QStringLiteral("K"), .saved = Saved::no, .begun = true},
+            {.name = "a key and the cut not saved, the undo begun, a key typed during it", .file = shortFile,
+             .step = Step::cutAll, .typedBefore = QStringLiteral("K"), .saved = Saved::no, .begun = true,
+             .typed = QStringLiteral("Q"), .onDisk = "K" + shortFile + "Q"},
+            {.name = "long note, cut, saved", .file = longFile, .step = Step::cutAll, .saved = Saved::beforeUndo},
+            {.name = "long note, paste at the end, saved", .file = longFile, .step = Step::pasteAtEnd,
+             .saved = Saved::beforeUndo, .onDisk = longFile + longFile},
+            {.name = "long note, paste at the end not saved", .file = longFile, .step = Step::pasteAtEnd,
+             .saved = Saved::no, .onDisk = longFile + longFile},
+            {.name = "long note, paste at the end not saved, the undo begun", .file = longFile,
+             .step = Step::pasteAtEnd, .saved = Saved::no, .begun = true, .onDisk = longFile + longFile},
+            {.name = "long note, a key after the paste not saved, the undo begun", .file = longFile,
+             .step = Step::pasteAtEnd, .saved = Saved::beforeUndo, .typedAfter = QStringLiteral("x"), .begun = true,
+             .onDisk = longFile + longFile},
+            {.name = "long note, the paste being written, a key after it, the undo begun", .file = longFile,
+             .step = Step::pasteAtEnd, .saved = Saved::writingAtUndo, .typedAfter = QStringLiteral("x"),
+             .begun = true, .onDisk = longFile + longFile},
+            {.name = "long note, paste at the end not saved, the undo begun, a key typed during it", .file = longFile,
+             .step = Step::pasteAtEnd, .saved = Saved::no, .begun = true, .typed = QStringLiteral("Q"),
+             .onDisk = longFile + "Q"},
     };
     for (const Quit &q : quits) {
         SCOPED_TRACE(q.name);
@@ -242,13 +271,28 @@ TEST_F(LongStepUndoTest, AQuitDuringALongUndoLeavesTheSavedTextOrWritesTheWholeU
             inSlices([&] { textView()->paste(); });
         }
         const QString afterStep = textView()->text();
-        if (q.savedBeforeUndo)
+        if (q.saved == Saved::beforeUndo)
             expectShownAndSaved(afterStep, false, "\n");
+        else if (q.saved == Saved::writingAtUndo)
+            platform.advance(500ms);
         else
             EXPECT_EQ(noteOnDisk(), q.file);
 
+        if (!q.typedAfter.isEmpty()) {
+            QTest::keyClicks(textView(), q.typedAfter);
+            textView()->undo();
+            ASSERT_EQ(textView()->text(), afterStep);
+        }
         textView()->undo();
         ASSERT_TRUE(document()->isPasting());
+        // A turn at a time, until the undo's first slice: one more might end it.
+        QDeadlineTimer deadline(20000);
+        while (q.begun && textView()->text() == afterStep && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(document()->isPasting());
+        ASSERT_EQ(textView()->text() != afterStep, q.begun);
         QTest::keyClicks(textView(), q.typed);
         EXPECT_TRUE(store->saveAllBeforeQuit());
         // As the event loop ends after the quit.
