@@ -11,7 +11,9 @@ binary=${1:?usage: preview-stress.sh PATH_TO_QUILLORY}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
 e2e_require Xvfb xdotool
 key_answer=${QUILLORY_E2E_KEY_ANSWER:?the key answer probe is built with the tests}
-e2e_session
+# The end is timed: the edit's save waits for its fsync, which on a disk busy with the other
+# tests' writes took over a second by itself. In memory the time is the application's.
+e2e_session --in-memory
 # Newest first: the quotes, the table, then a short note.
 printf '%s' "$(printf '> %.0s' $(seq 50))parola" > "$notes/Citazioni.md"
 {

@@ -4,7 +4,7 @@
 #
 #   source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
 #   e2e_require Xvfb xdotool          # SKIP (exit 0) when a tool is missing
-#   e2e_session                       # $work, $notes, HOME/XDG_* and the cleanup trap
+#   e2e_session [--in-memory]         # $work, $notes, HOME/XDG_* and the cleanup trap
 #   e2e_settings 'appearance=light'   # Quillory.ini naming $notes, plus extra lines
 #   e2e_start_xvfb                    # DISPLAY
 #   e2e_start_app; e2e_wait_for_window  # $app_pid, $window, X/Y/WIDTH/HEIGHT
@@ -67,8 +67,16 @@ e2e_cleanup() {
 
 # Everything the application reads or writes lives in the temporary folder $work. The session
 # bus points at nothing, so no desktop service of the machine running the tests answers.
+# --in-memory puts $work on /dev/shm where it is a tmpfs, for a script that times a save: an
+# fsync on a disk shared with the rest of the suite waits for the journal to take in every
+# other test's writes, 1-1.5 s at times, which no work of the application's own can shorten.
 e2e_session() {
-    work=$(mktemp -d)
+    local parent=${TMPDIR:-/tmp}
+    if [[ "${1:-}" == --in-memory && -d /dev/shm && -w /dev/shm ]] \
+        && [[ "$(stat -f -c %T /dev/shm 2>/dev/null)" == tmpfs ]]; then
+        parent=/dev/shm
+    fi
+    work=$(mktemp -d -p "$parent")
     notes="$work/notes"
     xvfb_pid=
     app_pid=
