@@ -331,7 +331,9 @@ extra_run() {
     key --delay 5 --repeat 30 BackSpace
     # Left goes the other way in right-to-left text: the tabs to delete are put at the start.
     key ctrl+Home
-    key --delay 5 --repeat 30 Tab
+    # Keys 5 ms apart come in faster than each is handled, and are taken in together: measured as
+    # an action of their own, so that the held Delete after them is measured from when they are done.
+    act "30 Tabs 5 ms apart (at the start)" key --delay 5 --repeat 30 Tab
     key ctrl+Home
     act "held Delete (at the start)" held Delete
     act "Enter in the middle" key Return
