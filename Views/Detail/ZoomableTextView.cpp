@@ -425,9 +425,31 @@ ZoomableTextView::~ZoomableTextView()
 void ZoomableTextView::applyWrap(bool wrap)
 {
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
-    if (layout && wrap != (lineWrapMode() != NoWrap))
+    const bool switching = wrap != (lineWrapMode() != NoWrap);
+    if (layout && switching)
         layout->forgetUnwrappedWidth();
-    setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // Qt throws every layout away twice in the switch (the new text option, then the new width),
+    // and after each repaints the view and scrolls to the caret, laying out every row on screen
+    // each time: three screenfuls of rows of a long right-to-left line held the window for
+    // 50-70 ms. Blocks other than the caret's count as one row while Qt switches, and the paints
+    // lay them out after, a share of a turn at a time.
+    const bool sizedLater = layout && switching && isVisible() && layout->sizesRowsLater();
+    {
+        std::optional<NoteDocumentLayout::CaretJump> jump;
+        if (sizedLater)
+            jump.emplace(*layout, textCursor().block(), NoteDocumentLayout::CaretJump::Scrolled());
+        setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+    if (sizedLater && wrap) {
+        // Wrapped, the row Qt kept at the top is a guess made from rows counted as one: the
+        // caret's block goes there, and the caret's place is found from its own rows.
+        {
+            const NoteDocumentLayout::RowSizing sizing(*layout);
+            verticalScrollBar()->setValue(textCursor().block().firstLineNumber());
+        }
+        viewport()->update();
+        placeCaret(textCursor());
+    }
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_appliedWrap = wrap;
     // Wrapped, the rows of a long line's blocks read as the rows of any wrapped line; unwrapped,

@@ -1402,6 +1402,39 @@ TEST(NoteDocumentLayoutPaintTest, AResizeLaysOutNoRowAndEndsWithTheScrollRangeOf
     }
 }
 
+// Qt throws every layout away twice while switching wrapping on or off, and after each repaints
+// the view and scrolls to the caret, laying out every row on screen whole each time. During the
+// switch only the caret's block (and, wrapped, those shown above it) is laid out, and the caret
+// ends on screen.
+TEST(NoteDocumentLayoutPaintTest, SwitchingWrappingLaysOutOnlyTheCaretsRowsDuringTheSwitch)
+{
+    UnwrappedEditor editor(tabRows(80));
+    QTextCursor caret(editor.document.findBlockByNumber(40));
+    caret.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, caret.block().length() / 2);
+    editor.view->setTextCursor(caret);
+    editor.settle();
+    for (const bool wrap : {true, false, true}) {
+        SCOPED_TRACE(wrap ? "wrapping on" : "wrapping off");
+        editor.view->applyWrap(wrap);
+        const int caretBlock = editor.view->textCursor().blockNumber();
+        int firstShown = caretBlock;
+        if (wrap) {
+            const QTextBlock block = editor.view->textCursor().block();
+            qreal above = block.layout()->lineForTextPosition(editor.view->textCursor().positionInBlock()).naturalTextRect().bottom();
+            while (above < editor.view->viewport()->height() && firstShown > 0)
+                above += editor.layout->blockBoundingRect(editor.document.findBlockByNumber(--firstShown)).height();
+        }
+        for (QTextBlock block = editor.document.firstBlock(); block.isValid(); block = block.next()) {
+            // Unwrapped, the first row gives every row its height.
+            const bool givesHeight = !wrap && block.blockNumber() == 0;
+            if (!givesHeight && (block.blockNumber() < firstShown || block.blockNumber() > caretBlock))
+                EXPECT_EQ(block.layout()->lineCount(), 0) << "block " << block.blockNumber();
+        }
+        editor.settle();
+        EXPECT_TRUE(editor.view->viewport()->rect().contains(editor.view->cursorRect()));
+    }
+}
+
 // Qt finds the direction of a row not given one by looking for its first character that has a
 // direction, on every lookup of a place in the row: a row of brackets and digits has none and was
 // gone through whole each time. A row with nothing written right to left is told that it goes
