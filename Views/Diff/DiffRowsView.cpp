@@ -30,8 +30,8 @@ constexpr int linePadding = 2;
 constexpr int edgeBarWidth = 2;
 // Lines shorter than this are laid out afresh at each paint, which costs less than keeping them.
 constexpr qsizetype keptLineLength = 1000;
-// Long lines kept laid out between paints: more than a screen shows at once, since a kept line is
-// at least a screen tall.
+// Long lines kept laid out between paints. A kept line is tens of wrapped lines tall, so a screen
+// seldom shows more; when it does, the paint lays the others out afresh, as a short line's.
 constexpr size_t keptLineCount = 8;
 
 ThemeColor secondary()
