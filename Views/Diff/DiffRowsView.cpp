@@ -28,6 +28,11 @@ constexpr int trailingPadding = 12;
 // Above and below the text of each drawn line.
 constexpr int linePadding = 2;
 constexpr int edgeBarWidth = 2;
+// Lines shorter than this are laid out afresh at each paint, which costs less than keeping them.
+constexpr qsizetype keptLineLength = 1000;
+// Long lines kept laid out between paints. A kept line is tens of wrapped lines tall, so a screen
+// seldom shows more; when it does, the paint lays the others out afresh, as a short line's.
+constexpr size_t keptLineCount = 8;
 
 ThemeColor secondary()
 {
@@ -54,6 +59,59 @@ QChar drawable(QChar c)
 }
 
 } // namespace
+
+// A long line's layout, kept open between paints: its wrapped lines are laid out down to
+// `bottom`, and the next paint that reaches further goes on from there. Glyphs stay cached, so a
+// scroll shapes only what it brings on screen.
+struct DiffRowsView::LaidOutLine
+{
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    QFont font;
+    qreal width = 0;
+    QTextLayout layout;
+    qreal bottom = 0;
+    bool isComplete = false;
+
+    bool matches(const QString &otherText, const QList<QTextLayout::FormatRange> &otherFormats,
+                 const QFont &otherFont, qreal otherWidth) const
+    {
+        return width == otherWidth && text == otherText && formats == otherFormats && font == otherFont;
+    }
+    void begin(const QString &lineText, const QList<QTextLayout::FormatRange> &lineFormats, const QFont &lineFont,
+               qreal lineWidth, qreal tabStop)
+    {
+        text = lineText;
+        formats = lineFormats;
+        font = lineFont;
+        width = lineWidth;
+        layout.setText(text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        option.setTabStopDistance(tabStop);
+        layout.setTextOption(option);
+        layout.setFormats(formats);
+        layout.beginLayout();
+    }
+    // Returns the number of wrapped lines it laid out.
+    qsizetype layOutTo(qreal y, int lineSpacing)
+    {
+        qsizetype count = 0;
+        for (; !isComplete && bottom <= y; ++count) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                layout.endLayout();
+                isComplete = true;
+                break;
+            }
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, bottom));
+            bottom += lineSpacing;
+        }
+        return count;
+    }
+};
 
 enum class DiffRowsView::Tone : quint8 {
     neutral,
@@ -116,6 +174,7 @@ DiffRowsView::~DiffRowsView() = default;
 void DiffRowsView::setContent(std::shared_ptr<const ComparedTexts> texts, QList<DiffDisplayItem::Entry> entries)
 {
     m_scrollAnimation->stop();
+    m_laidOut.clear();
     m_texts = std::move(texts);
     m_entries = std::move(entries);
     relayout();
@@ -143,6 +202,7 @@ void DiffRowsView::setBaseSize(double baseSize)
     metrics.numberWidth = baseSize * 2.6;
     metrics.signWidth = baseSize * 1.6;
     metrics.collapsedHeight = std::max(1, int(std::round(baseSize * 2)));
+    m_laidOut.clear();
     relayout();
 }
 
@@ -443,7 +503,10 @@ void DiffRowsView::paintLine(QPainter &painter, const QRect &rect,
         painter.drawText(QRectF(x, textTop, metrics.signWidth, metrics.lineSpacing), Qt::AlignCenter, sign);
     }
     x += metrics.signWidth;
-    if (!side)
+    // Half of a unified changed row can lie wholly off screen while the other half shows; its
+    // text must not be laid out (an empty clip would draw every wrapped line).
+    const QRectF shown = QRectF(rect).intersected(QRectF(viewport()->rect()));
+    if (!side || shown.isEmpty())
         return;
 
     // The line with its changed runs tinted; an empty run stands as one space, so an empty
@@ -481,29 +544,47 @@ void DiffRowsView::paintLine(QPainter &painter, const QRect &rect,
     if (text.isEmpty())
         text = QStringLiteral(" ");
 
-    QTextLayout layout(text, metrics.textFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    option.setTabStopDistance(4 * metrics.charAdvance);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
     const qreal width = std::max<qreal>(metrics.charAdvance, rect.right() + 1 - x - trailingPadding);
     // A line of thousands of characters is an entry many screens tall: only its lines down to the
     // screen's bottom are laid out, and only those on screen drawn (Qt shapes every line it is
-    // asked to draw, clipped or not). Each scroll of a long line paints it again.
-    const QRectF shown = QRectF(rect).intersected(QRectF(viewport()->rect()));
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += metrics.lineSpacing;
-        if (textTop + y > shown.bottom() + metrics.lineSpacing)
-            break;
-    }
-    layout.endLayout();
+    // asked to draw, clipped or not).
+    const qreal needed = shown.bottom() + metrics.lineSpacing - textTop;
     painter.setPen(colours.color(QPalette::Text));
-    layout.draw(&painter, QPointF(x, textTop), {}, shown);
+    if (text.size() >= keptLineLength) {
+        LaidOutLine &line = laidOutLine(text, formats, width);
+        m_wrappedLinesLaidOut += line.layOutTo(needed, metrics.lineSpacing);
+        line.layout.draw(&painter, QPointF(x, textTop), {}, shown);
+        return;
+    }
+    LaidOutLine line;
+    line.begin(text, formats, metrics.textFont, width, 4 * metrics.charAdvance);
+    m_wrappedLinesLaidOut += line.layOutTo(needed, metrics.lineSpacing);
+    if (!line.isComplete)
+        line.layout.endLayout();
+    line.layout.draw(&painter, QPointF(x, textTop), {}, shown);
+}
+
+DiffRowsView::LaidOutLine &DiffRowsView::laidOutLine(const QString &text,
+                                                     const QList<QTextLayout::FormatRange> &formats,
+                                                     qreal width) const
+{
+    const QFont &font = m_metrics->textFont;
+    const auto found = std::find_if(m_laidOut.begin(), m_laidOut.end(), [&](const std::unique_ptr<LaidOutLine> &line) {
+        return line->matches(text, formats, font, width);
+    });
+    if (found != m_laidOut.end()) {
+        std::rotate(m_laidOut.begin(), found, found + 1);
+        return *m_laidOut.front();
+    }
+    if (m_laidOut.size() >= keptLineCount)
+        m_laidOut.pop_back();
+    auto line = std::make_unique<LaidOutLine>();
+    // Kept between paints, the layout must not drop its glyphs after each draw, and it is left
+    // open until its last wrapped line is laid out, so later paints go on creating lines.
+    line->layout.setCacheEnabled(true);
+    line->begin(text, formats, font, width, 4 * m_metrics->charAdvance);
+    m_laidOut.insert(m_laidOut.begin(), std::move(line));
+    return *m_laidOut.front();
 }
 
 void DiffRowsView::paintCollapsed(QPainter &painter, const QRect &rect, qsizetype count) const

@@ -10,6 +10,7 @@
 #include "QuilloryCore/Diff/DiffDisplayItem.h"
 
 #include <QAbstractScrollArea>
+#include <QTextLayout>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     std::optional<qsizetype> entryOfRow(qsizetype row) const;
     // Scrolls so that the row's entry sits in the vertical centre.
     void scrollToRow(qsizetype row);
+    // Wrapped lines of text laid out by all paints so far: what a scroll costs.
+    qsizetype wrappedLinesLaidOut() const { return m_wrappedLinesLaidOut; }
 
 Q_SIGNALS:
     // The folded run starting at this row was clicked open.
@@ -64,6 +67,7 @@ protected:
 
 private:
     struct Metrics;
+    struct LaidOutLine;
     enum class Tone : quint8;
 
     void relayout();
@@ -72,6 +76,7 @@ private:
     void paintLine(QPainter &painter, const QRect &rect, std::initializer_list<std::optional<qsizetype>> numbers,
                    Tone tone, const std::optional<DiffSide> &side) const;
     void paintCollapsed(QPainter &painter, const QRect &rect, qsizetype count) const;
+    LaidOutLine &laidOutLine(const QString &text, const QList<QTextLayout::FormatRange> &formats, qreal width) const;
 
     std::shared_ptr<const ComparedTexts> m_texts;
     QList<DiffDisplayItem::Entry> m_entries;
@@ -81,5 +86,9 @@ private:
     double m_baseSize = 13;
     bool m_animated = true;
     std::unique_ptr<Metrics> m_metrics;
+    // Long lines laid out by earlier paints, the last used first: a scroll lays out only the
+    // wrapped lines it brings on screen instead of the whole line down to the screen's bottom.
+    mutable std::vector<std::unique_ptr<LaidOutLine>> m_laidOut;
+    mutable qsizetype m_wrappedLinesLaidOut = 0;
     QVariantAnimation *m_scrollAnimation = nullptr;
 };

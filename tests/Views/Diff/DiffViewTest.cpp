@@ -174,6 +174,52 @@ TEST_F(DiffViewTest, ALongLineScrolledAnywhereShowsTextOnEveryLineOfTheScreen)
     }
 }
 
+TEST_F(DiffViewTest, ScrollingALongLineLaysOutOnlyTheLinesItBringsOnScreenAndDrawsAsAFreshPaint)
+{
+    // Right-to-left words with digit groups, changed in the middle: bidi analysis and shaping make
+    // each wrapped line dear, so a scroll must not lay out again the lines above the screen, nor
+    // the old half of a unified row once it has gone above the screen.
+    const QStringList words = {QStringLiteral("שלום"), QStringLiteral("مرحبا"), QStringLiteral("123"),
+                               QStringLiteral("ספר"), QStringLiteral("كتاب"), QStringLiteral("2026")};
+    QString line;
+    for (int i = 0; line.size() < 9000; ++i)
+        line += words[(i * 7 + i / 3) % words.size()] + QLatin1Char(' ');
+    QString changed = line;
+    changed.replace(line.size() / 2, 3, QStringLiteral("XYZ"));
+    DiffView &view = compare(line.toUtf8() + '\n', changed.toUtf8() + '\n');
+    DiffRowsView *rows = view.rowsView();
+    ASSERT_EQ(entries().size(), 1);
+    QScrollBar *bar = rows->verticalScrollBar();
+    const int lineSpacing = QFontMetrics(Theme::monospacedFont(settings->fontSize() * 0.95)).lineSpacing();
+    const int wheelLines = bar->singleStep() / lineSpacing;
+    for (const DiffRowsView::Mode mode : {DiffRowsView::Mode::sideBySide, DiffRowsView::Mode::unified}) {
+        rows->setMode(mode);
+        bar->setValue(0);
+        rows->viewport()->repaint();
+        ASSERT_GT(bar->maximum(), 3 * rows->viewport()->height());
+        for (int value = bar->singleStep(); value <= bar->maximum(); value += bar->singleStep()) {
+            bar->setValue(value);
+            const qsizetype before = rows->wrappedLinesLaidOut();
+            rows->viewport()->repaint();
+            // Two sides, each with the lines the wheel brought and one at either edge.
+            EXPECT_LE(rows->wrappedLinesLaidOut() - before, 2 * (wheelLines + 2))
+                << "mode " << int(mode) << ", scrolled to " << value;
+        }
+        for (const int value : {bar->maximum() / 2 + 5, bar->maximum()}) {
+            bar->setValue(value);
+            const QImage scrolled = rows->viewport()->grab().toImage();
+            // The same entries again drop what earlier paints kept: this paint starts afresh.
+            rows->setContent(view.texts(), entries());
+            ASSERT_EQ(bar->value(), value);
+            const qsizetype before = rows->wrappedLinesLaidOut();
+            EXPECT_EQ(rows->viewport()->grab().toImage(), scrolled) << "mode " << int(mode) << ", scrolled to " << value;
+            // At the end, unified, the old half (as tall as the new) is wholly above the screen.
+            if (mode == DiffRowsView::Mode::unified && value == bar->maximum())
+                EXPECT_LE(rows->wrappedLinesLaidOut() - before, rows->entryRect(0).height() / 2 / lineSpacing + 2);
+        }
+    }
+}
+
 TEST_F(DiffViewTest, IdenticalNotesShowTheNoticeWithoutCounts)
 {
     // CR LF against LF and one final line feed more still count as the same text.
