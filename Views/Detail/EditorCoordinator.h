@@ -61,7 +61,8 @@ public:
     // margin, widened to whole lines when that stays within the limit.
     TextRange highlightWindow(ZoomableTextView *view) const;
     // The same for a document whose visible characters are known.
-    static TextRange windowAround(const QTextDocument *document, TextRange visible);
+    static TextRange windowAround(const QTextDocument *document, TextRange visible,
+                                  std::optional<SyntaxLanguage> language = std::nullopt);
     // Recolours the shown note after a pause, replacing a pending recolouring.
     void scheduleHighlight(std::chrono::milliseconds delay);
     bool isHighlightPending() const;

@@ -34,6 +34,41 @@ bool continuesCharacter(QChar c)
     return c.isLowSurrogate() || c.isMark();
 }
 
+// A window of a long JSON line that began inside a string would take every quote after it the
+// wrong way round: keys, values and the text between them swap colours up to the window's end.
+// The quotes are counted from the start of the line instead (colouring stops at a megabyte, so
+// at most that many characters, a block's text at a time), and a window that would begin inside
+// a string begins at its opening quote.
+qsizetype outsideJsonString(const QTextDocument *document, qsizetype from)
+{
+    ContinuationBlocks &cuts = ContinuationBlocks::of(const_cast<QTextDocument *>(document));
+    QTextBlock block = document->findBlock(int(cuts.toDocument(from)));
+    while (ContinuationBlocks::continues(block))
+        block = block.previous();
+    bool inString = false;
+    bool escaped = false;
+    qsizetype opening = 0;
+    for (; block.isValid(); block = block.next()) {
+        const qsizetype blockStart = cuts.toText(block.position());
+        if (blockStart >= from)
+            break;
+        const QString text = block.text();
+        const qsizetype end = std::min<qsizetype>(text.size(), from - blockStart);
+        for (qsizetype i = 0; i < end; ++i) {
+            const QChar c = text.at(i);
+            if (escaped)
+                escaped = false;
+            else if (inString && c == u'\\')
+                escaped = true;
+            else if (c == u'"') {
+                inString = !inString;
+                opening = blockStart + i;
+            }
+        }
+    }
+    return inString ? opening : from;
+}
+
 } // namespace
 
 TextRange EditorCoordinator::highlightWindow(ZoomableTextView *view) const
@@ -41,10 +76,11 @@ TextRange EditorCoordinator::highlightWindow(ZoomableTextView *view) const
     const QTextDocument *document = view->document();
     if (lengthOf(document) <= wholeTextLimit)
         return {0, lengthOf(document)};
-    return windowAround(document, view->visibleCharacterRange());
+    return windowAround(document, view->visibleCharacterRange(), view->highlightedLanguage());
 }
 
-TextRange EditorCoordinator::windowAround(const QTextDocument *document, TextRange visible)
+TextRange EditorCoordinator::windowAround(const QTextDocument *document, TextRange visible,
+                                          std::optional<SyntaxLanguage> language)
 {
     const qsizetype length = lengthOf(document);
     if (length <= wholeTextLimit)
@@ -76,6 +112,8 @@ TextRange EditorCoordinator::windowAround(const QTextDocument *document, TextRan
     qsizetype from = start;
     while (from > 0 && continuesCharacter(characterAt(from)))
         --from;
+    if (language == SyntaxLanguage::json)
+        from = outsideJsonString(document, from);
     qsizetype to = end;
     while (to < length && continuesCharacter(characterAt(to)))
         ++to;

@@ -280,6 +280,24 @@ TEST_F(EditorColouringTest, WindowsOfVeryLongLinesAndNotesBeyondOneMegabyte)
     EXPECT_EQ(EditorCoordinator::windowAround(&line, {359000, 999}), (TextRange{319000, 81000}));
     QTextDocument combining(QString(u'a').repeated(350000) + QStringLiteral("e\u0301\u0301") + QString(u'b').repeated(50000));
     EXPECT_EQ(EditorCoordinator::windowAround(&combining, {310000, 1}).end(), 350003);
+    // A JSON line whose window would begin inside a string begins at its opening quote: begun
+    // inside, every key and value after it swapped colours. Record i is {"nome":"voce numero
+    // 00000i"}, 30 units from 1 + 30 i, its value's opening quote 8 units in.
+    QString records(QStringLiteral("["));
+    for (int i = 0; records.size() < 400000; ++i)
+        records += QStringLiteral("{\"nome\":\"voce numero %1\"},").arg(i, 6, 10, QLatin1Char('0'));
+    const qsizetype quote = 1 + 30 * 3000 + 8;
+    QTextDocument json(records);
+    EXPECT_EQ(EditorCoordinator::windowAround(&json, {quote + 6 + 40000, 500}).location, quote + 6);
+    const TextRange window = EditorCoordinator::windowAround(&json, {quote + 6 + 40000, 500}, SyntaxLanguage::json);
+    EXPECT_EQ(window.location, quote);
+    const QList<SyntaxToken> tokens = SyntaxHighlighter::tokens(records, SyntaxLanguage::json, window);
+    ASSERT_GE(tokens.size(), 2);
+    EXPECT_EQ(tokens[0], (SyntaxToken{SyntaxTokenKind::string, {quote, 20}}));
+    EXPECT_EQ(tokens[1], (SyntaxToken{SyntaxTokenKind::attribute, {quote + 23, 6}}));
+    // An escaped quote inside the string does not end it.
+    QTextDocument escaped(QStringLiteral("[\"a\\\"b") + QString(u'x').repeated(399990) + QStringLiteral("\"]"));
+    EXPECT_EQ(EditorCoordinator::windowAround(&escaped, {300000, 10}, SyntaxLanguage::json).location, 1);
     // Shorter lines: the margin widened to whole lines.
     QString lines;
     while (lines.size() < 500000)
