@@ -152,7 +152,6 @@ public:
     // writing. A save or a quit that finishes the replay goes on regardless.
     void holdLongStepReplay() { m_replayHeld = true; }
     void releaseLongStepReplay();
-    bool isLongStepReplayHeld() const { return m_replayHeld; }
     // Whether a save now would read megabytes of the text out of the document at once (see
     // readBackBySlices()).
     bool readsBackBeforeSave() const { return unknownEditedLength() > readBackLength(); }
