@@ -71,6 +71,10 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     // New colours: the block's lines are gone with its old formats, and its size stays.
     if (m_restyling)
         return;
+    if (m_changingStyle) {
+        m_styleChanged = true;
+        return;
+    }
     const QScopedValueRollback changing(m_changing, true);
     const QTextDocument *document = this->document();
     const int blocksBefore = std::exchange(m_blockCount, document->blockCount());
@@ -567,6 +571,19 @@ bool NoteDocumentLayout::awayFromTheCaret(const QTextBlock &block) const
         || !m_caretView->isVisible() || !isUnwrapped() || viewWidth() <= 0 || document()->characterCount() < rowsSizedFrom)
         return false;
     return std::abs(block.blockNumber() - m_caretView->textCursor().blockNumber()) > 1;
+}
+
+NoteDocumentLayout::StyleChange::StyleChange(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(std::exchange(layout.m_changingStyle, true))
+{
+}
+
+NoteDocumentLayout::StyleChange::~StyleChange()
+{
+    m_layout.m_changingStyle = m_outer;
+    if (!m_outer && std::exchange(m_layout.m_styleChanged, false))
+        m_layout.documentChanged(0, 0, m_layout.document()->characterCount());
 }
 
 NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)

@@ -257,6 +257,22 @@ public:
         int m_outer;
     };
 
+    // While a view takes a new font and the tab width that goes with it (a zoom step): Qt goes
+    // through every block of the document for each, clearing its layout, and on a table of
+    // 200,000 rows each pass took 15-20 ms of the turn. The passes Qt asks for meanwhile are made
+    // once, when the change is complete; nothing reads a row between them.
+    class StyleChange
+    {
+        Q_DISABLE_COPY_MOVE(StyleChange)
+    public:
+        explicit StyleChange(NoteDocumentLayout &layout);
+        ~StyleChange();
+
+    private:
+        NoteDocumentLayout &m_layout;
+        bool m_outer;
+    };
+
     // While a note's text changes a step at a time across turns (a long paste or removal, or the
     // undo or redo of one; see NoteDocument::editBySlices()), the views hear of the document's
     // size once a turn, after its steps, rather than after each. A view sizing its scroll range
@@ -426,6 +442,10 @@ private:
     std::vector<QTextLayout *> m_shapedWhilePainting;
     // restyle() is telling the layout of a change of colours.
     bool m_restyling = false;
+    // See StyleChange: whether one is under way, and whether Qt asked meanwhile for a pass over
+    // the whole document.
+    bool m_changingStyle = false;
+    bool m_styleChanged = false;
     // The stops of the wide rows laid out, by layout.
     // Noted further on demand (rowStopsAround()), as a cache of the row.
     mutable std::unordered_map<const QTextLayout *, RowStops> m_rowStops;

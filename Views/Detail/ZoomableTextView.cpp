@@ -468,6 +468,9 @@ QFont ZoomableTextView::styleFont(const EditorStyle &style)
 void ZoomableTextView::applyStyle(const EditorStyle &style)
 {
     const QFont font = styleFont(style);
+    std::optional<NoteDocumentLayout::StyleChange> change;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+        change.emplace(*layout);
     setFont(font);
     // The widget passes its font to the document only on a change; a document whose default
     // font was reset elsewhere must still get it.

@@ -1,3 +1,4 @@
+#include "Model/EditorStyle.h"
 #include "Model/NoteDocument.h"
 #include "Model/NoteText.h"
 #include "QuilloryCore/Syntax/SyntaxToken.h"
@@ -1432,6 +1433,51 @@ TEST(NoteDocumentLayoutPaintTest, SwitchingWrappingLaysOutOnlyTheCaretsRowsDurin
         }
         editor.settle();
         EXPECT_TRUE(editor.view->viewport()->rect().contains(editor.view->cursorRect()));
+    }
+}
+
+// A zoom step gives the view a new font and the tab width that goes with it, for each of which Qt
+// goes through every block of the document clearing its layout: a table of 200,000 rows spent
+// most of the step's turn there. The document is gone through once, and the rows show what a
+// view given that style from the start shows, wrapped or not.
+TEST(NoteDocumentLayoutPaintTest, ANewStyleGoesThroughTheBlocksOnceAndShowsWhatItWouldFromTheStart)
+{
+    const EditorStyle before{13, EditorFontStyle::monospaced};
+    const EditorStyle after{16, EditorFontStyle::monospaced};
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        UnwrappedEditor zoomed(tabRows(80));
+        UnwrappedEditor fresh(tabRows(80));
+        zoomed.view->applyStyle(before);
+        fresh.view->applyStyle(after);
+        for (UnwrappedEditor *editor : {&zoomed, &fresh}) {
+            editor->view->applyWrap(wrap);
+            QTextCursor caret(editor->document.findBlockByNumber(1));
+            caret.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 40);
+            editor->view->setTextCursor(caret);
+            editor->settle();
+        }
+        const QSignalSpy passes(zoomed.layout, &QAbstractTextDocumentLayout::update);
+        zoomed.view->applyStyle(after);
+        EXPECT_EQ(passes.count(), 1);
+        zoomed.settle();
+        // Each row as tall and as wide as a fresh one, the caret at the same place in its row.
+        for (int number = 0; number < 3; ++number) {
+            const QTextBlock block = zoomed.document.findBlockByNumber(number);
+            EXPECT_EQ(zoomed.layout->blockBoundingRect(block), fresh.layout->blockBoundingRect(fresh.document.findBlockByNumber(number)))
+                    << "block " << number;
+        }
+        const auto caretInRow = [](const UnwrappedEditor &editor) {
+            const QTextCursor caret = editor.view->textCursor();
+            const QTextLine row = caret.block().layout()->lineForTextPosition(caret.positionInBlock());
+            return QPointF(row.cursorToX(caret.positionInBlock()), row.y());
+        };
+        EXPECT_EQ(caretInRow(zoomed), caretInRow(fresh));
+        // Wrapped, the line number Qt keeps at the top is elsewhere in the text once rewrapped.
+        if (!wrap) {
+            EXPECT_EQ(zoomed.view->cursorRect(), fresh.view->cursorRect());
+            EXPECT_EQ(zoomed.view->viewport()->grab().toImage(), fresh.view->viewport()->grab().toImage());
+        }
     }
 }
 
