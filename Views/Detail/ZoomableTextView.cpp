@@ -1708,8 +1708,16 @@ void ZoomableTextView::setTextCursorInPlace(const QTextCursor &cursor)
     const int across = horizontalScrollBar()->value();
     const int down = verticalScrollBar()->value();
     std::optional<NoteDocumentLayout::PointFound> found;
-    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout()))
+    // Wrapped, Qt lays out the blocks it passes through to see whether the caret is shown, and
+    // the selection's far end to repaint it: after a triple click on a long line, blocks of
+    // thousands of characters at its end, each tens of rows, 8-12 ms each. Blocks other than the
+    // caret's count as one row meanwhile, as the view does not scroll for it.
+    std::optional<NoteDocumentLayout::CaretJump> jump;
+    if (auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout())) {
         found.emplace(*layout);
+        if (lineWrapMode() != NoWrap)
+            jump.emplace(*layout, cursor.block(), NoteDocumentLayout::CaretJump::Scrolled());
+    }
     setTextCursor(cursor);
     horizontalScrollBar()->setValue(across);
     verticalScrollBar()->setValue(down);

@@ -1530,35 +1530,38 @@ TEST(NoteDocumentLayoutDirectionTest, RowsWithNothingRightToLeftAreToldTheyGoLef
     }
 }
 
-// A line of hundreds of blocks shown unwrapped: a triple click on a row selects the whole line,
-// whose end is hundreds of rows below. The click lays out the rows on screen and those beside
-// the caret, not the screen of rows above the line's end that Qt passes through to see whether
-// the caret is shown.
+// A line of hundreds of blocks: a triple click on a row selects the whole line, whose end is
+// hundreds of rows below. The click lays out the rows on screen and, unwrapped, those beside the
+// caret: not the rows above the line's end that Qt passes through to see whether the caret is
+// shown, nor, wrapped, the blocks of thousands of characters there, tens of rows each.
 TEST(NoteDocumentLayoutPaintTest, ATripleClickOnALongLineLaysOutNoScreenOfRowsAtItsEnd)
 {
     QString line;
     for (int i = 0; line.size() < 600'000; ++i)
         line += QStringLiteral("{\"id\":%1,\"nome\":\"voce numero %1\",\"attiva\":true},").arg(i);
-    NoteDocument note(line, [](QTextDocument *document) { return new NoteDocumentLayout(document); });
-    ZoomableTextView view(note.textDocument());
-    view.applyWrap(false);
-    view.resize(500, 300);
-    view.show();
-    QApplication::processEvents();
-    QTextDocument *document = note.textDocument();
-    ASSERT_GT(document->blockCount(), 100);
-    const auto laidOutFrom = [document](int first) {
-        int count = 0;
-        for (QTextBlock block = document->findBlockByNumber(first); block.isValid(); block = block.next())
-            count += block.layout()->lineCount() > 0;
-        return count;
-    };
-    const int onScreen = 40;
-    const int before = laidOutFrom(onScreen);
-    const QPoint at(200, 3 * view.fontMetrics().lineSpacing());
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(view.textCursor().selectionStart(), 0);
-    EXPECT_EQ(view.textCursor().selectionEnd(), document->characterCount() - 1);
-    EXPECT_LE(laidOutFrom(onScreen) - before, 3);
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        NoteDocument note(line, [](QTextDocument *document) { return new NoteDocumentLayout(document); });
+        ZoomableTextView view(note.textDocument());
+        view.applyWrap(wrap);
+        view.resize(500, 300);
+        view.show();
+        QApplication::processEvents();
+        QTextDocument *document = note.textDocument();
+        ASSERT_GT(document->blockCount(), 100);
+        const auto laidOutFrom = [document](int first) {
+            int count = 0;
+            for (QTextBlock block = document->findBlockByNumber(first); block.isValid(); block = block.next())
+                count += block.layout()->lineCount() > 0;
+            return count;
+        };
+        const int onScreen = 40;
+        const int before = laidOutFrom(onScreen);
+        const QPoint at(200, 3 * view.fontMetrics().lineSpacing());
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(view.textCursor().selectionStart(), 0);
+        EXPECT_EQ(view.textCursor().selectionEnd(), document->characterCount() - 1);
+        EXPECT_LE(laidOutFrom(onScreen) - before, wrap ? 0 : 3);
+    }
 }
