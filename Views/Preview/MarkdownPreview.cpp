@@ -1,5 +1,7 @@
 #include "MarkdownPreview.h"
 
+#include "Model/TextDocumentRetirement.h"
+
 #include "QuilloryCore/Markdown/MarkdownLinks.h"
 #include "Views/Shared/Theme.h"
 
@@ -39,6 +41,34 @@ struct Unit
     QTextBlock block;
 };
 
+// What a page keeps on its way to being freed: no layout work and no timers. The rich-text
+// layout steps through a long page on timers of its own, which may not be stopped from the
+// thread that frees the page.
+class RetiredPageLayout final : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 0; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+// Freeing a long page's blocks and their formats held the window 80-210 ms (a list of 19,000
+// items) as the preview closed, and part of that at each new page (a zoom step). The page must
+// be no editor's any more.
+void retirePage(QTextDocument *page)
+{
+    page->setParent(nullptr);
+    page->setDocumentLayout(new RetiredPageLayout(page));
+    TextDocumentRetirement::retire(page);
+}
+
 } // namespace
 
 MarkdownPreview::MarkdownPreview(QWidget *parent)
@@ -63,10 +93,34 @@ MarkdownPreview::MarkdownPreview(QWidget *parent)
     m_writeTimer->setSingleShot(true);
     m_writeTimer->setInterval(0);
     connect(m_writeTimer, &QTimer::timeout, this, &MarkdownPreview::writeMore);
+    m_retireTimer = new QTimer(this);
+    m_retireTimer->setSingleShot(true);
+    m_retireTimer->setInterval(0);
+    connect(m_retireTimer, &QTimer::timeout, this, &MarkdownPreview::retireOldPages);
     updateMargins(document());
 }
 
-MarkdownPreview::~MarkdownPreview() = default;
+MarkdownPreview::~MarkdownPreview()
+{
+    // The writer holds a cursor into the page: it goes first, here.
+    m_writer.reset();
+    retireOldPages();
+    QTextDocument *const page = document();
+    if (page->parent() != this)
+        return;
+    // Not this editor's child any more, which it would delete; it lets go of the page (its
+    // cursor, the layout's signals) for an empty one.
+    page->setParent(nullptr);
+    setDocument(nullptr);
+    retirePage(page);
+}
+
+void MarkdownPreview::retireOldPages()
+{
+    for (QTextDocument *page : std::as_const(m_oldPages))
+        retirePage(page);
+    m_oldPages.clear();
+}
 
 void MarkdownPreview::setText(const QString &text)
 {
@@ -140,12 +194,20 @@ void MarkdownPreview::rebuild()
     // into the shown one, the old page's layout would be redone first.
     auto *page = new QTextDocument(this);
     m_writer = std::make_unique<MarkdownDocument::Writer>(page, m_plan, m_baseSize, palette());
+    // The editor frees only pages of its own making: a page of this preview stayed its child
+    // until the preview closed, each zoom step keeping one more, all freed then at once (360 ms
+    // after six steps).
+    QTextDocument *const previous = document()->parent() == this ? document() : nullptr;
     // After the writer has emptied the page, which gives it a new root frame.
     updateMargins(page);
     m_writer->write(stepBudget);
     m_lastStepCost = m_writer->lastCost();
-    // The previous page is this editor's child, so the editor deletes it.
     setDocument(page);
+    if (previous) {
+        // In a turn of its own: not on top of the new page's first piece.
+        m_oldPages.append(previous);
+        m_retireTimer->start();
+    }
     m_rebuilding = false;
     if (!m_writer->isDone())
         m_writeTimer->start();

@@ -115,6 +115,7 @@ private:
     void deliver(std::shared_ptr<const MarkdownPagePlan> plan);
     void rebuild();
     void writeMore();
+    void retireOldPages();
     void startRelayout();
     // Lays the next relayoutBudget characters out at the new width; false once the page is
     // laid out to its end.
@@ -138,6 +139,9 @@ private:
     BackgroundWork m_planning{this};
     std::unique_ptr<MarkdownDocument::Writer> m_writer;
     QTimer *m_writeTimer = nullptr;
+    // Pages replaced by a new one, freed on another thread at the next turn.
+    QList<QTextDocument *> m_oldPages;
+    QTimer *m_retireTimer = nullptr;
     QString m_pendingAnchor;
     QHash<int, double> m_sidewaysScroll;
     // The block a mouse press began in: its drag keeps that block's offset.

@@ -457,9 +457,25 @@ void SidebarListModel::noteTextsChanged(const QUuid &id)
 
 void SidebarListModel::dropAllTexts()
 {
+    // Only rows whose texts were asked for can show old ones. A change over every row would make
+    // the list view work out each row's rectangle to find what to repaint: with ten thousand
+    // notes 15 ms, in the same turn as the new order's sort.
+    QList<int> shown;
+    shown.reserve(m_texts.size());
+    for (auto cached = m_texts.cbegin(); cached != m_texts.cend(); ++cached) {
+        const int row = rowOfNote(cached.key());
+        if (row >= 0)
+            shown.append(row);
+    }
     m_texts.clear();
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+    std::sort(shown.begin(), shown.end());
+    for (qsizetype first = 0; first < shown.size();) {
+        qsizetype last = first;
+        while (last + 1 < shown.size() && shown[last + 1] == shown[last] + 1)
+            ++last;
+        Q_EMIT dataChanged(index(shown[first]), index(shown[last]));
+        first = last + 1;
+    }
 }
 
 // --- Selection look ---

@@ -2,6 +2,7 @@
 #include "QuilloryCore/Markdown/MarkdownParser.h"
 #include "Views/Preview/MarkdownDocument.h"
 #include "Views/Preview/MarkdownPreview.h"
+#include "Model/TextDocumentRetirement.h"
 #include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -538,3 +541,46 @@ TEST_F(MarkdownPreviewWidgetTest, ALongCodeLineScrollsInsideItsBlockNotThePage)
 }
 
 } // namespace
+
+namespace {
+
+// A child of a page that notes the thread the page is freed on.
+class FreedOn final : public QObject
+{
+public:
+    FreedOn(QObject *page, QThread **thread)
+        : QObject(page)
+        , m_thread(thread)
+    {
+    }
+    ~FreedOn() override { *m_thread = QThread::currentThread(); }
+
+private:
+    QThread **m_thread;
+};
+
+} // namespace
+
+// Freeing a long page's blocks and formats held the window for 80-210 ms: a page replaced by a
+// new one (another text size) and the page of a preview that closes are freed on another thread.
+TEST(MarkdownPreviewTest, ReplacedAndClosedPagesAreFreedOffTheWindowsThread)
+{
+    QThread *replacedOn = nullptr;
+    QThread *closedOn = nullptr;
+    {
+        MarkdownPreview preview;
+        preview.resize(900, 300);
+        preview.setText(QStringLiteral("- voce **in grassetto**\n").repeated(200));
+        while (preview.isPlanning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const QPointer<QTextDocument> first = preview.document();
+        new FreedOn(first, &replacedOn);
+        preview.setBaseSize(20);
+        ASSERT_NE(preview.document(), first.data());
+        new FreedOn(preview.document(), &closedOn);
+    }
+    TextDocumentRetirement::waitForRetired();
+    ASSERT_TRUE(replacedOn && closedOn);
+    EXPECT_NE(replacedOn, QThread::currentThread());
+    EXPECT_NE(closedOn, QThread::currentThread());
+}

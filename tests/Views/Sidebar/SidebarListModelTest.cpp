@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <QSignalSpy>
 #include <algorithm>
 #include <random>
 
@@ -186,4 +187,41 @@ TEST_F(SidebarListModelTest, ARepeatedNoteKeepsItsFirstRow)
     const SidebarRow header = SidebarRow::makeGroupHeader(QStringLiteral("Note"));
     model.setRows({note, header, note});
     EXPECT_EQ(model.rows(), (QList<SidebarRow>{note, header}));
+}
+
+// A new sort order changes the date a note's row shows. Only the rows whose texts were worked
+// out (those a view has drawn) can show the old one, and only they are told, a run at a time:
+// a change over the whole list made the list view work out every row's rectangle.
+TEST_F(SidebarListModelTest, ANewSortOrderTellsOnlyTheRowsShown)
+{
+    settings->setSortOrder(NoteSortOrder::modified);
+    for (int i = 0; i < 120; ++i)
+        writeNote(QStringLiteral("Nota %1.md").arg(i, 3, 10, QChar(u'0')), "testo", i);
+    load();
+    SidebarListModel model(store.get(), settings.get());
+    QList<int> noteRows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.row(row).kind == SidebarRow::note)
+            noteRows.append(row);
+    }
+    ASSERT_EQ(noteRows.size(), 120);
+    // A screenful near the top, and the two rows a click further down drew.
+    QList<int> drawn = noteRows.mid(5, 10) + noteRows.mid(80, 2);
+    for (int row : std::as_const(drawn))
+        model.texts(row);
+    QList<QPair<int, int>> expected;
+    for (int row : std::as_const(drawn)) {
+        if (!expected.isEmpty() && expected.last().second == row - 1)
+            expected.last().second = row;
+        else
+            expected.append({row, row});
+    }
+
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    settings->setSortOrder(NoteSortOrder::created);
+
+    QList<QPair<int, int>> told;
+    for (const QList<QVariant> &change : std::as_const(changes))
+        told.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
+    EXPECT_EQ(told, expected);
 }
