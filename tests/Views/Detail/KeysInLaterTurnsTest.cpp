@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,8 @@ namespace {
 struct Key {
     int key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    // An input method's commit in place of a key, when not empty.
+    QString commit = {};
 };
 
 std::vector<Key> letters(const char *text)
@@ -108,8 +111,15 @@ protected:
 
     static void type(QWidget *to, const std::vector<Key> &keys)
     {
-        for (const Key &key : keys)
-            QTest::keyClick(to, Qt::Key(key.key), key.modifiers);
+        for (const Key &key : keys) {
+            if (key.commit.isEmpty()) {
+                QTest::keyClick(to, Qt::Key(key.key), key.modifiers);
+                continue;
+            }
+            QInputMethodEvent commit;
+            commit.setCommitString(key.commit);
+            QCoreApplication::sendEvent(to, &commit);
+        }
     }
 
     // The texts that undo goes back through, the whole history undone.
@@ -160,6 +170,9 @@ TEST_F(KeysInLaterTurnsTest, ABurstGoesInAShareATurnAndEndsAsIfTypedOneByOne)
          letters("abc") + std::vector<Key>{{Qt::Key_Backspace}, {Qt::Key_Left}, {Qt::Key_Delete}, {Qt::Key_Return}}
                  + letters("xy") + std::vector<Key>{{Qt::Key_End}, {Qt::Key_Backspace}, {Qt::Key_Backspace}}
                  + letters("fine")},
+        {"input method commits", 45,
+         letters("per") + std::vector<Key>{{0, Qt::NoModifier, QStringLiteral("ché")}} + letters(" cos")
+                 + std::vector<Key>{{0, Qt::NoModifier, QStringLiteral("ì")}, {Qt::Key_Backspace}}},
         {"undo within the burst", 90,
          letters("prima") + std::vector<Key>{{Qt::Key_Return}} + letters("dopo")
                  + std::vector<Key>{{Qt::Key_Z, Qt::ControlModifier}} + letters("ancora")},
