@@ -9,6 +9,8 @@ namespace {
 
 struct Clock {
     QElapsedTimer elapsed;
+    std::function<std::chrono::nanoseconds()> testNow;
+    std::chrono::nanoseconds testStart{0};
     QTimer *end = nullptr;
     quint64 wait = 0;
 };
@@ -41,7 +43,11 @@ std::chrono::nanoseconds TurnClock::spent()
         work.elapsed.start();
         work.end->start();
         ++work.wait;
+        if (work.testNow)
+            work.testStart = work.testNow();
     }
+    if (work.testNow)
+        return work.testNow() - work.testStart;
     return std::chrono::nanoseconds(work.elapsed.nsecsElapsed());
 }
 
@@ -52,4 +58,12 @@ quint64 TurnClock::wait()
         return 0;
     spent();
     return work.wait;
+}
+
+void TurnClock::setClockForTesting(std::function<std::chrono::nanoseconds()> now)
+{
+    Clock &work = turnClock();
+    work.testNow = std::move(now);
+    if (work.testNow && work.elapsed.isValid())
+        work.testStart = work.testNow();
 }

@@ -9,6 +9,7 @@
 
 #include <QtGlobal>
 #include <chrono>
+#include <functional>
 
 namespace TurnClock {
 
@@ -18,5 +19,8 @@ std::chrono::nanoseconds spent();
 // Which wait the clock is counting, starting it when not running: a new number each time it
 // starts; 0 where spent() is none.
 quint64 wait();
+// Reads the time from now (none: the monotonic clock): a test gives the work it runs a cost of
+// its own choosing, whatever the machine's load.
+void setClockForTesting(std::function<std::chrono::nanoseconds()> now);
 
 } // namespace TurnClock

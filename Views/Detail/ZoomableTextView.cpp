@@ -8,6 +8,7 @@
 #include "Model/NoteDocument.h"
 #include "Model/NoteTextPatch.h"
 #include "Model/PatchedTextCursor.h"
+#include "Model/TurnClock.h"
 #include "Views/Shared/Theme.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -31,6 +33,12 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+
+// Qt's own way in for a key from the windowing system: the focus object is offered the key as a
+// ShortcutOverride, then the shortcuts are tried; true when one took it. QtTest's keyboard
+// header declares it so to type keys that reach the menus.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
 
 namespace {
 
@@ -124,6 +132,9 @@ bool actsNearTheCaret(const QEvent *event, bool wrapped)
         const auto *input = static_cast<const QInputMethodEvent *>(event);
         return input->replacementLength() == 0 && input->replacementStart() == 0;
     }
+    // A click may put the caret anywhere.
+    if (event->type() != QEvent::KeyPress)
+        return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
     if (isModifierAlone(key))
         return true;
@@ -420,6 +431,7 @@ ZoomableTextView::~ZoomableTextView()
 {
     // The note's text document may outlive the view: its rows shown here keep no shapes.
     releaseShapes(0, 0);
+    watchKeysFirst(false);
 }
 
 void ZoomableTextView::applyWrap(bool wrap)
@@ -669,6 +681,24 @@ bool ZoomableTextView::event(QEvent *event)
 
 bool ZoomableTextView::viewportEvent(QEvent *event)
 {
+    // A click after keys kept acts after them, where they leave the text. A move with no button
+    // held only changes the pointer's shape.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu:
+        if (keepsInOrder()
+            && (event->type() != QEvent::MouseMove || static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton)) {
+            keepBehind(event);
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     std::optional<NoteDocumentLayout::LookingUpPoint> lookingUp;
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
@@ -1045,11 +1075,18 @@ void ZoomableTextView::setHoldingKeys(bool hold)
     }
     if (m_heldKeys.empty()) {
         m_holdingKeys = false;
+        watchKeysFirst(false);
         return;
     }
     // From the next turn: the one that put the last slice in has had its share. Each key costs
     // what a key typed costs; a burst of them played in one turn held the window as long as
     // all of them together.
+    watchKeysFirst(true);
+    schedulePlaying();
+}
+
+void ZoomableTextView::schedulePlaying()
+{
     if (!m_playTimer) {
         m_playTimer = new QTimer(this);
         m_playTimer->setSingleShot(true);
@@ -1089,7 +1126,7 @@ void ZoomableTextView::playHeldKeysIntoArrivedText()
         const QEvent *key = m_heldKeys.front().get();
         if (!actsNearTheCaret(key, lineWrapMode() != NoWrap) && !endsLineBefore(key, cursor.block(), reached))
             break;
-        playFirstHeldKey();
+        playFirstHeldKey(true);
     }
     setReadOnly(wasReadOnly);
     // Keys typed from now on are held again while the rest arrives.
@@ -1141,54 +1178,116 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     }
     if (m_playTimer)
         m_playTimer->stop();
-    QElapsedTimer clock;
-    clock.start();
+    // The turn's clock, which counts a paint or a slice in the same wait too.
+    TurnClock::spent();
     const bool wasReadOnly = isReadOnly();
     // At least one key a turn, whatever the budget.
     // A key played may start a paste that the keys after it wait for.
     do {
         if (m_heldKeys.empty() || m_textArriving)
             break;
-        playFirstHeldKey();
-    } while (!budget || clock.elapsed() < budget->count());
+        playFirstHeldKey(!budget);
+    } while (!budget || TurnClock::spent() < *budget);
     if (m_textArriving)
         return;
     setReadOnly(wasReadOnly);
     if (!m_heldKeys.empty()) {
-        m_playTimer->start();
+        schedulePlaying();
         return;
     }
     m_holdingKeys = false;
+    watchKeysFirst(false);
+    m_heldKeysFollowFocus = false;
     Q_EMIT heldKeysPlayed();
 }
 
-void ZoomableTextView::playFirstHeldKey()
+void ZoomableTextView::playFirstHeldKey(bool now)
 {
     const std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
     m_heldKeys.pop_front();
     const QScopedValueRollback playing(m_playingHeldKey, true);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::InputMethod) {
+        // A context menu waits for the user in an event loop of its own: not while saving all.
+        if (!(now && type == QEvent::ContextMenu))
+            QCoreApplication::sendEvent(viewport(), event.get());
+        return;
+    }
+    auto *key = type == QEvent::KeyPress ? static_cast<QKeyEvent *>(event.get()) : nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    const bool forTheView = !(m_heldKeysFollowFocus && focus && focus != this);
+    if (key && (!forTheView || !heldWhileArriving(key, true))) {
+        // Played as the windowing system's key is: to the shortcuts, then the focus widget. Not
+        // while saving all (a quit): a shortcut may open a dialog or a note.
+        if (now)
+            return;
+        QWidget *target = forTheView ? this : focus;
+        if (!qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(),
+                                          key->isAutoRepeat(), key->count()))
+            QCoreApplication::sendEvent(target, key);
+        if (forTheView && QApplication::focusWidget() != focus)
+            m_heldKeysFollowFocus = true;
+        return;
+    }
+    if (!forTheView) {
+        QCoreApplication::sendEvent(focus, event.get());
+        return;
+    }
     // Writable for each key: a key's edit may have the editor restate that a text still arriving
     // is read-only (typing over a selection does), and the keys after it were then dropped.
     setReadOnly(false);
-    if (event->type() == QEvent::KeyPress)
-        keyPressEvent(static_cast<QKeyEvent *>(event.get()));
+    if (key)
+        keyPressEvent(key);
     else
         inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
 }
 
 bool ZoomableTextView::hold(const QEvent *event)
 {
-    if (!m_holdingKeys || m_playingHeldKey)
+    if (m_playingHeldKey)
+        return false;
+    // A key alone is kept only once the turn has spent its share, and only one the event loop
+    // delivers: code that sends keys itself outside it (a test typing) expects them handled.
+    if (!m_holdingKeys && (QThread::currentThread()->loopLevel() == 0 || TurnClock::spent() < keyShare))
         return false;
     if (event->type() == QEvent::KeyPress) {
         if (m_heldKeys.empty() && !heldWhileArriving(static_cast<const QKeyEvent *>(event), false))
             return false;
-    } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
+    } else if (static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty() && !keepsInOrder()) {
+        // Behind keys kept, what an input method shows before committing it waits too: it is
+        // drawn at the caret, which those keys still have to move.
         return false;
     }
-    m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
-    Q_EMIT inputHeld();
+    if (!m_holdingKeys) {
+        m_holdingKeys = true;
+        schedulePlaying();
+    }
+    keepBehind(event);
     return true;
+}
+
+bool ZoomableTextView::keepsInOrder() const
+{
+    return m_holdingKeys && !m_textArriving && !m_playingHeldKey && !m_heldKeys.empty();
+}
+
+void ZoomableTextView::keepBehind(const QEvent *event)
+{
+    m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
+    if (!m_textArriving)
+        watchKeysFirst(true);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+        Q_EMIT inputHeld();
+}
+
+void ZoomableTextView::watchKeysFirst(bool watch)
+{
+    if (std::exchange(m_watchingKeysFirst, watch) == watch)
+        return;
+    if (watch)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void ZoomableTextView::keyPressEvent(QKeyEvent *event)
@@ -1777,6 +1876,18 @@ void ZoomableTextView::placeCutMarks()
 
 bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Installed on the application while keys are kept in order (watchKeysFirst()).
+    if (watched == this && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && keepsInOrder()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // The quit plays the keys kept before it saves.
+        if (!isModifierAlone(key) && !key->matches(QKeySequence::Quit)) {
+            if (event->type() == QEvent::KeyPress)
+                keepBehind(event);
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Paint && (watched == m_cutMarksLeft || watched == m_cutMarksRight)) {
         paintCutMarks(static_cast<QWidget *>(watched));
         return true;

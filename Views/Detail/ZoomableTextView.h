@@ -111,6 +111,13 @@ public:
     void playHeldKeysNow();
     // A turn's share of playing kept keys, as for the slices of a text arriving.
     static constexpr std::chrono::milliseconds playBudget{8};
+    // A key that comes once the turn has spent this much (see TurnClock) is kept, and so is
+    // everything typed or clicked into the view after it, and played from the next turn on as
+    // keys kept while a text arrives are, a paint between each share. The windowing system hands
+    // every key waiting over in one turn: 30 tabs typed 5 ms apart on a line whose every key
+    // took 6 ms to lay out held the window for 200 ms before it painted once. A key is
+    // handled at once when the turn still has time, as a key alone always has.
+    static constexpr std::chrono::milliseconds keyShare{16};
 
     // A selection longer than this is copied as a snapshot of the note's text, its own text put
     // together only when pasted (see SelectionMimeData); reading a shorter one out of the text
@@ -249,8 +256,21 @@ private:
     // later: the rows let go of their shapes in the next turns, a share of a turn at a time.
     void releaseShapes(qsizetype keepFrom, qsizetype keepTo, bool later = false);
     void releaseShapesLater();
-    // Keeps a key or input-method event while holding keys; false when it may be handled now.
+    // Keeps a key or input-method event while holding keys, or when the turn has spent its share
+    // (keyShare); false when it may be handled now.
     bool hold(const QEvent *event);
+    // Keys are kept behind others still to play in a text that is all there: every event the
+    // view gets from the keyboard and the mouse then waits its turn, shortcuts included, so that
+    // nothing acts before what was typed before it.
+    bool keepsInOrder() const;
+    // Keeps an event behind those kept (keepsInOrder()).
+    void keepBehind(const QEvent *event);
+    // The shortcuts and the key monitor see keys before the view does: while keys are kept in
+    // order, the view looks at every key first, as an event filter of the application's
+    // installed after theirs.
+    void watchKeysFirst(bool watch);
+    // Plays the start of the play from the next turn on.
+    void schedulePlaying();
     // Plays held keys in order until the budget is spent (none: all), and schedules the rest.
     void playHeldKeys(std::optional<std::chrono::milliseconds> budget);
     void playHeldKeysIntoArrivedText();
@@ -259,7 +279,9 @@ private:
     void playHeldKeysOnWholeText();
     // Whether the caret and its anchor are before block (false for no block).
     bool isCaretBefore(const QTextBlock &block) const;
-    void playFirstHeldKey();
+    // now: every key is played in this turn (saving all, a quit), the shortcuts and context
+    // menus kept dropped.
+    void playFirstHeldKey(bool now);
 
     std::optional<bool> m_appliedWrap;
     std::optional<SyntaxLanguage> m_highlightedLanguage;
@@ -275,6 +297,10 @@ private:
     // A held key is being played: it is handled, not held again.
     bool m_playingHeldKey = false;
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
+    bool m_watchingKeysFirst = false;
+    // A shortcut played took the focus from the view (Ctrl+F to the find bar): the keys held
+    // after it were typed for the widget that now has it.
+    bool m_heldKeysFollowFocus = false;
     // The paste waiting for its text, and where it goes: another program's selection, or the
     // text of a long one copied here.
     bool m_fetching = false;
