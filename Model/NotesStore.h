@@ -515,8 +515,10 @@ private:
     bool isWrittenInto(const QString &folder) const;
     // The folder commands' work, once no save writes into the folder.
     void renameFolderNow(const QString &folder, const QString &wanted);
-    // False when it has started long notes' saves to wait for first; afterWrites once it has.
+    // False when it has started saves to wait for first; afterWrites once it has.
     bool deleteFolderNow(const QString &folder, bool keepingNotes, bool afterWrites);
+    // The notes' files moved with their folder: their unsaved edits are written at the new place.
+    void saveMovedNotes(const QList<NoteItem *> &notes);
     // The file operations of the commands above, after their save.
     void renameFile(NoteItem *note, const QString &title);
     void changeFormatOfFile(NoteItem *note, NoteFormat format);

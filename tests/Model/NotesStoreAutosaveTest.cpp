@@ -25,8 +25,11 @@ TEST_F(NotesStoreAutosaveTest, BurstOfKeystrokesIsOneWriteHalfASecondAfterTheLas
     }
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
     platform.advance(399ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_TRUE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
     platform.advance(1ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao!!!!!!!!!!"));
     EXPECT_NE(item->knownModificationDate(), known);
@@ -49,9 +52,11 @@ TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
     ASSERT_NE(b->document(), nullptr);
     type(b, QStringLiteral("2"));
     platform.advance(0ms); // the save that follows the selection change
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(a->isDirty());
     EXPECT_TRUE(b->isDirty());
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(b->isDirty());
     EXPECT_EQ(TestSupport::readFile(a->url()), QByteArray("a1"));
     EXPECT_EQ(TestSupport::readFile(b->url()), QByteArray("b2"));
@@ -66,6 +71,7 @@ TEST_F(NotesStoreAutosaveTest, FailedWriteKeepsTheNoteDirtyAndTypingTriesAgain)
     QDir().mkdir(item->url());
     type(item, QStringLiteral("y"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_TRUE(item->isDirty());
     ASSERT_TRUE(model.errorMessage().has_value());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
@@ -73,6 +79,7 @@ TEST_F(NotesStoreAutosaveTest, FailedWriteKeepsTheNoteDirtyAndTypingTriesAgain)
     model.setErrorMessage(std::nullopt);
     type(item, QStringLiteral("z"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("xyz"));
 }
@@ -83,6 +90,7 @@ TEST_F(NotesStoreAutosaveTest, CrlfFileStaysCrlf)
     NotesStore &model = load();
     type(model.selectedItem(), QStringLiteral("quattro"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Win.txt"))),
               QByteArray("uno\r\ndue\xC2\xA0tre\r\nquattro"));
 }
@@ -98,6 +106,7 @@ TEST_F(NotesStoreAutosaveTest, SortedByModificationASavedNoteMovesUp)
     model.ensureLoaded(old);
     type(old, QStringLiteral("!"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Vecchia"), QStringLiteral("Nuova")}));
 }
 
@@ -108,8 +117,11 @@ TEST_F(NotesStoreAutosaveTest, PastedJsonInEmptyMarkdownNoteBecomesJson)
     NoteItem *item = model.selectedItem();
     type(item, QStringLiteral("{\"a\": [1, 2]}"));
     model.textDidChange(item, item->document(), true);
+    // The name changes once the edit is on disk.
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(item->format(), NoteFormat::json);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Vuota.json"))));
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("{\"a\": [1, 2]}"));
     settings->setAutoDetectFormat(false);
     writeNote(QStringLiteral("Altra.md"), "");
 }
@@ -144,6 +156,7 @@ TEST_F(NotesStoreAutosaveTest, ReplacingTextIsOneUndoStepOnScreenAndClearsHistor
     EXPECT_EQ(item->revision(), 2);
     EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("[]"));
 }
 
@@ -155,10 +168,12 @@ TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
     ASSERT_EQ(item->document()->text(), QStringLiteral("Perché “no”?\nSeconda riga\n"));
     type(item, QStringLiteral("caffè"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("Perch\xE9 \x93no\x94?\r\nSeconda riga\r\ncaff\xE8"));
     // A letter the code page lacks: the whole note becomes UTF-8, and stays so.
     type(item, QStringLiteral(" ✓"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()),
               QStringLiteral("Perché “no”?\r\nSeconda riga\r\ncaffè ✓").toUtf8());
 }
@@ -510,7 +525,11 @@ TEST_F(LongNoteAutosaveTest, FolderCommandsAndNewNotesGoOnWhileItsWriteIsHeld)
              type(note(QStringLiteral("Breve")), QStringLiteral(" e poi"));
              EXPECT_TRUE(model.saveAllBesideWindow());
          },
-         [&](NotesStore &) { EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra/Breve.md"))), "breve e poi"); },
+         [&](NotesStore &) {
+             // Written beside the window too, while the other write is held.
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !note(QStringLiteral("Breve"))->isDirty(); }, 20000));
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra/Breve.md"))), "breve e poi");
+         },
          [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
     };
     for (const bool quitting : {false, true}) {

@@ -84,6 +84,7 @@ TEST_F(NotesStoreRefreshTest, UnsavedEditsWinOverAnOutsideChange)
     model.refreshFromDisk();
     EXPECT_EQ(item->document()->text(), QStringLiteral("uno!"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno!"));
 }
 
