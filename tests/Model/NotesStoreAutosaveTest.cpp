@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 
@@ -35,6 +37,89 @@ TEST_F(NotesStoreAutosaveTest, BurstOfKeystrokesIsOneWriteHalfASecondAfterTheLas
     EXPECT_NE(item->knownModificationDate(), known);
     EXPECT_EQ(item->modified(), item->knownModificationDate());
     EXPECT_EQ(item->snippet(), QStringLiteral("ciao!!!!!!!!!!"));
+}
+
+// On a disk busy with other programs' writes, syncing a note of a few bytes took a second: every
+// save the window starts writes on a thread of its own, a short note's too. While the disk holds
+// the write, the window's thread goes on turning and keys go in; once let go, the file holds the
+// text the save took, then the keys typed meanwhile.
+TEST_F(NotesStoreAutosaveTest, WhileTheDiskHoldsAShortNotesWriteTheWindowGoesOn)
+{
+    const struct
+    {
+        const char *label;
+        std::function<void(NotesStore &, NoteItem *)> startSave;
+        const char *savedAs;
+    } cases[] = {
+        {"autosave", [this](NotesStore &, NoteItem *) { platform.advance(500ms); }, "Uno.md"},
+        {"save command", [](NotesStore &model, NoteItem *item) { model.saveBesideWindow(item); }, "Uno.md"},
+        {"another window", [](NotesStore &model, NoteItem *) { EXPECT_TRUE(model.saveAllBesideWindow()); }, "Uno.md"},
+        {"leaving the note",
+         [this](NotesStore &model, NoteItem *) {
+             model.setSelectedID(note(QStringLiteral("Altra"))->id());
+             platform.advance(0ms);
+         },
+         "Uno.md"},
+        // Renamed once its text is on disk, the keys typed meanwhile included.
+        {"rename", [](NotesStore &model, NoteItem *item) { model.rename(item, QStringLiteral("Nuovo")); }, "Nuovo.md"},
+        {"format", [](NotesStore &model, NoteItem *item) { model.changeFormat(item, NoteFormat::plain); }, "Uno.txt"},
+    };
+    QThread *const windowThread = QThread::currentThread();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        store.reset();
+        QDir(notesPath()).removeRecursively();
+        writeNote(QStringLiteral("Uno.md"), "ciao", 10);
+        writeNote(QStringLiteral("Altra.md"), "altra", 0);
+        NotesStore &model = load();
+        NoteItem *item = note(QStringLiteral("Uno"));
+        model.setSelectedID(item->id());
+        ASSERT_NE(item->document(), nullptr);
+
+        QSemaphore writing;
+        QSemaphore letGo;
+        std::atomic_bool onWindowThread = false;
+        std::atomic_int writes = 0;
+        NoteFileSystem::setTemporaryFileWrittenHook([&, url = item->url()](const QString &target) {
+            if (target != url || writes++ > 0)
+                return;
+            // Held there, the window would wait as long: it is told, and let go at once.
+            if (QThread::currentThread() == windowThread) {
+                onWindowThread = true;
+                return;
+            }
+            writing.release();
+            letGo.tryAcquire(1, 20000);
+        });
+        type(item, QStringLiteral(" mondo"));
+        c.startSave(model, item);
+        ASSERT_FALSE(onWindowThread);
+        ASSERT_TRUE(writing.tryAcquire(1, 20000));
+
+        // The write is held: timers fire, keys go in, nothing is on disk yet.
+        bool turned = false;
+        QTimer::singleShot(10ms, [&turned] { turned = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 5000));
+        type(item, QStringLiteral("!"));
+        EXPECT_TRUE(item->isDirty());
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Uno.md"))), QByteArray("ciao"));
+
+        letGo.release();
+        EXPECT_TRUE(waitForSaves());
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        EXPECT_EQ(item->url(), path(QString::fromLatin1(c.savedAs)));
+        if (item->url() == path(QStringLiteral("Uno.md"))) {
+            EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao mondo"));
+            EXPECT_TRUE(item->isDirty());
+            platform.advance(500ms);
+            EXPECT_TRUE(waitForSaves());
+        }
+        EXPECT_FALSE(item->isDirty());
+        EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao mondo!"));
+        EXPECT_EQ(QDir(notesPath()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("Altra.md"), QString::fromLatin1(c.savedAs)}));
+        EXPECT_FALSE(model.errorMessage().has_value());
+    }
 }
 
 TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
