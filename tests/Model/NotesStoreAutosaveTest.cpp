@@ -12,6 +12,12 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+// A note whose text the save puts together on its thread from the text the save before wrote
+// and the stretches edited since: the window spends only the edited stretches.
+constexpr qsizetype longNoteLength = 64 * 1024;
+} // namespace
+
 using NotesStoreAutosaveTest = NotesStoreFixture;
 
 TEST_F(NotesStoreAutosaveTest, BurstOfKeystrokesIsOneWriteHalfASecondAfterTheLast)
@@ -263,7 +269,7 @@ TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
               QStringLiteral("Perché “no”?\r\nSeconda riga\r\ncaffè ✓").toUtf8());
 }
 
-// A note long enough to be written on a thread of its own, in CRLF with a letter beyond
+// A long note (its text put together on the save's thread), in CRLF with a letter beyond
 // Latin-1, shown with its whole text in its document.
 class LongNoteAutosaveTest : public NotesStoreFixture
 {
@@ -271,7 +277,7 @@ protected:
     NoteItem *openLongNote(const QString &relative = QStringLiteral("Lunga.txt"))
     {
         const QByteArray line = "una riga di un appunto molto lungo, “città”\r\n";
-        for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength;
+        for (qsizetype length = 0; length <= longNoteLength;
              length += QString::fromUtf8(line).size() - 1)
             text += line;
         writeNote(relative, text);
@@ -334,7 +340,7 @@ TEST_F(LongNoteAutosaveTest, TheFolderIsReadAndALongNoteSavedWithoutQtsPool)
 TEST_F(LongNoteAutosaveTest, ASaveEditsTheTextTheSaveBeforeWroteInPlace)
 {
     const QByteArray line = "una riga di un appunto molto lungo, caff\xC3\xA8\n";
-    for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength; length += line.size() - 1)
+    for (qsizetype length = 0; length <= longNoteLength; length += line.size() - 1)
         text += line;
     writeNote(QStringLiteral("Lunga.txt"), text);
     NotesStore &model = load();

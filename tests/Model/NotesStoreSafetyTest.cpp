@@ -99,9 +99,9 @@ TEST_F(NotesStoreSafetyTest, AnOutsideChangeUnderUnsavedEditsIsKeptBesideTheNote
 
 TEST_F(NotesStoreSafetyTest, AnOutsideWriteWhileASaveIsWritingIsKeptBesideTheNote)
 {
-    // Long enough for its document to be built a slice at a time.
+    // A long note too: its text is put together on the save's thread.
     QByteArray longText;
-    while (longText.size() <= NotesStore::backgroundSaveLength)
+    while (longText.size() <= NoteDocument::firstSliceLength)
         longText += "una riga di un appunto lungo\n";
     const struct
     {
