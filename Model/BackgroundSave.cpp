@@ -13,6 +13,7 @@ BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *documen
     , m_url(note->url())
     , m_changeCount(document ? document->changeCount() : 0)
     , m_wholeTextChangeCount(document ? document->wholeTextChangeCount() : std::nullopt)
+    , m_noteRevision(document ? std::nullopt : std::optional<qint64>(note->revision()))
     , m_done(std::move(done))
     , m_work(receiver)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// One save of a long note running on a thread of its own, so that neither putting its text
-// together, encoding it, nor writing and syncing the file holds the window. The thread reads
+// One save of a note running on a thread of its own, so that neither putting its text together,
+// encoding it, nor writing and syncing the file holds the window: on a disk busy with other
+// writes, the sync of a note of a few bytes took a second. The thread reads
 // only values of its own (the text's patch, a copy of the file store, the path, the encoding);
 // the notes model takes the outcome on the main thread, where the note and its document are.
 
@@ -49,6 +50,8 @@ public:
     quint64 changeCount() const { return m_changeCount; }
     // The same when the text taken is the one the document held (NoteDocument::wholeTextChangeCount()).
     std::optional<quint64> wholeTextChangeCount() const { return m_wholeTextChangeCount; }
+    // For a note with no document, whose own text was taken: its revision then (NoteItem::revision()).
+    std::optional<qint64> noteRevision() const { return m_noteRevision; }
     // Waits for the thread and takes the outcome; only once.
     Outcome takeOutcome();
     // Waits for the thread, leaving the outcome to be taken.
@@ -68,6 +71,7 @@ private:
     const QString m_url;
     quint64 m_changeCount = 0;
     std::optional<quint64> m_wholeTextChangeCount;
+    std::optional<qint64> m_noteRevision;
     bool m_savesAgain = false;
     std::function<void()> m_done;
     std::optional<Outcome> m_outcome;

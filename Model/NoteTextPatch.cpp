@@ -37,6 +37,14 @@ NoteTextPatch::NoteTextPatch(std::shared_ptr<PendingNoteText> base, QList<Piece>
     keepPiecesApart();
 }
 
+NoteTextPatch NoteTextPatch::untracked(NoteText text)
+{
+    const LineEnding lineEnding = text.lineEnding();
+    NoteTextPatch patch(std::move(text), QList<Piece>(), lineEnding);
+    patch.m_untracked = true;
+    return patch;
+}
+
 void NoteTextPatch::keepPiecesApart()
 {
     // An empty piece changes nothing, and pieces that meet are one: each stands between units of
@@ -254,7 +262,7 @@ QLatin1StringView NoteTextPatch::lineEnd() const
 NoteText NoteTextPatch::takeText()
 {
     // A save's own text, or a reader's with no edit since: the pending text itself.
-    if (m_pending && m_pieces.isEmpty())
+    if ((m_pending || m_untracked) && m_pieces.isEmpty())
         return base();
     if (std::optional<QByteArray> latin1 = takeLatin1DocumentText())
         return NoteText::fromLatin1DocumentText(*std::move(latin1), m_lineEnding);
@@ -265,7 +273,7 @@ std::optional<NoteTextEncoder::UntouchedLines> NoteTextPatch::untouchedLines() c
 {
     if (m_pending)
         return m_writesPending && m_hasPendingBase ? m_pending->untouchedLines() : std::nullopt;
-    if (m_base.isEmpty())
+    if (m_base.isEmpty() || m_untracked)
         return std::nullopt;
     const qsizetype length = m_base.length();
     // With no edit, the text is told as an empty stretch at its start.

@@ -45,6 +45,9 @@ public:
     // the untouched lines of the text it was taken from.
     NoteTextPatch(std::shared_ptr<PendingNoteText> base, QList<Piece> pieces, LineEnding lineEnding,
                   bool writesPending = false);
+    // A note's whole text as it keeps it, edits and all, with nothing known of which lines are
+    // still the file's (a note with no document, whose text the program replaced).
+    static NoteTextPatch untracked(NoteText text);
 
     // The whole text with "\n" line ends.
     QString documentText() const;
@@ -95,4 +98,6 @@ private:
     std::shared_ptr<PendingNoteText> m_pending;
     mutable bool m_hasPendingBase = false;
     bool m_writesPending = false;
+    // The saved text is the whole text, not the file's: no line of it is known untouched.
+    bool m_untracked = false;
 };

@@ -161,18 +161,18 @@ public:
     void scheduleSave(NoteItem *note, std::chrono::milliseconds delay = saveDelay);
     // Writes the note's unsaved edits now; the file holds them when it returns true.
     bool save(NoteItem *note);
-    // Writes them without holding the window (the Save command): a long note's on a thread of
-    // its own, after the one still writing it if any, its outcome (a failure's alert included)
-    // taken when it is written; a short note's at once.
+    // Writes them without holding the window (the Save command): on a thread of its own, after
+    // the save still writing the note if any, its outcome (a failure's alert included) taken
+    // when it is written.
     void saveBesideWindow(NoteItem *note);
     void replaceText(NoteItem *note, const QString &text);
-    // Saves every note with unsaved edits, one after another, and waits for the saves writing
-    // beside the window (the session ending, quitting). False when any save failed.
+    // Saves every note with unsaved edits, each on a thread of its own, and waits for every save
+    // (the session ending, quitting). False when any save failed.
     bool saveAll();
-    // Saves them without holding the window (deactivation): a long note's save is started on a
-    // thread of its own (after the one still writing it, if any) and tells its outcome when it
-    // ends, a short note's is written at once. Keys held for a text still arriving are saved
-    // once they are played into it. False when a save written at once failed.
+    // Saves them without holding the window (deactivation): each save is started on a thread of
+    // its own (after the one still writing the note, if any) and tells its outcome when it ends.
+    // Keys held for a text still arriving are saved once they are played into it. False when a
+    // note's save could not start and, written at once, failed.
     bool saveAllBesideWindow();
     // The same before quitting: keys typed into a note whose text still arrives are saved with
     // as little of the rest put into its editor as they allow (none, when they act away from
@@ -348,10 +348,6 @@ public:
     // How often a dirty note whose save failed tries again (a full disk, a volume that comes
     // back): the edits must not wait in memory for the next keystroke.
     static constexpr std::chrono::milliseconds saveRetryDelay{5000};
-    // The autosave of a note at least this long writes on a thread of its own: putting together,
-    // encoding and writing 32 MiB held the window for half a second, and a note of 900 KB for
-    // 27-39 ms under load; a shorter one costs the window a few milliseconds at most.
-    static constexpr qsizetype backgroundSaveLength = 64 * 1024;
     // A temporary save file untouched for this long was left by an interrupted save.
     static constexpr std::chrono::seconds staleSaveFileAge{60};
 
@@ -465,8 +461,8 @@ private:
     void removeStaleSaveFiles();
     // Records a file version the program has just written: its stamp and dates.
     void adoptWrittenVersion(NoteItem *note, const NoteFileVersion &version);
-    // The delayed save: on a thread of its own for a long note whose document tracks its edits,
-    // else at once; after the save of the note still writing when one is.
+    // The delayed save: on a thread of its own, after the save of the note still writing when
+    // one is; at once only for a text whose save cannot start so (startBackgroundSave()).
     void autosave(NoteItem *note);
     // The keys held for the note's document went in: their save waits what is left of the pause
     // after the last of them as typed.
@@ -475,6 +471,9 @@ private:
     // text from before the step: a quit during its replay then leaves the file as that save wrote
     // it (NoteDocument::leavesFileBeforeReplayForQuit()) instead of finishing the replay.
     void saveBeforeLongStepReplay(NoteItem *note);
+    // Starts writing a dirty note on a thread of its own (BackgroundSave), from its document's
+    // snapshot or, with no document, its own text; false when there is nothing to write, or its
+    // document still waits for a text with no key in it.
     bool startBackgroundSave(NoteItem *note);
     void finishBackgroundSave(quint64 id);
     BackgroundSave *saveInFlight(const NoteItem *note) const;
@@ -495,8 +494,8 @@ private:
     const NoteFileStore &files() const { return m_fileStore; }
     // A command on one note's file (rename, move, Trash) cannot run while the note's save writes
     // that file on its thread, and waiting for the write held the window for a few tenths of a
-    // second with a note of 32 MiB. When the note has such a save, or edits long enough to be
-    // written so, this starts it if need be, keeps `then` for when the note's saves have ended
+    // second with a note of 32 MiB, and the sync of a short note a second on a busy disk. When
+    // the note has such a save, or unsaved edits, this starts it if need be, keeps `then` for when the note's saves have ended
     // (edits made meanwhile are written first), and returns true; then() gets the note and
     // whether its file holds every edit. False when the command may save and go on at once.
     bool deferUntilSaved(NoteItem *note, std::function<void(NoteItem *note, bool saved)> then);
@@ -515,8 +514,10 @@ private:
     bool isWrittenInto(const QString &folder) const;
     // The folder commands' work, once no save writes into the folder.
     void renameFolderNow(const QString &folder, const QString &wanted);
-    // False when it has started long notes' saves to wait for first; afterWrites once it has.
+    // False when it has started saves to wait for first; afterWrites once it has.
     bool deleteFolderNow(const QString &folder, bool keepingNotes, bool afterWrites);
+    // The notes' files moved with their folder: their unsaved edits are written at the new place.
+    void saveMovedNotes(const QList<NoteItem *> &notes);
     // The file operations of the commands above, after their save.
     void renameFile(NoteItem *note, const QString &title);
     void changeFormatOfFile(NoteItem *note, NoteFormat format);

@@ -116,19 +116,26 @@ void NotesStore::autosave(NoteItem *note)
 bool NotesStore::startBackgroundSave(NoteItem *note)
 {
     NoteDocument *document = note->builtDocument();
-    if (!note->isDirty() || !note->isLoaded() || !contains(note) || !document
-        || !(document->isComplete() || document->hasArrivedTextEdits() || document->hasHeldKeysAhead())
-        || document->isAwaitingText()
-        || document->length() < backgroundSaveLength)
+    if (!note->isDirty() || !note->isLoaded() || !contains(note))
+        return false;
+    if (document
+        && (!(document->isComplete() || document->hasArrivedTextEdits() || document->hasHeldKeysAhead())
+            || document->isAwaitingText()))
         return false;
     // Two writes of one file from two threads could land in either order.
     Q_ASSERT(!saveInFlight(note));
     const quint64 id = ++m_lastSaveID;
-    note->dropStaleText();
+    NoteTextPatch snapshot;
+    if (document) {
+        note->dropStaleText();
+        snapshot = document->takeSaveSnapshot();
+    } else {
+        // A note changed with no document (a box ticked in its preview): its own text.
+        snapshot = NoteTextPatch::untracked(note->text());
+    }
     // On the main thread, through the event loop; a wait meanwhile may have taken the outcome.
-    m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore,
-                                                               document->takeSaveSnapshot(), replacing(note),
-                                                               snippetLimit, this,
+    m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, document, m_fileStore, std::move(snapshot),
+                                                               replacing(note), snippetLimit, this,
                                                                [this, id] { finishBackgroundSave(id); }));
     return true;
 }
@@ -163,7 +170,10 @@ void NotesStore::finishBackgroundSave(quint64 id)
             adoptWrittenVersion(note, *written);
             note->setSaveFailure(std::nullopt);
             // Edits made while it was writing are still to be saved.
-            if (document && note->builtDocument() == document && document->changeCount() == save->changeCount()) {
+            const bool unchanged = document
+                ? note->builtDocument() == document && document->changeCount() == save->changeCount()
+                : save->noteRevision() && !note->builtDocument() && note->revision() == *save->noteRevision();
+            if (unchanged) {
                 note->setDirty(false);
                 note->keepSavedText(outcome.text);
             }
@@ -328,8 +338,9 @@ bool NotesStore::save(NoteItem *note)
     // A note dropped from the model is never written back.
     if (!contains(note))
         return true;
-    // A long note's text is put together from its last save's on the save's thread, which is
-    // quicker than reading it all out of the document even when the caller waits.
+    // The same save as beside the window, waited for: a long note's text is put together from
+    // its last save's on the save's thread, which is quicker than reading it all out of the
+    // document even when the caller waits.
     if (startBackgroundSave(note)) {
         finishSaveInFlight(note);
         return !note->isDirty();
@@ -492,10 +503,20 @@ bool NotesStore::saveEveryNote(bool quitting)
             }
         }
     }
+    // Every file is written at once, each on a thread of its own: one sync after another, on a
+    // busy disk, took longer than the second a quit has.
+    QSet<const NoteItem *> started;
+    for (NoteItem *note : notes) {
+        if (!keptAsOnDisk.contains(note) && note->isDirty() && !saveInFlight(note) && startBackgroundSave(note))
+            started.insert(note);
+    }
     for (NoteItem *note : notes) {
         if (keptAsOnDisk.contains(note))
             continue;
-        if (note->isDirty() && !save(note)) {
+        finishSaveInFlight(note);
+        // A write that failed here is not tried again at once.
+        const bool failed = started.contains(note) && note->isDirty() && note->saveFailure();
+        if (note->isDirty() && (failed || !save(note))) {
             savedAll = false;
             // The quit is refused: the application goes on with the whole text in the editor.
             if (NoteDocument *document = note->builtDocument();

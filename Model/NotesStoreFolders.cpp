@@ -117,13 +117,9 @@ void NotesStore::renameFolder(const QString &folder, const QString &newName)
 void NotesStore::renameFolderNow(const QString &folder, const QString &wanted)
 {
     const QList<NoteItem *> inFolder = notesInFolder(folder);
-    // A long note's edits made since its last write stay unsaved: written now they would hold the
-    // window, and written beside it they would go to the old place. Its autosave, still to come,
-    // writes them to the new one.
-    for (NoteItem *note : inFolder) {
-        if (note->textLength() < backgroundSaveLength)
-            save(note);
-    }
+    // Edits made since a note's last write are not written first: written now they would hold
+    // the window on a busy disk, and written beside it they would go to the old place. They are
+    // written to the new one right after, beside the window.
     const Expected<QString, NoteFileStoreFailure> renamed = files().renameFolder(folder, wanted);
     if (!renamed) {
         reportFailure(tr("Impossibile rinominare la cartella «%1»").arg(folder), renamed.error().description());
@@ -135,6 +131,7 @@ void NotesStore::renameFolderNow(const QString &folder, const QString &wanted)
         note->setUrl(directory + u'/' + QFileInfo(note->url()).fileName());
         note->setFolder(finalName);
     }
+    saveMovedNotes(inFolder);
 
     SidebarLayout layout = currentLayout();
     layout.renameFolder(folder, finalName);
@@ -176,14 +173,10 @@ bool NotesStore::deleteFolderNow(const QString &folder, bool keepingNotes, bool 
 {
     const QList<NoteItem *> inFolder = notesInFolder(folder);
     if (keepingNotes) {
-        // Its notes leave it now, each saved first and moved even when that save fails, as any
-        // move. A long note's edits since its last write are written by its autosave to come,
-        // at its new place (see renameFolderNow()).
-        for (NoteItem *note : inFolder) {
-            if (note->textLength() < backgroundSaveLength)
-                save(note);
-        }
+        // Its notes leave it now, moved even when a save of theirs failed, as any move; their
+        // edits since the last write are written at the new place (see renameFolderNow()).
         moveNotes(inFolder, std::nullopt, false);
+        saveMovedNotes(inFolder);
         // A note that could not be moved out would go to the Trash with the folder, against
         // the user's choice: the folder stays, the move's message says why.
         if (!notesInFolder(folder).isEmpty()) {
@@ -192,12 +185,12 @@ bool NotesStore::deleteFolderNow(const QString &folder, bool keepingNotes, bool 
         }
     } else {
         // The Trash must get the notes as the user last saw them: when an edit cannot be
-        // written, the folder stays and the save's message says why. A long note is written
-        // beside the window, and the folder goes once the write has ended; one that failed
+        // written, the folder stays and the save's message says why. The notes are written
+        // beside the window, and the folder goes once the writes have ended; one that failed
         // there is not tried again here (it is, later, on its own).
         bool writing = false;
         for (NoteItem *note : inFolder) {
-            if (!note->isDirty() || note->textLength() < backgroundSaveLength)
+            if (!note->isDirty())
                 continue;
             if (afterWrites && note->saveFailure())
                 return true;
@@ -247,6 +240,14 @@ bool NotesStore::deleteFolderNow(const QString &folder, bool keepingNotes, bool 
     rebuildWatchers();
     persistLayout();
     return true;
+}
+
+void NotesStore::saveMovedNotes(const QList<NoteItem *> &notes)
+{
+    for (NoteItem *note : notes) {
+        if (note->isDirty() && note->isLoaded() && contains(note))
+            autosave(note);
+    }
 }
 
 void NotesStore::moveFolder(const QString &folder, const std::optional<QString> &before)

@@ -79,9 +79,20 @@ void NotesStore::placeNotes(const QList<NoteItem *> &notes, const std::optional<
         const std::optional<QString> source = note->folder();
         const QString sourceName = fileName(note);
         if (source != folder) {
-            // Placed once its file can move, where the anchor is then.
-            if (saving && deferUntilSaved(note, [this, folder, anchor = QPointer<NoteItem>(before)](NoteItem *saved, bool) {
-                    placeNotes({saved}, folder, anchor && contains(anchor) ? anchor.data() : nullptr, false);
+            // Placed once its file can move, where the anchor is then, and before the notes
+            // dropped after it that are there by then: the drop's order stays.
+            QList<QPointer<NoteItem>> following;
+            for (qsizetype i = toPlace.indexOf(note) + 1; i < toPlace.size(); ++i)
+                following.append(toPlace.at(i));
+            if (saving && deferUntilSaved(note, [this, folder, anchor = QPointer<NoteItem>(before), following](NoteItem *saved, bool) {
+                    NoteItem *next = anchor && contains(anchor) ? anchor.data() : nullptr;
+                    for (const QPointer<NoteItem> &after : following) {
+                        if (after && contains(after) && after->folder() == folder) {
+                            next = after;
+                            break;
+                        }
+                    }
+                    placeNotes({saved}, folder, next, false);
                 }))
                 continue;
             if (saving)

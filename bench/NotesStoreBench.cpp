@@ -1,9 +1,11 @@
 // What the user feels of the notes model on a large folder: loading it (to the sidebar's
 // sections), reading every text in the background, a refresh that finds nothing new, a
-// keystroke in a 32 MiB note with its save, and a search over every loaded text.
+// keystroke in a 32 MiB note with its save, the saves of many short notes, and a search over
+// every loaded text.
 
 #include "Model/AppSettings.h"
 #include "Model/NotesStore.h"
+#include "ThreadCpuTime.h"
 #include "tests/support/FakePlatform.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace std::chrono_literals;
@@ -118,6 +121,54 @@ void BM_SidebarSearchOverAllTexts(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SidebarSearchOverAllTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 500 short notes, each with a key typed at its end, saved: 0, each by its autosave (the window's
+// thread spends its counter `window_ms`), until every file is written; 1, all at once as at quit.
+void BM_SaveManyShortNotes(benchmark::State &state)
+{
+    const bool quitting = state.range(0) == 1;
+    double windowMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString notes = dir.path() + QStringLiteral("/Notes");
+        QDir().mkpath(notes);
+        for (int i = 0; i < 500; ++i) {
+            QFile file(notes + QStringLiteral("/Nota %1.md").arg(i));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray("# Nota breve\n\nUna riga di testo, e un'altra.\n").repeated(4));
+        }
+        Model model(notes);
+        model.waitForAllTexts();
+        for (NoteItem *note : model.store->notes()) {
+            QTextCursor cursor(note->document()->textDocument());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QStringLiteral("x"));
+        }
+        state.ResumeTiming();
+        const qint64 cpuBefore = threadCpuNs();
+        if (quitting) {
+            model.store->saveAllBeforeQuit();
+        } else {
+            model.platform.advance(500ms);
+            const auto anyDirty = [&model] {
+                return std::any_of(model.store->notes().cbegin(), model.store->notes().cend(),
+                                   [](const NoteItem *note) { return note->isDirty(); });
+            };
+            while (anyDirty())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        windowMs += double(threadCpuNs() - cpuBefore) / 1e6;
+        state.PauseTiming();
+        if (std::any_of(model.store->notes().cbegin(), model.store->notes().cend(),
+                        [](const NoteItem *note) { return note->isDirty(); }))
+            state.SkipWithError("not saved");
+        model.store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["window_ms"] = benchmark::Counter(windowMs / double(state.iterations()));
+}
+BENCHMARK(BM_SaveManyShortNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A folder holding one note of 32 MiB, in a temporary folder or in the given one (where the file
 // is written only when it is missing, so that the same file can be copied with cp).

@@ -133,7 +133,8 @@ TEST_F(AppDelegateTest, DeactivationSavesEveryEditAndActivationRereadsTheFolder)
     edit(u"Due"_qs, u"?"_qs);
     delegate->applicationStateChanged(Qt::ApplicationActive);
     delegate->applicationStateChanged(Qt::ApplicationInactive);
-    // Written at once, without the half-second autosave.
+    // Written at once beside the window, without the half-second autosave (the clock is fake).
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !note(u"Uno"_qs)->isDirty() && !note(u"Due"_qs)->isDirty(); }, 20000));
     EXPECT_EQ(file(u"Uno.md"_qs), QByteArray("uno!"));
     EXPECT_EQ(file(u"Due.md"_qs), QByteArray("due?"));
 

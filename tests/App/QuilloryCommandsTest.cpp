@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,7 @@ TEST_F(QuilloryCommandsTest, SaveWritesALoadedNoteEvenWithoutEditsAndNothingElse
     // The model's own guard keeps an outside version beside the note; what matters here is that
     // the note's text is written.
     trigger("save");
+    EXPECT_TRUE(QTest::qWaitFor([uno] { return !uno->isDirty(); }, 20000));
     EXPECT_EQ(TestSupport::readFile(uno->url()), QByteArray("testo"));
 
     // No selected note: nothing is written.

@@ -5,10 +5,18 @@
 #include <QDir>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 
 using namespace std::chrono_literals;
+
+namespace {
+// A note whose text the save puts together on its thread from the text the save before wrote
+// and the stretches edited since: the window spends only the edited stretches.
+constexpr qsizetype longNoteLength = 64 * 1024;
+} // namespace
 
 using NotesStoreAutosaveTest = NotesStoreFixture;
 
@@ -25,13 +33,99 @@ TEST_F(NotesStoreAutosaveTest, BurstOfKeystrokesIsOneWriteHalfASecondAfterTheLas
     }
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
     platform.advance(399ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_TRUE(item->isDirty());
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
     platform.advance(1ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao!!!!!!!!!!"));
     EXPECT_NE(item->knownModificationDate(), known);
     EXPECT_EQ(item->modified(), item->knownModificationDate());
     EXPECT_EQ(item->snippet(), QStringLiteral("ciao!!!!!!!!!!"));
+}
+
+// On a disk busy with other programs' writes, syncing a note of a few bytes took a second: every
+// save the window starts writes on a thread of its own, a short note's too. While the disk holds
+// the write, the window's thread goes on turning and keys go in; once let go, the file holds the
+// text the save took, then the keys typed meanwhile.
+TEST_F(NotesStoreAutosaveTest, WhileTheDiskHoldsAShortNotesWriteTheWindowGoesOn)
+{
+    const struct
+    {
+        const char *label;
+        std::function<void(NotesStore &, NoteItem *)> startSave;
+        const char *savedAs;
+    } cases[] = {
+        {"autosave", [this](NotesStore &, NoteItem *) { platform.advance(500ms); }, "Uno.md"},
+        {"save command", [](NotesStore &model, NoteItem *item) { model.saveBesideWindow(item); }, "Uno.md"},
+        {"another window", [](NotesStore &model, NoteItem *) { EXPECT_TRUE(model.saveAllBesideWindow()); }, "Uno.md"},
+        {"leaving the note",
+         [this](NotesStore &model, NoteItem *) {
+             model.setSelectedID(note(QStringLiteral("Altra"))->id());
+             platform.advance(0ms);
+         },
+         "Uno.md"},
+        // Renamed once its text is on disk, the keys typed meanwhile included.
+        {"rename", [](NotesStore &model, NoteItem *item) { model.rename(item, QStringLiteral("Nuovo")); }, "Nuovo.md"},
+        {"format", [](NotesStore &model, NoteItem *item) { model.changeFormat(item, NoteFormat::plain); }, "Uno.txt"},
+    };
+    QThread *const windowThread = QThread::currentThread();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        store.reset();
+        QDir(notesPath()).removeRecursively();
+        writeNote(QStringLiteral("Uno.md"), "ciao", 10);
+        writeNote(QStringLiteral("Altra.md"), "altra", 0);
+        NotesStore &model = load();
+        NoteItem *item = note(QStringLiteral("Uno"));
+        model.setSelectedID(item->id());
+        ASSERT_NE(item->document(), nullptr);
+
+        QSemaphore writing;
+        QSemaphore letGo;
+        std::atomic_bool onWindowThread = false;
+        std::atomic_int writes = 0;
+        NoteFileSystem::setTemporaryFileWrittenHook([&, url = item->url()](const QString &target) {
+            if (target != url || writes++ > 0)
+                return;
+            // Held there, the window would wait as long: it is told, and let go at once.
+            if (QThread::currentThread() == windowThread) {
+                onWindowThread = true;
+                return;
+            }
+            writing.release();
+            letGo.tryAcquire(1, 20000);
+        });
+        type(item, QStringLiteral(" mondo"));
+        c.startSave(model, item);
+        ASSERT_FALSE(onWindowThread);
+        ASSERT_TRUE(writing.tryAcquire(1, 20000));
+
+        // The write is held: timers fire, keys go in, nothing is on disk yet.
+        bool turned = false;
+        QTimer::singleShot(10ms, [&turned] { turned = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 5000));
+        type(item, QStringLiteral("!"));
+        EXPECT_TRUE(item->isDirty());
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Uno.md"))), QByteArray("ciao"));
+
+        letGo.release();
+        EXPECT_TRUE(waitForSaves());
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        EXPECT_EQ(item->url(), path(QString::fromLatin1(c.savedAs)));
+        if (item->url() == path(QStringLiteral("Uno.md"))) {
+            EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao mondo"));
+            EXPECT_TRUE(item->isDirty());
+            platform.advance(500ms);
+            EXPECT_TRUE(waitForSaves());
+        }
+        EXPECT_FALSE(item->isDirty());
+        EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao mondo!"));
+        EXPECT_EQ(QDir(notesPath()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("Altra.md"), QString::fromLatin1(c.savedAs)}));
+        EXPECT_FALSE(model.errorMessage().has_value());
+    }
 }
 
 TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
@@ -49,9 +143,11 @@ TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
     ASSERT_NE(b->document(), nullptr);
     type(b, QStringLiteral("2"));
     platform.advance(0ms); // the save that follows the selection change
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(a->isDirty());
     EXPECT_TRUE(b->isDirty());
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(b->isDirty());
     EXPECT_EQ(TestSupport::readFile(a->url()), QByteArray("a1"));
     EXPECT_EQ(TestSupport::readFile(b->url()), QByteArray("b2"));
@@ -66,6 +162,7 @@ TEST_F(NotesStoreAutosaveTest, FailedWriteKeepsTheNoteDirtyAndTypingTriesAgain)
     QDir().mkdir(item->url());
     type(item, QStringLiteral("y"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_TRUE(item->isDirty());
     ASSERT_TRUE(model.errorMessage().has_value());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
@@ -73,6 +170,7 @@ TEST_F(NotesStoreAutosaveTest, FailedWriteKeepsTheNoteDirtyAndTypingTriesAgain)
     model.setErrorMessage(std::nullopt);
     type(item, QStringLiteral("z"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("xyz"));
 }
@@ -83,6 +181,7 @@ TEST_F(NotesStoreAutosaveTest, CrlfFileStaysCrlf)
     NotesStore &model = load();
     type(model.selectedItem(), QStringLiteral("quattro"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Win.txt"))),
               QByteArray("uno\r\ndue\xC2\xA0tre\r\nquattro"));
 }
@@ -98,6 +197,7 @@ TEST_F(NotesStoreAutosaveTest, SortedByModificationASavedNoteMovesUp)
     model.ensureLoaded(old);
     type(old, QStringLiteral("!"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Vecchia"), QStringLiteral("Nuova")}));
 }
 
@@ -108,8 +208,11 @@ TEST_F(NotesStoreAutosaveTest, PastedJsonInEmptyMarkdownNoteBecomesJson)
     NoteItem *item = model.selectedItem();
     type(item, QStringLiteral("{\"a\": [1, 2]}"));
     model.textDidChange(item, item->document(), true);
+    // The name changes once the edit is on disk.
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(item->format(), NoteFormat::json);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Vuota.json"))));
+    EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("{\"a\": [1, 2]}"));
     settings->setAutoDetectFormat(false);
     writeNote(QStringLiteral("Altra.md"), "");
 }
@@ -144,6 +247,7 @@ TEST_F(NotesStoreAutosaveTest, ReplacingTextIsOneUndoStepOnScreenAndClearsHistor
     EXPECT_EQ(item->revision(), 2);
     EXPECT_FALSE(item->document()->textDocument()->isUndoAvailable());
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("[]"));
 }
 
@@ -155,15 +259,17 @@ TEST_F(NotesStoreAutosaveTest, ANoteIsSavedInTheEncodingItWasReadIn)
     ASSERT_EQ(item->document()->text(), QStringLiteral("Perché “no”?\nSeconda riga\n"));
     type(item, QStringLiteral("caffè"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("Perch\xE9 \x93no\x94?\r\nSeconda riga\r\ncaff\xE8"));
     // A letter the code page lacks: the whole note becomes UTF-8, and stays so.
     type(item, QStringLiteral(" ✓"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()),
               QStringLiteral("Perché “no”?\r\nSeconda riga\r\ncaffè ✓").toUtf8());
 }
 
-// A note long enough to be written on a thread of its own, in CRLF with a letter beyond
+// A long note (its text put together on the save's thread), in CRLF with a letter beyond
 // Latin-1, shown with its whole text in its document.
 class LongNoteAutosaveTest : public NotesStoreFixture
 {
@@ -171,7 +277,7 @@ protected:
     NoteItem *openLongNote(const QString &relative = QStringLiteral("Lunga.txt"))
     {
         const QByteArray line = "una riga di un appunto molto lungo, “città”\r\n";
-        for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength;
+        for (qsizetype length = 0; length <= longNoteLength;
              length += QString::fromUtf8(line).size() - 1)
             text += line;
         writeNote(relative, text);
@@ -234,7 +340,7 @@ TEST_F(LongNoteAutosaveTest, TheFolderIsReadAndALongNoteSavedWithoutQtsPool)
 TEST_F(LongNoteAutosaveTest, ASaveEditsTheTextTheSaveBeforeWroteInPlace)
 {
     const QByteArray line = "una riga di un appunto molto lungo, caff\xC3\xA8\n";
-    for (qsizetype length = 0; length <= NotesStore::backgroundSaveLength; length += line.size() - 1)
+    for (qsizetype length = 0; length <= longNoteLength; length += line.size() - 1)
         text += line;
     writeNote(QStringLiteral("Lunga.txt"), text);
     NotesStore &model = load();
@@ -510,7 +616,11 @@ TEST_F(LongNoteAutosaveTest, FolderCommandsAndNewNotesGoOnWhileItsWriteIsHeld)
              type(note(QStringLiteral("Breve")), QStringLiteral(" e poi"));
              EXPECT_TRUE(model.saveAllBesideWindow());
          },
-         [&](NotesStore &) { EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra/Breve.md"))), "breve e poi"); },
+         [&](NotesStore &) {
+             // Written beside the window too, while the other write is held.
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !note(QStringLiteral("Breve"))->isDirty(); }, 20000));
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Altra/Breve.md"))), "breve e poi");
+         },
          [](NotesStore &, NoteItem *) {}, path(QStringLiteral("Cartella/Lunga.txt"))},
     };
     for (const bool quitting : {false, true}) {

@@ -103,6 +103,8 @@ TEST_F(NotesStoreCommandsTest, ConversionSavesFirstAndKeepsTheHandMadePlace)
     model.ensureLoaded(due);
     type(due, QStringLiteral(" modificato"));
     model.changeFormat(due, NoteFormat::plain);
+    // The file is renamed once the edit is written.
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Cartella/due.txt"))), QByteArray("2 modificato"));
     EXPECT_FALSE(due->isDirty());
     const QStringList order{QStringLiteral("tre.md"), QStringLiteral("due.txt"), QStringLiteral("uno.md")};
@@ -120,8 +122,10 @@ TEST_F(NotesStoreCommandsTest, ReformattingValidJsonIndentsItAndMakesAJsonNoteOn
     const QString pretty = QStringLiteral("{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": \"é\"\n}");
     model.reformatJSON(true);
     EXPECT_EQ(item->document()->text(), pretty);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(item->url(), path(QStringLiteral("Dati.json")));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(QString::fromUtf8(TestSupport::readFile(item->url())), pretty);
 
     const qint64 revision = item->revision();
@@ -302,6 +306,7 @@ TEST_F(NotesStoreCommandsTest, RenameSavesFirstAndResortsOnlyWhenSortingByTitle)
     model.setSelectedID(beta->id());
     type(beta, QStringLiteral(" nuovo"));
     model.rename(beta, QStringLiteral("Omega"));
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Omega"), QStringLiteral("Zeta")}));
     EXPECT_FALSE(beta->isDirty());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Omega.md"))), QByteArray("b nuovo"));
@@ -393,6 +398,7 @@ TEST_F(NotesStoreCommandsTest, TrashingSavesUnsavedEditsAndNoLaterSaveBringsTheF
     NoteItem *a = note(QStringLiteral("A"));
     type(a, QStringLiteral(" ultime parole"));
     model.moveToTrash({a, a});
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(trashed(home, QStringLiteral("A.md"))), QByteArray("a ultime parole"));
     platform.advance(1s);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("A.md"))));
@@ -409,6 +415,7 @@ TEST_F(NotesStoreCommandsTest, ANoteWhoseEditsCannotBeSavedIsNotTrashed)
     QFile::remove(a->url());
     QDir().mkdir(a->url());
     model.moveToTrash({a});
+    EXPECT_TRUE(waitForSaves());
     EXPECT_TRUE(model.contains(a));
     EXPECT_TRUE(a->isDirty());
     EXPECT_TRUE(QFileInfo(a->url()).isDir());

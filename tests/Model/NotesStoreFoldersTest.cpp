@@ -83,6 +83,8 @@ TEST_F(NotesStoreFoldersTest, MovingExpandsTheTargetForgetsTheOldPlaceAndKeepsAS
     type(due, QStringLiteral(" modificata"));
 
     model.move({due}, QStringLiteral("Alfa"));
+    // The file moves once the edit is written.
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Alfa/due.md"))), QByteArray("2 modificata"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("due.md"))));
     EXPECT_FALSE(due->isDirty());
@@ -184,6 +186,9 @@ TEST_F(NotesStoreFoldersTest, RenamingOntoAnotherFolderNumbersItAndCarriesItsSta
     EXPECT_EQ(model.folderColors().value(renamed), FolderColor::teal);
     EXPECT_EQ(uno->folder(), renamed);
     EXPECT_EQ(uno->url(), path(QStringLiteral("Beta 2/uno.md")));
+    // The edit is written at the new place right after, beside the window.
+    EXPECT_TRUE(waitForSaves());
+    EXPECT_FALSE(uno->isDirty());
     EXPECT_EQ(TestSupport::readFile(uno->url()), QByteArray("1 bis"));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("Beta"))).isDir());
     const SidebarLayout layout = savedLayout();
@@ -286,6 +291,7 @@ TEST_F(NotesStoreFoldersTest, DeletingWithTheNotesTrashesThemAndSelectsTheFirstV
     type(uno, QStringLiteral(" ultima"));
 
     model.deleteFolder(QStringLiteral("Alfa"), false);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(titles(model.notes()), QStringList{QStringLiteral("fuori")});
     EXPECT_EQ(model.selectedItem(), note(QStringLiteral("fuori")));
     // The last edits went with the note into the Trash.
@@ -308,6 +314,7 @@ TEST_F(NotesStoreFoldersTest, AFolderWhoseNoteEditsCannotBeSavedIsNotTrashed)
     QDir().mkdir(uno->url());
 
     model.deleteFolder(QStringLiteral("Alfa"), false);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_TRUE(model.contains(uno));
     EXPECT_TRUE(uno->isDirty());
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Alfa"))));

@@ -113,6 +113,8 @@ TEST_F(NotesStoreOrderTest, NotesDroppedIntoACollapsedFolderMoveThereAndExpandIt
     type(a, QStringLiteral(" modificato"));
 
     model.place({a, c}, folderName, note("y"));
+    // The edited note moves once its edit is written, still before the note dropped after it.
+    EXPECT_TRUE(waitForSaves());
 
     EXPECT_EQ(topLevel(), (QStringList{"b", "d"}));
     // The name taken in the folder gets a numbered variant.

@@ -26,6 +26,8 @@ TEST_F(NotesStoreRefreshTest, AnotherProgramsAppendIsPickedUpAndOurOwnSaveIsNot)
     NoteItem *item = model.selectedItem();
     type(item, QStringLiteral(" riga"));
     platform.advance(500ms);
+    // Folder events wait for the save to end: the refresh below would come after settle() did.
+    EXPECT_TRUE(waitForSaves());
     settle(platform);
     EXPECT_EQ(item->revision(), 0);
     EXPECT_EQ(model.selectedItem(), item);
@@ -84,6 +86,7 @@ TEST_F(NotesStoreRefreshTest, UnsavedEditsWinOverAnOutsideChange)
     model.refreshFromDisk();
     EXPECT_EQ(item->document()->text(), QStringLiteral("uno!"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno!"));
 }
 

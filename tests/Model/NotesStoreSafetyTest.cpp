@@ -78,6 +78,7 @@ TEST_F(NotesStoreSafetyTest, AnOutsideChangeUnderUnsavedEditsIsKeptBesideTheNote
         }
         settle();
         platform.advance(500ms);
+        EXPECT_TRUE(waitForSaves());
 
         EXPECT_FALSE(item->isDirty());
         EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno nostro"));
@@ -89,6 +90,8 @@ TEST_F(NotesStoreSafetyTest, AnOutsideChangeUnderUnsavedEditsIsKeptBesideTheNote
         model.setErrorMessage(std::nullopt);
         type(item, QStringLiteral("!"));
         platform.advance(500ms);
+        EXPECT_TRUE(waitForSaves());
+        EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno nostro!"));
         EXPECT_EQ(entries(), QStringList({"Uno (versione esterna).md", "Uno.md"}));
         EXPECT_EQ(model.errorMessage(), std::nullopt);
     }
@@ -96,9 +99,9 @@ TEST_F(NotesStoreSafetyTest, AnOutsideChangeUnderUnsavedEditsIsKeptBesideTheNote
 
 TEST_F(NotesStoreSafetyTest, AnOutsideWriteWhileASaveIsWritingIsKeptBesideTheNote)
 {
-    // Long enough to be written on a thread of its own.
+    // A long note too: its text is put together on the save's thread.
     QByteArray longText;
-    while (longText.size() <= NotesStore::backgroundSaveLength)
+    while (longText.size() <= NoteDocument::firstSliceLength)
         longText += "una riga di un appunto lungo\n";
     const struct
     {
@@ -165,9 +168,11 @@ TEST_F(NotesStoreSafetyTest, AFileTouchedOrRewrittenWithTheSameBytesIsNoChange)
     type(item, QStringLiteral(" nostro"));
     outside(QStringLiteral("touch -d '+1 hour' '%1'"), item->url());
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     type(item, QStringLiteral("!"));
     outside(QStringLiteral("printf 'uno nostro' > '%1.tmp' && mv '%1.tmp' '%1'"), item->url());
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("uno nostro!"));
     EXPECT_EQ(entries(), QStringList({"Uno.md"}));
     EXPECT_EQ(model.errorMessage(), std::nullopt);
@@ -178,28 +183,36 @@ TEST_F(NotesStoreSafetyTest, AFailedSaveIsRetriedEveryFiveSecondsAndOnActivation
     writeNote(QStringLiteral("Uno.md"), "x");
     NotesStore &model = load();
     NoteItem *item = model.selectedItem();
-    // Where the note was, something that cannot be written over: every save fails.
+    // Where the note was, something that cannot be written over: every save fails. The saves'
+    // outcomes are taken without the event loop, whose folder events would find the note's file
+    // gone and write its edits under a new name.
     QFile::remove(item->url());
     QDir().mkdir(item->url());
     type(item, QStringLiteral("y"));
     platform.advance(500ms);
+    store->finishSavesInFlight();
     ASSERT_TRUE(model.errorMessage().has_value());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «Uno».\n")));
     model.setErrorMessage(std::nullopt);
 
     // The same failure again, from the retry and from typing: no new alert.
     platform.advance(5000ms);
+    store->finishSavesInFlight();
     type(item, QStringLiteral("z"));
     platform.advance(500ms);
+    store->finishSavesInFlight();
     platform.advance(5000ms);
+    store->finishSavesInFlight();
     EXPECT_TRUE(item->isDirty());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 
     // The disk is writable again: the next retry saves, with no keystroke.
     QDir().rmdir(item->url());
     platform.advance(4999ms);
+    store->finishSavesInFlight();
     EXPECT_TRUE(item->isDirty());
     platform.advance(1ms);
+    store->finishSavesInFlight();
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("xyz"));
 
@@ -208,10 +221,12 @@ TEST_F(NotesStoreSafetyTest, AFailedSaveIsRetriedEveryFiveSecondsAndOnActivation
     QDir().mkdir(item->url());
     type(item, QStringLiteral("!"));
     platform.advance(500ms);
+    store->finishSavesInFlight();
     EXPECT_TRUE(model.errorMessage().has_value());
     model.setErrorMessage(std::nullopt);
     QDir().rmdir(item->url());
     model.retryFailedSaves();
+    store->finishSavesInFlight();
     EXPECT_FALSE(item->isDirty());
     EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("xyz!"));
 }
@@ -225,6 +240,7 @@ TEST_F(NotesStoreSafetyTest, QuittingShowsARepeatedFailureAgain)
     QDir().mkdir(item->url());
     type(item, QStringLiteral("y"));
     platform.advance(500ms);
+    EXPECT_TRUE(waitForSaves());
     model.setErrorMessage(std::nullopt);
     EXPECT_FALSE(model.saveAll());
     EXPECT_EQ(model.errorMessage(), std::nullopt);

@@ -28,6 +28,7 @@ TEST_F(NotesStoreWatchingTest, OurOwnSaveStartsNoRefresh)
         model.setSelectedID(item->id());
         type(item, QStringLiteral(" riga"));
         platform.advance(500ms);
+        ASSERT_TRUE(waitForSaves());
         ASSERT_FALSE(item->isDirty());
         QSignalSpy sections(&model, &NotesStore::sidebarSectionsChanged);
         settle(platform);

@@ -31,6 +31,8 @@ public:
         store.attachPreloaded(url, contents);
     }
     static bool isReadingTexts(const NotesStore &store) { return store.m_preloader->isBusy(); }
+    // Whether a save writes on a thread of its own, or its outcome is still to be taken.
+    static bool isSaving(const NotesStore &store) { return !store.m_savesInFlight.empty(); }
     // Stops the reading of every unread text in the background; reads asked for go on.
     static void stopBackgroundReading(NotesStore &store) { store.m_preloader->start(store.m_fileStore, {}); }
     // The same for a read asked for when the note knew its file as askedAt.
@@ -120,6 +122,13 @@ protected:
             }
             return true;
         }, 5000);
+    }
+
+    // Lets the saves writing beside the window land through the event loop, as they do in the
+    // program: their outcomes taken, then whatever waited for them (the next save, commands).
+    bool waitForSaves()
+    {
+        return QTest::qWaitFor([this] { return !NotesStoreTestAccess::isSaving(*store); }, 20000);
     }
 
     TestSupport::TemporaryHome home;

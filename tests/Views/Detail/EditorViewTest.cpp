@@ -62,8 +62,10 @@ TEST_F(EditorViewTest, TypingMarksTheNoteDirtyAndTheAutosaveWritesIt)
     EXPECT_EQ(labelText(QStringLiteral("statusCharacters")), QStringLiteral("12 caratteri"));
 
     platform.advance(400ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Spesa.txt"))), QByteArray("pane"));
     platform.advance(100ms);
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Spesa.txt"))), QByteArray("pane e latte"));
     EXPECT_FALSE(spesa->isDirty());
     EXPECT_EQ(labelText(QStringLiteral("statusSaveState")), QStringLiteral("Salvata"));
@@ -127,6 +129,8 @@ TEST_F(EditorViewTest, PastingIntoAnEmptyNoteDetectsItsFormat)
         } else {
             QTest::keyClicks(textView(), c.text);
         }
+        // A new format renames the file once the text is written.
+        EXPECT_TRUE(waitForSaves());
         EXPECT_TRUE(note(QStringLiteral("Nota%1").arg(i))->url().endsWith(c.expectedSuffix)) << c.name;
     }
 }

@@ -98,7 +98,10 @@ TEST_F(NotePreviewTest, EachNoteGetsItsOwnPreviewAndAFormatChangeSwitchesIt)
     EXPECT_EQ(host()->content(), second);
     EXPECT_EQ(second->table().rows.value(0).value(0), QStringLiteral("e"));
 
+    // The replaced text is written first.
     store->changeFormat(note(QStringLiteral("Due")), NoteFormat::json);
+    EXPECT_TRUE(waitForSaves());
+    EXPECT_EQ(TestSupport::readFile(note(QStringLiteral("Due"))->url()), QByteArray("e,f\n"));
     EXPECT_NE(qobject_cast<JSONPreview *>(host()->content()), nullptr);
 }
 
