@@ -1,8 +1,13 @@
 #include "tests/support/NotesStoreFixture.h"
 
+#include "QuilloryCore/Files/NoteFileSystem.h"
 #include "QuilloryCore/Files/SidebarLayout.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -172,6 +177,7 @@ TEST_F(NotesStoreCreationTest, ImportCopiesRegularFilesReportsTheRestAndSelectsT
     const int focus = model.editorFocusToken();
 
     model.importFiles();
+    model.finishFileWork();
     EXPECT_EQ(platform.importPanelTexts,
               (QStringList{QStringLiteral("Importa"), QStringLiteral("I file verranno copiati nella cartella delle note.")}));
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("lista 2.md"))), QByteArray("prima"));
@@ -190,6 +196,7 @@ TEST_F(NotesStoreCreationTest, ImportCopiesRegularFilesReportsTheRestAndSelectsT
     // Each failure in turn replaced the message.
     platform.importPanelAnswer = {outside + QStringLiteral("tubo")};
     model.importFiles();
+    model.finishFileWork();
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile importare «tubo».\n")));
 }
 
@@ -231,4 +238,95 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesNothingWhenTheNoteGoesWhileThePanelIs
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(model.errorMessage(),
               QStringLiteral("Impossibile salvare «copia.md».\nLa nota non c'è più: non è stato scritto nulla."));
+}
+
+// A new note's flush and an import's copy waited for the disk on the window's thread, a second
+// and more when it was busy. Held on their threads now (the disk played by a hook that stops
+// them), the note is there at once, the import lands whole or not at all, and a quit waits for
+// both.
+TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQuitWaitsForThem)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(NotesStore &)> command;
+        std::function<void(NotesStore &)> whileHeld;
+        std::function<void(NotesStore &)> afterwards;
+    };
+    const QString outside = home.path() + QStringLiteral("/Importata.txt");
+    const QByteArray imported = QByteArray("dati importati\n").repeated(1000);
+    ASSERT_TRUE(TestSupport::writeFile(outside, imported));
+    const auto hiddenFiles = [this] {
+        return QDir(notesPath()).entryList(QStringList{QStringLiteral(".quillory-save-*")}, QDir::Files | QDir::Hidden);
+    };
+    const Case cases[] = {
+        {"a note from the clipboard",
+         [&](NotesStore &model) {
+             platform.clipboard = QStringLiteral("dagli appunti");
+             model.createNoteFromClipboard();
+         },
+         [&](NotesStore &model) {
+             ASSERT_NE(model.selectedItem(), nullptr);
+             EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Nota 2025-06-10 14.00"));
+             EXPECT_EQ(TestSupport::readFile(model.selectedItem()->url()), QByteArray("dagli appunti"));
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(model.selectedItem()->url()), QByteArray("dagli appunti"));
+         }},
+        {"an import",
+         [&](NotesStore &model) {
+             platform.importPanelAnswer = {outside};
+             model.importFiles();
+         },
+         [&](NotesStore &model) {
+             // A listing meanwhile takes no half-made copy for a note.
+             model.refreshFromDisk();
+             EXPECT_EQ(note(QStringLiteral("Importata")), nullptr);
+             EXPECT_EQ(model.notes().size(), 1);
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Importata.txt"))), imported);
+             ASSERT_NE(model.selectedItem(), nullptr);
+             EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Importata"));
+             EXPECT_EQ(hiddenFiles(), QStringList());
+         }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        writeNote(QStringLiteral("Prima.md"), "prima");
+        NotesStore &model = load();
+        QSemaphore entered;
+        QSemaphore proceed;
+        std::atomic_bool onWindowThread = false;
+        std::atomic_bool released = false;
+        NoteFileSystem::setSlowDiskHook([&](const QString &) {
+            if (QThread::currentThread() == qApp->thread()) {
+                onWindowThread = true;
+                return;
+            }
+            entered.release();
+            proceed.acquire();
+        });
+
+        test.command(model);
+        EXPECT_FALSE(onWindowThread);
+        ASSERT_TRUE(entered.tryAcquire(1, 10'000));
+        test.whileHeld(model);
+
+        // The quit, while the disk still holds the work.
+        std::thread disk([&] {
+            std::this_thread::sleep_for(50ms);
+            released = true;
+            proceed.release();
+        });
+        model.finishFileWork();
+        EXPECT_TRUE(released);
+        disk.join();
+        NoteFileSystem::setSlowDiskHook({});
+        EXPECT_FALSE(model.errorMessage().has_value());
+        test.afterwards(model);
+        store.reset();
+        ASSERT_TRUE(QDir(notesPath()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(notesPath()));
+    }
 }
