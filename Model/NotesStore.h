@@ -299,10 +299,11 @@ public:
     // Copies the files chosen in the import panel into the notes folder beside the window, and
     // selects the last once they are there.
     void importFiles();
-    // Waits for the file work running beside the window (new notes' flushes, imports' copies)
-    // and takes its outcomes: before the program ends.
+    // Waits for the file work running beside the window (new notes' flushes, imports' copies,
+    // copies saved elsewhere) and takes its outcomes: before the program ends.
     void finishFileWork();
-    // Writes the selected note's current text to a file chosen in the save panel.
+    // Writes the selected note's current text to a file chosen in the save panel, beside the
+    // window.
     void saveSelectedAs();
     // Return in the search field: keeps or picks a visible note, or makes a note named after
     // the search when nothing matches.
@@ -597,7 +598,7 @@ private:
     // meanwhile.
     BackgroundWork m_backgroundListing{this};
     bool m_listAgain = false;
-    // New notes' flushes and imports' copies, beside the window.
+    // New notes' flushes, imports' copies and copies saved elsewhere, beside the window.
     FileWorkBesideWindow m_fileWork{this};
     std::unique_ptr<NoteTextPreloader> m_preloader;
     // Saves writing on threads of their own, oldest first, at most one per note; the folder

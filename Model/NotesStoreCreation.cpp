@@ -171,10 +171,18 @@ void NotesStore::saveSelectedAs()
         return;
     }
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
-    const Expected<NoteFileVersion, NoteFileStoreFailure> written =
-        files().write(note->textForSave(), *path, note->fileVersion().encoding);
-    if (!written)
-        reportFailure(failure, written.error().description());
+    // Encoding, writing and flushing a long text held the window for most of a second on a busy
+    // disk: they go beside it, and the file lands whole or not at all.
+    m_fileWork.start(
+        [store = files(), text = note->textForSave(), target = *path,
+         encoding = note->fileVersion().encoding](const BackgroundWork::Token &) {
+            const Expected<NoteFileVersion, NoteFileStoreFailure> written = store.write(text, target, encoding);
+            return written ? std::optional<NoteFileStoreFailure>() : std::optional(written.error());
+        },
+        [this, failure](const std::optional<NoteFileStoreFailure> &failed) {
+            if (failed)
+                reportFailure(failure, failed->description());
+        });
 }
 
 void NotesStore::commitSearch()

@@ -210,6 +210,7 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
     platform.savePanelAnswer = copy;
 
     model.saveSelectedAs();
+    model.finishFileWork();
     EXPECT_EQ(platform.savePanelProposals, QStringList{QStringLiteral("Uno.md")});
     EXPECT_EQ(TestSupport::readFile(copy), QByteArray("riga\r\naltra ancora"));
     EXPECT_TRUE(uno->isDirty());
@@ -218,6 +219,7 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
 
     platform.savePanelAnswer = home.path() + QStringLiteral("/manca/copia.md");
     model.saveSelectedAs();
+    model.finishFileWork();
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «copia.md».\n")));
 }
@@ -240,8 +242,8 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesNothingWhenTheNoteGoesWhileThePanelIs
               QStringLiteral("Impossibile salvare «copia.md».\nLa nota non c'è più: non è stato scritto nulla."));
 }
 
-// A new note's flush and an import's copy waited for the disk on the window's thread, a second
-// and more when it was busy. Held on their threads now (the disk played by a hook that stops
+// A new note's flush, an import's copy and a copy saved elsewhere waited for the disk on the
+// window's thread, a second and more when it was busy. Held on their threads now (the disk played by a hook that stops
 // them), the note is there at once, the import lands whole or not at all, and a quit waits for
 // both.
 TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQuitWaitsForThem)
@@ -252,7 +254,11 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
         std::function<void(NotesStore &)> command;
         std::function<void(NotesStore &)> whileHeld;
         std::function<void(NotesStore &)> afterwards;
+        // Held where an atomic write has its temporary file written, rather than where a new
+        // file is flushed or a copy starts.
+        bool atomicWrite = false;
     };
+    const QString copy = home.path() + QStringLiteral("/copia.md");
     const QString outside = home.path() + QStringLiteral("/Importata.txt");
     const QByteArray imported = QByteArray("dati importati\n").repeated(1000);
     ASSERT_TRUE(TestSupport::writeFile(outside, imported));
@@ -290,6 +296,22 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
              EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Importata"));
              EXPECT_EQ(hiddenFiles(), QStringList());
          }},
+        {"a copy saved elsewhere",
+         [&](NotesStore &model) {
+             type(model.selectedItem(), QStringLiteral(" e dopo"));
+             platform.savePanelAnswer = copy;
+             model.saveSelectedAs();
+         },
+         [&](NotesStore &model) {
+             EXPECT_FALSE(QFile::exists(copy));
+             EXPECT_TRUE(model.selectedItem()->isDirty());
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(copy), QByteArray("prima e dopo"));
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Prima.md"))), QByteArray("prima"));
+             EXPECT_TRUE(model.selectedItem()->isDirty());
+         },
+         true},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.label);
@@ -299,14 +321,18 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
         QSemaphore proceed;
         std::atomic_bool onWindowThread = false;
         std::atomic_bool released = false;
-        NoteFileSystem::setSlowDiskHook([&](const QString &) {
+        const auto slowDisk = [&](const QString &) {
             if (QThread::currentThread() == qApp->thread()) {
                 onWindowThread = true;
                 return;
             }
             entered.release();
             proceed.acquire();
-        });
+        };
+        if (test.atomicWrite)
+            NoteFileSystem::setTemporaryFileWrittenHook(slowDisk);
+        else
+            NoteFileSystem::setSlowDiskHook(slowDisk);
 
         test.command(model);
         EXPECT_FALSE(onWindowThread);
@@ -323,6 +349,7 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
         EXPECT_TRUE(released);
         disk.join();
         NoteFileSystem::setSlowDiskHook({});
+        NoteFileSystem::setTemporaryFileWrittenHook({});
         EXPECT_FALSE(model.errorMessage().has_value());
         test.afterwards(model);
         store.reset();
