@@ -173,24 +173,16 @@ Expected<QString, NoteFileStoreFailure> NoteFileStore::importFile(const QString 
     QString base = sanitizedTitle(NoteFileName::baseName(sourceName));
     if (base.isEmpty())
         base = fallbackTitle();
-    const Expected<QString, FileSystemError> copy = NoteFileSystem::copyToTemporary(source, m_directory);
-    if (!copy)
-        return Unexpected{NoteFileStoreFailure(copy.error())};
-    for (int number = 1; number <= maxNameNumber; ++number) {
-        const QString name = NoteFileName::candidate(base, number, extension);
-        if (name.isEmpty())
-            break;
-        const QString path = NoteFileName::childPath(m_directory, name);
-        const Expected<void, FileSystemError> moved = NoteFileSystem::renameNoReplace(*copy, path);
-        if (moved)
-            return path;
-        if (!isClash(moved.error())) {
-            (void)NoteFileSystem::removeFile(*copy);
-            return Unexpected{NoteFileStoreFailure(moved.error())};
-        }
-    }
-    (void)NoteFileSystem::removeFile(*copy);
-    return Unexpected{NoteFileStoreFailure(FileSystemError{ENAMETOOLONG, source})};
+    const Expected<QString, FileSystemError> copied =
+        NoteFileSystem::copyUnderFreeName(source, m_directory, [&](int number) {
+            if (number > maxNameNumber)
+                return QString();
+            const QString name = NoteFileName::candidate(base, number, extension);
+            return name.isEmpty() ? QString() : NoteFileName::childPath(m_directory, name);
+        });
+    if (!copied)
+        return Unexpected{NoteFileStoreFailure(copied.error())};
+    return *copied;
 }
 
 Expected<QString, NoteFileStoreFailure> NoteFileStore::rename(const QString &url, const QString &title) const

@@ -188,10 +188,9 @@ Expected<NoteFileSystem::Status, FileSystemError> openForCopy(const QString &sou
     return sourceStatus;
 }
 
-// Copies the bytes and dates of the open source into the new file at destination, and flushes
-// it; on failure the new file is removed.
-Expected<void, FileSystemError> copyContents(int in, const NoteFileSystem::Status &sourceStatus, const QString &source,
-                                             int out, const QString &destination)
+// Copies the bytes of the open source into the new file at destination; on failure the new
+// file is removed.
+Expected<void, FileSystemError> copyBytes(int in, const QString &source, int out, const QString &destination)
 {
     const auto fail = [&](FileSystemError error) -> Expected<void, FileSystemError> {
         ::unlink(nativePath(destination).constData());
@@ -211,18 +210,19 @@ Expected<void, FileSystemError> copyContents(int in, const NoteFileSystem::Statu
             !written)
             return fail(written.error());
     }
-    setCreationDate(out, sourceStatus.createdNanoseconds);
-    if (sourceStatus.modifiedNanoseconds) {
-        const qint64 modified = *sourceStatus.modifiedNanoseconds;
-        const struct timespec times[2] = {
-            {0, UTIME_OMIT},
-            {time_t(modified / nanosecondsPerSecond), long(modified % nanosecondsPerSecond)},
-        };
-        ::futimens(out, times);
-    }
-    if (::fsync(out) != 0)
-        return fail(lastError(destination));
     return {};
+}
+
+void keepModificationDate(int out, const NoteFileSystem::Status &sourceStatus)
+{
+    if (!sourceStatus.modifiedNanoseconds)
+        return;
+    const qint64 modified = *sourceStatus.modifiedNanoseconds;
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {time_t(modified / nanosecondsPerSecond), long(modified % nanosecondsPerSecond)},
+    };
+    ::futimens(out, times);
 }
 
 } // namespace
@@ -422,10 +422,20 @@ Expected<void, FileSystemError> NoteFileSystem::copyExclusive(const QString &sou
     FileDescriptor out(createNewFile(destination));
     if (!out.isValid())
         return Unexpected{lastError(destination)};
-    return copyContents(in.get(), *sourceStatus, source, out.get(), destination);
+    if (Expected<void, FileSystemError> copied = copyBytes(in.get(), source, out.get(), destination); !copied)
+        return copied;
+    setCreationDate(out.get(), sourceStatus->createdNanoseconds);
+    keepModificationDate(out.get(), *sourceStatus);
+    if (::fsync(out.get()) != 0) {
+        const FileSystemError error = lastError(destination);
+        ::unlink(nativePath(destination).constData());
+        return Unexpected{error};
+    }
+    return {};
 }
 
-Expected<QString, FileSystemError> NoteFileSystem::copyToTemporary(const QString &source, const QString &folder)
+Expected<QString, FileSystemError> NoteFileSystem::copyUnderFreeName(const QString &source, const QString &folder,
+                                                                     const std::function<QString(int number)> &candidate)
 {
     FileDescriptor in;
     Expected<Status, FileSystemError> sourceStatus = openForCopy(source, in);
@@ -435,12 +445,32 @@ Expected<QString, FileSystemError> NoteFileSystem::copyToTemporary(const QString
     FileDescriptor out;
     if (Expected<void, FileSystemError> created = createTemporaryFile(folder, folder, temporaryPath, out); !created)
         return Unexpected{created.error()};
+    const auto fail = [&](FileSystemError error) -> Expected<QString, FileSystemError> {
+        ::unlink(nativePath(temporaryPath).constData());
+        return Unexpected{std::move(error)};
+    };
+    if (Expected<void, FileSystemError> copied = copyBytes(in.get(), source, out.get(), temporaryPath); !copied)
+        return Unexpected{copied.error()};
+    setCreationDate(out.get(), sourceStatus->createdNanoseconds);
+    // The source's modification date only once the copy has its name: before, a refresh during
+    // the flush would take the copy for a save file a crash left long ago, and remove it.
     if (const auto &hook = slowDiskHook())
         hook(temporaryPath);
-    if (Expected<void, FileSystemError> copied = copyContents(in.get(), *sourceStatus, source, out.get(), temporaryPath);
-        !copied)
-        return Unexpected{copied.error()};
-    return temporaryPath;
+    if (::fsync(out.get()) != 0)
+        return fail(lastError(temporaryPath));
+    for (int number = 1;; ++number) {
+        const QString path = candidate(number);
+        if (path.isEmpty())
+            return fail(FileSystemError{ENAMETOOLONG, source});
+        const Expected<void, FileSystemError> moved = renameNoReplace(temporaryPath, path);
+        if (moved) {
+            keepModificationDate(out.get(), *sourceStatus);
+            ::fsync(out.get());
+            return path;
+        }
+        if (moved.error().code != EEXIST)
+            return fail(moved.error());
+    }
 }
 
 Expected<void, FileSystemError> NoteFileSystem::renameNoReplace(const QString &source, const QString &destination)

@@ -118,16 +118,19 @@ struct NoteFileSystem final
     // The same as createExclusive(), leaving the flush to the caller.
     static Expected<std::shared_ptr<UnsyncedFile>, FileSystemError> createExclusiveUnsynced(const QString &path,
                                                                                            QByteArrayView bytes);
-    // Tests only: runs on the syncing thread before an UnsyncedFile's flush and before an
-    // import's copy, so that a test can play a disk that holds them. Set it only while none runs.
+    // Tests only: runs on the flushing thread before an UnsyncedFile's flush and before the flush
+    // of copyUnderFreeName()'s copy, so that a test can play a disk that holds them. Set it only
+    // while none runs.
     static void setSlowDiskHook(std::function<void(const QString &path)> hook);
     // Copies the regular file at source to a new file at destination (EEXIST when taken),
     // keeping its modification and creation dates.
     static Expected<void, FileSystemError> copyExclusive(const QString &source, const QString &destination);
-    // Copies the regular file at source, dates kept and flushed, to a new hidden temporary file
-    // in folder, and gives its path: a copy that takes a while is never seen half made under a
-    // note's name.
-    static Expected<QString, FileSystemError> copyToTemporary(const QString &source, const QString &folder);
+    // Copies the regular file at source, dates kept and flushed, into the first free path that
+    // candidate(1, 2, ...) gives (an empty path: none is left), and gives the path. The copy is
+    // made under a hidden temporary name in folder first, so that one that takes a while is never
+    // seen half made under a note's name.
+    static Expected<QString, FileSystemError> copyUnderFreeName(const QString &source, const QString &folder,
+                                                                const std::function<QString(int number)> &candidate);
     // Renames without replacing: EEXIST when destination is taken.
     static Expected<void, FileSystemError> renameNoReplace(const QString &source, const QString &destination);
     // Renames onto another name of the same file (a change of letter case on a file system

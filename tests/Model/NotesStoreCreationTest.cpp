@@ -262,6 +262,13 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
     const QString outside = home.path() + QStringLiteral("/Importata.txt");
     const QByteArray imported = QByteArray("dati importati\n").repeated(1000);
     ASSERT_TRUE(TestSupport::writeFile(outside, imported));
+    // Older than the age at which a refresh takes a hidden save file for a crash's leftover.
+    const QDateTime outsideDate(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc());
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(outsideDate, QFileDevice::FileModificationTime));
+    }
     const auto hiddenFiles = [this] {
         return QDir(notesPath()).entryList(QStringList{QStringLiteral(".quillory-save-*")}, QDir::Files | QDir::Hidden);
     };
@@ -285,13 +292,16 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
              model.importFiles();
          },
          [&](NotesStore &model) {
-             // A listing meanwhile takes no half-made copy for a note.
+             // A refresh meanwhile takes the copy being flushed neither for a note nor for a
+             // crash's leftover.
              model.refreshFromDisk();
              EXPECT_EQ(note(QStringLiteral("Importata")), nullptr);
              EXPECT_EQ(model.notes().size(), 1);
+             EXPECT_EQ(hiddenFiles().size(), 1);
          },
          [&](NotesStore &model) {
              EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Importata.txt"))), imported);
+             EXPECT_EQ(QFileInfo(path(QStringLiteral("Importata.txt"))).lastModified(), outsideDate);
              ASSERT_NE(model.selectedItem(), nullptr);
              EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Importata"));
              EXPECT_EQ(hiddenFiles(), QStringList());
