@@ -233,8 +233,11 @@ bool AppDelegate::finishForExit()
 {
     // The saves at quit finished every write; a note's write started after them (none is
     // expected) is not cut short.
-    if (m_store)
+    if (m_store) {
         m_store->finishSavesInFlight();
+        // A new note's flush or an import's copy still running would be cut short by the exit.
+        m_store->finishFileWork();
+    }
     if (m_tarq)
         m_tarq->stopWork();
     return !ClipboardManagerHandOff::isDue();

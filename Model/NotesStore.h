@@ -13,6 +13,7 @@
 
 #include "BackgroundReload.h"
 #include "BackgroundSave.h"
+#include "FileWorkBesideWindow.h"
 #include "NoteItem.h"
 #include "NoteItemObserver.h"
 #include "NoteTextPreloader.h"
@@ -295,9 +296,14 @@ public:
     void createNote(const std::optional<QString> &folder);
     // A note holding the clipboard's text, in the selected note's folder.
     void createNoteFromClipboard();
-    // Copies the files chosen in the import panel into the notes folder and selects the last.
+    // Copies the files chosen in the import panel into the notes folder beside the window, and
+    // selects the last once they are there.
     void importFiles();
-    // Writes the selected note's current text to a file chosen in the save panel.
+    // Waits for the file work running beside the window (new notes' flushes, imports' copies,
+    // copies saved elsewhere) and takes its outcomes: before the program ends.
+    void finishFileWork();
+    // Writes the selected note's current text to a file chosen in the save panel, beside the
+    // window.
     void saveSelectedAs();
     // Return in the search field: keeps or picks a visible note, or makes a note named after
     // the search when nothing matches.
@@ -514,6 +520,10 @@ private:
     bool isWrittenInto(const QString &folder) const;
     // The folder commands' work, once no save writes into the folder.
     void renameFolderNow(const QString &folder, const QString &wanted);
+    // The end of an import's copies, on the main thread.
+    void importsDone(const QStringList &chosen, const QList<Expected<QString, NoteFileStoreFailure>> &imported);
+    // Flushes a new note's file beside the window; a failure is told.
+    void flushBesideWindow(const std::shared_ptr<NoteFileSystem::UnsyncedFile> &file);
     // False when it has started saves to wait for first; afterWrites once it has.
     bool deleteFolderNow(const QString &folder, bool keepingNotes, bool afterWrites);
     // The notes' files moved with their folder: their unsaved edits are written at the new place.
@@ -589,6 +599,8 @@ private:
     // meanwhile.
     BackgroundWork m_backgroundListing{this};
     bool m_listAgain = false;
+    // New notes' flushes, imports' copies and copies saved elsewhere, beside the window.
+    FileWorkBesideWindow m_fileWork{this};
     std::unique_ptr<NoteTextPreloader> m_preloader;
     // Saves writing on threads of their own, oldest first, at most one per note; the folder
     // events that came meanwhile wait for them (directoryEntriesChanged()).

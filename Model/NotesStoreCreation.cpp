@@ -42,16 +42,21 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         reportFailure(tr("Impossibile creare la nota"), failure.description());
         return nullptr;
     };
-    const Expected<QString, NoteFileStoreFailure> url = files().createNote(name, noteFormat, contents, folder);
-    if (!url)
-        return failed(url.error());
+    const QByteArray bytes = NoteTextEncoder::encode(contents, {}).bytes;
+    const Expected<NoteFileStore::CreatedNote, NoteFileStoreFailure> created =
+        files().createNoteUnsynced(name, noteFormat, bytes, folder);
+    if (!created)
+        return failed(created.error());
+    // The file is whole for every reader now; only its flush waits for the disk, which can take
+    // a second when the disk is busy.
+    flushBesideWindow(created->file);
     // A file made before its facts could be read reaches the model with the next refresh.
-    const Expected<NoteFileInfo, NoteFileStoreFailure> info = files().info(*url);
+    const Expected<NoteFileInfo, NoteFileStoreFailure> info = files().info(created->path);
     if (!info)
         return failed(info.error());
 
     auto *note = new NoteItem(*info);
-    attach(contents, note, {info->stamp, {}, NoteFileVersion::digestOf(NoteTextEncoder::encode(contents, {}).bytes)});
+    attach(contents, note, {info->stamp, {}, NoteFileVersion::digestOf(bytes)});
     note->setShowsPreview(showPreview);
     if (folder && m_collapsedFolders.contains(*folder))
         toggleCollapsed(*folder);
@@ -88,17 +93,33 @@ void NotesStore::importFiles()
         m_platform->runImportPanel(tr("Importa"), tr("I file verranno copiati nella cartella delle note."));
     if (chosen.isEmpty())
         return;
+    // Copying a file of megabytes, and flushing it, held the window for a second on a busy disk:
+    // the copies are made beside it, under hidden names until each is whole, and the notes come
+    // in with the refresh after the last.
+    m_fileWork.start(
+        [store = files(), chosen](const BackgroundWork::Token &) {
+            QList<Expected<QString, NoteFileStoreFailure>> imported;
+            for (const QString &path : chosen)
+                imported.append(store.importFile(path));
+            return imported;
+        },
+        [this, chosen](const QList<Expected<QString, NoteFileStoreFailure>> &imported) {
+            importsDone(chosen, imported);
+        });
+}
+
+void NotesStore::importsDone(const QStringList &chosen, const QList<Expected<QString, NoteFileStoreFailure>> &imported)
+{
     // A chosen entry that is not a regular file (a pipe, a device) is refused by the file store
     // and reported like any other failure; the others are still imported.
     std::optional<QString> lastImport;
-    for (const QString &path : chosen) {
-        const Expected<QString, NoteFileStoreFailure> imported = files().importFile(path);
-        if (!imported) {
-            reportFailure(tr("Impossibile importare «%1»").arg(QFileInfo(path).fileName()),
-                          imported.error().description());
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        if (!imported.at(i)) {
+            reportFailure(tr("Impossibile importare «%1»").arg(QFileInfo(chosen.at(i)).fileName()),
+                          imported.at(i).error().description());
             continue;
         }
-        lastImport = QDir::cleanPath(*imported);
+        lastImport = QDir::cleanPath(*imported.at(i));
     }
     refreshFromDisk();
     if (!lastImport)
@@ -110,6 +131,23 @@ void NotesStore::importFiles()
             return;
         }
     }
+}
+
+void NotesStore::flushBesideWindow(const std::shared_ptr<NoteFileSystem::UnsyncedFile> &file)
+{
+    m_fileWork.start([file](const BackgroundWork::Token &) { return file->sync(); },
+                     [this](const Expected<void, FileSystemError> &synced) {
+                         // The file is whole for every reader; that it may not be on the disk is told as the
+                         // creation failing.
+                         if (!synced)
+                             reportFailure(tr("Impossibile creare la nota"),
+                                           NoteFileStoreFailure(synced.error()).description());
+                     });
+}
+
+void NotesStore::finishFileWork()
+{
+    m_fileWork.finishAll();
 }
 
 void NotesStore::saveSelectedAs()
@@ -133,10 +171,18 @@ void NotesStore::saveSelectedAs()
         return;
     }
     // The copy gets the text on screen, unsaved edits included; the note itself is untouched.
-    const Expected<NoteFileVersion, NoteFileStoreFailure> written =
-        files().write(note->textForSave(), *path, note->fileVersion().encoding);
-    if (!written)
-        reportFailure(failure, written.error().description());
+    // Encoding, writing and flushing a long text held the window for most of a second on a busy
+    // disk: they go beside it, and the file lands whole or not at all.
+    m_fileWork.start(
+        [store = files(), text = note->textForSave(), target = *path,
+         encoding = note->fileVersion().encoding](const BackgroundWork::Token &) {
+            const Expected<NoteFileVersion, NoteFileStoreFailure> written = store.write(text, target, encoding);
+            return written ? std::optional<NoteFileStoreFailure>() : std::optional(written.error());
+        },
+        [this, failure](const std::optional<NoteFileStoreFailure> &failed) {
+            if (failed)
+                reportFailure(failure, failed->description());
+        });
 }
 
 void NotesStore::commitSearch()

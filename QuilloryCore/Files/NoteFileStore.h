@@ -11,6 +11,7 @@
 #include "NoteFileContents.h"
 #include "NoteFileInfo.h"
 #include "NoteFileStoreFailure.h"
+#include "NoteFileSystem.h"
 #include "NoteFormat.h"
 #include "SidebarLayout.h"
 #include "QuilloryCore/Support/Expected.h"
@@ -131,6 +132,17 @@ public:
     // be created.
     Expected<QString, NoteFileStoreFailure> createNote(const QString &title, NoteFormat format, const QString &contents,
                                                    const std::optional<QString> &folder) const;
+    struct CreatedNote
+    {
+        QString path;
+        // Whole for every reader, not yet flushed to the disk.
+        std::shared_ptr<NoteFileSystem::UnsyncedFile> file;
+    };
+    // The same with the note's bytes, leaving the flush to the caller: on a busy disk it takes
+    // long enough to hold the window.
+    Expected<CreatedNote, NoteFileStoreFailure> createNoteUnsynced(const QString &title, NoteFormat format,
+                                                               QByteArrayView bytes,
+                                                               const std::optional<QString> &folder) const;
     // Copies an outside file into the notes folder under a free name; an unrecognised
     // extension becomes "txt".
     Expected<QString, NoteFileStoreFailure> importFile(const QString &source) const;
@@ -187,6 +199,11 @@ private:
     // Moves url under the first free "base.ext", "base 2.ext", ... in targetDirectory. With
     // keepingOwnName, a candidate that is url's own file (the same inode) counts as free: a
     // note keeps its name or changes only its letter case. Returns the path now on disk.
+    // Creates a note under the first free name after title with create(path), which answers
+    // EEXIST when the name is taken.
+    Expected<QString, NoteFileStoreFailure>
+    createUnderFreeName(const QString &title, NoteFormat format, const std::optional<QString> &folder,
+                        const std::function<Expected<void, FileSystemError>(const QString &path)> &create) const;
     Expected<QString, NoteFileStoreFailure> moveToFreeName(const QString &url, const QString &wantedBase,
                                                        const QString &extension, const QString &targetDirectory,
                                                        bool keepingOwnName) const;

@@ -112,6 +112,33 @@ Expected<QString, NoteFileStoreFailure> NoteFileStore::createNote(const QString 
                                                               const QString &contents,
                                                               const std::optional<QString> &folder) const
 {
+    const QByteArray bytes = NoteTextEncoder::encode(contents, {}).bytes;
+    return createUnderFreeName(title, format, folder,
+                               [&bytes](const QString &path) { return NoteFileSystem::createExclusive(path, bytes); });
+}
+
+Expected<NoteFileStore::CreatedNote, NoteFileStoreFailure>
+NoteFileStore::createNoteUnsynced(const QString &title, NoteFormat format, QByteArrayView bytes,
+                                  const std::optional<QString> &folder) const
+{
+    std::shared_ptr<NoteFileSystem::UnsyncedFile> file;
+    const Expected<QString, NoteFileStoreFailure> path =
+        createUnderFreeName(title, format, folder, [&](const QString &path) -> Expected<void, FileSystemError> {
+            auto created = NoteFileSystem::createExclusiveUnsynced(path, bytes);
+            if (!created)
+                return Unexpected{created.error()};
+            file = std::move(*created);
+            return {};
+        });
+    if (!path)
+        return Unexpected{path.error()};
+    return CreatedNote{*path, std::move(file)};
+}
+
+Expected<QString, NoteFileStoreFailure>
+NoteFileStore::createUnderFreeName(const QString &title, NoteFormat format, const std::optional<QString> &folder,
+                                   const std::function<Expected<void, FileSystemError>(const QString &path)> &create) const
+{
     if (Expected<void, NoteFileStoreFailure> ensured = ensureDirectoryExists(); !ensured)
         return Unexpected{ensured.error()};
     const Expected<QString, NoteFileStoreFailure> directory = targetDirectory(folder);
@@ -121,13 +148,12 @@ Expected<QString, NoteFileStoreFailure> NoteFileStore::createNote(const QString 
     if (base.isEmpty())
         base = fallbackTitle();
     const QString extension = format.fileExtension();
-    const QByteArray bytes = NoteTextEncoder::encode(contents, {}).bytes;
     for (int number = 1; number <= maxNameNumber; ++number) {
         const QString name = NoteFileName::candidate(base, number, extension);
         if (name.isEmpty())
             break;
         const QString path = NoteFileName::childPath(*directory, name);
-        const Expected<void, FileSystemError> created = NoteFileSystem::createExclusive(path, bytes);
+        const Expected<void, FileSystemError> created = create(path);
         if (created)
             return path;
         if (!isClash(created.error()))
@@ -147,18 +173,16 @@ Expected<QString, NoteFileStoreFailure> NoteFileStore::importFile(const QString 
     QString base = sanitizedTitle(NoteFileName::baseName(sourceName));
     if (base.isEmpty())
         base = fallbackTitle();
-    for (int number = 1; number <= maxNameNumber; ++number) {
-        const QString name = NoteFileName::candidate(base, number, extension);
-        if (name.isEmpty())
-            break;
-        const QString path = NoteFileName::childPath(m_directory, name);
-        const Expected<void, FileSystemError> copied = NoteFileSystem::copyExclusive(source, path);
-        if (copied)
-            return path;
-        if (!isClash(copied.error()) || copied.error().path != path)
-            return Unexpected{NoteFileStoreFailure(copied.error())};
-    }
-    return Unexpected{NoteFileStoreFailure(FileSystemError{ENAMETOOLONG, source})};
+    const Expected<QString, FileSystemError> copied =
+        NoteFileSystem::copyUnderFreeName(source, m_directory, [&](int number) {
+            if (number > maxNameNumber)
+                return QString();
+            const QString name = NoteFileName::candidate(base, number, extension);
+            return name.isEmpty() ? QString() : NoteFileName::childPath(m_directory, name);
+        });
+    if (!copied)
+        return Unexpected{NoteFileStoreFailure(copied.error())};
+    return *copied;
 }
 
 Expected<QString, NoteFileStoreFailure> NoteFileStore::rename(const QString &url, const QString &title) const

@@ -32,6 +32,7 @@ public:
 
     int get() const { return m_fd; }
     bool isValid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -149,6 +150,81 @@ std::function<void(const QString &)> &temporaryFileWrittenHook()
     return hook;
 }
 
+std::function<void(const QString &)> &slowDiskHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// A new temporary file in folder, its failures told as path's. A short fixed-length name, so
+// that it fits beside a target whose name is already 255 bytes; hidden, so that a listing never
+// takes it for a note.
+Expected<void, FileSystemError> createTemporaryFile(const QString &folder, const QString &path, QString &temporaryPath,
+                                                    FileDescriptor &fd)
+{
+    for (int attempt = 0; attempt < temporaryNameAttempts && !fd.isValid(); ++attempt) {
+        temporaryPath = folder + u'/' + NoteFileSystem::temporaryFilePrefix.toString()
+            + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 16);
+        fd.reset(createNewFile(temporaryPath));
+        if (!fd.isValid() && errno != EEXIST)
+            return Unexpected{lastError(path)};
+    }
+    if (!fd.isValid())
+        return Unexpected{FileSystemError{EEXIST, path}};
+    return {};
+}
+
+// Opens a copy's source, which must be a regular file; its status for the copy's dates.
+Expected<NoteFileSystem::Status, FileSystemError> openForCopy(const QString &source, FileDescriptor &in)
+{
+    in.reset(::open(nativePath(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!in.isValid())
+        return Unexpected{lastError(source)};
+    Expected<NoteFileSystem::Status, FileSystemError> sourceStatus = statusOfDescriptor(in.get(), source);
+    if (!sourceStatus)
+        return Unexpected{sourceStatus.error()};
+    if (!sourceStatus->isRegularFile)
+        return Unexpected{FileSystemError{FileSystemError::notReadable, source}};
+    return sourceStatus;
+}
+
+// Copies the bytes of the open source into the new file at destination; on failure the new
+// file is removed.
+Expected<void, FileSystemError> copyBytes(int in, const QString &source, int out, const QString &destination)
+{
+    const auto fail = [&](FileSystemError error) -> Expected<void, FileSystemError> {
+        ::unlink(nativePath(destination).constData());
+        return Unexpected{std::move(error)};
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(in, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(lastError(source));
+        }
+        if (count == 0)
+            break;
+        if (Expected<void, FileSystemError> written = writeAll(out, QByteArrayView(buffer, count), destination);
+            !written)
+            return fail(written.error());
+    }
+    return {};
+}
+
+void keepModificationDate(int out, const NoteFileSystem::Status &sourceStatus)
+{
+    if (!sourceStatus.modifiedNanoseconds)
+        return;
+    const qint64 modified = *sourceStatus.modifiedNanoseconds;
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {time_t(modified / nanosecondsPerSecond), long(modified % nanosecondsPerSecond)},
+    };
+    ::futimens(out, times);
+}
+
 } // namespace
 
 Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::status(const QString &path)
@@ -251,20 +327,11 @@ Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomicall
     const QString &path, const ByteSource &source, std::optional<qint64> createdNanoseconds,
     const BeforeRename &beforeRename)
 {
-    const QString folder = QFileInfo(path).path();
-    // A short fixed-length name, so that it fits beside a target whose name is already 255 bytes;
-    // hidden, so that a listing never takes it for a note.
     QString temporaryPath;
     FileDescriptor fd;
-    for (int attempt = 0; attempt < temporaryNameAttempts && !fd.isValid(); ++attempt) {
-        temporaryPath = folder + u'/' + temporaryFilePrefix.toString()
-            + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 16);
-        fd.reset(createNewFile(temporaryPath));
-        if (!fd.isValid() && errno != EEXIST)
-            return Unexpected{lastError(path)};
-    }
-    if (!fd.isValid())
-        return Unexpected{FileSystemError{EEXIST, path}};
+    if (Expected<void, FileSystemError> created = createTemporaryFile(QFileInfo(path).path(), path, temporaryPath, fd);
+        !created)
+        return Unexpected{created.error()};
 
     const auto fail = [&](FileSystemError error) -> Expected<Status, FileSystemError> {
         ::unlink(nativePath(temporaryPath).constData());
@@ -298,61 +365,112 @@ Expected<NoteFileSystem::Status, FileSystemError> NoteFileSystem::writeAtomicall
 
 Expected<void, FileSystemError> NoteFileSystem::createExclusive(const QString &path, QByteArrayView bytes)
 {
+    Expected<std::shared_ptr<UnsyncedFile>, FileSystemError> created = createExclusiveUnsynced(path, bytes);
+    if (!created)
+        return Unexpected{created.error()};
+    Expected<void, FileSystemError> synced = (*created)->sync();
+    if (!synced)
+        ::unlink(nativePath(path).constData());
+    return synced;
+}
+
+Expected<std::shared_ptr<NoteFileSystem::UnsyncedFile>, FileSystemError>
+NoteFileSystem::createExclusiveUnsynced(const QString &path, QByteArrayView bytes)
+{
     FileDescriptor fd(createNewFile(path));
     if (!fd.isValid())
         return Unexpected{lastError(path)};
-    Expected<void, FileSystemError> written = writeAll(fd.get(), bytes, path);
-    if (written && ::fsync(fd.get()) != 0)
-        written = Unexpected{lastError(path)};
-    if (!written)
+    if (Expected<void, FileSystemError> written = writeAll(fd.get(), bytes, path); !written) {
         ::unlink(nativePath(path).constData());
-    return written;
+        return Unexpected{written.error()};
+    }
+    return std::make_shared<UnsyncedFile>(fd.release(), path);
+}
+
+NoteFileSystem::UnsyncedFile::UnsyncedFile(int fd, QString path)
+    : m_fd(fd)
+    , m_path(std::move(path))
+{
+}
+
+NoteFileSystem::UnsyncedFile::~UnsyncedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Expected<void, FileSystemError> NoteFileSystem::UnsyncedFile::sync()
+{
+    if (const auto &hook = slowDiskHook())
+        hook(m_path);
+    if (::fsync(m_fd) != 0)
+        return Unexpected{lastError(m_path)};
+    return {};
+}
+
+void NoteFileSystem::setSlowDiskHook(std::function<void(const QString &path)> hook)
+{
+    slowDiskHook() = std::move(hook);
 }
 
 Expected<void, FileSystemError> NoteFileSystem::copyExclusive(const QString &source, const QString &destination)
 {
-    FileDescriptor in(::open(nativePath(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!in.isValid())
-        return Unexpected{lastError(source)};
-    Expected<Status, FileSystemError> sourceStatus = statusOfDescriptor(in.get(), source);
+    FileDescriptor in;
+    Expected<Status, FileSystemError> sourceStatus = openForCopy(source, in);
     if (!sourceStatus)
         return Unexpected{sourceStatus.error()};
-    if (!sourceStatus->isRegularFile)
-        return Unexpected{FileSystemError{FileSystemError::notReadable, source}};
-
     FileDescriptor out(createNewFile(destination));
     if (!out.isValid())
         return Unexpected{lastError(destination)};
-    const auto fail = [&](FileSystemError error) -> Expected<void, FileSystemError> {
+    if (Expected<void, FileSystemError> copied = copyBytes(in.get(), source, out.get(), destination); !copied)
+        return copied;
+    setCreationDate(out.get(), sourceStatus->createdNanoseconds);
+    keepModificationDate(out.get(), *sourceStatus);
+    if (::fsync(out.get()) != 0) {
+        const FileSystemError error = lastError(destination);
         ::unlink(nativePath(destination).constData());
+        return Unexpected{error};
+    }
+    return {};
+}
+
+Expected<QString, FileSystemError> NoteFileSystem::copyUnderFreeName(const QString &source, const QString &folder,
+                                                                     const std::function<QString(int number)> &candidate)
+{
+    FileDescriptor in;
+    Expected<Status, FileSystemError> sourceStatus = openForCopy(source, in);
+    if (!sourceStatus)
+        return Unexpected{sourceStatus.error()};
+    QString temporaryPath;
+    FileDescriptor out;
+    if (Expected<void, FileSystemError> created = createTemporaryFile(folder, folder, temporaryPath, out); !created)
+        return Unexpected{created.error()};
+    const auto fail = [&](FileSystemError error) -> Expected<QString, FileSystemError> {
+        ::unlink(nativePath(temporaryPath).constData());
         return Unexpected{std::move(error)};
     };
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(in.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(lastError(source));
-        }
-        if (count == 0)
-            break;
-        if (Expected<void, FileSystemError> written = writeAll(out.get(), QByteArrayView(buffer, count), destination);
-            !written)
-            return fail(written.error());
-    }
+    if (Expected<void, FileSystemError> copied = copyBytes(in.get(), source, out.get(), temporaryPath); !copied)
+        return Unexpected{copied.error()};
     setCreationDate(out.get(), sourceStatus->createdNanoseconds);
-    if (sourceStatus->modifiedNanoseconds) {
-        const qint64 modified = *sourceStatus->modifiedNanoseconds;
-        const struct timespec times[2] = {
-            {0, UTIME_OMIT},
-            {time_t(modified / nanosecondsPerSecond), long(modified % nanosecondsPerSecond)},
-        };
-        ::futimens(out.get(), times);
-    }
+    // The source's modification date only once the copy has its name: before, a refresh during
+    // the flush would take the copy for a save file a crash left long ago, and remove it.
+    if (const auto &hook = slowDiskHook())
+        hook(temporaryPath);
     if (::fsync(out.get()) != 0)
-        return fail(lastError(destination));
-    return {};
+        return fail(lastError(temporaryPath));
+    for (int number = 1;; ++number) {
+        const QString path = candidate(number);
+        if (path.isEmpty())
+            return fail(FileSystemError{ENAMETOOLONG, source});
+        const Expected<void, FileSystemError> moved = renameNoReplace(temporaryPath, path);
+        if (moved) {
+            keepModificationDate(out.get(), *sourceStatus);
+            ::fsync(out.get());
+            return path;
+        }
+        if (moved.error().code != EEXIST)
+            return fail(moved.error());
+    }
 }
 
 Expected<void, FileSystemError> NoteFileSystem::renameNoReplace(const QString &source, const QString &destination)

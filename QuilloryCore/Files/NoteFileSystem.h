@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -96,9 +97,40 @@ struct NoteFileSystem final
     // Creates path with bytes, failing with EEXIST when anything is there. A partly written
     // file is removed again.
     static Expected<void, FileSystemError> createExclusive(const QString &path, QByteArrayView bytes);
+    // A new file whose bytes are written but perhaps not yet on the disk. Flushing them can take
+    // a second on a busy disk, and the file is whole for every reader before it: sync() may run
+    // later, on another thread. The descriptor stays open until the object goes, so the sync
+    // reaches this file even when its name has moved on meanwhile.
+    class UnsyncedFile final
+    {
+    public:
+        UnsyncedFile(int fd, QString path);
+        ~UnsyncedFile();
+        Q_DISABLE_COPY_MOVE(UnsyncedFile)
+        const QString &path() const { return m_path; }
+        // Makes the bytes durable; once is enough.
+        Expected<void, FileSystemError> sync();
+
+    private:
+        int m_fd = -1;
+        const QString m_path;
+    };
+    // The same as createExclusive(), leaving the flush to the caller.
+    static Expected<std::shared_ptr<UnsyncedFile>, FileSystemError> createExclusiveUnsynced(const QString &path,
+                                                                                           QByteArrayView bytes);
+    // Tests only: runs on the flushing thread before an UnsyncedFile's flush and before the flush
+    // of copyUnderFreeName()'s copy, so that a test can play a disk that holds them. Set it only
+    // while none runs.
+    static void setSlowDiskHook(std::function<void(const QString &path)> hook);
     // Copies the regular file at source to a new file at destination (EEXIST when taken),
     // keeping its modification and creation dates.
     static Expected<void, FileSystemError> copyExclusive(const QString &source, const QString &destination);
+    // Copies the regular file at source, dates kept and flushed, into the first free path that
+    // candidate(1, 2, ...) gives (an empty path: none is left), and gives the path. The copy is
+    // made under a hidden temporary name in folder first, so that one that takes a while is never
+    // seen half made under a note's name.
+    static Expected<QString, FileSystemError> copyUnderFreeName(const QString &source, const QString &folder,
+                                                                const std::function<QString(int number)> &candidate);
     // Renames without replacing: EEXIST when destination is taken.
     static Expected<void, FileSystemError> renameNoReplace(const QString &source, const QString &destination);
     // Renames onto another name of the same file (a change of letter case on a file system

@@ -594,6 +594,7 @@ TEST_F(LongNoteAutosaveTest, FolderCommandsAndNewNotesGoOnWhileItsWriteIsHeld)
          [&](NotesStore &model) {
              platform.importPanelAnswer = {outside};
              model.importFiles();
+             model.finishFileWork();
          },
          [&](NotesStore &model) {
              EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Importata.txt"))), QByteArray("importata"));

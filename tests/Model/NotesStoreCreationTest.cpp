@@ -1,8 +1,13 @@
 #include "tests/support/NotesStoreFixture.h"
 
+#include "QuilloryCore/Files/NoteFileSystem.h"
 #include "QuilloryCore/Files/SidebarLayout.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -172,6 +177,7 @@ TEST_F(NotesStoreCreationTest, ImportCopiesRegularFilesReportsTheRestAndSelectsT
     const int focus = model.editorFocusToken();
 
     model.importFiles();
+    model.finishFileWork();
     EXPECT_EQ(platform.importPanelTexts,
               (QStringList{QStringLiteral("Importa"), QStringLiteral("I file verranno copiati nella cartella delle note.")}));
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("lista 2.md"))), QByteArray("prima"));
@@ -190,6 +196,7 @@ TEST_F(NotesStoreCreationTest, ImportCopiesRegularFilesReportsTheRestAndSelectsT
     // Each failure in turn replaced the message.
     platform.importPanelAnswer = {outside + QStringLiteral("tubo")};
     model.importFiles();
+    model.finishFileWork();
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile importare «tubo».\n")));
 }
 
@@ -203,6 +210,7 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
     platform.savePanelAnswer = copy;
 
     model.saveSelectedAs();
+    model.finishFileWork();
     EXPECT_EQ(platform.savePanelProposals, QStringList{QStringLiteral("Uno.md")});
     EXPECT_EQ(TestSupport::readFile(copy), QByteArray("riga\r\naltra ancora"));
     EXPECT_TRUE(uno->isDirty());
@@ -211,6 +219,7 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
 
     platform.savePanelAnswer = home.path() + QStringLiteral("/manca/copia.md");
     model.saveSelectedAs();
+    model.finishFileWork();
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «copia.md».\n")));
 }
@@ -231,4 +240,130 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesNothingWhenTheNoteGoesWhileThePanelIs
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(model.errorMessage(),
               QStringLiteral("Impossibile salvare «copia.md».\nLa nota non c'è più: non è stato scritto nulla."));
+}
+
+// A new note's flush, an import's copy and a copy saved elsewhere waited for the disk on the
+// window's thread, a second and more when it was busy. Held on their threads now (the disk played by a hook that stops
+// them), the note is there at once, the import lands whole or not at all, and a quit waits for
+// both.
+TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQuitWaitsForThem)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(NotesStore &)> command;
+        std::function<void(NotesStore &)> whileHeld;
+        std::function<void(NotesStore &)> afterwards;
+        // Held where an atomic write has its temporary file written, rather than where a new
+        // file is flushed or a copy starts.
+        bool atomicWrite = false;
+    };
+    const QString copy = home.path() + QStringLiteral("/copia.md");
+    const QString outside = home.path() + QStringLiteral("/Importata.txt");
+    const QByteArray imported = QByteArray("dati importati\n").repeated(1000);
+    ASSERT_TRUE(TestSupport::writeFile(outside, imported));
+    // Older than the age at which a refresh takes a hidden save file for a crash's leftover.
+    const QDateTime outsideDate(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc());
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(outsideDate, QFileDevice::FileModificationTime));
+    }
+    const auto hiddenFiles = [this] {
+        return QDir(notesPath()).entryList(QStringList{QStringLiteral(".quillory-save-*")}, QDir::Files | QDir::Hidden);
+    };
+    const Case cases[] = {
+        {"a note from the clipboard",
+         [&](NotesStore &model) {
+             platform.clipboard = QStringLiteral("dagli appunti");
+             model.createNoteFromClipboard();
+         },
+         [&](NotesStore &model) {
+             ASSERT_NE(model.selectedItem(), nullptr);
+             EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Nota 2025-06-10 14.00"));
+             EXPECT_EQ(TestSupport::readFile(model.selectedItem()->url()), QByteArray("dagli appunti"));
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(model.selectedItem()->url()), QByteArray("dagli appunti"));
+         }},
+        {"an import",
+         [&](NotesStore &model) {
+             platform.importPanelAnswer = {outside};
+             model.importFiles();
+         },
+         [&](NotesStore &model) {
+             // A refresh meanwhile takes the copy being flushed neither for a note nor for a
+             // crash's leftover.
+             model.refreshFromDisk();
+             EXPECT_EQ(note(QStringLiteral("Importata")), nullptr);
+             EXPECT_EQ(model.notes().size(), 1);
+             EXPECT_EQ(hiddenFiles().size(), 1);
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Importata.txt"))), imported);
+             EXPECT_EQ(QFileInfo(path(QStringLiteral("Importata.txt"))).lastModified(), outsideDate);
+             ASSERT_NE(model.selectedItem(), nullptr);
+             EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("Importata"));
+             EXPECT_EQ(hiddenFiles(), QStringList());
+         }},
+        {"a copy saved elsewhere",
+         [&](NotesStore &model) {
+             type(model.selectedItem(), QStringLiteral(" e dopo"));
+             platform.savePanelAnswer = copy;
+             model.saveSelectedAs();
+         },
+         [&](NotesStore &model) {
+             EXPECT_FALSE(QFile::exists(copy));
+             EXPECT_TRUE(model.selectedItem()->isDirty());
+         },
+         [&](NotesStore &model) {
+             EXPECT_EQ(TestSupport::readFile(copy), QByteArray("prima e dopo"));
+             EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Prima.md"))), QByteArray("prima"));
+             EXPECT_TRUE(model.selectedItem()->isDirty());
+         },
+         true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        writeNote(QStringLiteral("Prima.md"), "prima");
+        NotesStore &model = load();
+        QSemaphore entered;
+        QSemaphore proceed;
+        std::atomic_bool onWindowThread = false;
+        std::atomic_bool released = false;
+        const auto slowDisk = [&](const QString &) {
+            if (QThread::currentThread() == qApp->thread()) {
+                onWindowThread = true;
+                return;
+            }
+            entered.release();
+            proceed.acquire();
+        };
+        if (test.atomicWrite)
+            NoteFileSystem::setTemporaryFileWrittenHook(slowDisk);
+        else
+            NoteFileSystem::setSlowDiskHook(slowDisk);
+
+        test.command(model);
+        EXPECT_FALSE(onWindowThread);
+        ASSERT_TRUE(entered.tryAcquire(1, 10'000));
+        test.whileHeld(model);
+
+        // The quit, while the disk still holds the work.
+        std::thread disk([&] {
+            std::this_thread::sleep_for(50ms);
+            released = true;
+            proceed.release();
+        });
+        model.finishFileWork();
+        EXPECT_TRUE(released);
+        disk.join();
+        NoteFileSystem::setSlowDiskHook({});
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        EXPECT_FALSE(model.errorMessage().has_value());
+        test.afterwards(model);
+        store.reset();
+        ASSERT_TRUE(QDir(notesPath()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(notesPath()));
+    }
 }
