@@ -155,7 +155,9 @@ void JSONPreview::refresh(bool reparse)
             [job = std::move(job)](const BackgroundWork::Token &token) {
                 Built built = build(job);
                 // A superseded tree is freed here rather than where its result is dropped.
-                return token.isCancelled() ? Built() : built;
+                if (token.isCancelled())
+                    return Built();
+                return built;
             },
             [this](Built built) { present(std::move(built)); });
 }
