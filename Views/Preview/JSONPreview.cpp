@@ -7,6 +7,7 @@
 #include "QuilloryCore/JSON/JSONFormatter.h"
 #include "QuilloryCore/JSON/JSONParser.h"
 #include "QuilloryCore/JSON/JSONTree.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Shared/Theme.h"
 
 #include <QEvent>
@@ -20,7 +21,27 @@
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTextFrame>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+namespace {
+
+// A tree taken down: 86,000 rows and the values they hold took the window 20-40 ms to free.
+struct Retired
+{
+    std::optional<Expected<JSONValue, JSONParseError>> parsed;
+    JSONTreeView::Content content;
+};
+
+void retire(Retired retired)
+{
+    if (retired.content.rows.size() < 1000 && !retired.parsed)
+        return;
+    auto owned = std::make_shared<Retired>(std::move(retired));
+    BackgroundPool::instance()->start([owned = std::move(owned)]() mutable { owned.reset(); });
+}
+
+} // namespace
 
 JSONPreview::JSONPreview(QWidget *parent)
     : QWidget(parent)
@@ -84,7 +105,11 @@ JSONPreview::JSONPreview(QWidget *parent)
     column->addWidget(m_stack, 1);
 }
 
-JSONPreview::~JSONPreview() = default;
+JSONPreview::~JSONPreview()
+{
+    m_building.cancel();
+    retire({std::exchange(m_parsed, Parsed(JSONValue())), m_tree->replaceContent({})});
+}
 
 void JSONPreview::setText(const QString &text)
 {
@@ -92,15 +117,69 @@ void JSONPreview::setText(const QString &text)
         return;
     m_hasText = true;
     m_source = text;
-    m_parsed = JSONParser::parse(text);
-    ++m_parseCount;
-    // The indented copy itself is only written when the user asks for it.
-    m_canFormat = m_parsed && !JSONFormatter::isPrettyPrinted(m_source, *m_parsed, indent);
-    if (m_parsed)
-        rebuildRows();
-    else
+    refresh(true);
+}
+
+JSONPreview::Built JSONPreview::build(const Job &job)
+{
+    Built built;
+    const Parsed *parsed = job.parsed ? &*job.parsed : nullptr;
+    if (!parsed) {
+        built.parsed = JSONParser::parse(job.text);
+        parsed = &*built.parsed;
+        // The indented copy itself is only written when the user asks for it.
+        built.canFormat = *parsed && !JSONFormatter::isPrettyPrinted(job.text, **parsed, indent);
+    }
+    if (*parsed) {
+        const auto isExpanded = [&job](const QString &path, int depth) {
+            const auto found = job.overrides.constFind(path);
+            return found != job.overrides.cend() ? *found : depth < job.defaultDepth;
+        };
+        built.content = JSONTreeView::prepared(JSONTree::rows(**parsed, isExpanded));
+    }
+    return built;
+}
+
+void JSONPreview::refresh(bool reparse)
+{
+    m_parsePending = m_parsePending || reparse;
+    Job job{m_parsePending ? m_source : QString(), m_parsePending ? std::nullopt : std::optional<Parsed>(m_parsed),
+            m_overrides, m_defaultDepth};
+    if (m_source.size() <= immediateLimit) {
+        m_building.cancel();
+        present(build(job));
+        return;
+    }
+    // Starting cancels the work under way; a parse it had still to show is part of this one.
+    m_building.start(
+            [job = std::move(job)](const BackgroundWork::Token &token) {
+                Built built = build(job);
+                // A superseded tree is freed here rather than where its result is dropped.
+                if (token.isCancelled())
+                    return Built();
+                return built;
+            },
+            [this](Built built) { present(std::move(built)); });
+}
+
+void JSONPreview::present(Built built)
+{
+    Retired retired;
+    if (built.parsed) {
+        retired.parsed = std::exchange(m_parsed, std::move(*built.parsed));
+        m_canFormat = built.canFormat;
+        m_parsePending = false;
+        ++m_parseCount;
+    }
+    if (m_parsed) {
+        retired.content = m_tree->replaceContent(std::move(built.content));
+        m_stack->setCurrentWidget(m_tree);
+    } else {
         showInvalid();
+    }
     updateHeader();
+    retire(std::move(retired));
+    Q_EMIT contentShown();
 }
 
 void JSONPreview::setBaseSize(double baseSize)
@@ -109,7 +188,7 @@ void JSONPreview::setBaseSize(double baseSize)
         return;
     m_baseSize = baseSize;
     m_tree->setBaseSize(baseSize);
-    if (m_hasText && !m_parsed)
+    if (m_hasText && !m_parsed && !m_parsePending)
         showInvalid();
 }
 
@@ -130,16 +209,6 @@ const QList<JSONTreeRow> &JSONPreview::rows() const
     return m_tree->rows();
 }
 
-void JSONPreview::rebuildRows()
-{
-    const auto isExpanded = [this](const QString &path, int depth) {
-        const auto found = m_overrides.constFind(path);
-        return found != m_overrides.cend() ? *found : depth < m_defaultDepth;
-    };
-    m_tree->setRows(JSONTree::rows(*m_parsed, isExpanded));
-    m_stack->setCurrentWidget(m_tree);
-}
-
 void JSONPreview::updateHeader()
 {
     m_header->setSummary(summary());
@@ -155,21 +224,22 @@ void JSONPreview::expandAll()
 {
     m_overrides.clear();
     m_defaultDepth = std::numeric_limits<int>::max();
-    if (m_parsed)
-        rebuildRows();
+    if (m_parsed || m_parsePending)
+        refresh(false);
 }
 
 void JSONPreview::collapseAll()
 {
     m_overrides.clear();
     m_defaultDepth = 1;
-    if (m_parsed)
-        rebuildRows();
+    if (m_parsed || m_parsePending)
+        refresh(false);
 }
 
 void JSONPreview::format()
 {
-    if (canFormat())
+    // While a newer text is parsed, the parse at hand is of a text the note no longer holds.
+    if (canFormat() && !m_parsePending)
         Q_EMIT formatRequested(JSONFormatter::prettyPrinted(*m_parsed, indent));
 }
 
@@ -179,7 +249,7 @@ void JSONPreview::toggle(int row)
     if (row < 0 || row >= current.size() || !current.at(row).value.isContainer())
         return;
     m_overrides.insert(current.at(row).id, !current.at(row).isExpanded);
-    rebuildRows();
+    refresh(false);
 }
 
 void JSONPreview::copyValue(int row)
@@ -282,6 +352,6 @@ void JSONPreview::showInvalid()
 void JSONPreview::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_hasText && !m_parsed && m_invalid)
+    if (event->type() == QEvent::PaletteChange && m_hasText && !m_parsed && !m_parsePending && m_invalid)
         showInvalid();
 }

@@ -8,18 +8,23 @@
 //
 // Parsing, the check against the indented form (which decides whether "Formatta testo" can
 // change anything) and the rows are computed once per text; opening or closing a row recomputes
-// the rows only. The indented copy is written only when the user formats.
+// the rows only. The indented copy is written only when the user formats. For a text longer than
+// immediateLimit that work runs off the window's thread (a note of a megabyte makes 86,000 rows,
+// about 200 ms of work): the tree on show stays until the new one is ready, a newer text or
+// choice supersedes the work under way, and the trees taken down are freed there too.
 
 #include "QuilloryCore/JSON/JSONParseError.h"
 #include "QuilloryCore/JSON/JSONTreeRow.h"
 #include "QuilloryCore/JSON/JSONValue.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 #include "QuilloryCore/Support/Expected.h"
+#include "Views/Preview/JSONTreeView.h"
 
 #include <QHash>
 #include <QWidget>
 #include <limits>
+#include <optional>
 
-class JSONTreeView;
 class PreviewHeader;
 class QLabel;
 class QPushButton;
@@ -39,6 +44,9 @@ public:
     static constexpr qsizetype contextRadius = 6;
     // The invalid view's number column: 16 px of padding, 36 px of numbers and 12 px of gap.
     static constexpr double numberColumnWidth = 64;
+    // Texts up to this many characters are parsed and their rows made in the caller's turn: at
+    // worst about 8,000 rows, some 15 ms, and no wait for a worker.
+    static constexpr qsizetype immediateLimit = 16 * 1024;
 
     struct ContextLine
     {
@@ -59,6 +67,8 @@ public:
     bool canFormat() const { return m_canFormat; }
     // How many times a text was parsed.
     int parseCount() const { return m_parseCount; }
+    // Whether a tree (or the fault of an invalid text) is being made off the window's thread.
+    bool isBuilding() const { return m_building.isRunning(); }
 
     void expandAll();
     void collapseAll();
@@ -76,12 +86,34 @@ Q_SIGNALS:
     void formatRequested(const QString &text);
     // The text should go on the clipboard.
     void copyRequested(const QString &text);
+    // A newly made tree, or the fault of an invalid text, is on show.
+    void contentShown();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void rebuildRows();
+    using Parsed = Expected<JSONValue, JSONParseError>;
+    // What one piece of work starts from: the text to parse, or the value parsed before.
+    struct Job
+    {
+        QString text;
+        std::optional<Parsed> parsed;
+        QHash<QString, bool> overrides;
+        int defaultDepth = initialDepth;
+    };
+    struct Built
+    {
+        std::optional<Parsed> parsed; // only when the job parsed
+        bool canFormat = false;
+        JSONTreeView::Content content;
+    };
+    static Built build(const Job &job);
+
+    // Makes the rows again, and parses the text first when reparse is set or a parse is still
+    // to be shown.
+    void refresh(bool reparse);
+    void present(Built built);
     void showInvalid();
     void updateHeader();
 
@@ -89,6 +121,8 @@ private:
     bool m_hasText = false;
     Expected<JSONValue, JSONParseError> m_parsed{JSONValue()};
     bool m_canFormat = false;
+    // The text has changed and its parse is not on show yet: m_parsed is the previous text's.
+    bool m_parsePending = false;
     int m_parseCount = 0;
     double m_baseSize = 13;
     int m_defaultDepth = initialDepth;
@@ -106,4 +140,5 @@ private:
     QWidget *m_invalid = nullptr;
     QTextBrowser *m_invalidNumbers = nullptr;
     QTextBrowser *m_invalidLines = nullptr;
+    BackgroundWork m_building{this};
 };

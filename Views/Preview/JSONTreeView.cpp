@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -92,12 +93,12 @@ QString JSONTreeView::labelText(const JSONTreeRow::Label &label)
     return {};
 }
 
-void JSONTreeView::setRows(QList<JSONTreeRow> rows)
+JSONTreeView::Content JSONTreeView::prepared(QList<JSONTreeRow> rows)
 {
-    m_rows = std::move(rows);
-    m_lines.clear();
-    m_lines.reserve(std::size_t(m_rows.size()));
-    for (const JSONTreeRow &row : std::as_const(m_rows)) {
+    Content content;
+    content.rows = std::move(rows);
+    content.lines.reserve(std::size_t(content.rows.size()));
+    for (const JSONTreeRow &row : std::as_const(content.rows)) {
         Line line;
         line.label = labelText(row.label);
         line.value = valueText(row.value);
@@ -108,9 +109,22 @@ void JSONTreeView::setRows(QList<JSONTreeRow> rows)
         }
         line.labelChars = CodePoints::count(line.label);
         line.valueChars = CodePoints::count(line.value);
-        m_lines.push_back(std::move(line));
+        content.lines.push_back(std::move(line));
     }
+    return content;
+}
+
+void JSONTreeView::setRows(QList<JSONTreeRow> rows)
+{
+    [[maybe_unused]] const Content previous = replaceContent(prepared(std::move(rows)));
+}
+
+JSONTreeView::Content JSONTreeView::replaceContent(Content content)
+{
+    Q_ASSERT(std::size_t(content.rows.size()) == content.lines.size());
+    Content previous{std::exchange(m_rows, std::move(content.rows)), std::exchange(m_lines, std::move(content.lines))};
     relayout();
+    return previous;
 }
 
 void JSONTreeView::setBaseSize(double baseSize)

@@ -24,10 +24,30 @@ public:
     static constexpr int disclosureWidth = 14;
     static constexpr double rowPadding = 2.5;
 
+    // A row's texts as drawn, with their lengths in characters (the monospaced line arithmetic).
+    struct Line
+    {
+        QString label;
+        QString value;
+        qsizetype labelChars = 0;
+        qsizetype valueChars = 0;
+    };
+    // Rows with their texts made: what the view shows. Made anywhere, as it reads nothing of a
+    // view, so that a tree of many thousands of rows is made off the window's thread.
+    struct Content
+    {
+        QList<JSONTreeRow> rows;
+        std::vector<Line> lines;
+    };
+    static Content prepared(QList<JSONTreeRow> rows);
+
     explicit JSONTreeView(QWidget *parent = nullptr);
     ~JSONTreeView() override;
 
     void setRows(QList<JSONTreeRow> rows);
+    // Shows content and hands back what was shown before, for the caller to free where it costs
+    // the window nothing.
+    [[nodiscard]] Content replaceContent(Content content);
     const QList<JSONTreeRow> &rows() const { return m_rows; }
     void setBaseSize(double baseSize);
 
@@ -56,20 +76,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Line
-    {
-        QString label;
-        QString value;
-        qsizetype labelChars = 0;
-        qsizetype valueChars = 0;
-    };
-
     void relayout();
     // How many characters of value fit on one line of a row.
     qsizetype charactersPerLine(int row) const;
 
     QList<JSONTreeRow> m_rows;
-    std::vector<Line> m_lines;
+    std::vector<Line> m_lines; // parallel to m_rows
     std::vector<double> m_bottoms; // running sums of the row heights
     double m_baseSize = 13;
     QFont m_font;

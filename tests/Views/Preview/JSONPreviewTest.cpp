@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,6 +38,20 @@ protected:
         return -1;
     }
     QPushButton *button(const char *name) const { return preview.findChild<QPushButton *>(QLatin1String(name)); }
+    // Waits for the tree (or fault) being made off the window's thread to be shown.
+    static bool awaitShown(JSONPreview &preview)
+    {
+        QSignalSpy shown(&preview, &JSONPreview::contentShown);
+        return preview.isBuilding() && shown.wait(60'000) && !preview.isBuilding();
+    }
+    // A document long enough to be made off the window's thread, its first member naming it.
+    static QString large(const char *name)
+    {
+        QStringList items;
+        for (int i = 0; i < 1000; ++i)
+            items.append(QStringLiteral(R"({"i":%1,"v":"valore %1"})").arg(i));
+        return QStringLiteral(R"({"nome":"%1","voci":[%2]})").arg(QLatin1String(name), items.join(u','));
+    }
 
     JSONPreview preview;
     QString copied;
@@ -163,6 +178,95 @@ TEST_F(JSONPreviewTest, LongValuesWrapOntoMoreLines)
     EXPECT_GT(tree->rowHeight(1), 10 * tree->rowHeight(2));
     EXPECT_EQ(tree->rowAt(int(JSONTreeView::verticalPadding + tree->rowTop(2) + 1)), 2);
     tree->viewport()->repaint();
+}
+
+TEST_F(JSONPreviewTest, ALargeTextIsMadeOffTheWindowsTurnWhileTheShownTreeStays)
+{
+    preview.setText(QStringLiteral("[1]"));
+    const QList<JSONTreeRow> small = preview.rows();
+    const QString text = large("a");
+    ASSERT_GT(text.size(), JSONPreview::immediateLimit);
+
+    preview.setText(text);
+    EXPECT_EQ(preview.rows(), small);
+    EXPECT_EQ(preview.summary(), QStringLiteral("Array · 1 elementi"));
+    ASSERT_TRUE(awaitShown(preview));
+    EXPECT_EQ(preview.summary(), QStringLiteral("Oggetto · 2 chiavi"));
+    EXPECT_EQ(preview.rows().size(), 1003); // $, nome, voci and its 1,000 closed items
+
+    // Opening every row is made off the window's turn too.
+    button("jsonExpandAll")->click();
+    EXPECT_EQ(preview.rows().size(), 1003);
+    ASSERT_TRUE(awaitShown(preview));
+    EXPECT_EQ(preview.rows().size(), 3003);
+    EXPECT_EQ(preview.parseCount(), 2);
+}
+
+TEST_F(JSONPreviewTest, TreesMadeOffTheWindowsTurnAreTheOnesMadeInIt)
+{
+    // Spaces after the document make the same tree long enough to be made by a worker.
+    const QString padding(JSONPreview::immediateLimit, u' ');
+    const char *documents[] = {
+            R"({"a":{"b":{"c":1}},"d":[2,{"e":[]}],"a":"di nuovo"})",
+            R"([[["profondo"]],{"k\nriga":null},true,-1.5e3])",
+            R"("solo una stringa")",
+    };
+    for (const char *document : documents) {
+        JSONPreview immediate;
+        JSONPreview worked;
+        immediate.setText(QString::fromUtf8(document));
+        worked.setText(QString::fromUtf8(document) + padding);
+        ASSERT_TRUE(awaitShown(worked)) << document;
+        EXPECT_EQ(worked.rows(), immediate.rows()) << document;
+        const auto steps = {&JSONPreview::collapseAll, &JSONPreview::expandAll};
+        for (const auto step : steps) {
+            (immediate.*step)();
+            (worked.*step)();
+            ASSERT_TRUE(awaitShown(worked)) << document;
+            EXPECT_EQ(worked.rows(), immediate.rows()) << document;
+        }
+        // Closing the last container, or nothing for a single value.
+        int last = -1;
+        for (int i = 0; i < immediate.rows().size(); ++i) {
+            if (immediate.rows().at(i).value.isContainer())
+                last = i;
+        }
+        if (last < 0)
+            continue;
+        immediate.toggle(last);
+        worked.toggle(last);
+        ASSERT_TRUE(awaitShown(worked)) << document;
+        EXPECT_EQ(worked.rows(), immediate.rows()) << document;
+    }
+}
+
+TEST_F(JSONPreviewTest, TheNewestTextOrChoiceWinsOverWorkUnderWay)
+{
+    preview.setText(large("a"));
+    ASSERT_TRUE(awaitShown(preview));
+    QSignalSpy shown(&preview, &JSONPreview::contentShown);
+
+    // A row closed on the tree still shown while a newer text is parsed: the newer text's tree
+    // comes, with the row closed.
+    preview.setText(large("b"));
+    preview.toggle(row(QStringLiteral("$.voci")));
+    // Formatting now would put the previous text's indented form in the note.
+    button("jsonFormat")->click();
+    ASSERT_TRUE(awaitShown(preview));
+    EXPECT_TRUE(formatted.isEmpty());
+    EXPECT_EQ(ids(), (QStringList{"$+", "$.nome", "$.voci"}));
+    EXPECT_EQ(preview.rows().at(1).value.text(), QStringLiteral("b"));
+
+    preview.setText(large("c"));
+    preview.setText(large("d"));
+    preview.expandAll();
+    ASSERT_TRUE(awaitShown(preview));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.count(), 2);
+    EXPECT_EQ(preview.rows().at(1).value.text(), QStringLiteral("d"));
+    EXPECT_EQ(preview.rows().size(), 3003);
+    button("jsonFormat")->click();
+    EXPECT_EQ(formatted.size(), 1);
 }
 
 } // namespace
