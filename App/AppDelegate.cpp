@@ -235,6 +235,8 @@ bool AppDelegate::finishForExit()
     // expected) is not cut short.
     if (m_store)
         m_store->finishSavesInFlight();
+    if (m_settings)
+        m_settings->finishWriting();
     if (m_tarq)
         m_tarq->stopWork();
     return !ClipboardManagerHandOff::isDue();
@@ -242,6 +244,9 @@ bool AppDelegate::finishForExit()
 
 void AppDelegate::commitData(QSessionManager &manager)
 {
+    // The session may end the process without a quit.
+    if (m_settings)
+        m_settings->finishWriting();
     if (saveAllNotes())
         return;
     if (manager.allowsInteraction()) {
