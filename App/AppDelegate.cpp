@@ -238,6 +238,8 @@ bool AppDelegate::finishForExit()
         // A new note's flush or an import's copy still running would be cut short by the exit.
         m_store->finishFileWork();
     }
+    if (m_settings)
+        m_settings->finishWriting();
     if (m_tarq)
         m_tarq->stopWork();
     return !ClipboardManagerHandOff::isDue();
@@ -245,6 +247,9 @@ bool AppDelegate::finishForExit()
 
 void AppDelegate::commitData(QSessionManager &manager)
 {
+    // The session may end the process without a quit.
+    if (m_settings)
+        m_settings->finishWriting();
     if (saveAllNotes())
         return;
     if (manager.allowsInteraction()) {

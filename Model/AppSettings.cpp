@@ -1,5 +1,7 @@
 #include "AppSettings.h"
 
+#include "SettingsFileWriter.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <cmath>
@@ -119,10 +121,10 @@ QVariant storedInteger(std::optional<qint64> number)
 
 AppSettings::AppSettings(std::unique_ptr<QSettings> store, QObject *parent)
     : QObject(parent)
-    , m_store(std::move(store))
+    , m_writer(std::make_unique<SettingsFileWriter>(store->fileName(), store->format()))
 {
-    Q_ASSERT(m_store);
-    const QSettings &s = *m_store;
+    Q_ASSERT(store);
+    const QSettings &s = *store;
     m_notesDirectory = notesDirectoryFromStored(s.value(notesDirectoryKey));
     m_fontSize = fontSizeFromStored(s.value(fontSizeKey));
     m_fontStyle = readString(s.value(fontStyleKey)) == u"system" ? EditorFontStyle::system : EditorFontStyle::monospaced;
@@ -140,7 +142,7 @@ AppSettings::AppSettings(std::unique_ptr<QSettings> store, QObject *parent)
     m_tarqAgentToolID = readInteger(s.value(tarqAgentToolIDKey));
     m_tarqSubmitAfterPaste = readBool(s.value(tarqSubmitAfterPasteKey)).value_or(true);
     m_tarqBringToFront = readBool(s.value(tarqBringToFrontKey)).value_or(true);
-    loadShortcuts();
+    loadShortcuts(s);
 }
 
 AppSettings::AppSettings(const QString &iniPath, QObject *parent)
@@ -149,6 +151,11 @@ AppSettings::AppSettings(const QString &iniPath, QObject *parent)
 }
 
 AppSettings::~AppSettings() = default;
+
+void AppSettings::finishWriting()
+{
+    m_writer->finish();
+}
 
 std::unique_ptr<QSettings> AppSettings::standardStore()
 {
@@ -169,13 +176,9 @@ void AppSettings::assign(T &member, T value, void (AppSettings::*changed)(), con
 {
     const bool differs = !(member == value);
     member = std::move(value);
-    if (stored.isValid())
-        m_store->setValue(key, stored);
-    else
-        m_store->remove(key);
-    // On disk now, not at the event loop's next turn: a crash right after choosing a new notes
-    // folder must not forget it.
-    m_store->sync();
+    // On its way to the disk now, not at the event loop's next turn or at the quit: a crash
+    // right after choosing a new notes folder must not forget it.
+    m_writer->write({{QString::fromLatin1(key), stored}});
     if (differs)
         Q_EMIT(this->*changed)();
 }

@@ -2,7 +2,7 @@
 
 // Every user setting, each kept in the settings file under its own key: read once when made
 // (a missing or unreadable value gives that setting's default, key by key) and written back
-// at every assignment. Also owns the user's shortcut choices: custom shortcuts per action and
+// at every assignment, off the window's thread (SettingsFileWriter). Also owns the user's shortcut choices: custom shortcuts per action and
 // the actions whose shortcut is switched off, with the lookups the keyboard controller and the
 // menus use. Main thread only. Applying the appearance to the application is left to whoever
 // listens to applyAppearanceRequested().
@@ -21,6 +21,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+
+class SettingsFileWriter;
 
 class AppSettings final : public QObject
 {
@@ -49,11 +51,17 @@ public:
     using CustomShortcuts = QHash<ShortcutAction, KeyShortcut>;
     using DisabledShortcuts = QSet<ShortcutAction>;
 
-    // Reads every setting from store and keeps it; writes nothing.
+    // Reads every setting from store and keeps it; writes nothing. Changes go to store's file
+    // through a QSettings of their own: store itself is not kept.
     explicit AppSettings(std::unique_ptr<QSettings> store, QObject *parent = nullptr);
     // The same over an INI file at iniPath.
     explicit AppSettings(const QString &iniPath, QObject *parent = nullptr);
+    // Waits for the changes still on their way to the file.
     ~AppSettings() override;
+
+    // Waits until every change made so far is in the file: the quit ends the process without
+    // tearing this down.
+    void finishWriting();
 
     // The user's settings file (INI, in the user's configuration folder).
     static std::unique_ptr<QSettings> standardStore();
@@ -137,13 +145,13 @@ private:
     template<typename T>
     void assign(T &member, T value, void (AppSettings::*changed)(), const char *key, const QVariant &stored);
     // Reads "shortcuts" and "disabledShortcuts".
-    void loadShortcuts();
+    void loadShortcuts(const QSettings &store);
     // Replaces both shortcut collections (custom first), notifies those that changed, persists.
     void changeShortcuts(CustomShortcuts custom, DisabledShortcuts disabled);
     void persistShortcuts();
     static CustomShortcuts decodeShortcuts(const QVariant &stored);
 
-    std::unique_ptr<QSettings> m_store;
+    std::unique_ptr<SettingsFileWriter> m_writer;
     QString m_notesDirectory;
     double m_fontSize = 13;
     EditorFontStyle m_fontStyle;

@@ -1,6 +1,8 @@
 // AppSettings: the user's shortcut choices and their two keys in the settings file.
 #include "AppSettings.h"
 
+#include "SettingsFileWriter.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -21,10 +23,10 @@ QStringList readStringList(const QVariant &value)
 
 } // namespace
 
-void AppSettings::loadShortcuts()
+void AppSettings::loadShortcuts(const QSettings &store)
 {
-    m_customShortcuts = decodeShortcuts(m_store->value(shortcutsKey));
-    for (const QString &name : readStringList(m_store->value(disabledShortcutsKey))) {
+    m_customShortcuts = decodeShortcuts(store.value(shortcutsKey));
+    for (const QString &name : readStringList(store.value(disabledShortcutsKey))) {
         if (const std::optional<ShortcutAction> action = ShortcutAction::fromRawValue(name))
             m_disabledShortcuts.insert(*action);
     }
@@ -58,14 +60,14 @@ void AppSettings::persistShortcuts()
     QJsonObject custom;
     for (auto entry = m_customShortcuts.cbegin(); entry != m_customShortcuts.cend(); ++entry)
         custom.insert(entry.key().rawValue(), entry.value().toJson());
-    m_store->setValue(shortcutsKey, QJsonDocument(custom).toJson(QJsonDocument::Compact));
     QStringList disabled;
     for (ShortcutAction action : ShortcutAction::allCases()) {
         if (m_disabledShortcuts.contains(action))
             disabled.append(action.rawValue());
     }
-    m_store->setValue(disabledShortcutsKey, disabled);
-    m_store->sync();
+    // Both keys in one write: the file never pairs new custom shortcuts with old disabled ones.
+    m_writer->write({{QString::fromLatin1(shortcutsKey), QJsonDocument(custom).toJson(QJsonDocument::Compact)},
+                     {QString::fromLatin1(disabledShortcutsKey), disabled}});
 }
 
 void AppSettings::changeShortcuts(CustomShortcuts custom, DisabledShortcuts disabled)

@@ -153,6 +153,19 @@ TEST_F(AppDelegateTest, QuittingWritesEveryEditedNoteFirst)
     EXPECT_EQ(file(u"Due.md"_qs), QByteArray("due?"));
 }
 
+// The process ends right after finishForExit(), without tearing the settings down: a setting
+// changed just before the quit is in the file by then.
+TEST_F(AppDelegateTest, TheQuitWaitsForTheLastSettingToReachTheFile)
+{
+    delegate->settings()->setFontSize(21);
+    delegate->settings()->setWrapLines(false);
+    EXPECT_TRUE(delegate->requestQuit());
+    delegate->finishForExit();
+    const QByteArray stored = TestSupport::readFile(settingsPath());
+    EXPECT_TRUE(stored.contains("fontSize=21")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("wrapLines=false")) << stored.toStdString();
+}
+
 TEST_F(AppDelegateTest, QuittingWithAnEditThatCannotBeWrittenShowsTheAlertAndStaysUntilAskedAgain)
 {
     edit(u"Uno"_qs, u"!"_qs);

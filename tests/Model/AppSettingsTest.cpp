@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +152,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenButOnlyChangesNotify)
 
     settings->setWrapLines(true);
     EXPECT_EQ(wrapChanged.count(), 0);
+    settings->finishWriting();
     EXPECT_EQ(stored("wrapLines").toString(), QStringLiteral("true"));
     settings->setWrapLines(false);
     EXPECT_EQ(wrapChanged.count(), 1);
@@ -158,6 +161,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenButOnlyChangesNotify)
     EXPECT_EQ(appearanceChanged.count(), 0);
     ASSERT_EQ(applied.count(), 1);
     EXPECT_EQ(applied.at(0).at(0).value<AppAppearance>(), AppAppearance::system);
+    settings->finishWriting();
     EXPECT_EQ(stored("appearance").toString(), QStringLiteral("system"));
 
     settings->setTarqProjectID(7);
@@ -165,6 +169,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenButOnlyChangesNotify)
     EXPECT_EQ(projectChanged.count(), 1);
     settings->setTarqProjectID(std::nullopt);
     EXPECT_EQ(projectChanged.count(), 2);
+    settings->finishWriting();
     EXPECT_FALSE(QSettings(iniPath(), QSettings::IniFormat).contains("tarqProjectID"));
 }
 
@@ -273,16 +278,73 @@ TEST_F(AppSettingsTest, StoredShortcutsAreTakenWholeOrNotAtAll)
 
 namespace {
 
-// What a crash would leave: the file's bytes on disk, read without QSettings' in-process cache
-// and without letting the event loop run.
+// What a crash would leave: the file's bytes on disk, read without QSettings' in-process cache.
+// The write runs beside the window's thread, so the test waits for it through the event loop,
+// with the settings still alive: no quit or teardown brings it.
+bool fileComesToHold(const QString &path, const QByteArray &text)
+{
+    return QTest::qWaitFor([&] { return TestSupport::readFile(path).contains(text); }, 10000);
+}
+
 TEST_F(AppSettingsTest, EveryAssignmentReachesTheFileAtOnce)
 {
     writeIni("");
     auto settings = load();
     settings->setNotesDirectory(home.path() + u"/Altrove"_qs);
-    EXPECT_TRUE(TestSupport::readFile(iniPath()).contains("Altrove"));
+    EXPECT_TRUE(fileComesToHold(iniPath(), "Altrove"));
     settings->setShortcut(std::nullopt, ShortcutAction::summon);
-    EXPECT_TRUE(TestSupport::readFile(iniPath()).contains("summon"));
+    EXPECT_TRUE(fileComesToHold(iniPath(), "summon"));
+    EXPECT_TRUE(TestSupport::readFile(iniPath()).contains("Altrove"));
+}
+
+// Quick changes of one setting: the file only ever moves forward through them, and ends at the
+// last, never an older value written over a newer one.
+TEST_F(AppSettingsTest, QuickChangesLandInOrderAndTheLastStays)
+{
+    writeIni("");
+    auto settings = load();
+    for (int size = 9; size <= 28; ++size)
+        settings->setFontSize(size);
+    QList<int> seen;
+    const bool landed = QTest::qWaitFor(
+        [&] {
+            const QByteArray bytes = TestSupport::readFile(iniPath());
+            const qsizetype at = bytes.indexOf("fontSize=");
+            if (at >= 0) {
+                const int size = bytes.mid(at + 9, 2).trimmed().toInt();
+                if (seen.isEmpty() || seen.last() != size)
+                    seen.append(size);
+            }
+            return !seen.isEmpty() && seen.last() == 28;
+        },
+        10000);
+    ASSERT_TRUE(landed) << QDebug::toString(seen).toStdString();
+    EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend())) << QDebug::toString(seen).toStdString();
+    settings->finishWriting();
+    EXPECT_TRUE(TestSupport::readFile(iniPath()).contains("fontSize=28\n"));
+}
+
+// The quit ends the process without tearing the settings down: it waits for what is on its way,
+// and so does a teardown. Both are read back without the event loop running.
+TEST_F(AppSettingsTest, FinishingAndTeardownWaitForTheChangesOnTheirWay)
+{
+    writeIni("");
+    auto settings = load();
+    settings->setFontSize(17);
+    settings->setTarqProjectID(12);
+    settings->setShortcut(std::nullopt, ShortcutAction::summon);
+    settings->finishWriting();
+    const QByteArray finished = TestSupport::readFile(iniPath());
+    EXPECT_TRUE(finished.contains("fontSize=17"));
+    EXPECT_TRUE(finished.contains("tarqProjectID=12"));
+    EXPECT_TRUE(finished.contains("summon"));
+
+    settings->setFontSize(19);
+    settings->setTarqProjectID(std::nullopt);
+    settings.reset();
+    const QByteArray tornDown = TestSupport::readFile(iniPath());
+    EXPECT_TRUE(tornDown.contains("fontSize=19"));
+    EXPECT_FALSE(tornDown.contains("tarqProjectID"));
 }
 
 } // namespace
