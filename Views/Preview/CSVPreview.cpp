@@ -38,6 +38,15 @@ locale_t cLocale()
     return locale;
 }
 
+// A header of fixed extent across the table: Qt's size hint measures the text of up to 200
+// sections, anew after each change of font, for an extent the fixed size overrides anyway.
+class FixedHeader final : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+    QSize sizeHint() const override { return {minimumWidth(), minimumHeight()}; }
+};
+
 } // namespace
 
 CSVPreview::CSVPreview(QWidget *parent)
@@ -68,6 +77,8 @@ CSVPreview::CSVPreview(QWidget *parent)
     m_model = new CSVTableModel(this);
     m_view = new QTableView(m_stack);
     m_view->setObjectName(QStringLiteral("csvTable"));
+    m_view->setHorizontalHeader(new FixedHeader(Qt::Horizontal, m_view));
+    m_view->setVerticalHeader(new FixedHeader(Qt::Vertical, m_view));
     m_view->setModel(m_model);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setWordWrap(false);
@@ -217,8 +228,15 @@ void CSVPreview::applyLayout()
     m_view->verticalHeader()->setFont(cellFont);
     m_view->horizontalHeader()->setFont(Theme::font(m_baseSize * 0.95, QFont::DemiBold));
     const int rowHeight = int(std::lround(m_baseSize * 1.9));
-    m_view->verticalHeader()->setMinimumSectionSize(1);
-    m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->setMinimumSectionSize(1);
+    if (rows->defaultSectionSize() != rowHeight) {
+        // Every row has the default height, and Qt tells the view of each one's new height
+        // on its own, a signal and a queued row apiece: a fifth of a zoom step for 28,000
+        // rows. The view takes the new heights at once instead.
+        const QSignalBlocker quiet(rows);
+        rows->setDefaultSectionSize(rowHeight);
+    }
     m_view->horizontalHeader()->setFixedHeight(rowHeight);
     m_view->verticalHeader()->setFixedWidth(
             int(std::lround(m_baseSize * digits(m_table.rows.size()) * 0.62 + 12 + 8)));
@@ -236,6 +254,8 @@ void CSVPreview::applyLayout()
             columns->resizeSection(int(c), width);
     }
     columns->setUpdatesEnabled(true);
+    m_view->doItemsLayout();
+    rows->viewport()->update();
 }
 
 void CSVPreview::updateSummary()

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QThreadPool>
@@ -207,6 +209,36 @@ TEST_F(CSVPreviewTest, OnlyTheLatestTextsTableIsShown)
         EXPECT_EQ(shownSummary(), preview.summary()) << c.name;
     }
     EXPECT_EQ(firstTable, CSVParser::parse(first));
+}
+
+TEST_F(CSVPreviewTest, AZoomStepGivesEveryRowItsHeightAtOnce)
+{
+    QString text = QStringLiteral("n\n");
+    for (int row = 0; row < 5'000; ++row)
+        text += QString::number(row) + u'\n';
+    show(text);
+    QTableView *view = preview.tableView();
+    QHeaderView *rows = view->verticalHeader();
+    QCoreApplication::processEvents();
+    const QSignalSpy resized(rows, &QHeaderView::sectionResized);
+
+    for (const double size : {20.0, 9.0, 13.0}) {
+        preview.setBaseSize(size);
+        QCoreApplication::processEvents();
+        // Not a row at a time: a signal and a queued update apiece were most of a zoom step.
+        EXPECT_EQ(resized.size(), 0) << size;
+        const int height = int(std::lround(size * 1.9));
+        // The rows' places, the view's scrolling range and the cells drawn follow the height.
+        for (const int row : {0, 1, 37, 4'999}) {
+            EXPECT_EQ(rows->sectionSize(row), height) << size;
+            EXPECT_EQ(rows->sectionPosition(row), row * height) << size;
+        }
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 5'000 * height - view->viewport()->height()) << size;
+        view->verticalScrollBar()->setValue(37 * height);
+        EXPECT_EQ(view->rowAt(0), 37) << size;
+        EXPECT_EQ(view->indexAt(QPoint(5, height + 1)).data().toString(), QStringLiteral("38")) << size;
+        EXPECT_EQ(view->visualRect(model()->index(40, 0)).top(), 3 * height) << size;
+    }
 }
 
 } // namespace
