@@ -38,6 +38,15 @@ locale_t cLocale()
     return locale;
 }
 
+// A header of fixed extent across the table: Qt's size hint measures the text of up to 200
+// sections, anew after each change of font, for an extent the fixed size overrides anyway.
+class FixedHeader final : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+    QSize sizeHint() const override { return {minimumWidth(), minimumHeight()}; }
+};
+
 } // namespace
 
 CSVPreview::CSVPreview(QWidget *parent)
@@ -68,6 +77,8 @@ CSVPreview::CSVPreview(QWidget *parent)
     m_model = new CSVTableModel(this);
     m_view = new QTableView(m_stack);
     m_view->setObjectName(QStringLiteral("csvTable"));
+    m_view->setHorizontalHeader(new FixedHeader(Qt::Horizontal, m_view));
+    m_view->setVerticalHeader(new FixedHeader(Qt::Vertical, m_view));
     m_view->setModel(m_model);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setWordWrap(false);
@@ -100,7 +111,27 @@ void CSVPreview::setText(const QString &text)
         return;
     m_text = text;
     m_hasText = true;
-    m_table = CSVParser::parse(text);
+    m_parsing.cancel();
+    if (text.size() <= immediateParseLimit) {
+        showTable(CSVParser::parse(text), false);
+        return;
+    }
+    // The parse allocates a string per cell: a note of 980 KB (28,000 rows of four cells) held
+    // the window about 50 ms for it alone.
+    if (m_table.rows.isEmpty()) {
+        qsizetype cut = text.lastIndexOf(u'\n', firstPartLength);
+        if (cut <= 0)
+            cut = firstPartLength;
+        showTable(CSVParser::parse(QStringView(text).first(cut), CSVParser::detectDelimiter(text)), true);
+    }
+    m_parsing.start([text](const BackgroundWork::Token &) { return CSVParser::parse(text); },
+                    [this](CSVTable table) { showTable(std::move(table), false); });
+}
+
+void CSVPreview::showTable(CSVTable table, bool partial)
+{
+    m_table = std::move(table);
+    m_isPartial = partial;
     analyse();
 }
 
@@ -197,8 +228,15 @@ void CSVPreview::applyLayout()
     m_view->verticalHeader()->setFont(cellFont);
     m_view->horizontalHeader()->setFont(Theme::font(m_baseSize * 0.95, QFont::DemiBold));
     const int rowHeight = int(std::lround(m_baseSize * 1.9));
-    m_view->verticalHeader()->setMinimumSectionSize(1);
-    m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->setMinimumSectionSize(1);
+    if (rows->defaultSectionSize() != rowHeight) {
+        // Every row has the default height, and Qt tells the view of each one's new height
+        // on its own, a signal and a queued row apiece: a fifth of a zoom step for 28,000
+        // rows. The view takes the new heights at once instead.
+        const QSignalBlocker quiet(rows);
+        rows->setDefaultSectionSize(rowHeight);
+    }
     m_view->horizontalHeader()->setFixedHeight(rowHeight);
     m_view->verticalHeader()->setFixedWidth(
             int(std::lround(m_baseSize * digits(m_table.rows.size()) * 0.62 + 12 + 8)));
@@ -216,11 +254,13 @@ void CSVPreview::applyLayout()
             columns->resizeSection(int(c), width);
     }
     columns->setUpdatesEnabled(true);
+    m_view->doItemsLayout();
+    rows->viewport()->update();
 }
 
 void CSVPreview::updateSummary()
 {
-    m_header->setSummary(summary());
+    m_header->setSummary(m_isPartial ? QString() : summary());
 }
 
 void CSVPreview::changeEvent(QEvent *event)

@@ -7,9 +7,13 @@
 // at no more than the first sampleRows rows, whatever the size of the table.
 //
 // The text is parsed once per setText with a different text; the header choice lives as long
-// as the preview (the host builds a new one for another note).
+// as the preview (the host builds a new one for another note). A long text is parsed off the
+// main thread: the table on show stays until the new one is ready (a newer text or the
+// preview's end drops the work), and a preview with none yet shows the table of the text's
+// beginning meanwhile, with no summary, since its counts would be the beginning's.
 
 #include "QuilloryCore/CSV/CSVTable.h"
+#include "QuilloryCore/Support/BackgroundWork.h"
 
 #include <QSet>
 #include <QWidget>
@@ -28,6 +32,10 @@ class CSVPreview final : public QWidget
 
 public:
     static constexpr qsizetype sampleRows = 300;
+    // Texts up to this length are parsed at once, in a few milliseconds.
+    static constexpr qsizetype immediateParseLimit = 100'000;
+    // How much of a longer text the first table shows while the whole is parsed.
+    static constexpr qsizetype firstPartLength = 20'000;
 
     explicit CSVPreview(QWidget *parent = nullptr);
     ~CSVPreview() override;
@@ -36,6 +44,8 @@ public:
     void setBaseSize(double baseSize);
 
     const CSVTable &table() const { return m_table; }
+    // Whether the table on show waits for the parse of the current text.
+    bool isParsing() const { return m_parsing.isRunning(); }
     bool firstRowIsHeader() const { return m_firstRowIsHeader; }
     void setFirstRowIsHeader(bool on);
     QString summary() const;
@@ -55,6 +65,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showTable(CSVTable table, bool partial);
     void analyse();
     void applyLayout();
     void updateSummary();
@@ -62,6 +73,7 @@ private:
     CSVTable m_table;
     QString m_text;
     bool m_hasText = false;
+    bool m_isPartial = false;
     double m_baseSize = 13;
     bool m_firstRowIsHeader = true;
     QList<qsizetype> m_longestCells;
@@ -73,4 +85,7 @@ private:
     QLabel *m_empty = nullptr;
     QTableView *m_view = nullptr;
     CSVTableModel *m_model = nullptr;
+
+    // Last, so that it goes first: no parsed table arrives in a preview being taken apart.
+    BackgroundWork m_parsing{this};
 };

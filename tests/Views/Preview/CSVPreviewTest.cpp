@@ -1,12 +1,18 @@
+#include "QuilloryCore/CSV/CSVParser.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Preview/CSVPreview.h"
 #include "Views/Preview/PreviewHeader.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +32,12 @@ protected:
     {
         return preview.findChild<QLabel *>(QStringLiteral("csvEmpty"))->isVisibleTo(&preview);
     }
+    void waitForParse()
+    {
+        while (preview.isParsing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QString shownSummary() const { return preview.findChild<PreviewHeader *>()->summary(); }
     Qt::Alignment alignment(int row, int column) const
     {
         return Qt::Alignment(model()->index(row, column).data(Qt::TextAlignmentRole).toInt());
@@ -125,6 +137,108 @@ TEST_F(CSVPreviewTest, RaggedAndVeryWideTablesShowEveryCell)
     EXPECT_EQ(model()->index(2, 9'999).data().toString(), QStringLiteral("c9999"));
     // Row numbers of a table with four rows take one digit.
     EXPECT_EQ(preview.tableView()->verticalHeader()->width(), qRound(13 * 1 * 0.62 + 20));
+}
+
+// Rows of a few cells each, as many as make a text of at least that many characters; a quoted
+// cell holding a line break every so often.
+QString rows(qsizetype length, const QString &word)
+{
+    QString text = QStringLiteral("id,nome,importo\n");
+    for (int row = 0; text.size() < length; ++row)
+        text += row % 97 ? QStringLiteral("%1,%2 %1,%1.5\n").arg(row).arg(word)
+                         : QStringLiteral("%1,\"%2\n%1\",%1.5\n").arg(row).arg(word);
+    return text;
+}
+
+TEST_F(CSVPreviewTest, ALongTextIsParsedOffTheWindowsThreadWhileItsBeginningShows)
+{
+    const QString text = rows(4 * CSVPreview::immediateParseLimit, QStringLiteral("nome"));
+    const CSVTable whole = CSVParser::parse(text);
+    show(text);
+    // The window's turn parsed the beginning only: the table's first rows, with no summary.
+    ASSERT_TRUE(preview.isParsing());
+    const qsizetype shown = preview.table().rows.size();
+    EXPECT_GT(shown, CSVPreview::sampleRows);
+    EXPECT_LT(shown, whole.rows.size() / 4);
+    EXPECT_EQ(preview.table().rows, whole.rows.first(shown));
+    EXPECT_EQ(shownSummary(), QString());
+    EXPECT_FALSE(showsEmpty());
+
+    waitForParse();
+    EXPECT_EQ(preview.table(), whole);
+    EXPECT_EQ(model()->rowCount(), whole.rows.size() - 1);
+    EXPECT_EQ(model()->index(int(whole.rows.size()) - 2, 1).data().toString(), whole.rows.last().at(1));
+    EXPECT_EQ(shownSummary(), preview.summary());
+    EXPECT_EQ(preview.numericColumns(), (QSet<qsizetype>{0, 2}));
+}
+
+TEST_F(CSVPreviewTest, OnlyTheLatestTextsTableIsShown)
+{
+    const QString first = rows(4 * CSVPreview::immediateParseLimit, QStringLiteral("primo"));
+    const QString second = rows(3 * CSVPreview::immediateParseLimit, QStringLiteral("secondo"));
+    show(first);
+    waitForParse();
+    const CSVTable firstTable = preview.table();
+
+    // A table on show stays until the next one is whole; the one parsed for a text replaced
+    // meanwhile never shows.
+    struct Case
+    {
+        const char *name;
+        QList<QString> texts;
+    };
+    const Case cases[] = {
+            {"long after long", {second, first}},
+            {"short after long", {second, QStringLiteral("a;b\n1;2\n")}},
+            {"long after short", {QStringLiteral("a;b\n1;2\n"), second}},
+    };
+    for (const Case &c : cases) {
+        show(first);
+        waitForParse();
+        for (const QString &text : c.texts) {
+            const CSVTable before = preview.table();
+            preview.setText(text);
+            if (text.size() > CSVPreview::immediateParseLimit)
+                EXPECT_EQ(preview.table(), before) << c.name;
+        }
+        waitForParse();
+        // A dropped parse that had already started has handed its table back by now.
+        BackgroundPool::instance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(preview.table(), CSVParser::parse(c.texts.last())) << c.name;
+        EXPECT_EQ(shownSummary(), preview.summary()) << c.name;
+    }
+    EXPECT_EQ(firstTable, CSVParser::parse(first));
+}
+
+TEST_F(CSVPreviewTest, AZoomStepGivesEveryRowItsHeightAtOnce)
+{
+    QString text = QStringLiteral("n\n");
+    for (int row = 0; row < 5'000; ++row)
+        text += QString::number(row) + u'\n';
+    show(text);
+    QTableView *view = preview.tableView();
+    QHeaderView *rows = view->verticalHeader();
+    QCoreApplication::processEvents();
+    const QSignalSpy resized(rows, &QHeaderView::sectionResized);
+
+    for (const double size : {20.0, 9.0, 13.0}) {
+        preview.setBaseSize(size);
+        QCoreApplication::processEvents();
+        // Not a row at a time: a signal and a queued update apiece were most of a zoom step.
+        EXPECT_EQ(resized.size(), 0) << size;
+        const int height = int(std::lround(size * 1.9));
+        // The rows' places, the view's scrolling range and the cells drawn follow the height.
+        for (const int row : {0, 1, 37, 4'999}) {
+            EXPECT_EQ(rows->sectionSize(row), height) << size;
+            EXPECT_EQ(rows->sectionPosition(row), row * height) << size;
+        }
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 5'000 * height - view->viewport()->height()) << size;
+        view->verticalScrollBar()->setValue(37 * height);
+        EXPECT_EQ(view->rowAt(0), 37) << size;
+        EXPECT_EQ(view->indexAt(QPoint(5, height + 1)).data().toString(), QStringLiteral("38")) << size;
+        EXPECT_EQ(view->visualRect(model()->index(40, 0)).top(), 3 * height) << size;
+    }
 }
 
 } // namespace
