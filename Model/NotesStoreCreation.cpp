@@ -5,6 +5,8 @@
 #include "NotesStore.h"
 
 #include "AppSettings.h"
+#include "NoteDocument.h"
+#include "NoteTextPatch.h"
 #include "Platform.h"
 #include "QuilloryCore/Files/NoteNaming.h"
 #include "QuilloryCore/Text/FormatDetector.h"
@@ -150,6 +152,39 @@ void NotesStore::finishFileWork()
     m_fileWork.finishAll();
 }
 
+namespace {
+
+// What a copy saved elsewhere writes: the text as the note's own save takes it (the last save's
+// text and the stretches edited since), put together beside the window. Read out of the
+// document, a note of 32 MiB held the window for a sixth of a second. Where the document cannot
+// tell the edited stretches (a paste going on, a text the program replaced) the whole text is
+// read as the note's save reads it.
+struct CopiedText
+{
+    std::optional<NoteTextPatch> tracked;
+    QString whole;
+
+    static CopiedText of(const NoteItem &note)
+    {
+        NoteDocument *document = note.builtDocument();
+        if (!document)
+            return {NoteTextPatch::untracked(note.text()), {}};
+        if (!document->isPasting()) {
+            if (std::optional<NoteTextPatch> tracked = document->trackedSnapshot())
+                return {std::move(tracked), {}};
+        }
+        return {std::nullopt, note.textForSave()};
+    }
+
+    // Waits for the text a save on its way is putting together, when the snapshot starts from it.
+    QString fileText() const
+    {
+        return tracked ? NoteDocument::withLineEnding(tracked->documentText(), tracked->lineEnding()) : whole;
+    }
+};
+
+} // namespace
+
 void NotesStore::saveSelectedAs()
 {
     if (!readForCommand(selectedItem()))
@@ -174,9 +209,10 @@ void NotesStore::saveSelectedAs()
     // Encoding, writing and flushing a long text held the window for most of a second on a busy
     // disk: they go beside it, and the file lands whole or not at all.
     m_fileWork.start(
-        [store = files(), text = note->textForSave(), target = *path,
+        [store = files(), text = CopiedText::of(*note), target = *path,
          encoding = note->fileVersion().encoding](const BackgroundWork::Token &) {
-            const Expected<NoteFileVersion, NoteFileStoreFailure> written = store.write(text, target, encoding);
+            const Expected<NoteFileVersion, NoteFileStoreFailure> written =
+                store.write(text.fileText(), target, encoding);
             return written ? std::optional<NoteFileStoreFailure>() : std::optional(written.error());
         },
         [this, failure](const std::optional<NoteFileStoreFailure> &failed) {

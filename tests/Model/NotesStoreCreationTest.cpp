@@ -1,5 +1,6 @@
 #include "tests/support/NotesStoreFixture.h"
 
+#include "Model/ContinuationBlocks.h"
 #include "QuilloryCore/Files/NoteFileSystem.h"
 #include "QuilloryCore/Files/SidebarLayout.h"
 
@@ -222,6 +223,57 @@ TEST_F(NotesStoreCreationTest, SaveAsWritesTheEditedTextAndLeavesTheNoteAlone)
     model.finishFileWork();
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare «copia.md».\n")));
+}
+
+// A copy saved elsewhere is put together beside the window from what the note's save keeps
+// track of: the document is never read whole for it, and the copy holds the bytes the note's own
+// save writes, line ends and stray bytes included, before the note's first save and after it.
+TEST_F(NotesStoreCreationTest, SaveAsWritesTheNotesOwnBytesWithoutReadingTheWholeDocument)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray file;
+        QByteArray afterFirstEdit;
+        QByteArray afterSecondEdit;
+    };
+    const QByteArray longLine = QByteArray("{\"chiave\": \"valore\"}, ").repeated(20'000);
+    const Case cases[] = {
+        {"one long line", longLine, longLine + " uno", longLine + " uno due"},
+        {"CRLF line ends", "riga\r\naltra\r\n", "riga\r\naltra\r\n uno", "riga\r\naltra\r\n uno due"},
+        {"a stray byte", "caff\xe8\nseconda riga", "caff\xe8\nseconda riga uno", "caff\xe8\nseconda riga uno due"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        QDir(notesPath()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(notesPath()));
+        writeNote(QStringLiteral("Nota.txt"), test.file);
+        NotesStore &model = load();
+        ASSERT_TRUE(waitForAllTexts());
+        NoteItem *nota = model.selectedItem();
+        ASSERT_NE(nota, nullptr);
+        const auto copyAfterEdit = [&](const QString &typed, const QString &name) {
+            type(nota, typed);
+            const QString copy = home.path() + u'/' + name;
+            platform.savePanelAnswer = copy;
+            const quint64 wholeReads = ContinuationBlocks::wholeReads();
+            model.saveSelectedAs();
+            EXPECT_EQ(ContinuationBlocks::wholeReads(), wholeReads);
+            model.finishFileWork();
+            EXPECT_EQ(model.errorMessage(), std::nullopt);
+            return TestSupport::readFile(copy);
+        };
+
+        EXPECT_EQ(copyAfterEdit(QStringLiteral(" uno"), QStringLiteral("prima.txt")), test.afterFirstEdit);
+        EXPECT_TRUE(nota->isDirty());
+        ASSERT_TRUE(model.save(nota));
+        EXPECT_EQ(TestSupport::readFile(nota->url()), test.afterFirstEdit);
+
+        EXPECT_EQ(copyAfterEdit(QStringLiteral(" due"), QStringLiteral("seconda.txt")), test.afterSecondEdit);
+        ASSERT_TRUE(model.save(nota));
+        EXPECT_EQ(TestSupport::readFile(nota->url()), test.afterSecondEdit);
+        store.reset();
+    }
 }
 
 TEST_F(NotesStoreCreationTest, SaveAsWritesNothingWhenTheNoteGoesWhileThePanelIsUp)
