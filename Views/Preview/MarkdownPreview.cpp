@@ -1,6 +1,7 @@
 #include "MarkdownPreview.h"
 
 #include "Model/TextDocumentRetirement.h"
+#include "Model/TurnClock.h"
 
 #include "QuilloryCore/Markdown/MarkdownLinks.h"
 #include "Views/Shared/Theme.h"
@@ -117,6 +118,8 @@ MarkdownPreview::~MarkdownPreview()
 
 void MarkdownPreview::retireOldPages()
 {
+    // Counted against the wait it holds: a piece written after it in the same turn waits.
+    TurnClock::spent();
     for (QTextDocument *page : std::as_const(m_oldPages))
         retirePage(page);
     m_oldPages.clear();
@@ -200,8 +203,15 @@ void MarkdownPreview::rebuild()
     QTextDocument *const previous = document()->parent() == this ? document() : nullptr;
     // After the writer has emptied the page, which gives it a new root frame.
     updateMargins(page);
-    m_writer->write(stepBudget);
-    m_lastStepCost = m_writer->lastCost();
+    // A screen's worth, unless this wait has spent its share already (a second zoom step
+    // among the same keys): the rest follows in later turns.
+    TurnClock::spent();
+    qsizetype cost = 0;
+    do {
+        m_writer->write(std::min(pieceBudget, stepBudget - cost));
+        cost += m_writer->lastCost();
+    } while (!m_writer->isDone() && cost < stepBudget && TurnClock::spent() < turnBudget);
+    m_lastStepCost = cost;
     setDocument(page);
     if (previous) {
         // In a turn of its own: not on top of the new page's first piece.
@@ -221,9 +231,14 @@ bool MarkdownPreview::writeStep()
     m_lastStepCost = 0;
     if (m_relayoutFrom >= 0)
         return relayoutStep() || (m_writer && !m_writer->isDone());
+    return writePiece(stepBudget);
+}
+
+bool MarkdownPreview::writePiece(qsizetype budget)
+{
     if (!m_writer || m_writer->isDone())
         return false;
-    const bool done = m_writer->write(stepBudget);
+    const bool done = m_writer->write(budget);
     m_lastStepCost = m_writer->lastCost();
     // Lays the piece out now: left to Qt, the layout of a page that grows falls behind and
     // then catches up in steps that double up to 200,000 characters at once.
@@ -234,7 +249,24 @@ bool MarkdownPreview::writeStep()
 
 void MarkdownPreview::writeMore()
 {
-    if (writeStep())
+    if (m_relayoutFrom >= 0) {
+        if (writeStep())
+            m_writeTimer->start();
+        return;
+    }
+    // Zero timers due together run in one wait: a piece after an old page's freeing, or after
+    // another budget's work, would add to it. Such a turn writes nothing, once: the next one is
+    // the page's own.
+    if (TurnClock::spent() >= turnBudget && !std::exchange(m_yieldedTurn, true)) {
+        m_writeTimer->start();
+        return;
+    }
+    m_yieldedTurn = false;
+    bool more = false;
+    do
+        more = writePiece(pieceBudget);
+    while (more && TurnClock::spent() < turnBudget);
+    if (more)
         m_writeTimer->start();
 }
 

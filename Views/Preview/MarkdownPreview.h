@@ -27,6 +27,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class MarkdownPreview final : public QTextBrowser
@@ -41,6 +42,12 @@ public:
     // The work (characters and table cells) written into the page per turn of the event loop:
     // laid out at once, it stays well within a frame.
     static constexpr qsizetype stepBudget = 4000;
+    // A turn of the event loop writes pieces of this much work until it has spent
+    // turnBudget, counted with whatever else ran in the same wait (an old page freed, a
+    // second zoom step): a long list's 4,000 characters took 30 ms under load, half of it
+    // Qt's layout.
+    static constexpr qsizetype pieceBudget = 500;
+    static constexpr std::chrono::milliseconds turnBudget{12};
     // Texts up to this length are planned at once on the main thread: it takes less than a
     // millisecond, and the page then never shows empty.
     static constexpr qsizetype immediatePlanLimit = 20'000;
@@ -115,6 +122,8 @@ private:
     void deliver(std::shared_ptr<const MarkdownPagePlan> plan);
     void rebuild();
     void writeMore();
+    // Writes up to budget of work and lays it out; false when the page is complete.
+    bool writePiece(qsizetype budget);
     void retireOldPages();
     void startRelayout();
     // Lays the next relayoutBudget characters out at the new width; false once the page is
@@ -150,6 +159,8 @@ private:
     int m_parseCount = 0;
     qsizetype m_lastStepCost = 0;
     bool m_rebuilding = false;
+    // The last turn of writing gave way to other work of the same wait.
+    bool m_yieldedTurn = false;
     // The page shows the plan of the text's beginning while the whole text's is made.
     bool m_isPartialPlan = false;
     // After a width change of a long page: where its layout has reached (-1 when it is not

@@ -3,6 +3,7 @@
 #include "Views/Preview/MarkdownDocument.h"
 #include "Views/Preview/MarkdownPreview.h"
 #include "Model/TextDocumentRetirement.h"
+#include "Model/TurnClock.h"
 #include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -427,6 +428,53 @@ TEST_F(MarkdownPreviewWidgetTest, EveryHostileNoteIsWrittenInBoundedSteps)
     preview.setText(MarkdownStressTexts::nestedQuotes());
     EXPECT_TRUE(preview.isPageComplete());
     EXPECT_FALSE(preview.document()->find(QStringLiteral("parola")).isNull());
+}
+
+TEST_F(MarkdownPreviewWidgetTest, AZoomStepWritesThePageWithinEachWaitsBudget)
+{
+    // A long list, planned at once: items of 9 characters, a block each.
+    QString text;
+    for (int item = 0; item < 1500; ++item)
+        text += QStringLiteral("- voce %1\n").arg(item, 4, 10, QLatin1Char('0'));
+    preview.setText(text);
+    preview.completePage();
+    const qsizetype items = preview.plan()->items.size();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    // Every block written into a page of the preview costs a tenth of a millisecond.
+    qsizetype blocks = 0;
+    QHash<const QTextDocument *, int> counted;
+    TurnClock::setClockForTesting([&] {
+        // Pages freed since are forgotten: a new one may take a freed one's address.
+        QHash<const QTextDocument *, int> pages;
+        for (const QTextDocument *page : preview.findChildren<QTextDocument *>(Qt::FindDirectChildrenOnly)) {
+            blocks += std::max(0, page->blockCount() - counted.value(page));
+            pages.insert(page, page->blockCount());
+        }
+        counted = pages;
+        return std::chrono::microseconds(100 * blocks);
+    });
+    const qsizetype perBudget = MarkdownPreview::turnBudget / std::chrono::microseconds(100);
+    const qsizetype perPiece = MarkdownPreview::pieceBudget / 9 + 1;
+
+    // A wait's first zoom step writes its share, then a second step in the same wait a piece.
+    preview.setBaseSize(20);
+    EXPECT_GE(writtenItems(preview), perBudget - perPiece);
+    EXPECT_LE(writtenItems(preview), perBudget + perPiece);
+    preview.setBaseSize(22);
+    EXPECT_LE(writtenItems(preview), perPiece);
+    // Each later turn writes within the budget until the page is whole.
+    int turns = 0;
+    while (!preview.isPageComplete() && turns < 1000) {
+        const qsizetype before = writtenItems(preview);
+        QCoreApplication::processEvents();
+        EXPECT_LE(writtenItems(preview) - before, perBudget + perPiece);
+        ++turns;
+    }
+    TurnClock::setClockForTesting(nullptr);
+    EXPECT_TRUE(preview.isPageComplete());
+    EXPECT_EQ(writtenItems(preview), items);
+    EXPECT_GT(turns, items / (perBudget + perPiece));
 }
 
 TEST_F(MarkdownPreviewWidgetTest, AWidthChangeLaysALongPageOutAgainInStepsKeepingTheTextOnShow)
