@@ -96,9 +96,27 @@ std::vector<qsizetype> NoteSortOrder::sortedIndices(const QList<NoteSortKey> &ke
     std::iota(indices.begin(), indices.end(), qsizetype(0));
     if (keys.size() < 2)
         return indices;
-    // Building a collation key per title costs more than the direct comparisons it saves
-    // (measured on 10,000 titles).
     const QCollator collator = titleCollator();
+    if (m_value == title) {
+        // Every comparison here is a title's, and the collator walks numbered titles ("Nota 1"
+        // to "Nota 10000") through its slow numeric path on each of the n log n comparisons:
+        // one collation key per title costs a fraction of that (10,000 numbered Italian titles:
+        // 100 ms of comparisons, 16 ms with keys; plain words about the same either way).
+        std::vector<QCollatorSortKey> titleKeys;
+        titleKeys.reserve(indices.size());
+        for (const NoteSortKey &key : keys)
+            titleKeys.push_back(collator.sortKey(key.title));
+        std::stable_sort(indices.begin(), indices.end(), [&](qsizetype a, qsizetype b) {
+            // The collator puts an empty title first even before a title of ignorable marks,
+            // which has an empty key too.
+            const bool emptyA = keys.at(a).title.isEmpty();
+            const bool emptyB = keys.at(b).title.isEmpty();
+            if (emptyA || emptyB)
+                return emptyA && !emptyB;
+            return titleKeys[size_t(a)].compare(titleKeys[size_t(b)]) < 0;
+        });
+        return indices;
+    }
     std::stable_sort(indices.begin(), indices.end(), [&](qsizetype a, qsizetype b) {
         return areInIncreasingOrder(keys.at(a), keys.at(b), collator);
     });

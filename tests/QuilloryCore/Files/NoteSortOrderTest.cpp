@@ -1,6 +1,8 @@
 #include "QuilloryCore/Files/NoteSortOrder.h"
 
 #include <QTimeZone>
+#include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +81,35 @@ TEST(NoteSortOrder, DatesCompareToTheNanosecond)
     EXPECT_TRUE(NoteSortOrder(NoteSortOrder::modified).areInIncreasingOrder(a, c));
     EXPECT_FALSE(NoteSortOrder(NoteSortOrder::modified).areInIncreasingOrder(c, a));
     EXPECT_TRUE(NoteSortOrder(NoteSortOrder::modified).areInIncreasingOrder(a, b));
+}
+
+// The title sort compares collation keys made once per title; it must give exactly the order of
+// the collator's own comparison, ties kept in input order, for every kind of title a folder holds.
+TEST(NoteSortOrder, TitleSortKeepsTheCollatorsOrder)
+{
+    const char *titles[] = {
+        "Nota 10", "Nota 2", "nota 2", "Nota 02", "Nota 2", "Nota 10000", "Nota 9999", "abc", "ABC",
+        "Àrea", "area", "città", "cittadino", "", "\u200b", "\u0301", "", "2025-03-01 riunione",
+        "2025-3-1 riunione", "Ωmega", "日本", "😀 emoji", "a\tb", " spazio", "spazio", "x1y22z", "x1y3z",
+    };
+    QList<Note> notes;
+    for (int round = 0; round < 3; ++round) {
+        for (const char *title : titles)
+            notes.append({int(notes.size()), {QString::fromUtf8(title), at(1), at(1)}});
+    }
+    std::mt19937 shuffle(7);
+    std::shuffle(notes.begin(), notes.end(), shuffle);
+
+    const NoteSortOrder order = NoteSortOrder::title;
+    const QCollator collator = NoteSortOrder::titleCollator();
+    QList<Note> expected = notes;
+    std::stable_sort(expected.begin(), expected.end(), [&](const Note &a, const Note &b) {
+        return order.areInIncreasingOrder(a.key, b.key, collator);
+    });
+    QList<int> expectedIDs;
+    for (const Note &note : expected)
+        expectedIDs.append(note.id);
+    EXPECT_EQ(idsSorted(order, notes), expectedIDs);
 }
 
 TEST(NoteSortOrder, SortIsStableAndCallsTheKeyOncePerItem)
