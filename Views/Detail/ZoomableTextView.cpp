@@ -48,6 +48,16 @@ constexpr int wheelNotch = 120;
 // Whether a key inserts or deletes text. A character typed with Ctrl or Meta belongs to a
 // shortcut (Ctrl+Q arrives as "\x11"), unless Alt is held too, which is how some keyboards send
 // AltGr; AltGr's own characters (@ # [ ] on the Italian layout) are text.
+// A key that puts text in where the caret is: a character, a tab, a new line.
+bool insertsTyping(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::InsertParagraphSeparator))
+        return true;
+    const QString text = event->text();
+    return !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t')
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
 bool editsText(const QKeyEvent *event)
 {
     for (const QKeySequence::StandardKey key :
@@ -1314,6 +1324,13 @@ void ZoomableTextView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    // Typed over a long selection, a key removed megabytes of short lines in one go, and its undo
+    // put them back in one go too: seconds each. The selection goes a stretch per turn, as the
+    // Delete key's does, and the key goes in once it is gone, as the keys after it do.
+    if (insertsTyping(event) && typesAfterLongSelection(event)) {
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::InsertParagraphSeparator)) {
         // A new line, not a continuation of the block the caret is in.
         insertText(u"\n");
@@ -1398,6 +1415,11 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
         event->accept();
         return;
     }
+    if (!event->commitString().isEmpty() && event->preeditString().isEmpty() && event->replacementLength() == 0
+        && typesAfterLongSelection(event)) {
+        event->accept();
+        return;
+    }
     if (!isReadOnly() && !event->commitString().isEmpty())
         willInsert(event->commitString());
     if (!isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0
@@ -1413,6 +1435,21 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
     }
     if (!isReadOnly())
         ContinuationBlocks::cutIfLong(textCursor().block());
+}
+
+bool ZoomableTextView::typesAfterLongSelection(const QEvent *event)
+{
+    NoteDocument *note = noteWithLongSelection();
+    if (!note)
+        return false;
+    note->removeSelection(textCursor());
+    // Gone within the turn: the key goes in now.
+    if (!isReadOnly())
+        return false;
+    // Ahead of the keys typed after it; a key played from those held is put back in its place.
+    m_heldKeys.push_front(std::unique_ptr<QEvent>(event->clone()));
+    Q_EMIT inputHeld();
+    return true;
 }
 
 void ZoomableTextView::cut()

@@ -220,6 +220,9 @@ private:
     // The note whose text is shown when the selection is long enough to be removed by
     // stretches (NoteDocument::removeSelection()) and the view editable; else null.
     NoteDocument *noteWithLongSelection();
+    // A long selection typed over goes by slices first, the key or commit held until it is gone;
+    // false when the key is to go in now.
+    bool typesAfterLongSelection(const QEvent *event);
     // Whether a key only types characters below the combining marks, which join no cluster.
     static bool isPlainTyping(const QKeyEvent *event);
     // The keys that move by words or lines, and delete by them, acting on a long line's whole

@@ -149,6 +149,40 @@ TEST_F(LongStepUndoTest, RemovalOfALongSelectionAndItsUndoAndRedoAreOneStepEach)
     }
 }
 
+// A key typed over a long selection removes it by slices, as Delete does, and goes in after it:
+// removing megabytes of short lines and putting them back held the window for seconds each.
+TEST_F(LongStepUndoTest, AKeyTypedOverALongSelectionGoesInAfterItsRemovalBySlices)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        QString typed;
+    } keys[] = {{"letter", Qt::Key_X, QStringLiteral("x")}, {"tab", Qt::Key_Tab, QStringLiteral("\t")},
+                {"new line", Qt::Key_Return, QStringLiteral("\n")}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        view.reset();
+        store.reset();
+        showNote("prima\n" + repeated(QStringLiteral("2026-01-01;riga;12,5\n"), 200).toUtf8() + "dopo\n", 0);
+        const QString before = textView()->text();
+        textView()->selectClamped({6, before.size() - 11});
+        const QString removed = QString(before).remove(6, before.size() - 11);
+
+        inSlices([&] {
+            QTest::keyClick(textView(), k.key);
+            QTest::keyClicks(textView(), QStringLiteral("K"));
+        });
+        expectShownAndSaved(QString(removed).insert(6, k.typed + u'K'), false, "\n");
+
+        // The keys are steps of typing after the removal's own step.
+        for (int step = 0; step < 2 && textView()->text() != removed; ++step)
+            textView()->undo();
+        EXPECT_EQ(textView()->text(), removed);
+        inSlices([&] { textView()->undo(); });
+        expectShownAndSaved(before, false, "\n");
+    }
+}
+
 // A long paste's undo and redo go by slices too, and the steps before and after it keep their
 // place in the history.
 TEST_F(LongStepUndoTest, UndoAndRedoOfALongPasteKeepTheHistoryAroundIt)
