@@ -237,6 +237,7 @@ bool AppDelegate::finishForExit()
         m_store->finishSavesInFlight();
         // A new note's flush or an import's copy still running would be cut short by the exit.
         m_store->finishFileWork();
+        m_store->finishLayoutWrites();
     }
     if (m_settings)
         m_settings->finishWriting();
@@ -250,6 +251,8 @@ void AppDelegate::commitData(QSessionManager &manager)
     // The session may end the process without a quit.
     if (m_settings)
         m_settings->finishWriting();
+    if (m_store)
+        m_store->finishLayoutWrites();
     if (saveAllNotes())
         return;
     if (manager.allowsInteraction()) {

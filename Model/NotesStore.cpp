@@ -442,10 +442,8 @@ SidebarLayout NotesStore::currentLayout() const
 void NotesStore::persistLayout()
 {
     // Not after the saves writing notes on their threads: the layout is a file of its own, and
-    // a move or rename waiting for a long note's write would hold the window for it here.
-    const Expected<void, NoteFileStoreFailure> saved = m_fileStore.saveLayout(currentLayout());
-    if (!saved)
-        reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), saved.error().description());
+    // a move or rename waiting for a long note's write would wait for it here.
+    m_layoutWriter.write(m_fileStore, currentLayout());
 }
 
 // --- Selection ---

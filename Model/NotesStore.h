@@ -14,6 +14,7 @@
 #include "BackgroundReload.h"
 #include "BackgroundSave.h"
 #include "FileWorkBesideWindow.h"
+#include "LayoutFileWriter.h"
 #include "NoteItem.h"
 #include "NoteItemObserver.h"
 #include "NoteTextPreloader.h"
@@ -127,7 +128,11 @@ public:
     QList<NoteItem *> sorted(const QList<NoteItem *> &notes) const;
     void resort();
     SidebarLayout currentLayout() const;
+    // Writes the layout file beside the window; the layout in memory is already the one in use.
     void persistLayout();
+    // Waits for the layout file to hold the last layout given (quit, session end).
+    void finishLayoutWrites() { m_layoutWriter.finish(); }
+    bool isWritingLayout() const { return m_layoutWriter.isWriting(); }
 
     // --- Loading (NotesStoreLoading.cpp) ---
 
@@ -653,4 +658,9 @@ private:
 
     // State of the manual order and keyboard cursor:
     std::optional<SidebarDragItem> m_dragItem;
+
+    // Last, so that it is the first to go: it waits for its write, whose failure is told here.
+    LayoutFileWriter m_layoutWriter{this, [this](const QString &description) {
+        reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), description);
+    }};
 };

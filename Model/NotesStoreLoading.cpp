@@ -84,6 +84,8 @@ void NotesStore::changeDirectory(const QString &directory)
     // folder commands ran when those saves ended, above; none may act on the new one by name.
     m_eventsDuringSaves.clear();
     m_folderCommandsAfterSaves.clear();
+    // A layout still on its way to a folder read here (a quick switch back) must land first.
+    m_layoutWriter.finish();
     m_fileStore = NoteFileStore(QDir::cleanPath(directory));
     setSearchQuery(QString());
     loadAll();

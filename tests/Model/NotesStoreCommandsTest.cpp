@@ -109,6 +109,7 @@ TEST_F(NotesStoreCommandsTest, ConversionSavesFirstAndKeepsTheHandMadePlace)
     EXPECT_FALSE(due->isDirty());
     const QStringList order{QStringLiteral("tre.md"), QStringLiteral("due.txt"), QStringLiteral("uno.md")};
     EXPECT_EQ(model.noteOrder().value(QStringLiteral("Cartella")), order);
+    ASSERT_TRUE(waitForLayout());
     EXPECT_EQ(model.fileStore().loadLayout().noteOrder.value(QStringLiteral("Cartella")), order);
     EXPECT_EQ(titles(model.notesInFolder(QStringLiteral("Cartella"))),
               (QStringList{QStringLiteral("tre"), QStringLiteral("due"), QStringLiteral("uno")}));
@@ -432,6 +433,7 @@ TEST_F(NotesStoreCommandsTest, TrashingDropsTheNoteFromTheHandMadeOrder)
     NotesStore &model = load();
     model.moveToTrash({note(QStringLiteral("due"))});
     EXPECT_EQ(model.noteOrder().value(QString()), QStringList{QStringLiteral("uno.md")});
+    ASSERT_TRUE(waitForLayout());
     EXPECT_EQ(model.fileStore().loadLayout().noteOrder.value(QString()), QStringList{QStringLiteral("uno.md")});
 }
 

@@ -36,6 +36,7 @@ TEST_F(NotesStoreCreationTest, NewNoteInACollapsedFolderOpensItAndIsReadyToType)
     EXPECT_EQ(created->characterCount(), 0);
     EXPECT_FALSE(created->showsPreview());
     EXPECT_TRUE(model.collapsedFolders().isEmpty());
+    ASSERT_TRUE(waitForLayout());
     EXPECT_TRUE(SidebarLayout::fromJson(TestSupport::readFile(path(QStringLiteral(".quillory.json")))).collapsedFolders.isEmpty());
     EXPECT_TRUE(model.multiSelection().isEmpty());
     EXPECT_EQ(model.searchQuery(), QString());

@@ -130,6 +130,7 @@ TEST_F(NotesStoreCursorTest, RightAndLeftExpandAndCollapseAndSaveTheLayout)
     press(Arrow::right);
     EXPECT_EQ(cursor(), QStringLiteral("[B]"));
     EXPECT_FALSE(model.collapsedFolders().contains(QStringLiteral("B")));
+    ASSERT_TRUE(waitForLayout());
     EXPECT_TRUE(SidebarLayout::fromJson(TestSupport::readFile(layoutPath)).collapsedFolders.isEmpty());
     press(Arrow::right);
     EXPECT_EQ(cursor(), QStringLiteral("b1"));
@@ -138,6 +139,7 @@ TEST_F(NotesStoreCursorTest, RightAndLeftExpandAndCollapseAndSaveTheLayout)
     press(Arrow::left);
     EXPECT_EQ(cursor(), QStringLiteral("[C]"));
     EXPECT_TRUE(model.collapsedFolders().contains(QStringLiteral("C")));
+    ASSERT_TRUE(waitForLayout());
     EXPECT_EQ(SidebarLayout::fromJson(TestSupport::readFile(layoutPath)).collapsedFolders,
               QStringList{QStringLiteral("C")});
     EXPECT_EQ(platform.beeps, 0);

@@ -2,7 +2,10 @@
 
 #include "QuilloryCore/Files/SidebarLayout.h"
 
+#include <QTimer>
+#include <atomic>
 #include <functional>
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -12,10 +15,15 @@ class NotesStoreFoldersTest : public NotesStoreFixture
 {
 protected:
     QString layoutPath() const { return path(QStringLiteral(".quillory.json")); }
-    SidebarLayout savedLayout() const { return SidebarLayout::fromJson(TestSupport::readFile(layoutPath())); }
+    SidebarLayout savedLayout() const
+    {
+        EXPECT_TRUE(waitForLayout());
+        return SidebarLayout::fromJson(TestSupport::readFile(layoutPath()));
+    }
     // Whether the operation since the last call wrote the layout file.
     bool layoutWasSaved()
     {
+        EXPECT_TRUE(waitForLayout());
         const bool saved = QFile::exists(layoutPath());
         QFile::remove(layoutPath());
         return saved;
@@ -394,11 +402,13 @@ TEST_F(NotesStoreFoldersTest, ReorderingFolders)
         makeFolder(name);
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
+        ASSERT_TRUE(waitForLayout());
         TestSupport::writeFile(layoutPath(), R"({"folderOrder":["A","B","C"]})");
         NotesStore &model = load();
         QFile::remove(layoutPath());
         test.act(model);
         EXPECT_EQ(model.folders(), test.expected);
+        ASSERT_TRUE(waitForLayout());
         ASSERT_EQ(QFile::exists(layoutPath()), test.saved);
         if (test.saved) {
             EXPECT_EQ(savedLayout().folderOrder, test.expected);
@@ -425,6 +435,53 @@ TEST_F(NotesStoreFoldersTest, ColoursAndCollapsingAreSavedEveryTime)
     EXPECT_TRUE(layoutWasSaved());
 }
 
+// The layout file is synced to disk on a thread of its own: on a busy disk that takes tenths of a
+// second, which the window must not wait for. Layouts given while a write is held are all taken
+// by it, the newest one landing.
+TEST_F(NotesStoreFoldersTest, AHeldLayoutWriteLeavesTheWindowTurningAndTheNewestLayoutLands)
+{
+    makeFolder(QStringLiteral("Alfa"));
+    makeFolder(QStringLiteral("Beta"));
+    NotesStore &model = load();
+    ASSERT_TRUE(waitForLayout());
+    const QByteArray before = TestSupport::readFile(layoutPath());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held = false;
+    LayoutFileWriter::setBeforeWriteForTesting([released, &held] {
+        held = true;
+        released.wait();
+    });
+    struct Release
+    {
+        std::promise<void> &release;
+        ~Release()
+        {
+            release.set_value();
+            LayoutFileWriter::setBeforeWriteForTesting({});
+        }
+    } releaseAtEnd{release};
+
+    model.toggleCollapsed(QStringLiteral("Alfa"));
+    model.setColor(FolderColor::purple, QStringLiteral("Beta"));
+    model.toggleCollapsed(QStringLiteral("Beta"));
+    EXPECT_EQ(model.collapsedFolders(), (QSet<QString>{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    ASSERT_TRUE(QTest::qWaitFor([&held] { return held.load(); }, 5000));
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 5000));
+    EXPECT_TRUE(model.isWritingLayout());
+    EXPECT_EQ(TestSupport::readFile(layoutPath()), before);
+
+    release.set_value();
+    release = std::promise<void>();
+    const SidebarLayout saved = savedLayout();
+    EXPECT_EQ(saved.collapsedFolders, (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    EXPECT_EQ(saved.folderColors.value(QStringLiteral("Beta")), FolderColor::purple);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
 TEST_F(NotesStoreFoldersTest, ALayoutThatCannotBeSavedIsReportedAndTheChangeStays)
 {
     makeFolder(QStringLiteral("Alfa"));
@@ -433,6 +490,7 @@ TEST_F(NotesStoreFoldersTest, ALayoutThatCannotBeSavedIsReportedAndTheChangeStay
     ASSERT_TRUE(QDir(notesPath()).mkpath(QStringLiteral(".quillory.json")));
     model.moveFolder(QStringLiteral("Alfa"), 1);
     EXPECT_EQ(model.folders(), (QStringList{QStringLiteral("Beta"), QStringLiteral("Alfa")}));
+    ASSERT_TRUE(waitForLayout());
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Impossibile salvare l'ordine delle cartelle.\n")));
 }

@@ -159,6 +159,7 @@ TEST_F(NotesStoreLinksTest, RevealClearsTheSearchExpandsTheFolderAndEndsTheMulti
     model.reveal(inside, true);
     EXPECT_EQ(model.searchQuery(), QString());
     EXPECT_FALSE(model.collapsedFolders().contains(QStringLiteral("Chiusa")));
+    ASSERT_TRUE(waitForLayout());
     EXPECT_TRUE(model.fileStore().loadLayout().collapsedFolders.isEmpty());
     EXPECT_TRUE(model.multiSelection().isEmpty());
     EXPECT_EQ(model.editorFocusToken(), focus + 1);

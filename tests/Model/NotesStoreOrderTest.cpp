@@ -36,13 +36,19 @@ protected:
     NotesStore &loadManual(const QString &layout = layoutJson(
                                QStringLiteral(R"("":["a.md","b.md","c.md","d.md"],"Cartella":["x.md","y.md"])")))
     {
+        // The last model's layout must not land over this one.
+        EXPECT_TRUE(waitForLayout());
         TestSupport::writeFile(layoutPath(), layout.toUtf8());
         settings->setSortOrder(NoteSortOrder::manual);
         return load();
     }
 
     QString layoutPath() const { return path(QStringLiteral(".quillory.json")); }
-    SidebarLayout savedLayout() const { return SidebarLayout::fromJson(TestSupport::readFile(layoutPath())); }
+    SidebarLayout savedLayout() const
+    {
+        EXPECT_TRUE(waitForLayout());
+        return SidebarLayout::fromJson(TestSupport::readFile(layoutPath()));
+    }
 
     QList<NoteItem *> items(const QStringList &titles) const
     {
@@ -98,6 +104,7 @@ TEST_F(NotesStoreOrderTest, NoteDroppedOnItselfChangesAndSavesNothing)
     QFile::remove(layoutPath());
     model.place({note("b")}, std::nullopt, note("b"));
     EXPECT_EQ(topLevel(), (QStringList{"a", "b", "c", "d"}));
+    ASSERT_TRUE(waitForLayout());
     EXPECT_FALSE(QFile::exists(layoutPath()));
 }
 

@@ -131,6 +131,12 @@ protected:
         return QTest::qWaitFor([this] { return !NotesStoreTestAccess::isSaving(*store); }, 20000);
     }
 
+    // Lets the layout file's writes beside the window land, and a failure among them be told.
+    bool waitForLayout() const
+    {
+        return QTest::qWaitFor([this] { return !store || !store->isWritingLayout(); }, 20000);
+    }
+
     TestSupport::TemporaryHome home;
     FakePlatform platform;
     std::unique_ptr<AppSettings> settings;

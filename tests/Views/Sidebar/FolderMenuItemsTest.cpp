@@ -98,6 +98,7 @@ TEST_F(FolderMenuItemsTest, ColourEntriesSetAndClearTheLabel)
     QMenu *colours = submenu(menu, QStringLiteral("Colore"));
     find(*colours, QStringLiteral("Verde acqua"))->trigger();
     EXPECT_EQ(store->folderColors().value(QStringLiteral("Beta")), FolderColor(FolderColor::teal));
+    ASSERT_TRUE(waitForLayout());
     EXPECT_TRUE(TestSupport::readFile(path(QStringLiteral(".quillory.json"))).contains("teal"));
     find(*colours, QStringLiteral("Nessuno"))->trigger();
     EXPECT_FALSE(store->folderColors().contains(QStringLiteral("Beta")));

@@ -35,6 +35,7 @@ protected:
     // Every file under the notes folder, relative, sorted: what a rename must never lose.
     QStringList files() const
     {
+        EXPECT_TRUE(waitForLayout());
         QStringList found;
         QDirIterator it(notesPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())

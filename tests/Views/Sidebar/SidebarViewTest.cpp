@@ -320,6 +320,7 @@ TEST_F(SidebarViewTest, ClickingAFolderHeaderFoldsItAndCollapsedFoldersHideTheir
     // The header still counts the hidden notes.
     EXPECT_EQ(rows().row(0).count, 2);
     // The collapsed state is kept in the layout file.
+    ASSERT_TRUE(waitForLayout());
     EXPECT_TRUE(TestSupport::readFile(path(QStringLiteral(".quillory.json"))).contains("Progetti"));
 
     click(rows().rowOfFolder(QStringLiteral("Progetti")));
