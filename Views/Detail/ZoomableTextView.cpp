@@ -1439,14 +1439,16 @@ void ZoomableTextView::inputMethodEvent(QInputMethodEvent *event)
 
 bool ZoomableTextView::typesAfterLongSelection(const QEvent *event)
 {
-    NoteDocument *note = noteWithLongSelection();
+    // A key played from those held (before a quit, into a text that arrived) acts at once: the
+    // keys after it are played on the whole text right after it.
+    NoteDocument *note = m_playingHeldKey ? nullptr : noteWithLongSelection();
     if (!note)
         return false;
     note->removeSelection(textCursor());
     // Gone within the turn: the key goes in now.
     if (!isReadOnly())
         return false;
-    // Ahead of the keys typed after it; a key played from those held is put back in its place.
+    // Ahead of any key typed after it.
     m_heldKeys.push_front(std::unique_ptr<QEvent>(event->clone()));
     Q_EMIT inputHeld();
     return true;

@@ -180,6 +180,13 @@ TEST_F(LongStepUndoTest, AKeyTypedOverALongSelectionGoesInAfterItsRemovalBySlice
         EXPECT_EQ(textView()->text(), removed);
         inSlices([&] { textView()->undo(); });
         expectShownAndSaved(before, false, "\n");
+
+        // A quit while the selection goes writes the key too.
+        textView()->selectClamped({6, before.size() - 11});
+        QTest::keyClick(textView(), k.key);
+        ASSERT_TRUE(document()->isPasting());
+        EXPECT_TRUE(store->saveAllBeforeQuit());
+        EXPECT_EQ(noteOnDisk(), QString(removed).insert(6, k.typed).toUtf8());
     }
 }
 
