@@ -679,6 +679,8 @@ TEST_F(LongNoteAutosaveTest, FolderCommandsAndNewNotesGoOnWhileItsWriteIsHeld)
             type(item, QStringLiteral(" tre"));
             EXPECT_TRUE(model.saveAll());
             EXPECT_EQ(TestSupport::readFile(*test.longNotePath), text + "uno due tre");
+            // A folder command's layout file may still be on its way through a hidden file of its own.
+            ASSERT_TRUE(waitForLayout());
             EXPECT_EQ(QDir(notesPath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".quillory-save")),
                       QStringList());
         }
