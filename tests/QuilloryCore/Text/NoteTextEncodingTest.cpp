@@ -335,7 +335,7 @@ TEST(NoteTextEncoding, ADocumentsTextIsWrittenWithItsFilesLineEnds)
         {Kind::utf8WithByteOrderMark, {}},
         {Kind::windows1252, {}},
         {Kind::utf16LittleEndian, {}},
-        {Kind::utf8WithStrayBytes, QByteArray("una\r\nd\xE8e\r\n")},
+        {Kind::utf8WithStrayBytes, QByteArray("una\r\nd\xE8" "e\r\n")},
     };
     for (const QLatin1StringView lineEnd : {QLatin1StringView("\n"), QLatin1StringView("\r\n"), QLatin1StringView("\r")}) {
         for (const QString &text : texts) {
