@@ -41,17 +41,6 @@ keep() {
     [[ -n "${QUILLORY_E2E_SHOTS:-}" ]] && cp "$work/$1.png" "$QUILLORY_E2E_SHOTS/finish-$1.png"
     return 0
 }
-# Takes screenshot $1 again until the condition $2 holds (ten seconds at most): what a key
-# changes is painted in a later turn, on a loaded machine well after any fixed pause.
-shot_until() {
-    local _
-    for _ in $(seq 50); do
-        shot "$1"
-        eval "$2" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # Vista › Aspetto › the entry at position $1 (Sistema 1, Chiaro 2, Scuro 3), by keyboard: Alt
 # opens the menu bar on File, Vista is two to the right, Aspetto is its last entry.
@@ -76,14 +65,14 @@ side_y=$(( HEIGHT - 50 ))
 # The sidebar's rows, where the titles are drawn.
 rows="200x120+10+40"
 
-shot_until light-start '[[ $(pixel light-start $side_x $side_y) == "#F4F3F0" ]]' \
+e2e_shot_until light-start '[[ $(pixel light-start $side_x $side_y) == "#F4F3F0" ]]' \
     || fail "the light sidebar is $(pixel light-start $side_x $side_y)"
 
 # Switches to the appearance at position $1 of Aspetto, keeps the window as finish-$2.png, and
 # checks the sidebar's own colour ($3) and that its titles stand out: $4 text on it.
 switch_and_check() {
     choose_appearance "$1"
-    shot_until "$2" "[[ \$(pixel $2 $side_x $side_y) == '$3' ]]" \
+    e2e_shot_until "$2" "[[ \$(pixel $2 $side_x $side_y) == '$3' ]]" \
         || fail "after switching to $2 the sidebar is $(pixel "$2" $side_x $side_y), not $3"
     keep "$2"
     local text
@@ -100,9 +89,9 @@ dark=$(count_pixels light "$footer" dark 75)
 
 # Meta+Ctrl+S: the sidebar goes (the editor's white takes its place) and comes back.
 xdotool key super+ctrl+s
-shot_until hidden '[[ $(pixel hidden $side_x $side_y) != "#F4F3F0" ]]' || fail "Meta+Ctrl+S did not hide the sidebar"
+e2e_shot_until hidden '[[ $(pixel hidden $side_x $side_y) != "#F4F3F0" ]]' || fail "Meta+Ctrl+S did not hide the sidebar"
 xdotool key super+ctrl+s
-shot_until shown '[[ $(pixel shown $side_x $side_y) == "#F4F3F0" ]]' || fail "Meta+Ctrl+S did not show the sidebar again"
+e2e_shot_until shown '[[ $(pixel shown $side_x $side_y) == "#F4F3F0" ]]' || fail "Meta+Ctrl+S did not show the sidebar again"
 
 # The folder deletion dialog for the folder whose header is at row $1 of the list.
 ask_to_delete_folder() {

@@ -34,32 +34,21 @@ shot() {
 distance() {
     compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1
 }
-# Takes screenshot $1 again until the condition $2 holds (ten seconds at most): what a key
-# changes is painted in a later turn, on a loaded machine well after any fixed pause.
-shot_until() {
-    local _
-    for _ in $(seq 50); do
-        shot "$1"
-        eval "$2" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # The editor as shown once the note is painted: its name in the title, and two shots in a row
 # that differ by no more than a caret's worth of pixels.
 eventually '[[ "$(xdotool getwindowname "$window")" == Ricette* ]]' || fail "the note was not shown"
 shot editor
-shot_until settled '(( $(distance editor settled | cut -d. -f1) < 200 )) || { cp "$work/settled.png" "$work/editor.png"; false; }' \
+e2e_shot_until settled '(( $(distance editor settled | cut -d. -f1) < 200 )) || { cp "$work/settled.png" "$work/editor.png"; false; }' \
     || fail "the editor did not settle"
 xdotool key --window "$window" ctrl+shift+p
 # Far more than a caret's worth of pixels changed.
-shot_until preview 'changed=$(distance editor preview); (( ${changed%.*} > 2000 ))' \
+e2e_shot_until preview 'changed=$(distance editor preview); (( ${changed%.*} > 2000 ))' \
     || fail "only $changed pixels changed with the preview"
 [[ "$(cat "$notes/Ricette.md")" == "$original" ]] || fail "showing the preview changed the note"
 
 xdotool key --window "$window" ctrl+shift+p
-shot_until back 'back=$(distance editor back); (( ${back%.*} < ${changed%.*} ))' \
+e2e_shot_until back 'back=$(distance editor back); (( ${back%.*} < ${changed%.*} ))' \
     || fail "the editor did not come back ($back pixels differ)"
 # The editor has the focus again: typing reaches the note.
 xdotool key --window "$window" ctrl+End
