@@ -56,7 +56,6 @@ choose_appearance() {
         xdotool key Down
     done
     xdotool key Return
-    sleep 0.8
 }
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -66,18 +65,16 @@ side_y=$(( HEIGHT - 50 ))
 # The sidebar's rows, where the titles are drawn.
 rows="200x120+10+40"
 
-shot light-start
-[[ $(pixel light-start $side_x $side_y) == "#F4F3F0" ]] || fail "the light sidebar is $(pixel light-start $side_x $side_y)"
+e2e_shot_until light-start '[[ $(pixel light-start $side_x $side_y) == "#F4F3F0" ]]' \
+    || fail "the light sidebar is $(pixel light-start $side_x $side_y)"
 
 # Switches to the appearance at position $1 of Aspetto, keeps the window as finish-$2.png, and
 # checks the sidebar's own colour ($3) and that its titles stand out: $4 text on it.
 switch_and_check() {
     choose_appearance "$1"
-    shot "$2"
+    e2e_shot_until "$2" "[[ \$(pixel $2 $side_x $side_y) == '$3' ]]" \
+        || fail "after switching to $2 the sidebar is $(pixel "$2" $side_x $side_y), not $3"
     keep "$2"
-    local colour
-    colour=$(pixel "$2" $side_x $side_y)
-    [[ "$colour" == "$3" ]] || fail "after switching to $2 the sidebar is $colour, not $3"
     local text
     text=$(count_pixels "$2" "$rows" "$4")
     [[ "$text" -gt 40 ]] || fail "the $2 sidebar shows no $4 text ($text $4 pixels in $rows)"
@@ -92,13 +89,9 @@ dark=$(count_pixels light "$footer" dark 75)
 
 # Meta+Ctrl+S: the sidebar goes (the editor's white takes its place) and comes back.
 xdotool key super+ctrl+s
-sleep 0.5
-shot hidden
-[[ $(pixel hidden $side_x $side_y) != "#F4F3F0" ]] || fail "Meta+Ctrl+S did not hide the sidebar"
+e2e_shot_until hidden '[[ $(pixel hidden $side_x $side_y) != "#F4F3F0" ]]' || fail "Meta+Ctrl+S did not hide the sidebar"
 xdotool key super+ctrl+s
-sleep 0.5
-shot shown
-[[ $(pixel shown $side_x $side_y) == "#F4F3F0" ]] || fail "Meta+Ctrl+S did not show the sidebar again"
+e2e_shot_until shown '[[ $(pixel shown $side_x $side_y) == "#F4F3F0" ]]' || fail "Meta+Ctrl+S did not show the sidebar again"
 
 # The folder deletion dialog for the folder whose header is at row $1 of the list.
 ask_to_delete_folder() {
@@ -127,8 +120,7 @@ eventually gone || fail "clicking the trash button did not trash Archivio"
 # Then "Progetti", now the first header: Return answers "Annulla" and nothing goes.
 ask_to_delete_folder 19
 xdotool key Return
-sleep 0.5
-[[ -z "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$window")" ]] \
+eventually '[[ -z "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$window")" ]]' \
     || fail "Return left the dialog open"
 [[ -f "$notes/Progetti/Piano.md" ]] || fail "Return trashed the folder Progetti"
 [[ -z "$(ls "$XDG_DATA_HOME/Trash/files" 2>/dev/null | grep -v Archivio)" ]] \

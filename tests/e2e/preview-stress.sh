@@ -35,13 +35,13 @@ eventually titled Citazioni || fail "the quotes note did not open: $(xdotool get
 
 # Presses keys and checks the window title starts with the given text within a second of the
 # X server having the keys, by the server's own clock (a busy machine delays this script's own
-# polling, not that clock).
+# polling, not that clock), less the time the window's thread waited for a processor.
 answers_within_a_second() {
     local expected=$1 answer
     shift
     answer=$("$key_answer" "$window" "$expected" 1000 "$@") \
-        || fail "the window did not answer $* with the title $expected within a second: $answer ms"
-    echo "$* -> $expected: $answer ms"
+        || fail "the window did not answer $* with the title $expected within a second: $answer"
+    echo "$* -> $expected: $answer"
 }
 
 xdotool key --window "$window" ctrl+shift+p

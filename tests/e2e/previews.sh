@@ -27,32 +27,29 @@ e2e_start_xvfb
 
 e2e_start_app
 e2e_wait_for_window
-sleep 1
 
-# The pixels of the window, without the text caret, which blinks.
 shot() {
     import -display "$DISPLAY" -window "$window" "$work/$1.png" || fail "screenshot $1 failed"
-    convert "$work/$1.png" -fill white -draw 'rectangle 0,0 0,0' rgba:- | md5sum | cut -d' ' -f1
 }
 distance() {
     compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1
 }
 
-editor=$(shot editor)
+# The editor as shown once the note is painted: its name in the title, and two shots in a row
+# that differ by no more than a caret's worth of pixels.
+eventually '[[ "$(xdotool getwindowname "$window")" == Ricette* ]]' || fail "the note was not shown"
+shot editor
+e2e_shot_until settled '(( $(distance editor settled | cut -d. -f1) < 200 )) || { cp "$work/settled.png" "$work/editor.png"; false; }' \
+    || fail "the editor did not settle"
 xdotool key --window "$window" ctrl+shift+p
-sleep 1
-preview=$(shot preview)
-[[ "$editor" != "$preview" ]] || fail "the preview looks like the editor"
 # Far more than a caret's worth of pixels changed.
-changed=$(distance editor preview)
-[[ "${changed%.*}" -gt 2000 ]] || fail "only $changed pixels changed with the preview"
+e2e_shot_until preview 'changed=$(distance editor preview); (( ${changed%.*} > 2000 ))' \
+    || fail "only $changed pixels changed with the preview"
 [[ "$(cat "$notes/Ricette.md")" == "$original" ]] || fail "showing the preview changed the note"
 
 xdotool key --window "$window" ctrl+shift+p
-sleep 1
-shot back >/dev/null
-back=$(distance editor back)
-[[ "${back%.*}" -lt "${changed%.*}" ]] || fail "the editor did not come back ($back pixels differ)"
+e2e_shot_until back 'back=$(distance editor back); (( ${back%.*} < ${changed%.*} ))' \
+    || fail "the editor did not come back ($back pixels differ)"
 # The editor has the focus again: typing reaches the note.
 xdotool key --window "$window" ctrl+End
 xdotool type --delay 15 'dopo anteprima'

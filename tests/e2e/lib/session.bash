@@ -8,6 +8,7 @@
 #   e2e_settings 'appearance=light'   # Quillory.ini naming $notes, plus extra lines
 #   e2e_start_xvfb                    # DISPLAY
 #   e2e_start_app; e2e_wait_for_window  # $app_pid, $window, X/Y/WIDTH/HEIGHT
+#   e2e_shot_until NAME CONDITION     # $work/NAME.png once CONDITION holds on it
 #   ...
 #   e2e_stop_app || fail "..."        # SIGTERM; fails unless the status is 0
 #
@@ -142,6 +143,19 @@ e2e_wait_for_window() {
     [[ -n "$window" ]] || fail "the main window did not appear"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# Takes a screenshot of the window into $work/$1.png again until the condition $2 holds (ten
+# seconds at most): what a key changes is painted in a later turn, on a loaded machine well
+# after any fixed pause.
+e2e_shot_until() {
+    local _
+    for _ in $(seq 50); do
+        import -display "$DISPLAY" -window "$window" "$work/$1.png" || fail "screenshot $1 failed"
+        eval "$2" && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
 # Ends the application with SIGTERM (SIGKILL after ten seconds); returns its exit status.

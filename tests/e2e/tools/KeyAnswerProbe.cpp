@@ -4,20 +4,30 @@
 // milliseconds measures its own scheduling as much as the application's once the machine is
 // busy; the server's timestamps measure only the application.
 //
+// They still count the time the application's main thread was ready to run but had no
+// processor: on two cores shared by a parallel test run that alone made an answer of 40 ms of
+// work take over a second. That wait, read from the kernel's scheduler statistics of the
+// window's process (_NET_WM_PID), is taken off; time the thread spent working or blocked (on a
+// lock, a worker, the disk) still counts. Only the wait inside the timed span is taken off: the
+// moments between a reading of the statistics and the server's timestamp beside it are counted
+// as if the thread had waited through them.
+//
 //   e2e_key_answer WINDOW TITLE_PREFIX LIMIT_MS KEY...
 //
 // KEY is written as xdotool writes it: modifiers and a key name joined by '+' ("ctrl+Down",
-// "ctrl+shift+p"). Prints the time taken and exits 0 when the title came within LIMIT_MS;
-// exits 1 when it came later or not within ten seconds of wall time.
+// "ctrl+shift+p"). Prints the time the application took, and exits 0 when it is within
+// LIMIT_MS; exits 1 when it came later or not within ten seconds of wall time.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -113,6 +123,33 @@ xcb_timestamp_t serverTime(xcb_connection_t *connection, xcb_window_t own, xcb_a
     }
 }
 
+// The process that owns the window, as it says itself; 0 when it does not say.
+uint32_t processOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_atom_t pid = atomNamed(connection, "_NET_WM_PID");
+    const auto cookie = xcb_get_property(connection, 0, window, pid, XCB_ATOM_CARDINAL, 0, 1);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || xcb_get_property_value_length(reply.get()) != sizeof(uint32_t))
+        return 0;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
+// How long, in all, the process's main thread has been ready to run with no processor free
+// (nanoseconds, the second field of its schedstat); nothing when the kernel does not say.
+std::optional<uint64_t> timeWaitingForAProcessor(uint32_t pid)
+{
+    if (pid == 0)
+        return std::nullopt;
+    const std::string task = std::to_string(pid);
+    std::ifstream stats("/proc/" + task + "/task/" + task + "/schedstat");
+    uint64_t running = 0;
+    uint64_t waiting = 0;
+    if (!(stats >> running >> waiting))
+        return std::nullopt;
+    return waiting;
+}
+
 void sendKey(xcb_connection_t *connection, const xcb_screen_t *screen, xcb_window_t window,
              xcb_keycode_t keycode, uint16_t modifiers, xcb_timestamp_t time)
 {
@@ -179,6 +216,9 @@ int main(int argc, char **argv)
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &watchMask);
 
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
+    const uint32_t pid = processOf(connection, window);
+    const xcb_timestamp_t beforeFirstReading = serverTime(connection, own, stamp);
+    const std::optional<uint64_t> waitingBefore = timeWaitingForAProcessor(pid);
     const xcb_timestamp_t sent = serverTime(connection, own, stamp);
     for (const Key &key : keys) {
         std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
@@ -214,9 +254,18 @@ int main(int argc, char **argv)
         if (title.rfind(expected, 0) != 0)
             continue;
         const long elapsed = long(notify->time - sent);
-        std::printf("%ld\n", elapsed);
+        const std::optional<uint64_t> waitingAfter = timeWaitingForAProcessor(pid);
+        const xcb_timestamp_t afterLastReading = serverTime(connection, own, stamp);
+        long waited = 0;
+        if (waitingBefore && waitingAfter) {
+            const long outside = long(sent - beforeFirstReading) + long(afterLastReading - notify->time);
+            waited = std::max(0L, long((*waitingAfter - *waitingBefore) / 1'000'000) - outside);
+            waited = std::min(waited, elapsed);
+        }
+        const long answered = elapsed - waited;
+        std::printf("%ld ms (%ld ms in all, %ld ms of it with no processor free)\n", answered, elapsed, waited);
         xcb_disconnect(connection);
-        return elapsed <= limit ? 0 : 1;
+        return answered <= limit ? 0 : 1;
     }
     std::printf("no answer; the title is \"%s\"\n", titleOf(connection, window, name, utf8).c_str());
     xcb_disconnect(connection);
