@@ -1442,6 +1442,11 @@ TEST(NoteDocumentLayoutPaintTest, SwitchingWrappingLaysOutOnlyTheCaretsRowsDurin
 // view given that style from the start shows, wrapped or not.
 TEST(NoteDocumentLayoutPaintTest, ANewStyleGoesThroughTheBlocksOnceAndShowsWhatItWouldFromTheStart)
 {
+    // The caret stays lit: its blink goes by the clock, and a loaded machine can put a blink
+    // between the two views' pictures.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     const EditorStyle before{13, EditorFontStyle::monospaced};
     const EditorStyle after{16, EditorFontStyle::monospaced};
     for (const bool wrap : {false, true}) {
