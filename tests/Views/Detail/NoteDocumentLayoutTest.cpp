@@ -1080,6 +1080,9 @@ struct UnwrappedLongLine
 
     UnwrappedLongLine()
     {
+        // The view's own paints lay out the whole screen whatever the machine's load: a paint cut
+        // short by the clock leaves the next paint to finish, which the tests' own paints would meet.
+        layout->setViewPaintBudget(std::chrono::hours(1));
         view.applyWrap(false);
         view.resize(500, 300);
         view.show();
@@ -1218,6 +1221,8 @@ struct UnwrappedEditor {
         document.setPlainText(text);
         layout = new NoteDocumentLayout(&document);
         document.setDocumentLayout(layout);
+        // Settled, the view has laid out its screen whatever the machine's load.
+        layout->setViewPaintBudget(std::chrono::hours(1));
         view = std::make_unique<ZoomableTextView>(&document);
         view->applyWrap(false);
         view->resize(500, 300);
