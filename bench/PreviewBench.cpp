@@ -6,6 +6,7 @@
 #include "Views/Preview/CSVPreview.h"
 #include "Views/Preview/JSONPreview.h"
 #include "Views/Preview/MarkdownPreview.h"
+#include "Model/TextDocumentRetirement.h"
 #include "tests/Views/Preview/MarkdownStressTexts.h"
 
 #include <QCoreApplication>
@@ -258,6 +259,55 @@ void BM_MarkdownPreviewResize(benchmark::State &state)
     state.counters["longest_cpu_ms"] = longestCpu;
 }
 BENCHMARK(BM_MarkdownPreviewResize)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Closing the preview of a complete long page, and the turn after a zoom step that lets the old
+// page go: the main thread's processor time of that one wait. The page is freed on another
+// thread, which each iteration waits for outside the count.
+void BM_MarkdownPreviewLetGo(benchmark::State &state)
+{
+    const bool list = state.range(0) == 0;
+    const bool zoom = state.range(1) == 1;
+    QString text;
+    if (list) {
+        for (int i = 0; i < 19'000; ++i)
+            text += QStringLiteral("- voce numero %1 con **grassetto** e `codice`\n").arg(i);
+    } else {
+        text = markdownNote();
+    }
+    double longestCpu = 0;
+    double totalCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto preview = shownPreview<MarkdownPreview>();
+        preview->setText(text);
+        while (preview->isPlanning())
+            QCoreApplication::processEvents();
+        preview->completePage();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        if (zoom) {
+            preview->setBaseSize(preview->baseSize() + 1);
+            preview->completePage();
+        }
+        state.ResumeTiming();
+        const double cpu = threadCpuMs();
+        if (zoom)
+            QCoreApplication::processEvents();
+        else
+            preview.reset();
+        const double spent = threadCpuMs() - cpu;
+        state.PauseTiming();
+        longestCpu = std::max(longestCpu, spent);
+        totalCpu += spent;
+        preview.reset();
+        TextDocumentRetirement::waitForRetired();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(list ? "19,000 list items" : "1 MB of prose") + (zoom ? ", zoom step" : ", close"));
+    state.counters["longest_cpu_ms"] = longestCpu;
+    state.counters["mean_cpu_ms"] = totalCpu / double(state.iterations());
+}
+BENCHMARK(BM_MarkdownPreviewLetGo)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 {
