@@ -459,16 +459,21 @@ QList<Unit> unitsIn(QTextDocument *document, const QTextBlock &first, double top
 }
 
 // The plan items on screen in a preview.
-QList<Unit> visibleUnits(const MarkdownPreview &preview)
+QList<Unit> visibleUnits(const MarkdownPreview &preview, qsizetype laidOutTo)
 {
     const double top = preview.verticalScrollBar()->value();
     const double bottom = top + preview.viewport()->height();
     // The last block that begins above the viewport's top, by bisection, so that finding it
-    // costs the same anywhere on a long page.
+    // costs the same anywhere on a long page. While the page is laid out again after a width
+    // change (up to laidOutTo), only blocks laid out are asked for their place: asking for one
+    // further down lays the page out down to it at once, half the page at the first guess
+    // (265-316 ms for a list of 19,000 items at each resize).
     QTextDocument *document = preview.document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     int low = 0;
     int high = document->blockCount() - 1;
+    if (laidOutTo >= 0)
+        high = std::clamp(document->findBlock(int(laidOutTo)).blockNumber() - 1, 0, high);
     while (low < high) {
         const int middle = (low + high + 1) / 2;
         if (layout->blockBoundingRect(document->findBlockByNumber(middle)).top() <= top)
@@ -493,7 +498,7 @@ QList<MarkdownPreview::Box> MarkdownPreview::visibleBoxes() const
     const double columnLeft = root.leftMargin();
     const double columnRight = document()->textWidth() - root.rightMargin();
     const QFontMetricsF metrics(Theme::font(m_baseSize));
-    for (const Unit &unit : visibleUnits(*this)) {
+    for (const Unit &unit : visibleUnits(*this, m_relayoutFrom)) {
         const MarkdownPageItem &item = m_plan->items.at(unit.item);
         const bool isCode = item.kind == MarkdownPageItem::Kind::code;
         if (!isCode && item.kind != MarkdownPageItem::Kind::tableRow)
@@ -656,7 +661,7 @@ void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
     // The bottom of the unit above: a quote's bar runs on from there through the space between
     // its lines.
     std::optional<double> above;
-    for (const Unit &unit : visibleUnits(*this)) {
+    for (const Unit &unit : visibleUnits(*this, m_relayoutFrom)) {
         const MarkdownPageItem &item = m_plan->items.at(unit.item);
         const std::optional<double> previousBottom = std::exchange(above, unit.rect.bottom());
         if (item.levels.isEmpty())
@@ -763,7 +768,7 @@ void MarkdownPreview::paintTableGrids(QPainter &painter, const QList<Box> &boxes
     const double top = verticalScrollBar()->value();
     const double columnLeft = document()->rootFrame()->frameFormat().leftMargin();
     const QFontMetricsF metrics(Theme::font(m_baseSize));
-    const QList<Unit> units = visibleUnits(*this);
+    const QList<Unit> units = visibleUnits(*this, m_relayoutFrom);
     painter.save();
     painter.setPen(QPen(Theme::separator().resolved(colours), 1));
     for (const Box &box : boxes) {

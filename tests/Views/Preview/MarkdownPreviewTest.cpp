@@ -752,3 +752,29 @@ TEST(MarkdownPreviewTest, ReplacedAndClosedPagesAreFreedOffTheWindowsThreadLines
         EXPECT_EQ(warnings.taken(), QStringList());
     }
 }
+
+// A paint while a long page is laid out again after a width change looked for the first block
+// on screen by asking blocks across the whole page for their place, which laid the page out
+// down to the middle at once: 265-316 ms of a resize over a list of 19,000 items.
+TEST_F(MarkdownPreviewWidgetTest, APaintWhileThePageIsLaidOutAgainLaysOutNoMoreThanTheScreen)
+{
+    QString list;
+    for (int i = 0; i < 6000; ++i)
+        list += QStringLiteral("- voce %1 **in grassetto**\n").arg(i);
+    preview.setText(list);
+    QSignalSpy started(&preview, &MarkdownPreview::pageStarted);
+    ASSERT_TRUE(started.wait(60'000));
+    preview.completePage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QTextDocument *page = preview.document();
+
+    preview.resize(600, 300);
+    ASSERT_TRUE(preview.isRelayingOut());
+    // The first step lays out more than the screen at the top, which then shows again.
+    ASSERT_TRUE(preview.writeStep());
+    const int laidOut = blocksWithLines(*page);
+    ASSERT_LT(laidOut, page->blockCount() / 4);
+    preview.viewport()->repaint();
+    EXPECT_LE(blocksWithLines(*page), laidOut + 20);
+    EXPECT_TRUE(preview.isRelayingOut());
+}
