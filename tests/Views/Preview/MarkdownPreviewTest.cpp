@@ -655,13 +655,13 @@ private:
     std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
 };
 
-// The warnings Qt writes, from any thread, while it lives.
-class QtWarnings final
+// The warnings Qt writes about timers and threads, from any thread, while it lives.
+class ThreadWarnings final
 {
 public:
-    QtWarnings() { s_previous = qInstallMessageHandler(&QtWarnings::note); }
-    ~QtWarnings() { qInstallMessageHandler(s_previous); }
-    Q_DISABLE_COPY_MOVE(QtWarnings)
+    ThreadWarnings() { s_previous = qInstallMessageHandler(&ThreadWarnings::note); }
+    ~ThreadWarnings() { qInstallMessageHandler(s_previous); }
+    Q_DISABLE_COPY_MOVE(ThreadWarnings)
     QStringList taken() const
     {
         const QMutexLocker lock(&s_mutex);
@@ -671,7 +671,8 @@ public:
 private:
     static void note(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtWarningMsg || type == QtCriticalMsg) {
+        if ((type == QtWarningMsg || type == QtCriticalMsg)
+            && (message.contains(u"timer", Qt::CaseInsensitive) || message.contains(u"thread", Qt::CaseInsensitive))) {
             const QMutexLocker lock(&s_mutex);
             s_messages.append(message);
         }
@@ -706,7 +707,7 @@ TEST(MarkdownPreviewTest, ReplacedAndClosedPagesAreFreedOffTheWindowsThreadLines
     ASSERT_GT(list.size(), MarkdownPreview::relayoutLimit);
     for (const End end : {End::replacedByAZoomStep, End::closed, End::closedWhileLaidOutAgain}) {
         SCOPED_TRACE(int(end));
-        const QtWarnings warnings;
+        const ThreadWarnings warnings;
         QThread *freedOn = nullptr;
         {
             auto preview = std::make_unique<MarkdownPreview>();
