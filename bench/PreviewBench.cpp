@@ -6,6 +6,7 @@
 #include "Views/Preview/CSVPreview.h"
 #include "Views/Preview/JSONPreview.h"
 #include "Views/Preview/MarkdownPreview.h"
+#include "Model/TextDocumentRetirement.h"
 #include "tests/Views/Preview/MarkdownStressTexts.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,15 @@ constexpr qsizetype limit = 1'000'000;
 QString markdownNote()
 {
     return MarkdownStressTexts::prose(limit - 600);
+}
+
+// A list of 19,000 short items, as long as a preview takes.
+QString listNote()
+{
+    QString text;
+    for (int i = 0; i < 19'000; ++i)
+        text += QStringLiteral("- voce numero %1 con **grassetto** e `codice`\n").arg(i);
+    return text;
 }
 
 QString jsonNote()
@@ -220,13 +230,13 @@ void BM_MarkdownPreviewWholePage(benchmark::State &state)
 }
 BENCHMARK(BM_MarkdownPreviewWholePage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Resizing the window over a complete page of 1 MB, read halfway down: the longest turn of the
+// Resizing the window over a complete page of 1 MB of prose, or of a list of 19,000 items, read halfway down: the longest turn of the
 // event loop (in wall and in the main thread's processor time) from the resize until the page is
 // laid out again.
 void BM_MarkdownPreviewResize(benchmark::State &state)
 {
     auto preview = shownPreview<MarkdownPreview>();
-    preview->setText(markdownNote());
+    preview->setText(state.range(0) == 0 ? markdownNote() : listNote());
     while (preview->isPlanning())
         QCoreApplication::processEvents();
     preview->completePage();
@@ -257,7 +267,50 @@ void BM_MarkdownPreviewResize(benchmark::State &state)
     state.counters["longest_ms"] = longest;
     state.counters["longest_cpu_ms"] = longestCpu;
 }
-BENCHMARK(BM_MarkdownPreviewResize)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkdownPreviewResize)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Closing the preview of a complete long page, and the turn after a zoom step that lets the old
+// page go: the main thread's processor time of that one wait. The page is freed on another
+// thread, which each iteration waits for outside the count.
+void BM_MarkdownPreviewLetGo(benchmark::State &state)
+{
+    const bool list = state.range(0) == 0;
+    const bool zoom = state.range(1) == 1;
+    const QString text = list ? listNote() : markdownNote();
+    double longestCpu = 0;
+    double totalCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto preview = shownPreview<MarkdownPreview>();
+        preview->setText(text);
+        while (preview->isPlanning())
+            QCoreApplication::processEvents();
+        preview->completePage();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        if (zoom) {
+            preview->setBaseSize(preview->baseSize() + 1);
+            preview->completePage();
+        }
+        state.ResumeTiming();
+        const double cpu = threadCpuMs();
+        if (zoom)
+            QCoreApplication::processEvents();
+        else
+            preview.reset();
+        const double spent = threadCpuMs() - cpu;
+        state.PauseTiming();
+        longestCpu = std::max(longestCpu, spent);
+        totalCpu += spent;
+        preview.reset();
+        TextDocumentRetirement::waitForRetired();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(list ? "19,000 list items" : "1 MB of prose") + (zoom ? ", zoom step" : ", close"));
+    state.counters["longest_cpu_ms"] = longestCpu;
+    state.counters["mean_cpu_ms"] = totalCpu / double(state.iterations());
+}
+BENCHMARK(BM_MarkdownPreviewLetGo)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_JSONPreviewCollapsedFirstScreen(benchmark::State &state)
 {
@@ -304,6 +357,40 @@ void BM_CSVPreviewWideRowFirstScreen(benchmark::State &state)
     showCSVFirstScreen(state, row + u'\n' + row + u'\n');
 }
 BENCHMARK(BM_CSVPreviewWideRowFirstScreen)->Unit(benchmark::kMillisecond);
+
+// Resizing the window over the preview of a CSV note of 100,000 rows (as the sweep's tabella.csv):
+// the main thread's processor time in the longest turn from the resize until the view is quiet.
+void BM_CSVPreviewResize(benchmark::State &state)
+{
+    QString text = QStringLiteral("id,nome,citta,importo\n");
+    for (int i = 0; i < 100'000; ++i)
+        text += QStringLiteral("%1,nome %1,citta %2,%3.%4\n").arg(i).arg(i % 97).arg(i * 3).arg(i % 100, 2, 10, QChar(u'0'));
+    auto preview = shownPreview<CSVPreview>();
+    preview->setText(text);
+    for (int i = 0; i < 2000 && preview->findChild<QTableView *>()->model()->rowCount() < 100'000; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    double longestCpu = 0;
+    int width = 900;
+    for (auto _ : state) {
+        width = width == 900 ? 1160 : 900;
+        double cpu = threadCpuMs();
+        preview->resize(width, 700);
+        preview->repaint();
+        longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        for (int i = 0; i < 20; ++i) {
+            cpu = threadCpuMs();
+            QCoreApplication::processEvents();
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+        }
+    }
+    state.counters["longest_cpu_ms"] = longestCpu;
+    state.counters["rows"] = preview->findChild<QTableView *>()->model()->rowCount();
+}
+BENCHMARK(BM_CSVPreviewResize)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 #endif

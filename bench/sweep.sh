@@ -13,6 +13,11 @@
 #   SWEEP_EXTRA=1 adds, after each run, a second run of the actions the first leaves out (the mouse
 #   in the long line, held keys, the settings' wrap, a resize, the sidebar's search, the comparison,
 #   a rename, the preview's scrolling), with the same columns; SWEEP_EXTRA=only runs just those.
+#   SWEEP_PREVIEW=1 adds a run of the preview alone (open, zoom, resize, another note of the same
+#   kind and back with it open, close); SWEEP_PREVIEW=only runs just that. The notes made for it:
+#   lista.md (19,000 list items), dati.json and tabella1m.csv (about 1 MB each, as long as a
+#   preview takes), and breve32.md (32 MiB of short Markdown lines) and riga5mb.md (5 MB of
+#   Markdown on one line), which are too long for a preview: there the keys act on the editor.
 set -u
 
 binary=${1:?usage: sweep.sh PATH_TO_QUILLORY [NOTE...]}
@@ -76,6 +81,20 @@ md = "\n".join("> " * 50 + "citazione profonda numero %d con qualche parola" % k
 put("citazioni.md", md.encode())
 put("righe.txt", ("\n".join("riga breve %d" % k for k in range(40_000)) + "\n").encode())
 alpha = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+items = []; n = 0; k = 0
+while n < 33_554_432 - 64:
+    s = "- voce %d con **grassetto** e `codice`\n" % k; items.append(s); n += len(s); k += 1
+put("breve32.md", ''.join(items).encode())
+put("riga5mb.md", ("parola **forte** e `codice` [link](#x) " * 130_000)[:5_000_000].encode())
+put("lista.md", "".join("- voce numero %d con **grassetto** e `codice`\n" % k for k in range(19_000)).encode())
+objs = []; n = 2; k = 0
+while n < 990_000:
+    s = '  {\n    "id": %d,\n    "nome": "elemento %d",\n    "valori": [1, 2.5, true, null]\n  }' % (k, k); objs.append(s); n += len(s) + 2; k += 1
+put("dati.json", ("[\n" + ",\n".join(objs) + "\n]\n").encode())
+rows = ["id,nome,citta,importo"]; n = 22; k = 0
+while n < 980_000:
+    s = "%d,nome %d,citta %d,%d.%02d" % (k, k, k % 97, k * 3, k % 100); rows.append(s); n += len(s) + 1; k += 1
+put("tabella1m.csv", ("\n".join(rows) + "\n").encode())
 put("senzaspazi.txt", ''.join(random.choice(alpha) for _ in range(3_000_000)).encode())
 EOF
 all_notes=(json5mb.json emoji.txt destra.txt schede.txt segni.txt tabella.csv crlf.txt
@@ -357,6 +376,24 @@ extra_run() {
     printf '%s\t%s\tbytes after the extra actions: %s\n' "$note" "$mode" "$last"
 }
 
+# The preview alone, over the note and a copy of it: nothing is edited.
+preview_run() {
+    start_session extra
+    middle_click
+    sleep 0.5
+    act "preview on" key ctrl+shift+p
+    act "preview: zoom in" key ctrl+plus
+    act "preview: zoom out" key ctrl+minus
+    act "preview: resize larger" resize_window $((WIDTH + 260)) $((HEIGHT + 140))
+    act "preview: resize back" resize_window "$WIDTH" "$HEIGHT"
+    act "preview: next note" key ctrl+Down
+    act "preview: back" key ctrl+Up
+    act "preview off" key ctrl+shift+p
+    act "preview on again" key ctrl+shift+p
+    act "preview off again" key ctrl+shift+p
+    quit_app_timed
+}
+
 printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'note\twrap\taction\tlongest wait ms\tmain CPU in it ms\tmost main CPU in one wait ms\tmain CPU of action ms\n'
 for note in "${notes_to_run[@]}"; do
@@ -371,6 +408,8 @@ t = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
 m = re.compile(r"[^\W\d_]{4,}").search(t, len(t) // 2) or re.compile(r"[^\W\d_]{4,}").search(t)
 print(m.group(0) if m else sys.argv[2])' "$originals/$note" "$query")
     for mode in "${modes[@]}"; do
+        [[ -n ${SWEEP_PREVIEW:-} ]] && preview_run
+        [[ ${SWEEP_PREVIEW:-} == only ]] && continue
         [[ ${SWEEP_EXTRA:-} == only ]] || standard_run
         [[ -n ${SWEEP_EXTRA:-} ]] && extra_run
     done

@@ -4,6 +4,7 @@
 #include "Model/TurnClock.h"
 
 #include "QuilloryCore/Markdown/MarkdownLinks.h"
+#include "QuilloryCore/Support/BackgroundPool.h"
 #include "Views/Shared/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QThreadPool>
 #include <QMimeData>
 
 // A code block or a table on screen: its frame in viewport coordinates (for a table, its rows
@@ -42,32 +44,28 @@ struct Unit
     QTextBlock block;
 };
 
-// What a page keeps on its way to being freed: no layout work and no timers. The rich-text
-// layout steps through a long page on timers of its own, which may not be stopped from the
-// thread that frees the page.
-class RetiredPageLayout final : public QAbstractTextDocumentLayout
-{
-public:
-    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
-    void draw(QPainter *, const PaintContext &) override {}
-    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
-    int pageCount() const override { return 0; }
-    QSizeF documentSize() const override { return {}; }
-    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
-    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
-
-protected:
-    void documentChanged(int, int, int) override {}
-};
-
 // Freeing a long page's blocks and their formats held the window 80-210 ms (a list of 19,000
-// items) as the preview closed, and part of that at each new page (a zoom step). The page must
-// be no editor's any more.
+// items) as the preview closed, and part of that at each new page (a zoom step): the page is
+// freed on the retirement thread. Its rich-text layout is deleted here first: the layout steps
+// through a long page on timers of its own, which only this thread may stop, and deleting it
+// frees nothing per block. Giving the page a layout without timers instead
+// (QTextDocument::setDocumentLayout) freed every block's lines here, 50-56 ms for that list.
+// The page must be no editor's any more: nothing asks it for its layout again, its end included.
 void retirePage(QTextDocument *page)
 {
     page->setParent(nullptr);
-    page->setDocumentLayout(new RetiredPageLayout(page));
+    // Not documentLayout(), which would make a layout for a page that has none.
+    delete page->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly);
     TextDocumentRetirement::retire(page);
+}
+
+// A long text's plan, its items and their runs, took the window 12-20 ms to free (1 MB of prose)
+// as the preview closed or another note's page took its place: it is freed on the pool. The
+// page's writer, which shares it, must have let go of it already.
+void letGoOfPlan(std::shared_ptr<const MarkdownPagePlan> plan)
+{
+    if (plan && plan->items.size() >= 1000)
+        BackgroundPool::instance()->start([plan = std::move(plan)]() mutable { plan.reset(); });
 }
 
 } // namespace
@@ -105,6 +103,7 @@ MarkdownPreview::~MarkdownPreview()
 {
     // The writer holds a cursor into the page: it goes first, here.
     m_writer.reset();
+    letGoOfPlan(std::move(m_plan));
     retireOldPages();
     QTextDocument *const page = document();
     if (page->parent() != this)
@@ -149,8 +148,9 @@ void MarkdownPreview::startPlan()
     m_planning.cancel();
     if (m_text.size() <= immediatePlanLimit) {
         m_isPartialPlan = false;
-        m_plan = MarkdownPagePlan::make(m_text);
+        std::shared_ptr<const MarkdownPagePlan> previous = std::exchange(m_plan, MarkdownPagePlan::make(m_text));
         rebuild();
+        letGoOfPlan(std::move(previous));
         return;
     }
     // Until the whole text's plan is ready, a first page shows the text's beginning, cut at a
@@ -170,11 +170,12 @@ void MarkdownPreview::startPlan()
 
 void MarkdownPreview::deliver(std::shared_ptr<const MarkdownPagePlan> plan)
 {
-    m_plan = std::move(plan);
+    std::shared_ptr<const MarkdownPagePlan> previous = std::exchange(m_plan, std::move(plan));
     // The whole page takes the place of its beginning where the reader is.
     const int scrolled = m_isPartialPlan ? verticalScrollBar()->value() : 0;
     m_isPartialPlan = false;
     rebuild();
+    letGoOfPlan(std::move(previous));
     while (scrolled > verticalScrollBar()->maximum() && writeStep()) {
     }
     verticalScrollBar()->setValue(scrolled);
@@ -458,16 +459,21 @@ QList<Unit> unitsIn(QTextDocument *document, const QTextBlock &first, double top
 }
 
 // The plan items on screen in a preview.
-QList<Unit> visibleUnits(const MarkdownPreview &preview)
+QList<Unit> visibleUnits(const MarkdownPreview &preview, qsizetype laidOutTo)
 {
     const double top = preview.verticalScrollBar()->value();
     const double bottom = top + preview.viewport()->height();
     // The last block that begins above the viewport's top, by bisection, so that finding it
-    // costs the same anywhere on a long page.
+    // costs the same anywhere on a long page. While the page is laid out again after a width
+    // change (up to laidOutTo), only blocks laid out are asked for their place: asking for one
+    // further down lays the page out down to it at once, half the page at the first guess
+    // (265-316 ms for a list of 19,000 items at each resize).
     QTextDocument *document = preview.document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     int low = 0;
     int high = document->blockCount() - 1;
+    if (laidOutTo >= 0)
+        high = std::clamp(document->findBlock(int(laidOutTo)).blockNumber() - 1, 0, high);
     while (low < high) {
         const int middle = (low + high + 1) / 2;
         if (layout->blockBoundingRect(document->findBlockByNumber(middle)).top() <= top)
@@ -492,7 +498,7 @@ QList<MarkdownPreview::Box> MarkdownPreview::visibleBoxes() const
     const double columnLeft = root.leftMargin();
     const double columnRight = document()->textWidth() - root.rightMargin();
     const QFontMetricsF metrics(Theme::font(m_baseSize));
-    for (const Unit &unit : visibleUnits(*this)) {
+    for (const Unit &unit : visibleUnits(*this, m_relayoutFrom)) {
         const MarkdownPageItem &item = m_plan->items.at(unit.item);
         const bool isCode = item.kind == MarkdownPageItem::Kind::code;
         if (!isCode && item.kind != MarkdownPageItem::Kind::tableRow)
@@ -655,7 +661,7 @@ void MarkdownPreview::paintDecorations(QPainter &painter, bool underText)
     // The bottom of the unit above: a quote's bar runs on from there through the space between
     // its lines.
     std::optional<double> above;
-    for (const Unit &unit : visibleUnits(*this)) {
+    for (const Unit &unit : visibleUnits(*this, m_relayoutFrom)) {
         const MarkdownPageItem &item = m_plan->items.at(unit.item);
         const std::optional<double> previousBottom = std::exchange(above, unit.rect.bottom());
         if (item.levels.isEmpty())
@@ -762,7 +768,7 @@ void MarkdownPreview::paintTableGrids(QPainter &painter, const QList<Box> &boxes
     const double top = verticalScrollBar()->value();
     const double columnLeft = document()->rootFrame()->frameFormat().leftMargin();
     const QFontMetricsF metrics(Theme::font(m_baseSize));
-    const QList<Unit> units = visibleUnits(*this);
+    const QList<Unit> units = visibleUnits(*this, m_relayoutFrom);
     painter.save();
     painter.setPen(QPen(Theme::separator().resolved(colours), 1));
     for (const Box &box : boxes) {

@@ -6,6 +6,7 @@
 #include "Model/TurnClock.h"
 #include "Views/Shared/Theme.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -15,6 +16,9 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTest>
 #include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -607,28 +611,171 @@ private:
     QThread **m_thread;
 };
 
+// Holds the thread that frees retired documents inside one document's end until it goes: a page
+// handed over meanwhile waits behind it, as it was handed over.
+class HeldRetirement final
+{
+public:
+    HeldRetirement()
+    {
+        auto *document = new QTextDocument;
+        new Gate(document, m_entered, m_release);
+        TextDocumentRetirement::retire(document);
+        m_entered->acquire();
+    }
+    ~HeldRetirement()
+    {
+        m_release->release();
+        TextDocumentRetirement::waitForRetired();
+    }
+    Q_DISABLE_COPY_MOVE(HeldRetirement)
+
+private:
+    class Gate final : public QObject
+    {
+    public:
+        Gate(QObject *document, std::shared_ptr<QSemaphore> entered, std::shared_ptr<QSemaphore> release)
+            : QObject(document)
+            , m_entered(std::move(entered))
+            , m_release(std::move(release))
+        {
+        }
+        ~Gate() override
+        {
+            m_entered->release();
+            m_release->acquire();
+        }
+
+    private:
+        std::shared_ptr<QSemaphore> m_entered;
+        std::shared_ptr<QSemaphore> m_release;
+    };
+
+    std::shared_ptr<QSemaphore> m_entered = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
+};
+
+// The warnings Qt writes about timers and threads, from any thread, while it lives.
+class ThreadWarnings final
+{
+public:
+    ThreadWarnings() { s_previous = qInstallMessageHandler(&ThreadWarnings::note); }
+    ~ThreadWarnings() { qInstallMessageHandler(s_previous); }
+    Q_DISABLE_COPY_MOVE(ThreadWarnings)
+    QStringList taken() const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return std::exchange(s_messages, {});
+    }
+
+private:
+    static void note(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if ((type == QtWarningMsg || type == QtCriticalMsg)
+            && (message.contains(u"timer", Qt::CaseInsensitive) || message.contains(u"thread", Qt::CaseInsensitive))) {
+            const QMutexLocker lock(&s_mutex);
+            s_messages.append(message);
+        }
+        s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_messages;
+};
+
+// The blocks of a page whose lines are laid out.
+int blocksWithLines(const QTextDocument &page)
+{
+    int count = 0;
+    for (QTextBlock block = page.firstBlock(); block.isValid(); block = block.next())
+        count += block.layout()->lineCount() > 0 ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
-// Freeing a long page's blocks and formats held the window for 80-210 ms: a page replaced by a
-// new one (another text size) and the page of a preview that closes are freed on another thread.
-TEST(MarkdownPreviewTest, ReplacedAndClosedPagesAreFreedOffTheWindowsThread)
+// Freeing a long page's blocks, their lines and formats held the window for 50-210 ms: a page
+// replaced by a new one (another text size) and the page of a preview that closes, also while Qt
+// still lays it out after a resize, go to another thread whole, and Qt's layout timers stop here.
+TEST(MarkdownPreviewTest, ReplacedAndClosedPagesAreFreedOffTheWindowsThreadLinesAndAll)
 {
-    QThread *replacedOn = nullptr;
-    QThread *closedOn = nullptr;
-    {
-        MarkdownPreview preview;
-        preview.resize(900, 300);
-        preview.setText(QStringLiteral("- voce **in grassetto**\n").repeated(200));
-        while (preview.isPlanning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        const QPointer<QTextDocument> first = preview.document();
-        new FreedOn(first, &replacedOn);
-        preview.setBaseSize(20);
-        ASSERT_NE(preview.document(), first.data());
-        new FreedOn(preview.document(), &closedOn);
+    enum class End { replacedByAZoomStep, closed, closedWhileLaidOutAgain };
+    QString list;
+    for (int i = 0; i < 2000; ++i)
+        list += QStringLiteral("- voce %1 **in grassetto**\n").arg(i);
+    ASSERT_GT(list.size(), MarkdownPreview::relayoutLimit);
+    for (const End end : {End::replacedByAZoomStep, End::closed, End::closedWhileLaidOutAgain}) {
+        SCOPED_TRACE(int(end));
+        const ThreadWarnings warnings;
+        QThread *freedOn = nullptr;
+        {
+            auto preview = std::make_unique<MarkdownPreview>();
+            preview->resize(900, 300);
+            preview->show();
+            preview->setText(list);
+            QSignalSpy started(preview.get(), &MarkdownPreview::pageStarted);
+            ASSERT_TRUE(started.wait(60'000));
+            preview->completePage();
+            const QPointer<QTextDocument> page = preview->document();
+            new FreedOn(page, &freedOn);
+            const int laidOut = blocksWithLines(*page);
+            ASSERT_EQ(laidOut, page->blockCount());
+
+            const HeldRetirement held;
+            switch (end) {
+            case End::replacedByAZoomStep:
+                preview->setBaseSize(20);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !page->parent(); }));
+                break;
+            case End::closed:
+                preview.reset();
+                break;
+            case End::closedWhileLaidOutAgain: {
+                preview->resize(600, 300);
+                ASSERT_TRUE(preview->isRelayingOut());
+                // Qt's layout goes on through the page on a timer of its own.
+                ASSERT_FALSE(QAbstractEventDispatcher::instance()->registeredTimers(page->documentLayout()).isEmpty());
+                preview.reset();
+                break;
+            }
+            }
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->thread(), nullptr);
+            // Handed over and not freed yet: nothing of it was freed here. The relayout had
+            // dropped most lines already.
+            if (end != End::closedWhileLaidOutAgain)
+                EXPECT_EQ(blocksWithLines(*page), laidOut);
+        }
+        ASSERT_NE(freedOn, nullptr);
+        EXPECT_NE(freedOn, QThread::currentThread());
+        // A timer stopped from another thread, or one left to fire at a page that is gone, says so.
+        EXPECT_EQ(warnings.taken(), QStringList());
     }
-    TextDocumentRetirement::waitForRetired();
-    ASSERT_TRUE(replacedOn && closedOn);
-    EXPECT_NE(replacedOn, QThread::currentThread());
-    EXPECT_NE(closedOn, QThread::currentThread());
+}
+
+// A paint while a long page is laid out again after a width change looked for the first block
+// on screen by asking blocks across the whole page for their place, which laid the page out
+// down to the middle at once: 265-316 ms of a resize over a list of 19,000 items.
+TEST_F(MarkdownPreviewWidgetTest, APaintWhileThePageIsLaidOutAgainLaysOutNoMoreThanTheScreen)
+{
+    QString list;
+    for (int i = 0; i < 6000; ++i)
+        list += QStringLiteral("- voce %1 **in grassetto**\n").arg(i);
+    preview.setText(list);
+    QSignalSpy started(&preview, &MarkdownPreview::pageStarted);
+    ASSERT_TRUE(started.wait(60'000));
+    preview.completePage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QTextDocument *page = preview.document();
+
+    preview.resize(600, 300);
+    ASSERT_TRUE(preview.isRelayingOut());
+    // The first step lays out more than the screen at the top, which then shows again.
+    ASSERT_TRUE(preview.writeStep());
+    const int laidOut = blocksWithLines(*page);
+    ASSERT_LT(laidOut, page->blockCount() / 4);
+    preview.viewport()->repaint();
+    EXPECT_LE(blocksWithLines(*page), laidOut + 20);
+    EXPECT_TRUE(preview.isRelayingOut());
 }
