@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1199,10 +1201,12 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     do {
         if (m_heldKeys.empty() || m_textArriving)
             break;
-        // Saving all at once takes the keys typed into the view; what came through a window
-        // after them waits for its turn.
-        if (!budget && m_heldKeys.front().throughWindow)
+        // Saving all at once takes the keys typed into the view, and what came through a window
+        // after them as far as it may be played then.
+        if (!budget && m_heldKeys.front().throughWindow) {
+            playThroughWindowWhileSaving();
             break;
+        }
         playFirstHeldKey(!budget);
     } while (!budget || TurnClock::spent() < *budget);
     if (m_textArriving)
@@ -2016,6 +2020,65 @@ bool ZoomableTextView::isOutsideView(QWindow *window, QPointF point) const
     if (!target)
         target = top;
     return target != this && !isAncestorOf(target);
+}
+
+bool ZoomableTextView::playsWhileSaving(const HeldEvent &held)
+{
+    const QEvent *event = held.event.get();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
+            return false;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto top = std::ranges::find_if(windows, [&held](QWidget *w) { return w->windowHandle() == held.window; });
+        QWidget *target = top == windows.cend() ? nullptr : (*top)->childAt(mouse->position().toPoint());
+        if (!target)
+            return false;
+        // A note picked in a list, a place to type.
+        return qobject_cast<QAbstractItemView *>(target->parentWidget()) || qobject_cast<QLineEdit *>(target)
+                || qobject_cast<ZoomableTextView *>(target->parentWidget());
+    }
+    case QEvent::MouseMove:
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Typing into a note's text.
+        return !(static_cast<const QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                && qobject_cast<ZoomableTextView *>(held.window->focusObject());
+    default:
+        return false;
+    }
+}
+
+void ZoomableTextView::playThroughWindowWhileSaving()
+{
+    std::vector<QPointer<ZoomableTextView>> typedInto;
+    while (!m_heldKeys.empty() && m_heldKeys.front().throughWindow) {
+        HeldEvent &held = m_heldKeys.front();
+        if (held.window && !playsWhileSaving(held))
+            break;
+        const HeldEvent played = std::move(held);
+        m_heldKeys.pop_front();
+        --m_heldThroughWindow;
+        const QScopedValueRollback playing(m_playingHeldKey, true);
+        // A move with a button held would start a drag, which waits for the user.
+        if (played.window && played.event->type() != QEvent::MouseMove)
+            QCoreApplication::sendEvent(played.window, played.event.get());
+        if (QApplication::focusWidget() != this)
+            m_heldKeysFollowFocus = true;
+        if (played.window && played.event->type() == QEvent::KeyPress) {
+            auto *to = qobject_cast<ZoomableTextView *>(played.window->focusObject());
+            if (to && to != this && std::ranges::none_of(typedInto, [to](const auto &view) { return view == to; }))
+                typedInto.emplace_back(to);
+        }
+    }
+    // The editors those keys went to may have kept them, the turn having had its share.
+    for (const QPointer<ZoomableTextView> &view : typedInto) {
+        if (view && view->isHoldingKeys())
+            view->playHeldKeysNow();
+    }
 }
 
 void ZoomableTextView::playThroughWindow(QWindow *window, QEvent *event)

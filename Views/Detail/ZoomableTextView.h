@@ -285,6 +285,13 @@ private:
     // Plays an event kept from its window as the windowing system hands it over: a key to the
     // shortcuts first, then to the window's focus.
     static void playThroughWindow(QWindow *window, QEvent *event);
+    // Saving all at once (a quit) plays what came through a window after the keys too, as far as
+    // it only picks a note or a place to type and types into a note: the keys typed into another
+    // note after a click on it in the sidebar were lost at a quit. A click on anything else (a
+    // button, a menu) may wait for the user: it and all after it stay for their turn.
+    void playThroughWindowWhileSaving();
+    struct HeldEvent;
+    static bool playsWhileSaving(const HeldEvent &held);
     // The shortcuts and the key monitor see keys before the view does: while keys are kept in
     // order, the view looks at every key first, as an event filter of the application's
     // installed after theirs.
@@ -320,7 +327,7 @@ private:
     // kept from a window (keepsForWindow()), played through it.
     struct HeldEvent {
         std::unique_ptr<QEvent> event;
-        QPointer<QWindow> window;
+        QPointer<QWindow> window = {};
         bool throughWindow = false;
     };
     std::deque<HeldEvent> m_heldKeys;

@@ -257,9 +257,9 @@ INSTANTIATE_TEST_SUITE_P(ClicksAfterHeldKeys, ClickTargetTest,
                                            Case{"copyButton", Target::copyButton, manyKeys, QString()}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.label); });
 
-// Saving everything at once (a quit, the window left) takes the keys typed before the click; the
-// click and the keys after it still act in their turn, where they were meant to.
-TEST_F(ClicksAfterHeldKeysTest, SavingAllMeanwhileWritesTheKeysBeforeTheClickAndKeepsTheRest)
+// Saving everything at once (a quit) takes the keys typed before the click, and the click on
+// another note and the keys typed into it after.
+TEST_F(ClicksAfterHeldKeysTest, SavingAllMeanwhileWritesTheKeysBeforeAndAfterAClickOnAnotherNote)
 {
     const auto [list, row] = rowOf(u"Due"_qs);
     const QString &burst = manyKeys;
@@ -268,12 +268,12 @@ TEST_F(ClicksAfterHeldKeysTest, SavingAllMeanwhileWritesTheKeysBeforeTheClickAnd
         type(burst);
         click(list, row);
         type(u"xyz"_qs);
+        ASSERT_TRUE(typedInto->isHoldingKeys());
         saved = store()->saveAllBeforeQuit();
-        EXPECT_EQ(store()->selectedItem(), uno);
     });
     EXPECT_TRUE(saved);
     store()->finishSavesInFlight();
     EXPECT_EQ(file(u"Uno.txt"_qs), (burst + original).toUtf8());
+    EXPECT_EQ(file(u"Due.txt"_qs), "xyzseconda nota\n");
     EXPECT_EQ(store()->selectedItem(), note(u"Due"_qs));
-    EXPECT_EQ(textOf(note(u"Due"_qs)), u"xyzseconda nota\n"_qs);
 }
