@@ -28,6 +28,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1133,7 +1136,9 @@ void ZoomableTextView::playHeldKeysIntoArrivedText()
         const QTextCursor cursor = textCursor();
         if (!isCaretBefore(reached))
             break;
-        const QEvent *key = m_heldKeys.front().get();
+        if (m_heldKeys.front().throughWindow)
+            break;
+        const QEvent *key = m_heldKeys.front().event.get();
         if (!actsNearTheCaret(key, lineWrapMode() != NoWrap) && !endsLineBefore(key, cursor.block(), reached))
             break;
         playFirstHeldKey(true);
@@ -1169,8 +1174,8 @@ void ZoomableTextView::playHeldKeysOnWholeText()
             note->arrivingTextCursor(cuts().toText(caret.anchor()), cuts().toText(caret.position()));
     if (!cursor)
         return;
-    for (const std::unique_ptr<QEvent> &key : m_heldKeys) {
-        if (!playOnWholeText(key.get(), *cursor, lineWrapMode() != NoWrap))
+    for (const HeldEvent &key : m_heldKeys) {
+        if (key.throughWindow || !playOnWholeText(key.event.get(), *cursor, lineWrapMode() != NoWrap))
             return;
     }
     note->keepHeldKeysAhead(*cursor);
@@ -1196,6 +1201,12 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
     do {
         if (m_heldKeys.empty() || m_textArriving)
             break;
+        // Saving all at once takes the keys typed into the view, and what came through a window
+        // after them as far as it may be played then.
+        if (!budget && m_heldKeys.front().throughWindow) {
+            playThroughWindowWhileSaving();
+            break;
+        }
         playFirstHeldKey(!budget);
     } while (!budget || TurnClock::spent() < *budget);
     if (m_textArriving)
@@ -1213,9 +1224,19 @@ void ZoomableTextView::playHeldKeys(std::optional<std::chrono::milliseconds> bud
 
 void ZoomableTextView::playFirstHeldKey(bool now)
 {
-    const std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
+    const HeldEvent held = std::move(m_heldKeys.front());
     m_heldKeys.pop_front();
+    const std::unique_ptr<QEvent> &event = held.event;
     const QScopedValueRollback playing(m_playingHeldKey, true);
+    if (held.throughWindow) {
+        --m_heldThroughWindow;
+        if (held.window)
+            playThroughWindow(held.window, event.get());
+        // What the view kept after it was typed where it left the focus.
+        if (QApplication::focusWidget() != this)
+            m_heldKeysFollowFocus = true;
+        return;
+    }
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::InputMethod) {
         // A context menu waits for the user in an event loop of its own: not while saving all.
@@ -1283,7 +1304,7 @@ bool ZoomableTextView::keepsInOrder() const
 
 void ZoomableTextView::keepBehind(const QEvent *event)
 {
-    m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
+    m_heldKeys.push_back({std::unique_ptr<QEvent>(event->clone())});
     if (!m_textArriving)
         watchKeysFirst(true);
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
@@ -1449,7 +1470,7 @@ bool ZoomableTextView::typesAfterLongSelection(const QEvent *event)
     if (!isReadOnly())
         return false;
     // Ahead of any key typed after it.
-    m_heldKeys.push_front(std::unique_ptr<QEvent>(event->clone()));
+    m_heldKeys.push_front({std::unique_ptr<QEvent>(event->clone())});
     Q_EMIT inputHeld();
     return true;
 }
@@ -1915,12 +1936,29 @@ void ZoomableTextView::placeCutMarks()
 
 bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Installed on the application while keys are kept in order (watchKeysFirst()).
-    if (watched == this && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+    // Installed on the application while keys are kept in order (watchKeysFirst()). A window
+    // gets the windowing system's clicks and keys before the widgets it hands them to.
+    if (watched->isWindowType() && keepsInOrder() && keepsForWindow(static_cast<QWindow *>(watched), event)) {
+        // Most bursts go in within the click's share of the wait: it then acts at once, after them.
+        if (m_heldThroughWindow == 0) {
+            playHeldKeys(clickShare);
+            if (!keepsInOrder())
+                return QPlainTextEdit::eventFilter(watched, event);
+        }
+        m_heldKeys.push_back({std::unique_ptr<QEvent>(event->clone()), static_cast<QWindow *>(watched), true});
+        ++m_heldThroughWindow;
+        event->accept();
+        return true;
+    }
+    // Behind a click kept from its window no shortcut acts, wherever the focus is: its key waits
+    // in the window's turn.
+    const bool keyForTheView = watched == this || (m_heldThroughWindow > 0 && event->type() == QEvent::ShortcutOverride);
+    if (keyForTheView && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
         && keepsInOrder()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        // The quit plays the keys kept before it saves.
-        if (!isModifierAlone(key) && !key->matches(QKeySequence::Quit)) {
+        // The quit plays the keys kept before it saves; not those meant for where a click kept
+        // sends them, which the quit waits behind.
+        if (!isModifierAlone(key) && (m_heldThroughWindow > 0 || !key->matches(QKeySequence::Quit))) {
             if (event->type() == QEvent::KeyPress)
                 keepBehind(event);
             event->accept();
@@ -1945,6 +1983,114 @@ bool ZoomableTextView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QPlainTextEdit::eventFilter(watched, event);
+}
+
+bool ZoomableTextView::keepsForWindow(QWindow *window, const QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The view keeps its own clicks (viewportEvent()); an open menu takes every click.
+        return m_heldThroughWindow > 0
+                || (!QApplication::activePopupWidget()
+                    && isOutsideView(window, static_cast<const QMouseEvent *>(event)->position()));
+    case QEvent::MouseMove:
+        return m_heldThroughWindow > 0 && static_cast<const QMouseEvent *>(event)->buttons() != Qt::NoButton;
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return m_heldThroughWindow > 0;
+    default:
+        return false;
+    }
+}
+
+bool ZoomableTextView::isOutsideView(QWindow *window, QPointF point) const
+{
+    QWidget *top = this->window()->windowHandle() == window ? this->window() : nullptr;
+    if (!top) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto found = std::ranges::find_if(windows, [window](QWidget *w) { return w->windowHandle() == window; });
+        if (found == windows.cend())
+            return false;
+        top = *found;
+    }
+    QWidget *target = top->childAt(point.toPoint());
+    if (!target)
+        target = top;
+    return target != this && !isAncestorOf(target);
+}
+
+bool ZoomableTextView::playsWhileSaving(const HeldEvent &held)
+{
+    const QEvent *event = held.event.get();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
+            return false;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto top = std::ranges::find_if(windows, [&held](QWidget *w) { return w->windowHandle() == held.window; });
+        QWidget *target = top == windows.cend() ? nullptr : (*top)->childAt(mouse->position().toPoint());
+        if (!target)
+            return false;
+        // A note picked in a list, a place to type.
+        return qobject_cast<QAbstractItemView *>(target->parentWidget()) || qobject_cast<QLineEdit *>(target)
+                || qobject_cast<ZoomableTextView *>(target->parentWidget());
+    }
+    case QEvent::MouseMove:
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Typing into a note's text.
+        return !(static_cast<const QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                && qobject_cast<ZoomableTextView *>(held.window->focusObject());
+    default:
+        return false;
+    }
+}
+
+void ZoomableTextView::playThroughWindowWhileSaving()
+{
+    std::vector<QPointer<ZoomableTextView>> typedInto;
+    while (!m_heldKeys.empty() && m_heldKeys.front().throughWindow) {
+        HeldEvent &held = m_heldKeys.front();
+        if (held.window && !playsWhileSaving(held))
+            break;
+        const HeldEvent played = std::move(held);
+        m_heldKeys.pop_front();
+        --m_heldThroughWindow;
+        const QScopedValueRollback playing(m_playingHeldKey, true);
+        // A move with a button held would start a drag, which waits for the user.
+        if (played.window && played.event->type() != QEvent::MouseMove)
+            QCoreApplication::sendEvent(played.window, played.event.get());
+        if (QApplication::focusWidget() != this)
+            m_heldKeysFollowFocus = true;
+        if (played.window && played.event->type() == QEvent::KeyPress) {
+            auto *to = qobject_cast<ZoomableTextView *>(played.window->focusObject());
+            if (to && to != this && std::ranges::none_of(typedInto, [to](const auto &view) { return view == to; }))
+                typedInto.emplace_back(to);
+        }
+    }
+    // The editors those keys went to may have kept them, the turn having had its share.
+    for (const QPointer<ZoomableTextView> &view : typedInto) {
+        if (view && view->isHoldingKeys())
+            view->playHeldKeysNow();
+    }
+}
+
+void ZoomableTextView::playThroughWindow(QWindow *window, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QObject *focus = window->focusObject();
+        if (qt_sendShortcutOverrideEvent(focus ? focus : window, key->timestamp(), key->key(), key->modifiers(),
+                                         key->text(), key->isAutoRepeat(), key->count()))
+            return;
+    }
+    QCoreApplication::sendEvent(window, event);
 }
 
 void ZoomableTextView::paintCutMarks(QWidget *marks)

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -32,6 +33,7 @@ class QTextBlock;
 class SelectionFetch;
 class WideRowPainter;
 class QTimer;
+class QWindow;
 
 class ZoomableTextView final : public QPlainTextEdit
 {
@@ -118,6 +120,10 @@ public:
     // took 6 ms to lay out held the window for 200 ms before it painted once. A key is
     // handled at once when the turn still has time, as a key alone always has.
     static constexpr std::chrono::milliseconds keyShare{16};
+    // A click outside the view after keys kept plays them at once while its wait has spent less
+    // than this, and acts once they are in; the rest of the wait is the click's own. With keys
+    // still kept after that, it waits behind them (see keepsForWindow()).
+    static constexpr std::chrono::milliseconds clickShare{24};
 
     // A selection longer than this is copied as a snapshot of the note's text, its own text put
     // together only when pasted (see SelectionMimeData); reading a shorter one out of the text
@@ -268,6 +274,24 @@ private:
     bool keepsInOrder() const;
     // Keeps an event behind those kept (keepsInOrder()).
     void keepBehind(const QEvent *event);
+    // A click outside the view (another note, the title, the find field, a button) that finds keys
+    // kept in order, still kept once it has played its share (clickShare), waits behind them, as
+    // its window got it: it acted before them, and a match the find field selected was typed over
+    // by them. Every key and click after it waits too, also through its window, since it was
+    // meant for wherever the click leaves the focus.
+    bool keepsForWindow(QWindow *window, const QEvent *event) const;
+    // Whether a point of the window is on a widget other than the view and its parts.
+    bool isOutsideView(QWindow *window, QPointF point) const;
+    // Plays an event kept from its window as the windowing system hands it over: a key to the
+    // shortcuts first, then to the window's focus.
+    static void playThroughWindow(QWindow *window, QEvent *event);
+    // Saving all at once (a quit) plays what came through a window after the keys too, as far as
+    // it only picks a note or a place to type and types into a note: the keys typed into another
+    // note after a click on it in the sidebar were lost at a quit. A click on anything else (a
+    // button, a menu) may wait for the user: it and all after it stay for their turn.
+    void playThroughWindowWhileSaving();
+    struct HeldEvent;
+    static bool playsWhileSaving(const HeldEvent &held);
     // The shortcuts and the key monitor see keys before the view does: while keys are kept in
     // order, the view looks at every key first, as an event filter of the application's
     // installed after theirs.
@@ -299,7 +323,15 @@ private:
     bool m_textArriving = false;
     // A held key is being played: it is handled, not held again.
     bool m_playingHeldKey = false;
-    std::deque<std::unique_ptr<QEvent>> m_heldKeys;
+    // What the view keeps to play in order: its own keys, input-method texts and clicks, and those
+    // kept from a window (keepsForWindow()), played through it.
+    struct HeldEvent {
+        std::unique_ptr<QEvent> event;
+        QPointer<QWindow> window = {};
+        bool throughWindow = false;
+    };
+    std::deque<HeldEvent> m_heldKeys;
+    qsizetype m_heldThroughWindow = 0;
     bool m_watchingKeysFirst = false;
     // A shortcut played took the focus from the view (Ctrl+F to the find bar): the keys held
     // after it were typed for the widget that now has it.
