@@ -59,6 +59,9 @@ public:
     // Asked to save the note again once this save is done (the note was edited meanwhile).
     bool savesAgain() const { return m_savesAgain; }
     void setSavesAgain() { m_savesAgain = true; }
+    // Puts back a file another program removed: failing, the note is kept elsewhere.
+    bool rescues() const { return m_rescues; }
+    void setRescues() { m_rescues = true; }
 
     // The work of the thread, a pure function of its values.
     static Outcome run(const NoteFileStore &store, NoteTextPatch patch, const QString &url,
@@ -73,6 +76,7 @@ private:
     std::optional<quint64> m_wholeTextChangeCount;
     std::optional<qint64> m_noteRevision;
     bool m_savesAgain = false;
+    bool m_rescues = false;
     std::function<void()> m_done;
     std::optional<Outcome> m_outcome;
     BackgroundWork m_work;

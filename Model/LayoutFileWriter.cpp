@@ -9,9 +9,11 @@ std::function<void()> beforeWrite;
 
 } // namespace
 
-LayoutFileWriter::LayoutFileWriter(QObject *receiver, std::function<void(const QString &)> failed)
+LayoutFileWriter::LayoutFileWriter(QObject *receiver, std::function<void(const QString &)> failed,
+                                   std::function<void()> written)
     : m_receiver(receiver)
     , m_failed(std::move(failed))
+    , m_written(std::move(written))
 {
     m_thread.setMaxThreadCount(1);
 }
@@ -72,6 +74,8 @@ void LayoutFileWriter::writePending()
             --m_unfinished;
             for (const QString &failure : failures)
                 m_failed(failure);
+            if (m_unfinished == 0 && m_written)
+                m_written();
         },
         Qt::QueuedConnection);
 }

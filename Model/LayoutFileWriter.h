@@ -23,8 +23,10 @@ class LayoutFileWriter final
     Q_DISABLE_COPY_MOVE(LayoutFileWriter)
 
 public:
-    // failed is called on the receiver's thread with the description of a write that failed.
-    LayoutFileWriter(QObject *receiver, std::function<void(const QString &description)> failed);
+    // failed is called on the receiver's thread with the description of a write that failed;
+    // written, when given, there too each time no write is left to land (after failed).
+    LayoutFileWriter(QObject *receiver, std::function<void(const QString &description)> failed,
+                     std::function<void()> written = {});
     // Waits for every layout given so far to be in its file.
     ~LayoutFileWriter();
 
@@ -50,6 +52,7 @@ private:
 
     QObject *const m_receiver;
     const std::function<void(const QString &)> m_failed;
+    const std::function<void()> m_written;
     // Written and read on the receiver's thread only.
     int m_unfinished = 0;
     std::mutex m_pendingMutex;

@@ -140,7 +140,13 @@ public:
     // Replaces every note and folder with the snapshot's. `made` holds a note for each of the
     // snapshot's files, in its order, or nothing: the notes are then made here.
     void load(const NoteFolderSnapshot &snapshot, std::vector<std::unique_ptr<NoteItem>> made = {});
+    // Reads another notes folder in place of this one, once every edit of this one and its
+    // layout are on disk (the new one may be this one again): meanwhile this folder's notes stay
+    // and take keys, and the change happens from the event loop. A failed save drops it (the
+    // failure's alert shows); a newer change replaces it; a quit that saved everything records
+    // it in the settings for the next start instead.
     void changeDirectory(const QString &directory);
+    bool isChangingDirectory() const { return m_nextDirectory.has_value(); }
     void ensureLoaded(NoteItem *note);
     // Gives a note that is to be shown its text: read now when its file is short; a longer one
     // is read in the background, and the note shows a document that waits for it meanwhile
@@ -482,6 +488,9 @@ private:
     // text from before the step: a quit during its replay then leaves the file as that save wrote
     // it (NoteDocument::leavesFileBeforeReplayForQuit()) instead of finishing the replay.
     void saveBeforeLongStepReplay(NoteItem *note);
+    // Whether the document's text is still going in by slices, with no key of the user's in it:
+    // its save waits for the last slice.
+    static bool waitsForItsText(const NoteDocument &document);
     // Starts writing a dirty note on a thread of its own (BackgroundSave), from its document's
     // snapshot or, with no document, its own text; false when there is nothing to write, or its
     // document still waits for a text with no key in it.
@@ -540,8 +549,15 @@ private:
     void moveNotes(const QList<NoteItem *> &notes, const std::optional<QString> &toFolder, bool saving);
     void placeNotes(const QList<NoteItem *> &notes, const std::optional<QString> &folder, NoteItem *before,
                     bool saving);
+    // The change of notes folder asked for, once nothing of this one is left to write; else
+    // it waits to be asked again.
+    void changeDirectoryIfWritten();
+    // Asks that from the event loop, when a change waits.
+    void changeDirectoryLater();
     // A dirty note whose file vanished: written back so its edits survive.
     void rescueVanishedNote(NoteItem *note);
+    // The same when it cannot go back into its folder: a new note in the notes folder.
+    void rescueIntoNotesFolder(NoteItem *note);
     void renameInOrder(NoteItem *note, const QString &oldFileName);
 
     // Private helpers of the note commands, multi-selection and links:
@@ -655,12 +671,16 @@ private:
     // State of the note commands, multi-selection and links:
 
     // State of folders and note creation:
+    // The notes folder to read once this one's writes have landed (changeDirectory()).
+    std::optional<QString> m_nextDirectory;
 
     // State of the manual order and keyboard cursor:
     std::optional<SidebarDragItem> m_dragItem;
 
     // Last, so that it is the first to go: it waits for its write, whose failure is told here.
-    LayoutFileWriter m_layoutWriter{this, [this](const QString &description) {
-        reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), description);
-    }};
+    LayoutFileWriter m_layoutWriter{this,
+                                    [this](const QString &description) {
+                                        reportFailure(tr("Impossibile salvare l'ordine delle cartelle"), description);
+                                    },
+                                    [this] { changeDirectoryLater(); }};
 };

@@ -43,6 +43,8 @@ void NotesStore::textDidChange(NoteItem *note, NoteDocument *document, bool dete
 
 void NotesStore::heldInputPlayed(NoteItem *note)
 {
+    // A change of notes folder waits for the keys held; those that edited wait for their save.
+    changeDirectoryLater();
     // The pause before saving keys that waited for the text runs from the last of them as typed,
     // never less: it went by while they waited, and a whole pause more once they were in put keys
     // typed at once into a note of megabytes on disk a second later on a busy machine. Until the
@@ -98,19 +100,38 @@ void NotesStore::autosave(NoteItem *note)
         inFlight->setSavesAgain();
         return;
     }
-    // Megabytes that undo or the program put back are read out of the editor a slice per turn
-    // first: the save starts once the last is read (or a save meanwhile read the rest).
-    if (NoteDocument *document = note->builtDocument();
-        document && note->isDirty() && contains(note) && document->readBackBySlices()) {
-        const QPointer<NoteItem> weakNote = note;
-        connect(document, &NoteDocument::pasteFinished, this, [this, weakNote] {
-            if (weakNote)
-                autosave(weakNote);
-        }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-        return;
+    // The save starts once the document tells this, from the event loop.
+    void (NoteDocument::*waitFor)() = nullptr;
+    if (NoteDocument *document = note->builtDocument(); document && note->isDirty() && contains(note)) {
+        // Megabytes that undo or the program put back are read out of the editor a slice per
+        // turn first: the save starts once the last is read (or a save meanwhile read the rest).
+        if (document->readBackBySlices())
+            waitFor = &NoteDocument::pasteFinished;
+        // A text the program put in whole (a replacement off screen) still going in a slice per
+        // turn is whole only in what the document holds aside: saved at once, the window's
+        // thread read it out and wrote it, a second on a busy disk. The save waits for the last
+        // slice.
+        else if (waitsForItsText(*document))
+            waitFor = &NoteDocument::completed;
+        if (waitFor) {
+            const QPointer<NoteItem> weakNote = note;
+            connect(document, waitFor, this, [this, weakNote] {
+                if (weakNote)
+                    autosave(weakNote);
+            }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return;
+        }
     }
     if (!startBackgroundSave(note))
         save(note);
+}
+
+bool NotesStore::waitsForItsText(const NoteDocument &document)
+{
+    // Keys played into the part arrived, or worked out ahead of it, are saved from the file's
+    // text at once (startBackgroundSave()); a text still read from the file has none to wait for.
+    return !document.isComplete() && !document.isAwaitingText() && !document.hasArrivedTextEdits()
+        && !document.hasHeldKeysAhead();
 }
 
 bool NotesStore::startBackgroundSave(NoteItem *note)
@@ -164,7 +185,9 @@ void NotesStore::finishBackgroundSave(quint64 id)
     }
     if (note && contains(note)) {
         adoptOutsideVersion(note, outcome.saved);
-        if (!written) {
+        if (!written && save->rescues()) {
+            rescueIntoNotesFolder(note);
+        } else if (!written) {
             saveFailed(note, written.error());
         } else {
             adoptWrittenVersion(note, *written);
@@ -192,6 +215,8 @@ void NotesStore::finishBackgroundSave(quint64 id)
         for (const auto &[directory, names] : events)
             directoryEntriesChanged(directory, names);
     }
+    // A change of notes folder may have waited for this save.
+    changeDirectoryLater();
     if (!note || !contains(note)) {
         // A command on a note that has left the model has no file of its own to act on.
         std::erase_if(m_commandsAfterSaves, [this](const CommandAfterSave &command) {
@@ -321,6 +346,9 @@ bool NotesStore::saveFailed(NoteItem *note, const NoteFileStoreFailure &failure)
     if (note->saveFailure() != message)
         setErrorMessage(message);
     note->setSaveFailure(message);
+    // Another notes folder read now would drop these edits: the change is dropped instead, and
+    // the alert says why.
+    m_nextDirectory.reset();
     QPointer<NoteItem> weakNote = note;
     note->saveTask().schedule(*m_platform, saveRetryDelay, this, [this, weakNote] {
         if (weakNote)
@@ -524,6 +552,10 @@ bool NotesStore::saveEveryNote(bool quitting)
                 document->complete();
         }
     }
+    // Every edit of this folder is on disk: the next start reads the folder chosen last. This run
+    // reads nothing more.
+    if (quitting && savedAll && m_nextDirectory)
+        m_settings->setNotesDirectory(*std::exchange(m_nextDirectory, std::nullopt));
     return savedAll;
 }
 

@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "DirectoryWatcher.h"
+#include "NoteDocument.h"
 #include "NoteTextPreloader.h"
 #include "Platform.h"
 #include "QuilloryCore/Text/NoteSnippet.h"
@@ -68,24 +69,47 @@ void NotesStore::load(const NoteFolderSnapshot &snapshot, std::vector<std::uniqu
 
 void NotesStore::changeDirectory(const QString &directory)
 {
-    bool savedAll = true;
-    // A copy: a save may re-sort the notes.
+    // The new folder is read from the disk, which must hold every edit and the layout first:
+    // waiting for those writes here held the window for seconds on a busy disk.
+    m_nextDirectory = directory;
+    // A note whose save could not start was written at once; a failure has dropped the change.
+    saveAllBesideWindow();
+    changeDirectoryIfWritten();
+}
+
+void NotesStore::changeDirectoryLater()
+{
+    if (m_nextDirectory)
+        QMetaObject::invokeMethod(this, &NotesStore::changeDirectoryIfWritten, Qt::QueuedConnection);
+}
+
+void NotesStore::changeDirectoryIfWritten()
+{
+    if (!m_nextDirectory)
+        return;
+    // Keys typed meanwhile go to the disk now rather than after the pause. A copy: a save may
+    // re-sort the notes.
     const QList<NoteItem *> notes = m_notes;
     for (NoteItem *note : notes) {
-        if (note->isDirty() && !save(note))
-            savedAll = false;
+        if (note->isDirty() && note->isLoaded() && note->saveTask().isPending() && !saveInFlight(note))
+            autosave(note);
     }
-    // A full load makes new items for every file: edits that could not be written would be
-    // dropped with the old ones. Stay on this folder; the failure's message is showing.
-    if (!savedAll)
+    // A full load makes new items for every file: edits not on disk yet, keys held for a text
+    // still arriving or a burst still going in, would be dropped with the old ones. Each of them
+    // ends in a save or in its keys played, which asks again. A layout still on its way to a
+    // folder read here (a quick switch back) must land first. A failed save dropped the change.
+    if (!m_nextDirectory || !m_savesInFlight.empty() || !m_commandsAfterSaves.empty()
+        || !m_folderCommandsAfterSaves.empty() || m_layoutWriter.isWriting())
         return;
+    for (const NoteItem *note : std::as_const(m_notes)) {
+        const NoteDocument *document = note->builtDocument();
+        if (note->isDirty() || (document && document->hasHeldInput()))
+            return;
+    }
+    const QString directory = *std::exchange(m_nextDirectory, std::nullopt);
     m_settings->setNotesDirectory(directory);
-    // Folder events held for saves in the folder being left say nothing of the new one. Its
-    // folder commands ran when those saves ended, above; none may act on the new one by name.
+    // Folder events held for saves in the folder being left say nothing of the new one.
     m_eventsDuringSaves.clear();
-    m_folderCommandsAfterSaves.clear();
-    // A layout still on its way to a folder read here (a quick switch back) must land first.
-    m_layoutWriter.finish();
     m_fileStore = NoteFileStore(QDir::cleanPath(directory));
     setSearchQuery(QString());
     loadAll();

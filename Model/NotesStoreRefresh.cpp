@@ -9,6 +9,7 @@
 #include "NoteDocument.h"
 #include "Platform.h"
 #include "QuilloryCore/Text/NoteSnippet.h"
+#include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QCollator>
 #include <QDir>
@@ -500,29 +501,45 @@ bool NotesStore::isReloading(const NoteItem *note) const
 
 void NotesStore::rescueVanishedNote(NoteItem *note)
 {
-    const QString text = note->textForSave();
     const std::optional<QString> folder = note->folder();
-    const bool folderExists = !folder || m_folders.contains(*folder);
-    std::optional<NoteFileVersion> written;
-    if (folderExists) {
-        if (Expected<NoteFileVersion, NoteFileStoreFailure> version =
-                files().write(text, note->url(), note->fileVersion().encoding))
-            written = *std::move(version);
-    }
-    if (!written) {
-        // Its folder is gone too: the note comes back in the notes folder, under a free name.
-        const Expected<QString, NoteFileStoreFailure> created =
-            files().createNote(note->title(), note->format(), text, std::nullopt);
-        if (!created) {
-            reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), created.error().description());
+    if (!folder || m_folders.contains(*folder)) {
+        // Written back beside the window like any save: on a busy disk the sync of a short note
+        // held it for a second. A save puts back a file that is gone; when it fails, the note goes
+        // to the notes folder (finishBackgroundSave()).
+        if (startBackgroundSave(note)) {
+            note->saveTask().cancel();
+            m_savesInFlight.back()->setRescues();
             return;
         }
-        const Expected<NoteFileContents, NoteFileStoreFailure> contents = files().readContents(*created);
-        note->setUrl(*created);
-        note->setFolder(std::nullopt);
-        written = contents ? contents->version : NoteFileVersion{};
+        // A text still going in has no snapshot to start a save from: written here.
+        if (const Expected<NoteFileVersion, NoteFileStoreFailure> written =
+                files().write(note->textForSave(), note->url(), note->fileVersion().encoding)) {
+            note->saveTask().cancel();
+            adoptWrittenVersion(note, *written);
+            note->setDirty(false);
+            return;
+        }
     }
+    rescueIntoNotesFolder(note);
+}
+
+void NotesStore::rescueIntoNotesFolder(NoteItem *note)
+{
+    // Its folder is gone too: the note comes back in the notes folder, under a free name. Only
+    // the flush waits for the disk, beside the window, as a new note's does.
+    const QByteArray bytes = NoteTextEncoder::encode(note->textForSave(), {}).bytes;
+    const Expected<NoteFileStore::CreatedNote, NoteFileStoreFailure> created =
+        files().createNoteUnsynced(note->title(), note->format(), bytes, std::nullopt);
+    if (!created) {
+        reportFailure(tr("Impossibile salvare «%1»").arg(note->title()), created.error().description());
+        return;
+    }
+    flushBesideWindow(created->file);
+    const Expected<NoteFileInfo, NoteFileStoreFailure> info = files().info(created->path);
+    note->setUrl(created->path);
+    note->setFolder(std::nullopt);
     note->saveTask().cancel();
-    adoptWrittenVersion(note, *written);
+    adoptWrittenVersion(note, info ? NoteFileVersion{info->stamp, {}, NoteFileVersion::digestOf(bytes)}
+                                   : NoteFileVersion{});
     note->setDirty(false);
 }

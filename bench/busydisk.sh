@@ -20,22 +20,7 @@ for argument in "$@"; do
         *) echo "unknown argument $argument"; exit 1 ;;
     esac
 done
-for tool in Xvfb xdotool xprop strace dd; do
-    command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-
-source "$(dirname "${BASH_SOURCE[0]}")/lib/session.bash"
-find_launcher "$build/bench"
-start_display "$display"
-xprop -root -spy >/dev/null 2>&1 &
-
-load_pid= strace_pid=
-stop_helpers() {
-    [[ -n "$load_pid" ]] && kill "$load_pid" 2>/dev/null
-    [[ -n "$strace_pid" ]] && kill "$strace_pid" 2>/dev/null
-    load_pid= strace_pid=
-}
-trap 'stop_helpers; cleanup' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/lib/busydisk.bash"
 
 notes="$work/notes"
 mkdir -p "$notes"
@@ -49,12 +34,7 @@ window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --clearmodifiers ctrl+End
 
-# The disk's load, on the notes folder's file system.
-(while :; do dd if=/dev/zero of="$work/load" bs=1M count=300 conv=fsync status=none; done) &
-load_pid=$!
-strace -qq -T -e trace=fsync,fdatasync -o "$work/fsyncs.txt" -p "$app_pid" &
-strace_pid=$!
-sleep 1
+load_disk
 cpu_before=$(awk '{print $14}' "/proc/$app_pid/task/$app_pid/stat")
 typed_from=$(now_ms)
 expected=$'Una nota breve\ncon due righe\n'

@@ -244,6 +244,8 @@ TEST_F(AppDelegateTest, ANoteDeletedOutsideWhileBeingEditedKeepsItsEdits)
     ASSERT_TRUE(QFile::remove(home.notesPath() + u"/Uno.md"_qs));
     delegate->applicationStateChanged(Qt::ApplicationActive);
     waitForRefresh();
+    // Written back beside the window.
+    delegate->store()->finishSavesInFlight();
     EXPECT_EQ(file(u"Uno.md"_qs), QByteArray("uno!"));
 }
 

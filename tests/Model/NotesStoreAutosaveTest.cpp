@@ -128,6 +128,54 @@ TEST_F(NotesStoreAutosaveTest, WhileTheDiskHoldsAShortNotesWriteTheWindowGoesOn)
     }
 }
 
+// A long text the program puts in whole off screen (a reformat, a box ticked in the preview) goes
+// into the document a slice per turn. Its autosave waits beside the window for the last slice
+// instead of reading the rest out and writing it on the window's thread; the file never holds a
+// part of it, and a quit meanwhile writes it whole.
+TEST_F(NotesStoreAutosaveTest, TheAutosaveOfATextStillGoingInWaitsForItsLastSliceBesideTheWindow)
+{
+    const QString longText = QStringLiteral("{\"riga\": 1}\n").repeated(NoteDocument::sliceBuildLength / 4);
+    ASSERT_GT(longText.size(), 2 * NoteDocument::sliceBuildLength);
+    const struct
+    {
+        const char *label;
+        std::function<void(NotesStore &, NoteItem *)> end;
+    } cases[] = {
+        {"the last slice goes in",
+         [](NotesStore &, NoteItem *item) {
+             EXPECT_TRUE(QTest::qWaitFor([item] { return !item->isDirty(); }, 20000));
+         }},
+        {"a quit", [](NotesStore &model, NoteItem *) { EXPECT_TRUE(model.saveAllBeforeQuit()); }},
+    };
+    QThread *const windowThread = QThread::currentThread();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        store.reset();
+        QDir(notesPath()).removeRecursively();
+        writeNote(QStringLiteral("Uno.md"), "ciao");
+        NotesStore &model = load();
+        NoteItem *item = note(QStringLiteral("Uno"));
+        ASSERT_NE(item->document(), nullptr);
+        std::atomic_bool onWindowThread = false;
+        NoteFileSystem::setTemporaryFileWrittenHook([&, url = item->url()](const QString &target) {
+            if (target == url && QThread::currentThread() == windowThread)
+                onWindowThread = true;
+        });
+        model.replaceText(item, longText);
+        ASSERT_FALSE(item->builtDocument()->isComplete());
+        platform.advance(500ms);
+        EXPECT_FALSE(onWindowThread);
+        EXPECT_EQ(TestSupport::readFile(item->url()), QByteArray("ciao"));
+
+        c.end(model, item);
+        EXPECT_TRUE(waitForSaves());
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        EXPECT_FALSE(item->isDirty());
+        EXPECT_EQ(TestSupport::readFile(item->url()), longText.toUtf8());
+        EXPECT_FALSE(model.errorMessage().has_value());
+    }
+}
+
 TEST_F(NotesStoreAutosaveTest, EachNoteHasItsOwnTimerAndLeavingANoteSavesIt)
 {
     writeNote(QStringLiteral("A.md"), "a", 10);

@@ -1,11 +1,16 @@
 #include "tests/support/NotesStoreFixture.h"
 
 #include "Model/DirectoryWatcher.h"
+#include "Model/LayoutFileWriter.h"
 #include "Model/PreparedNotesTask.h"
+#include "QuilloryCore/Files/NoteFileSystem.h"
 
 #include <QPointer>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -85,6 +90,121 @@ TEST_F(NotesStoreLoadingTest, ChangingToTheSameFolderReloadsWithNewIdentities)
     EXPECT_EQ(model.selectedItem(), model.notes().first());
 }
 
+// Another notes folder is read once this one's edits and layout are on disk. While the disk holds
+// one of those writes, the window goes on: this folder's notes stay and take keys, which reach
+// their own file before the change. A quit meanwhile waits for every write and keeps the folder
+// chosen for the next start; a folder chosen meanwhile is the one read.
+TEST_F(NotesStoreLoadingTest, ChangingFolderWaitsForThisFoldersWritesBesideTheWindow)
+{
+    enum class Held { save, layout };
+    enum class Then { lands, quit, anotherFolder };
+    const struct
+    {
+        const char *label;
+        Held held;
+        Then then;
+    } cases[] = {
+        {"a save, then it lands", Held::save, Then::lands},
+        {"a save, a quit meanwhile", Held::save, Then::quit},
+        {"a save, another folder meanwhile", Held::save, Then::anotherFolder},
+        {"the layout, then it lands", Held::layout, Then::lands},
+    };
+    const QString other = home.path() + QStringLiteral("/Altro");
+    const QString third = home.path() + QStringLiteral("/Terza");
+    ASSERT_TRUE(TestSupport::writeFile(other + QStringLiteral("/Sola.md"), "sola"));
+    ASSERT_TRUE(TestSupport::writeFile(third + QStringLiteral("/Terza.md"), "terza"));
+    QThread *const windowThread = QThread::currentThread();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        store.reset();
+        settings->setNotesDirectory(notesPath());
+        QDir(notesPath()).removeRecursively();
+        QDir(notesPath()).mkpath(QStringLiteral("Cartella"));
+        writeNote(QStringLiteral("Uno.md"), "ciao");
+        NotesStore &model = load();
+        NoteItem *item = note(QStringLiteral("Uno"));
+        model.setSelectedID(item->id());
+        ASSERT_NE(item->document(), nullptr);
+
+        QSemaphore writing;
+        QSemaphore letGo;
+        std::atomic_bool onWindowThread = false;
+        std::atomic_int holds = 0;
+        const auto hold = [&] {
+            if (holds++ > 0)
+                return;
+            writing.release();
+            letGo.tryAcquire(1, 20000);
+        };
+        NoteFileSystem::setTemporaryFileWrittenHook([&, url = item->url()](const QString &target) {
+            if (QThread::currentThread() == windowThread)
+                onWindowThread = true;
+            else if (c.held == Held::save && target == url)
+                hold();
+        });
+        LayoutFileWriter::setBeforeWriteForTesting([&] {
+            if (c.held == Held::layout)
+                hold();
+        });
+        QByteArray expected = "ciao";
+        if (c.held == Held::save) {
+            type(item, QStringLiteral(" mondo"));
+            expected += " mondo";
+        } else {
+            model.toggleCollapsed(QStringLiteral("Cartella"));
+        }
+        model.changeDirectory(other);
+        ASSERT_TRUE(writing.tryAcquire(1, 20000));
+        EXPECT_FALSE(onWindowThread);
+
+        // Held: timers fire, this folder stays, and keys go into its note.
+        bool turned = false;
+        QTimer::singleShot(10ms, [&turned] { turned = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 5000));
+        EXPECT_TRUE(model.isChangingDirectory());
+        EXPECT_EQ(model.fileStore().directory(), notesPath());
+        EXPECT_EQ(model.selectedItem(), item);
+        type(item, QStringLiteral("!"));
+        expected += "!";
+
+        QString chosen = other;
+        switch (c.then) {
+        case Then::lands:
+            letGo.release();
+            break;
+        case Then::quit:
+            letGo.release();
+            EXPECT_FALSE(onWindowThread);
+            EXPECT_TRUE(model.saveAllBeforeQuit());
+            // The quit waits for the writes, and may make one itself.
+            onWindowThread = false;
+            // The next start reads the folder chosen; this run reads nothing more.
+            EXPECT_FALSE(model.isChangingDirectory());
+            chosen = notesPath();
+            break;
+        case Then::anotherFolder:
+            model.changeDirectory(third);
+            chosen = third;
+            letGo.release();
+            break;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&model] { return !model.isChangingDirectory(); }, 20000));
+        EXPECT_TRUE(waitForLayout());
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        LayoutFileWriter::setBeforeWriteForTesting({});
+        EXPECT_FALSE(onWindowThread);
+        EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Uno.md"))), expected);
+        EXPECT_EQ(settings->notesDirectory(), c.then == Then::quit ? other : chosen);
+        EXPECT_EQ(model.fileStore().directory(), chosen);
+        const QString firstNote = chosen == other ? QStringLiteral("Sola.md")
+                                  : chosen == third ? QStringLiteral("Terza.md")
+                                                    : QStringLiteral("Uno.md");
+        ASSERT_EQ(model.notes().size(), 1);
+        EXPECT_EQ(model.notes().first()->url(), chosen + u'/' + firstNote);
+        EXPECT_FALSE(model.errorMessage().has_value());
+    }
+}
+
 TEST_F(NotesStoreLoadingTest, ChangingFolderStaysWhenAnUnsavedNoteCannotBeWritten)
 {
     writeNote(QStringLiteral("Uno.md"), "1");
@@ -96,7 +216,10 @@ TEST_F(NotesStoreLoadingTest, ChangingFolderStaysWhenAnUnsavedNoteCannotBeWritte
     QDir().mkdir(item->url());
     const QString other = home.path() + QStringLiteral("/Altro");
     model.changeDirectory(other);
+    EXPECT_TRUE(waitForSaves());
+    EXPECT_FALSE(model.isChangingDirectory());
     EXPECT_EQ(model.fileStore().directory(), notesPath());
+    EXPECT_EQ(settings->notesDirectory(), notesPath());
     EXPECT_TRUE(model.contains(item));
     EXPECT_TRUE(item->isDirty());
     ASSERT_TRUE(model.errorMessage().has_value());
@@ -119,6 +242,7 @@ TEST_F(NotesStoreLoadingTest, ChangingFolderWritesEveryEditedNoteAlthoughEachSav
     const QString other = home.path() + QStringLiteral("/Altro");
     QDir().mkpath(other);
     model.changeDirectory(other);
+    EXPECT_TRUE(QTest::qWaitFor([&model] { return !model.isChangingDirectory(); }, 20000));
     EXPECT_EQ(model.fileStore().directory(), other);
     for (const char *name : {"B.md", "C.md", "D.md"})
         EXPECT_TRUE(TestSupport::readFile(path(QString::fromLatin1(name))).endsWith("!")) << name;

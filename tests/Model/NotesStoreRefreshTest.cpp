@@ -1,7 +1,11 @@
 #include "tests/support/NotesStoreFixture.h"
 
+#include "QuilloryCore/Files/NoteFileSystem.h"
+
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,30 +108,65 @@ TEST_F(NotesStoreRefreshTest, DeletedSelectedNoteMovesTheSelection)
     EXPECT_EQ(model.selectedItem()->title(), QStringLiteral("B"));
 }
 
-TEST_F(NotesStoreRefreshTest, UnsavedNoteWhoseFileVanishesIsWrittenBackNotDropped)
+// A note with unsaved edits whose file another program removed is written back beside the window,
+// as any save is; when its folder went too, before the refresh or while the write was on its way,
+// it comes back in the notes folder.
+TEST_F(NotesStoreRefreshTest, UnsavedNoteWhoseFileVanishesIsWrittenBackBesideTheWindowNotDropped)
 {
-    QDir(notesPath()).mkpath(QStringLiteral("Cartella"));
-    writeNote(QStringLiteral("Sola.md"), "sola", 10);
-    writeNote(QStringLiteral("Cartella/Dentro.md"), "dentro", 0);
-    NotesStore &model = load();
-    NoteItem *loose = note(QStringLiteral("Sola"));
-    NoteItem *inside = note(QStringLiteral("Dentro"));
-    model.ensureLoaded(inside);
-    model.ensureLoaded(loose);
-    type(loose, QStringLiteral(" modificata"));
-    type(inside, QStringLiteral(" modificata"));
+    const struct
+    {
+        const char *label;
+        const char *title;
+        // Removed before the refresh.
+        const char *removed;
+        bool folderGoesDuringTheWrite;
+        const char *writtenBack;
+        std::optional<QString> folder;
+    } cases[] = {
+        {"its file", "Sola", "Sola.md", false, "Sola.md", std::nullopt},
+        {"its file in a folder", "Dentro", "Cartella/Dentro.md", false, "Cartella/Dentro.md",
+         QStringLiteral("Cartella")},
+        {"its folder", "Dentro", "Cartella", false, "Dentro.md", std::nullopt},
+        {"its folder while writing", "Dentro", "Cartella/Dentro.md", true, "Dentro.md", std::nullopt},
+    };
+    QThread *const windowThread = QThread::currentThread();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        store.reset();
+        QDir(notesPath()).removeRecursively();
+        QDir(notesPath()).mkpath(QStringLiteral("Cartella"));
+        writeNote(QStringLiteral("Sola.md"), "sola", 10);
+        writeNote(QStringLiteral("Cartella/Dentro.md"), "dentro", 0);
+        NotesStore &model = load();
+        NoteItem *item = note(QString::fromLatin1(c.title));
+        model.ensureLoaded(item);
+        model.setSelectedID(item->id());
+        type(item, QStringLiteral(" modificata"));
+        const QByteArray expected = item->title().toLower().toUtf8() + " modificata";
 
-    QFile::remove(loose->url());
-    QDir(path(QStringLiteral("Cartella"))).removeRecursively();
-    model.refreshFromDisk();
+        std::atomic_bool onWindowThread = false;
+        NoteFileSystem::setTemporaryFileWrittenHook([&, url = item->url()](const QString &target) {
+            if (QThread::currentThread() == windowThread)
+                onWindowThread = true;
+            else if (c.folderGoesDuringTheWrite && target == url)
+                QDir(path(QStringLiteral("Cartella"))).removeRecursively();
+        });
+        const QString removed = path(QString::fromLatin1(c.removed));
+        ASSERT_TRUE(QFileInfo(removed).isDir() ? QDir(removed).removeRecursively() : QFile::remove(removed));
+        model.refreshFromDisk();
+        EXPECT_FALSE(onWindowThread);
+        EXPECT_TRUE(model.contains(item));
 
-    EXPECT_TRUE(model.contains(loose));
-    EXPECT_TRUE(model.contains(inside));
-    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Sola.md"))), QByteArray("sola modificata"));
-    EXPECT_EQ(inside->folder(), std::nullopt);
-    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("Dentro.md"))), QByteArray("dentro modificata"));
-    EXPECT_FALSE(loose->isDirty());
-    EXPECT_FALSE(model.errorMessage().has_value());
+        EXPECT_TRUE(waitForSaves());
+        model.finishFileWork();
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        EXPECT_TRUE(model.contains(item));
+        EXPECT_EQ(item->url(), path(QString::fromLatin1(c.writtenBack)));
+        EXPECT_EQ(item->folder(), c.folder);
+        EXPECT_EQ(TestSupport::readFile(item->url()), expected);
+        EXPECT_FALSE(item->isDirty());
+        EXPECT_FALSE(model.errorMessage().has_value());
+    }
 }
 
 TEST_F(NotesStoreRefreshTest, NewFoldersAreAppendedInNaturalOrderAndWatched)
@@ -250,7 +289,8 @@ TEST_F(NotesStoreRefreshTest, ABackgroundRefreshMergesExactlyWhatAnotherProgramC
 
     model.refreshFromDiskInBackground();
     ASSERT_TRUE(finished.wait(5000));
-    // Quattro, written back just now, is the newest.
+    // Quattro, written back beside the window, is the newest once its save lands.
+    EXPECT_TRUE(waitForSaves());
     EXPECT_EQ(titles(model.notes()), (QStringList{QStringLiteral("Quattro"), QStringLiteral("Uno"),
                                                   QStringLiteral("Cinque"), QStringLiteral("Tre")}));
     EXPECT_EQ(note(QStringLiteral("Uno"))->document()->text(), QStringLiteral("uno riscritta"));

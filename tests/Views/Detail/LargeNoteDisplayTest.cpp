@@ -504,7 +504,11 @@ TEST_F(LargeNoteDisplayTest, ALongNoteTakenAwayIsFreedOffTheMainThread)
              ASSERT_TRUE(QTest::qWaitFor([&] { return !note(QStringLiteral("Grande")); }, 20000));
          }},
         {"trashed", [&] { store->moveToTrash({grande()}); }},
-        {"another notes folder", [&] { store->changeDirectory(other); }},
+        {"another notes folder",
+         [&] {
+             store->changeDirectory(other);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isChangingDirectory(); }, 20000));
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -155,6 +156,8 @@ TEST_F(SettingsViewTest, AFolderThatCannotHoldNotesIsRefusedWithItsReason)
 
     platform.folderPanelAnswer = good;
     general->chooseFolder();
+    // Read once the folder left has its writes on disk.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !store->isChangingDirectory(); }, 20000));
     EXPECT_EQ(settings.notesDirectory(), good);
     EXPECT_EQ(find<QLabel>("notesFolderPath")->toolTip(), good);
 

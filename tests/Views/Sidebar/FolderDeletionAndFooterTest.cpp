@@ -150,6 +150,8 @@ TEST_F(FolderDeletionAndFooterTest, FooterCountsEveryNoteAndNamesTheFolder)
     const QString other = home.path() + QStringLiteral("/Tom & <b>Jerry");
     ASSERT_TRUE(TestSupport::writeFile(other + QStringLiteral("/Sola.md"), "x"));
     store->changeDirectory(other);
+    // Read once the new folder's layout is on disk.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !store->isChangingDirectory(); }, 20000));
     settle();
     EXPECT_EQ(footer.countLabel()->text(), QStringLiteral("1 nota"));
     EXPECT_EQ(footer.folderButton()->text(), QStringLiteral("Tom && <b>Jerry"));
