@@ -79,9 +79,12 @@ void NoteItem::setUrl(const QString &url)
     const NoteFormat oldFormat = format();
     const bool oldCanPreview = canPreview();
     m_url = url;
+    const bool newTitle = title() != oldTitle;
+    if (newTitle)
+        m_titleKey.reset();
     tellObserver(Change::url);
     Q_EMIT urlChanged();
-    if (title() != oldTitle)
+    if (newTitle)
         Q_EMIT titleChanged();
     if (format() != oldFormat)
         Q_EMIT formatChanged();

@@ -17,6 +17,7 @@
 #include "QuilloryCore/Files/NoteFormat.h"
 #include "QuilloryCore/Files/NoteSortKey.h"
 
+#include <QCollatorSortKey>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -185,6 +186,11 @@ public:
     {
         return {title(), m_created, m_modified, m_createdNanoseconds, m_modifiedNanoseconds};
     }
+    // The title's key from NoteSortOrder::titleCollator(), kept while the title stays (a move to
+    // another folder or format keeps it): ten thousand keys take the title order 20 ms to make,
+    // on every switch to it. Null until the notes model hands one over.
+    const QCollatorSortKey *titleCollationKey() const { return m_titleKey ? &*m_titleKey : nullptr; }
+    void setTitleCollationKey(const QCollatorSortKey &key) { m_titleKey = key; }
 
     static QString titleOfFile(const QString &path);
     // The title's characters within the path, without copying them.
@@ -244,6 +250,7 @@ private:
     qint32 m_createdNanoseconds = 0;
     qint32 m_modifiedNanoseconds = 0;
     std::optional<QString> m_folder;
+    std::optional<QCollatorSortKey> m_titleKey;
     QString m_snippet;
     qsizetype m_characterCount = 0;
     bool m_dirty = false;

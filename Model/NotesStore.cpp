@@ -5,6 +5,7 @@
 #include "NoteTextPreloader.h"
 #include "Platform.h"
 #include "QuilloryCore/Files/NoteSortOrder.h"
+#include "QuilloryCore/Support/ParallelLoop.h"
 
 #include <QCollator>
 #include <QDir>
@@ -371,9 +372,53 @@ QList<NoteItem *> sortedNotes(const QList<NoteItem *> &notes, NoteSortOrder orde
 
 } // namespace
 
+QList<NoteItem *> NotesStore::sortedByTitle(const QList<NoteItem *> &notes) const
+{
+    QList<NoteItem *> keyless;
+    QStringList titles;
+    for (NoteItem *note : notes) {
+        if (!note->titleCollationKey()) {
+            keyless.append(note);
+            titles.append(note->title());
+        }
+    }
+    if (!keyless.isEmpty()) {
+        std::vector<std::optional<QCollatorSortKey>> made(size_t(keyless.size()));
+        // A key is a few microseconds of the collator's work: a few hundred per slice.
+        ParallelLoop::run(keyless.size(), 512, [&](qsizetype begin, qsizetype end) {
+            const QCollator collator = NoteSortOrder::titleCollator();
+            for (qsizetype i = begin; i < end; ++i)
+                made[size_t(i)] = collator.sortKey(titles.at(i));
+        });
+        for (qsizetype i = 0; i < keyless.size(); ++i)
+            keyless[i]->setTitleCollationKey(*made[size_t(i)]);
+        m_titleKeysMade += keyless.size();
+    }
+    struct Titled
+    {
+        const QCollatorSortKey *key;
+        bool empty;
+        NoteItem *note;
+    };
+    std::vector<Titled> titled;
+    titled.reserve(size_t(notes.size()));
+    for (NoteItem *note : notes)
+        titled.push_back({note->titleCollationKey(), NoteItem::titleInPath(note->url()).isEmpty(), note});
+    std::stable_sort(titled.begin(), titled.end(), [](const Titled &a, const Titled &b) {
+        return NoteSortOrder::titleGoesBefore(*a.key, a.empty, *b.key, b.empty);
+    });
+    QList<NoteItem *> result;
+    result.reserve(notes.size());
+    for (const Titled &entry : titled)
+        result.append(entry.note);
+    return result;
+}
+
 QList<NoteItem *> NotesStore::sorted(const QList<NoteItem *> &notes) const
 {
     const NoteSortOrder order = m_settings->sortOrder();
+    if (order == NoteSortOrder::title)
+        return sortedByTitle(notes);
     if (order != NoteSortOrder::manual)
         return sortedNotes(notes, order);
 

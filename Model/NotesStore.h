@@ -126,7 +126,10 @@ public:
     // Takes the notes out of the model; they are deleted once control returns to the event loop.
     void remove(const QList<NoteItem *> &notes);
     QList<NoteItem *> sorted(const QList<NoteItem *> &notes) const;
+    QList<NoteItem *> sortedByTitle(const QList<NoteItem *> &notes) const;
     void resort();
+    // How many title collation keys the title order has made so far: one per note and title.
+    qsizetype titleKeysMade() const { return m_titleKeysMade; }
     SidebarLayout currentLayout() const;
     // Writes the layout file beside the window; the layout in memory is already the one in use.
     void persistLayout();
@@ -667,6 +670,7 @@ private:
     // or of a path.
     mutable QHash<QString, NoteItem *> m_notesByPath;
     mutable bool m_notesByPathStale = true;
+    mutable qsizetype m_titleKeysMade = 0;
 
     // State of the note commands, multi-selection and links:
 

@@ -111,6 +111,41 @@ void BM_SidebarSortOrderChanged(benchmark::State &state)
 }
 BENCHMARK(BM_SidebarSortOrderChanged)->Unit(benchmark::kMillisecond);
 
+// A search whose results lie one per folder is cleared: every other row comes back, in a run
+// between each two results.
+void BM_SidebarSearchCleared(benchmark::State &state)
+{
+    SidebarBenchModel &bench = benchModel();
+    SidebarListModel rows(bench.store.get(), bench.settings.get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.store->setSearchQuery(QStringLiteral("Nota 137"));
+        rows.applyPendingChanges();
+        state.ResumeTiming();
+        bench.store->setSearchQuery(QString());
+        rows.applyPendingChanges();
+    }
+}
+BENCHMARK(BM_SidebarSearchCleared)->Unit(benchmark::kMillisecond);
+
+// 140 notes of one folder move to another ("Sposta in"), and back: their files are renamed, the
+// notes sorted again and their rows moved.
+void BM_SidebarMoveManyNotes(benchmark::State &state)
+{
+    SidebarBenchModel &bench = benchModel();
+    SidebarListModel rows(bench.store.get(), bench.settings.get());
+    const QString from = QStringLiteral("Cartella 1");
+    const QString to = QStringLiteral("Cartella 2");
+    const QList<NoteItem *> moved = bench.store->notesInFolder(from).mid(0, 140);
+    for (auto _ : state) {
+        bench.store->move(moved, to);
+        rows.applyPendingChanges();
+        bench.store->move(moved, from);
+        rows.applyPendingChanges();
+    }
+}
+BENCHMARK(BM_SidebarMoveManyNotes)->Unit(benchmark::kMillisecond);
+
 // The snippet of a note on screen changes: its texts are made again, its row alone repainted.
 void BM_SidebarOneNoteSnippetChanged(benchmark::State &state)
 {

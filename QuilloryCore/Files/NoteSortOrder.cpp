@@ -75,6 +75,15 @@ QCollator NoteSortOrder::titleCollator()
     return collator;
 }
 
+bool NoteSortOrder::titleGoesBefore(const QCollatorSortKey &keyA, bool emptyA, const QCollatorSortKey &keyB, bool emptyB)
+{
+    // The collator puts an empty title first even before a title of ignorable marks, which has
+    // an empty key too.
+    if (emptyA || emptyB)
+        return emptyA && !emptyB;
+    return keyA.compare(keyB) < 0;
+}
+
 bool NoteSortOrder::areInIncreasingOrder(const NoteSortKey &a, const NoteSortKey &b) const
 {
     if (const std::optional<bool> byDate = newerFirst(*this, a, b))
@@ -107,13 +116,8 @@ std::vector<qsizetype> NoteSortOrder::sortedIndices(const QList<NoteSortKey> &ke
         for (const NoteSortKey &key : keys)
             titleKeys.push_back(collator.sortKey(key.title));
         std::stable_sort(indices.begin(), indices.end(), [&](qsizetype a, qsizetype b) {
-            // The collator puts an empty title first even before a title of ignorable marks,
-            // which has an empty key too.
-            const bool emptyA = keys.at(a).title.isEmpty();
-            const bool emptyB = keys.at(b).title.isEmpty();
-            if (emptyA || emptyB)
-                return emptyA && !emptyB;
-            return titleKeys[size_t(a)].compare(titleKeys[size_t(b)]) < 0;
+            return titleGoesBefore(titleKeys[size_t(a)], keys.at(a).title.isEmpty(), titleKeys[size_t(b)],
+                                   keys.at(b).title.isEmpty());
         });
         return indices;
     }

@@ -42,6 +42,10 @@ public:
     // weighed only when all else is equal (the order a file browser gives names).
     static QCollator titleCollator();
 
+    // The title order's comparison of two titles by their keys from titleCollator(), and whether
+    // each title is empty: true when the first goes before the second.
+    static bool titleGoesBefore(const QCollatorSortKey &keyA, bool emptyA, const QCollatorSortKey &keyB, bool emptyB);
+
     // True when a goes before b. Builds a collator on every call when titles must be compared:
     // for many comparisons pass one made by titleCollator().
     bool areInIncreasingOrder(const NoteSortKey &a, const NoteSortKey &b) const;

@@ -45,6 +45,9 @@ SidebarListModel::SidebarListModel(NotesStore *store, AppSettings *settings, QOb
     , m_textsDay(store->platform().currentDate().toTimeZone(QTimeZone::systemTimeZone()).date())
 {
     reindex();
+    m_changesTimer.setSingleShot(true);
+    m_changesTimer.setInterval(0);
+    connect(&m_changesTimer, &QTimer::timeout, this, &SidebarListModel::applyPendingChanges);
     connect(m_store, &NotesStore::sidebarSectionsChanged, this, &SidebarListModel::scheduleChanges);
     connect(m_store, &NotesStore::collapsedFoldersChanged, this, &SidebarListModel::scheduleChanges);
     // The row's date is the creation or the modification date, after the sort order.
@@ -121,7 +124,7 @@ void SidebarListModel::scheduleChanges()
         return;
     m_changesPending = true;
     // Loading, refreshing and preloading change many notes in a row: one update for all.
-    QTimer::singleShot(0, this, &SidebarListModel::applyPendingChanges);
+    m_changesTimer.start();
 }
 
 void SidebarListModel::applyPendingChanges()
@@ -129,6 +132,7 @@ void SidebarListModel::applyPendingChanges()
     if (!m_changesPending)
         return;
     m_changesPending = false;
+    m_changesTimer.stop();
     updateDay();
     setRows(SidebarRow::rowsFor(m_store->sidebarSections(), m_store->collapsedFolders()));
 }
@@ -362,6 +366,7 @@ bool SidebarListModel::insertRowsFrom(const QList<SidebarRow> &next)
     // The rows left are those of next that were already shown, in next's order: what lies
     // between them in next is new.
     const qsizetype before = m_rows.size();
+    m_rows.reserve(next.size());
     qsizetype shown = 0;
     qsizetype i = 0;
     while (i < next.size()) {
@@ -375,10 +380,10 @@ bool SidebarListModel::insertRowsFrom(const QList<SidebarRow> &next)
         while (end < next.size() && (shown == m_rows.size() || !(next[end].key() == resume)))
             ++end;
         beginInsertRows(QModelIndex(), int(shown), int(shown + end - i - 1));
-        if (shown == m_rows.size())
-            m_rows.append(next.mid(i, end - i));
-        else
-            m_rows = m_rows.first(shown) + next.mid(i, end - i) + m_rows.sliced(shown);
+        // In place: a search cleared brings back a run between each two results, and copying
+        // the whole list for each run cost 20 ms with ten thousand notes.
+        m_rows.insert(shown, end - i, SidebarRow());
+        std::copy(next.cbegin() + i, next.cbegin() + end, m_rows.begin() + shown);
         endInsertRows();
         shown += end - i;
         i = end;

@@ -22,6 +22,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <optional>
 
 class AppSettings;
@@ -96,6 +97,10 @@ private:
     QList<SidebarRow> m_rows;
     QHash<SidebarRow::Key, int> m_rowOfKey;
     bool m_changesPending = false;
+    // A zero timer, not a posted call: Qt runs it only once the events posted meanwhile are
+    // dealt with, so the rows of ten thousand notes follow in a wait of their own rather than in
+    // the one of the command that changed the notes (a move, a new sort order, a Trash).
+    QTimer m_changesTimer;
 
     // Texts of the note rows shown so far; the notes they came from are observed.
     mutable QHash<QUuid, NoteRowTexts> m_texts;

@@ -54,6 +54,10 @@ struct SidebarRow
     friend bool operator==(const SidebarRow &, const SidebarRow &) = default;
 };
 
+// A QString, a QUuid and plain values: a list of ten thousand rows makes room for inserted rows
+// by moving memory, not by moving each row.
+Q_DECLARE_TYPEINFO(SidebarRow, Q_RELOCATABLE_TYPE);
+
 inline size_t qHash(const SidebarRow::Key &key, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, int(key.kind), key.text, key.noteID);

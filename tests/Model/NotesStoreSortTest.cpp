@@ -105,3 +105,38 @@ TEST_F(NotesStoreSortTest, SectionsAfterASaveAreThoseOfARebuild)
         }
     }
 }
+
+// The title order keeps each note's collation key as long as its title: switching orders back
+// and forth and moving notes to a folder make no key again, a rename makes one for the new
+// title alone, and the order follows the new title.
+TEST_F(NotesStoreSortTest, TheTitleOrderMakesOneKeyPerTitle)
+{
+    QDir(notesPath()).mkpath(QStringLiteral("Lavoro"));
+    for (const char *title : {"Nota 10", "Nota 2", "nota 2", "Alba", "Zefiro"})
+        writeNote(QString::fromUtf8(title) + QStringLiteral(".md"), "testo", 0);
+    NotesStore &model = load();
+    // Sorting the model's order again with the comparison of full keys leaves it as it is.
+    const auto inTitleOrder = [&model] {
+        const QList<NoteItem *> resorted =
+                NoteSortOrder(NoteSortOrder::title).sorted(model.notes(), [](NoteItem *note) { return note->sortKey(); });
+        return resorted == model.notes();
+    };
+
+    settings->setSortOrder(NoteSortOrder::title);
+    model.resort();
+    EXPECT_TRUE(inTitleOrder()) << titles(model.notes()).join(u',').toStdString();
+    EXPECT_EQ(model.titleKeysMade(), 5);
+
+    settings->setSortOrder(NoteSortOrder::modified);
+    model.resort();
+    settings->setSortOrder(NoteSortOrder::title);
+    model.resort();
+    model.move({note(QStringLiteral("Alba")), note(QStringLiteral("Zefiro"))}, QStringLiteral("Lavoro"));
+    EXPECT_TRUE(inTitleOrder()) << titles(model.notes()).join(u',').toStdString();
+    EXPECT_EQ(model.titleKeysMade(), 5) << "no title changed";
+
+    model.rename(note(QStringLiteral("Zefiro")), QStringLiteral("Aurora"));
+    EXPECT_EQ(titles(model.notes()).mid(0, 2), (QStringList{QStringLiteral("Alba"), QStringLiteral("Aurora")}));
+    EXPECT_TRUE(inTitleOrder()) << titles(model.notes()).join(u',').toStdString();
+    EXPECT_EQ(model.titleKeysMade(), 6);
+}
