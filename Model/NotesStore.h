@@ -486,6 +486,10 @@ private:
     // snapshot or, with no document, its own text; false when there is nothing to write, or its
     // document still waits for a text with no key in it.
     bool startBackgroundSave(NoteItem *note);
+    // The first write of a note made with a long text, whose file is still empty, as one of its
+    // saves (BackgroundSave): quitting waits for it, and edits and commands wait for it as for
+    // any save.
+    void writeNewNoteBesideWindow(NoteItem *note, const QString &fileText);
     void finishBackgroundSave(quint64 id);
     BackgroundSave *saveInFlight(const NoteItem *note) const;
     void finishSaveInFlight(NoteItem *note);

@@ -18,6 +18,10 @@
 
 namespace {
 
+// A longer text is written beside the window: encoding, writing and hashing 32 MiB held it for
+// a tenth of a second.
+constexpr qsizetype writtenAtOnceLength = 64 * 1024;
+
 // The search field's trimming: spaces and tabs, never line breaks.
 QString trimmedOfSpaces(const QString &text)
 {
@@ -44,7 +48,10 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         reportFailure(tr("Impossibile creare la nota"), failure.description());
         return nullptr;
     };
-    const QByteArray bytes = NoteTextEncoder::encode(contents, {}).bytes;
+    // A long text takes its name with an empty file at once, so that a note made right after
+    // cannot take it, and its first save replaces the file with the whole text.
+    const bool writtenBeside = contents.size() > writtenAtOnceLength;
+    const QByteArray bytes = writtenBeside ? QByteArray() : NoteTextEncoder::encode(contents, {}).bytes;
     const Expected<NoteFileStore::CreatedNote, NoteFileStoreFailure> created =
         files().createNoteUnsynced(name, noteFormat, bytes, folder);
     if (!created)
@@ -66,6 +73,9 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         clearMultiSelection();
     setSearchQuery(QString());
     insert(note);
+    // Before it is shown: the save takes the note's own text, not a document being built.
+    if (writtenBeside)
+        writeNewNoteBesideWindow(note, contents);
     setSelectedID(note->id());
     requestEditorFocus();
     return note;
@@ -79,14 +89,16 @@ void NotesStore::createNote(const std::optional<QString> &folder)
 void NotesStore::createNoteFromClipboard()
 {
     const std::optional<QString> folder = selectedItem() ? selectedItem()->folder() : std::nullopt;
-    const QString text = m_platform->clipboardText();
-    if (text.isEmpty()) {
-        createNote(folder);
-        return;
-    }
-    const std::optional<NoteFormat> format =
-        m_settings->autoDetectFormat() ? FormatDetector::detect(text) : std::nullopt;
-    makeNote(std::nullopt, text, format, format.has_value(), folder);
+    // Another program's text of megabytes takes a while to come: the note is made when it has.
+    m_platform->fetchClipboardText(this, [this, folder](const QString &text) {
+        if (text.isEmpty()) {
+            createNote(folder);
+            return;
+        }
+        const std::optional<NoteFormat> format =
+            m_settings->autoDetectFormat() ? FormatDetector::detect(text) : std::nullopt;
+        makeNote(std::nullopt, text, format, format.has_value(), folder);
+    });
 }
 
 void NotesStore::importFiles()
