@@ -10,6 +10,7 @@
 #include "Platform.h"
 #include "QuilloryCore/Files/NoteNaming.h"
 #include "QuilloryCore/Text/FormatDetector.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ QString trimmedOfSpaces(const QString &text)
 
 NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QString &contents,
                                const std::optional<NoteFormat> &format, bool showPreview,
-                               const std::optional<QString> &folder)
+                               const std::optional<QString> &folder, const std::optional<NoteText> &prepared)
 {
     const QString name = title.value_or(
         NoteNaming::defaultTitle(m_platform->currentDate(), QTimeZone::systemTimeZone()));
@@ -65,7 +66,13 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         return failed(info.error());
 
     auto *note = new NoteItem(*info);
-    attach(contents, note, {info->stamp, {}, NoteFileVersion::digestOf(bytes)});
+    const NoteFileVersion version{info->stamp, {}, NoteFileVersion::digestOf(bytes)};
+    if (prepared) {
+        note->setFileVersion(version);
+        attachText(note, *prepared, NoteSnippet::make(contents, snippetLimit));
+    } else {
+        attach(contents, note, version);
+    }
     note->setShowsPreview(showPreview);
     if (folder && m_collapsedFolders.contains(*folder))
         toggleCollapsed(*folder);
@@ -89,15 +96,32 @@ void NotesStore::createNote(const std::optional<QString> &folder)
 void NotesStore::createNoteFromClipboard()
 {
     const std::optional<QString> folder = selectedItem() ? selectedItem()->folder() : std::nullopt;
+    const bool detects = m_settings->autoDetectFormat();
     // Another program's text of megabytes takes a while to come: the note is made when it has.
-    m_platform->fetchClipboardText(this, [this, folder](const QString &text) {
+    m_platform->fetchClipboardText(this, [this, folder, detects](const QString &text) {
         if (text.isEmpty()) {
             createNote(folder);
             return;
         }
-        const std::optional<NoteFormat> format =
-            m_settings->autoDetectFormat() ? FormatDetector::detect(text) : std::nullopt;
-        makeNote(std::nullopt, text, format, format.has_value(), folder);
+        if (text.size() <= writtenAtOnceLength) {
+            const std::optional<NoteFormat> format = detects ? FormatDetector::detect(text) : std::nullopt;
+            makeNote(std::nullopt, text, format, format.has_value(), folder);
+            return;
+        }
+        // Finding how 32 MiB end their lines, and narrowing them to one byte a character, held
+        // the window for a quarter of a second.
+        struct Prepared
+        {
+            NoteText text;
+            std::optional<NoteFormat> format;
+        };
+        m_clipboardNotes.start(
+            [text, detects](const BackgroundWork::Token &) {
+                return Prepared{NoteText::fromFileText(text), detects ? FormatDetector::detect(text) : std::nullopt};
+            },
+            [this, text, folder](const Prepared &prepared) {
+                makeNote(std::nullopt, text, prepared.format, prepared.format.has_value(), folder, prepared.text);
+            });
     });
 }
 

@@ -422,7 +422,7 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
 }
 
 // Encoding, writing and hashing a note made from 32 MiB on the clipboard held the window for a
-// tenth of a second. A long text's name is taken at once by an empty file; the text lands beside
+// tenth of a second. A long text's name is taken by an empty file as the note is made; the text lands beside
 // the window as it came, byte for byte, with the disk holding it (a hook that stops the write) and
 // a refresh meanwhile; keys typed into the note meanwhile follow it, and a quit waits for it.
 TEST_F(NotesStoreCreationTest, ALongClipboardTextIsWrittenBesideTheWindowAsItCame)
@@ -464,9 +464,11 @@ TEST_F(NotesStoreCreationTest, ALongClipboardTextIsWrittenBesideTheWindowAsItCam
                 onWindowThread = true;
         });
 
+        NoteItem *first = model.selectedItem();
         model.createNoteFromClipboard();
+        // Made ready beside the window, the note comes through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedItem() != first; }, 10'000));
         NoteItem *created = model.selectedItem();
-        ASSERT_NE(created, nullptr);
         EXPECT_EQ(created->url(), path(QStringLiteral("Nota 2025-06-10 14.00.md")));
         ASSERT_TRUE(entered.tryAcquire(1, 10'000));
         EXPECT_FALSE(onWindowThread);
