@@ -1,18 +1,24 @@
 #include "ApplicationPlatform.h"
 
 #include "Views/Detail/NoteDocumentLayout.h"
+#include "Views/Detail/SelectionFetch.h"
+#include "Views/Detail/SelectionMimeData.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 ApplicationPlatform::ApplicationPlatform(QObject *parent)
     : DesktopPlatform(parent)
+    , m_selectionTexts(this)
 {
 }
 
@@ -74,4 +80,28 @@ void ApplicationPlatform::revealFile(const QString &path)
 QAbstractTextDocumentLayout *ApplicationPlatform::makePlainTextLayout(QTextDocument *document)
 {
     return new NoteDocumentLayout(document);
+}
+
+void ApplicationPlatform::fetchClipboardText(const QObject *context, std::function<void(const QString &text)> done)
+{
+    const QMimeData *source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QPointer<const QObject> receiver = context;
+    if (const std::optional<QClipboard::Mode> mode = SelectionFetch::foreignSelection(source)) {
+        auto *fetch = new SelectionFetch(*mode, this);
+        connect(fetch, &SelectionFetch::fetched, this, [fetch, receiver, done = std::move(done)](const QString &text) {
+            fetch->deleteLater();
+            if (receiver)
+                done(text);
+        });
+        return;
+    }
+    if (const auto *copied = qobject_cast<const SelectionMimeData *>(source)) {
+        m_selectionTexts.start([make = copied->textMaker()](const BackgroundWork::Token &) { return make(); },
+                               [receiver, done = std::move(done)](const QString &text) {
+                                   if (receiver)
+                                       done(text);
+                               });
+        return;
+    }
+    done(source && source->hasText() ? source->text() : QString());
 }

@@ -29,6 +29,27 @@ BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, NoteDocument *documen
         });
 }
 
+BackgroundSave::BackgroundSave(quint64 id, NoteItem *note, const NoteFileStore &store, QString fileText,
+                               NoteText text, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
+                               QObject *receiver, std::function<void()> done)
+    : m_id(id)
+    , m_note(note)
+    , m_url(note->url())
+    , m_done(std::move(done))
+    , m_work(receiver)
+{
+    m_work.start(
+        [store, fileText = std::move(fileText), text = std::move(text), url = note->url(),
+         replacing = std::move(replacing), snippetLimit](const BackgroundWork::Token &) {
+            QString snippet = NoteSnippet::make(fileText, snippetLimit);
+            return Outcome{text, std::move(snippet), store.save(fileText, url, replacing)};
+        },
+        [this](Outcome outcome) {
+            m_outcome = std::move(outcome);
+            m_done();
+        });
+}
+
 BackgroundSave::~BackgroundSave()
 {
     // A save never stops half-way, and nothing it reads may go before it is done: one the pool

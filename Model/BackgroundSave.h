@@ -37,6 +37,12 @@ public:
     BackgroundSave(quint64 id, NoteItem *note, NoteDocument *document, const NoteFileStore &store,
                    NoteTextPatch patch, NoteFileStore::Replacing replacing, qsizetype snippetLimit,
                    QObject *receiver, std::function<void()> done);
+    // Writes a new note's text as it came, line ends and all, over the empty file that took its
+    // name; text is the same in the note's form. The note is not dirty while it writes, and
+    // edits made meanwhile are saved after it as after any save.
+    BackgroundSave(quint64 id, NoteItem *note, const NoteFileStore &store, QString fileText, NoteText text,
+                   NoteFileStore::Replacing replacing, qsizetype snippetLimit, QObject *receiver,
+                   std::function<void()> done);
     ~BackgroundSave();
     Q_DISABLE_COPY_MOVE(BackgroundSave)
 

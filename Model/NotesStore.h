@@ -498,6 +498,10 @@ private:
     // snapshot or, with no document, its own text; false when there is nothing to write, or its
     // document still waits for a text with no key in it.
     bool startBackgroundSave(NoteItem *note);
+    // The first write of a note made with a long text, whose file is still empty, as one of its
+    // saves (BackgroundSave): quitting waits for it, and edits and commands wait for it as for
+    // any save.
+    void writeNewNoteBesideWindow(NoteItem *note, const QString &fileText);
     void finishBackgroundSave(quint64 id);
     BackgroundSave *saveInFlight(const NoteItem *note) const;
     void finishSaveInFlight(NoteItem *note);
@@ -573,9 +577,10 @@ private:
 
     // Every new note comes from here: creates the file, selects the note and focuses the
     // editor. Null after a failure, which leaves the model as it was.
+    // prepared is contents in the note's form, when made already.
     NoteItem *makeNote(const std::optional<QString> &title, const QString &contents,
                        const std::optional<NoteFormat> &format, bool showPreview,
-                       const std::optional<QString> &folder);
+                       const std::optional<QString> &folder, const std::optional<NoteText> &prepared = std::nullopt);
     // Drops a file name from its folder's hand-made order.
     void forgetInOrder(const QString &fileName, const std::optional<QString> &folder);
 
@@ -625,6 +630,9 @@ private:
     bool m_listAgain = false;
     // New notes' flushes, imports' copies and copies saved elsewhere, beside the window.
     FileWorkBesideWindow m_fileWork{this};
+    // Long clipboard texts made ready for their new notes, beside the window; a quit drops
+    // them, leaving the text on the clipboard (unlike m_fileWork's, nothing is half done).
+    FileWorkBesideWindow m_clipboardNotes{this};
     std::unique_ptr<NoteTextPreloader> m_preloader;
     // Saves writing on threads of their own, oldest first, at most one per note; the folder
     // events that came meanwhile wait for them (directoryEntriesChanged()).

@@ -161,6 +161,15 @@ bool NotesStore::startBackgroundSave(NoteItem *note)
     return true;
 }
 
+void NotesStore::writeNewNoteBesideWindow(NoteItem *note, const QString &fileText)
+{
+    Q_ASSERT(!saveInFlight(note));
+    const quint64 id = ++m_lastSaveID;
+    m_savesInFlight.push_back(std::make_unique<BackgroundSave>(id, note, m_fileStore, fileText, note->text(),
+                                                               replacing(note), snippetLimit, this,
+                                                               [this, id] { finishBackgroundSave(id); }));
+}
+
 void NotesStore::finishBackgroundSave(quint64 id)
 {
     const auto found = std::find_if(m_savesInFlight.begin(), m_savesInFlight.end(),
@@ -188,6 +197,9 @@ void NotesStore::finishBackgroundSave(quint64 id)
         if (!written && save->rescues()) {
             rescueIntoNotesFolder(note);
         } else if (!written) {
+            // A new note's first write starts with the note clean (writeNewNoteBesideWindow()):
+            // its text is not on the disk until a retry writes it.
+            note->setDirty(true);
             saveFailed(note, written.error());
         } else {
             adoptWrittenVersion(note, *written);

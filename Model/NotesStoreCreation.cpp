@@ -10,6 +10,7 @@
 #include "Platform.h"
 #include "QuilloryCore/Files/NoteNaming.h"
 #include "QuilloryCore/Text/FormatDetector.h"
+#include "QuilloryCore/Text/NoteSnippet.h"
 #include "QuilloryCore/Text/NoteTextEncoder.h"
 
 #include <QDir>
@@ -17,6 +18,10 @@
 #include <QTimeZone>
 
 namespace {
+
+// A longer text is written beside the window: encoding, writing and hashing 32 MiB held it for
+// a tenth of a second.
+constexpr qsizetype writtenAtOnceLength = 64 * 1024;
 
 // The search field's trimming: spaces and tabs, never line breaks.
 QString trimmedOfSpaces(const QString &text)
@@ -35,7 +40,7 @@ QString trimmedOfSpaces(const QString &text)
 
 NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QString &contents,
                                const std::optional<NoteFormat> &format, bool showPreview,
-                               const std::optional<QString> &folder)
+                               const std::optional<QString> &folder, const std::optional<NoteText> &prepared)
 {
     const QString name = title.value_or(
         NoteNaming::defaultTitle(m_platform->currentDate(), QTimeZone::systemTimeZone()));
@@ -44,7 +49,10 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         reportFailure(tr("Impossibile creare la nota"), failure.description());
         return nullptr;
     };
-    const QByteArray bytes = NoteTextEncoder::encode(contents, {}).bytes;
+    // A long text takes its name with an empty file at once, so that a note made right after
+    // cannot take it, and its first save replaces the file with the whole text.
+    const bool writtenBeside = contents.size() > writtenAtOnceLength;
+    const QByteArray bytes = writtenBeside ? QByteArray() : NoteTextEncoder::encode(contents, {}).bytes;
     const Expected<NoteFileStore::CreatedNote, NoteFileStoreFailure> created =
         files().createNoteUnsynced(name, noteFormat, bytes, folder);
     if (!created)
@@ -58,7 +66,13 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         return failed(info.error());
 
     auto *note = new NoteItem(*info);
-    attach(contents, note, {info->stamp, {}, NoteFileVersion::digestOf(bytes)});
+    const NoteFileVersion version{info->stamp, {}, NoteFileVersion::digestOf(bytes)};
+    if (prepared) {
+        note->setFileVersion(version);
+        attachText(note, *prepared, NoteSnippet::make(contents, snippetLimit));
+    } else {
+        attach(contents, note, version);
+    }
     note->setShowsPreview(showPreview);
     if (folder && m_collapsedFolders.contains(*folder))
         toggleCollapsed(*folder);
@@ -66,6 +80,9 @@ NoteItem *NotesStore::makeNote(const std::optional<QString> &title, const QStrin
         clearMultiSelection();
     setSearchQuery(QString());
     insert(note);
+    // Before it is shown: the save takes the note's own text, not a document being built.
+    if (writtenBeside)
+        writeNewNoteBesideWindow(note, contents);
     setSelectedID(note->id());
     requestEditorFocus();
     return note;
@@ -79,14 +96,33 @@ void NotesStore::createNote(const std::optional<QString> &folder)
 void NotesStore::createNoteFromClipboard()
 {
     const std::optional<QString> folder = selectedItem() ? selectedItem()->folder() : std::nullopt;
-    const QString text = m_platform->clipboardText();
-    if (text.isEmpty()) {
-        createNote(folder);
-        return;
-    }
-    const std::optional<NoteFormat> format =
-        m_settings->autoDetectFormat() ? FormatDetector::detect(text) : std::nullopt;
-    makeNote(std::nullopt, text, format, format.has_value(), folder);
+    const bool detects = m_settings->autoDetectFormat();
+    // Another program's text of megabytes takes a while to come: the note is made when it has.
+    m_platform->fetchClipboardText(this, [this, folder, detects](const QString &text) {
+        if (text.isEmpty()) {
+            createNote(folder);
+            return;
+        }
+        if (text.size() <= writtenAtOnceLength) {
+            const std::optional<NoteFormat> format = detects ? FormatDetector::detect(text) : std::nullopt;
+            makeNote(std::nullopt, text, format, format.has_value(), folder);
+            return;
+        }
+        // Finding how 32 MiB end their lines, and narrowing them to one byte a character, held
+        // the window for a quarter of a second.
+        struct Prepared
+        {
+            NoteText text;
+            std::optional<NoteFormat> format;
+        };
+        m_clipboardNotes.start(
+            [text, detects](const BackgroundWork::Token &) {
+                return Prepared{NoteText::fromFileText(text), detects ? FormatDetector::detect(text) : std::nullopt};
+            },
+            [this, text, folder](const Prepared &prepared) {
+                makeNote(std::nullopt, text, prepared.format, prepared.format.has_value(), folder, prepared.text);
+            });
+    });
 }
 
 void NotesStore::importFiles()

@@ -33,6 +33,14 @@ public:
 
     // The plain text on the clipboard; empty when it holds none.
     virtual QString clipboardText() const = 0;
+    // The same handed to done on the main thread, unless context has gone first. Here at once;
+    // the application fetches another program's clipboard on a thread of its own, as a paste
+    // does: Qt waits on the main thread for every piece of it and decodes it there.
+    virtual void fetchClipboardText(const QObject *context, std::function<void(const QString &text)> done)
+    {
+        Q_UNUSED(context);
+        done(clipboardText());
+    }
     virtual void setClipboardText(const QString &text) = 0;
 
     // Asks the desktop to open a URL in its default application. Returns whether the desktop

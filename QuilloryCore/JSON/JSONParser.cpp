@@ -129,6 +129,9 @@ public:
         return value;
     }
 
+    // Whether the parse failed only because the bytes ran out.
+    bool ranOut() const { return m_ranOut; }
+
 private:
     bool atEnd() const { return m_index >= m_size; }
     uchar current() const { return m_bytes[m_index]; }
@@ -400,8 +403,10 @@ private:
     // Entered on the `u`; leaves the index on the last of the four digits.
     bool readHex4(char16_t &value)
     {
-        if (m_size - m_index - 1 < 4)
+        if (m_size - m_index - 1 < 4) {
+            m_ranOut = std::all_of(m_bytes + m_index + 1, m_bytes + m_size, [](uchar byte) { return hexDigitValue(byte) >= 0; });
             return fail(tr("Escape \\u incompleto"));
+        }
         int result = 0;
         for (int i = 1; i <= 4; ++i) {
             const int digit = hexDigitValue(m_bytes[m_index + i]);
@@ -452,7 +457,11 @@ private:
     bool expectLiteral(const char *literal)
     {
         const qsizetype length = qsizetype(std::strlen(literal));
-        if (m_size - m_index < length || std::memcmp(m_bytes + m_index, literal, size_t(length)) != 0)
+        if (m_size - m_index < length) {
+            m_ranOut = std::memcmp(m_bytes + m_index, literal, size_t(m_size - m_index)) == 0;
+            return fail(tr("Valore non valido, atteso «%1»").arg(QLatin1StringView(literal)));
+        }
+        if (std::memcmp(m_bytes + m_index, literal, size_t(length)) != 0)
             return fail(tr("Valore non valido, atteso «%1»").arg(QLatin1StringView(literal)));
         m_index += length;
         return true;
@@ -460,6 +469,7 @@ private:
 
     bool fail(const QString &message)
     {
+        m_ranOut = m_ranOut || m_index >= m_size;
         const qsizetype position = std::min(m_index, m_size);
         const uchar *lineStart = m_bytes;
         qsizetype line = 1;
@@ -492,6 +502,7 @@ private:
     qsizetype m_index = 0;
     int m_depth = 0;
     std::optional<JSONParseError> m_error;
+    bool m_ranOut = false;
 };
 
 } // namespace
@@ -504,4 +515,11 @@ Expected<JSONValue, JSONParseError> JSONParser::parse(QStringView text)
 Expected<JSONValue, JSONParseError> JSONParser::parseUtf8(QByteArrayView utf8)
 {
     return Parser(utf8).run();
+}
+
+bool JSONParser::opensValue(QStringView head)
+{
+    const QByteArray bytes = utf8WithReplacement(head);
+    Parser parser(bytes);
+    return !parser.run() && parser.ranOut();
 }

@@ -24,4 +24,7 @@ struct JSONParser final
     static Expected<JSONValue, JSONParseError> parse(QStringView text);
     // The same over UTF-8 bytes as they come; invalid sequences inside strings become U+FFFD.
     static Expected<JSONValue, JSONParseError> parseUtf8(QByteArrayView utf8);
+    // Whether head could begin a JSON text: it holds no fault, and it ends before its value does
+    // (a text cut short). A whole value is not a head: what follows it would be a fault.
+    static bool opensValue(QStringView head);
 };

@@ -2,8 +2,9 @@
 
 // Guesses the format of a pasted or typed text: PHP, HTML, JSON or CSV, or nothing (the note
 // then keeps its format). It never answers Markdown, plain text, CSS or JavaScript. Looks at a
-// bounded head of the text for the tags, parses the whole text only when it opens like JSON, and
-// judges CSV on at most the first 20,000 characters. Pure, usable on any thread.
+// bounded head of the text for the tags, parses it as JSON only when it opens like JSON (a text
+// of over a million code units on its first million and its last character), and judges CSV on
+// at most the first 20,000 characters. Pure, usable on any thread.
 
 #include "QuilloryCore/Files/NoteFormat.h"
 

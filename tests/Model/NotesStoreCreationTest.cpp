@@ -420,3 +420,90 @@ TEST_F(NotesStoreCreationTest, NewNotesAndImportsGoOnWhileTheDiskHoldsThemAndAQu
         ASSERT_TRUE(QDir().mkpath(notesPath()));
     }
 }
+
+// Encoding, writing and hashing a note made from 32 MiB on the clipboard held the window for a
+// tenth of a second. A long text's name is taken by an empty file as the note is made; the text lands beside
+// the window as it came, byte for byte, with the disk holding it (a hook that stops the write) and
+// a refresh meanwhile; keys typed into the note meanwhile follow it, and a quit waits for it.
+TEST_F(NotesStoreCreationTest, ALongClipboardTextIsWrittenBesideTheWindowAsItCame)
+{
+    const QString line = QStringLiteral("riga con è \u20AC e \U0001F600\r\n");
+    const struct
+    {
+        const char *label;
+        QString clipboard;
+        QString typed;
+        QByteArray expected;
+    } cases[] = {
+        // A save of an edited note would write the first line end throughout.
+        {"mixed line ends, left alone", line.repeated(4000) + QStringLiteral("fine\nsenza\ra capo"), QString(),
+         (line.repeated(4000) + QStringLiteral("fine\nsenza\ra capo")).toUtf8()},
+        {"typed into at once", line.repeated(4000), QStringLiteral("ciao"), (line.repeated(4000) + QStringLiteral("ciao")).toUtf8()},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.label);
+        ASSERT_GT(test.clipboard.size(), 64 * 1024);
+        writeNote(QStringLiteral("Prima.md"), "prima");
+        NotesStore &model = load();
+        platform.clipboard = test.clipboard;
+        QSemaphore entered;
+        QSemaphore proceed;
+        std::atomic_bool onWindowThread = false;
+        std::atomic_bool held = false;
+        std::atomic_bool released = false;
+        NoteFileSystem::setTemporaryFileWrittenHook([&](const QString &) {
+            if (QThread::currentThread() == qApp->thread())
+                onWindowThread = true;
+            else if (!held.exchange(true)) {
+                entered.release();
+                proceed.acquire();
+            }
+        });
+        NoteFileSystem::setSlowDiskHook([&](const QString &) {
+            if (QThread::currentThread() == qApp->thread())
+                onWindowThread = true;
+        });
+
+        NoteItem *first = model.selectedItem();
+        model.createNoteFromClipboard();
+        // Made ready beside the window, the note comes through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedItem() != first; }, 10'000));
+        NoteItem *created = model.selectedItem();
+        EXPECT_EQ(created->url(), path(QStringLiteral("Nota 2025-06-10 14.00.md")));
+        ASSERT_TRUE(entered.tryAcquire(1, 10'000));
+        EXPECT_FALSE(onWindowThread);
+        EXPECT_EQ(QFileInfo(created->url()).size(), 0);
+        EXPECT_EQ(created->document()->text(), NoteDocument::documentForm(test.clipboard));
+        EXPECT_FALSE(created->isDirty());
+        // The name is taken: a note made now gets the next one.
+        model.createNote(std::nullopt);
+        EXPECT_EQ(model.selectedItem()->url(), path(QStringLiteral("Nota 2025-06-10 14.00 2.md")));
+        if (!test.typed.isEmpty())
+            type(created, test.typed);
+        model.refreshFromDisk();
+
+        // The quit, while the disk still holds the write.
+        std::thread disk([&] {
+            std::this_thread::sleep_for(50ms);
+            released = true;
+            proceed.release();
+        });
+        model.finishSavesInFlight();
+        EXPECT_TRUE(released);
+        disk.join();
+        NoteFileSystem::setTemporaryFileWrittenHook({});
+        NoteFileSystem::setSlowDiskHook({});
+        model.finishFileWork();
+        platform.advance(1s);
+        ASSERT_TRUE(waitForSaves());
+        model.refreshFromDisk();
+
+        EXPECT_EQ(TestSupport::readFile(created->url()), test.expected);
+        EXPECT_FALSE(created->isDirty());
+        EXPECT_FALSE(model.errorMessage().has_value());
+        EXPECT_EQ(model.notes().size(), 3);
+        store.reset();
+        ASSERT_TRUE(QDir(notesPath()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(notesPath()));
+    }
+}
