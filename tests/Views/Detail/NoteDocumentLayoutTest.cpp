@@ -288,6 +288,18 @@ protected:
         return view;
     }
 
+    // Counts the rows laid out, with no view to show them.
+    struct CountingLayout final : QPlainTextDocumentLayout {
+        using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+        // The first row, which any screen shows, is left out.
+        mutable int laidOut = 0;
+        QRectF blockBoundingRect(const QTextBlock &block) const override
+        {
+            laidOut += block.blockNumber() > 0 && block.layout()->lineCount() == 0;
+            return QPlainTextDocumentLayout::blockBoundingRect(block);
+        }
+    };
+
     struct PaintCounter : QObject {
         int count = 0;
         bool eventFilter(QObject *, QEvent *event) override
@@ -429,16 +441,6 @@ TEST_F(ArrivingLineTest, ACaretPutFarInAWrappedLineLaysOutOnlyTheBlocksItShows)
 // slice goes on in it.
 TEST_F(ArrivingLineTest, PuttingASliceInLaysNoRowOut)
 {
-    struct CountingLayout final : QPlainTextDocumentLayout {
-        using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
-        // The first row, which any screen shows, is left out.
-        mutable int laidOut = 0;
-        QRectF blockBoundingRect(const QTextBlock &block) const override
-        {
-            laidOut += block.blockNumber() > 0 && block.layout()->lineCount() == 0;
-            return QPlainTextDocumentLayout::blockBoundingRect(block);
-        }
-    };
     CountingLayout *layout = nullptr;
     NoteDocument arriving(QString(), [&layout](QTextDocument *document) { return layout = new CountingLayout(document); });
     ASSERT_NE(layout, nullptr);
@@ -448,6 +450,35 @@ TEST_F(ArrivingLineTest, PuttingASliceInLaysNoRowOut)
         QApplication::processEvents();
     ASSERT_GT(turns, 0) << "the line arrived at once";
     EXPECT_EQ(layout->laidOut, 0);
+}
+
+// Undo and redo of a long removal replay it a step of the text document at a time, and Qt puts
+// the replay's cursor where each step ends: placed outside an edit, it laid out the row it landed
+// in for its column, one block of the line per step, the most of a replay's cost and none shown.
+TEST_F(ArrivingLineTest, ReplayingALongRemovalLaysNoRowOut)
+{
+    CountingLayout *layout = nullptr;
+    const QString text = line();
+    NoteDocument document(text, [&layout](QTextDocument *d) { return layout = new CountingLayout(d); });
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&document] { return document.isComplete(); }, 60000));
+    QTextCursor all(document.textDocument());
+    all.select(QTextCursor::Document);
+    document.removeSelection(all);
+    ASSERT_TRUE(QTest::qWaitFor([&document] { return !document.isPasting(); }, 60000));
+    ASSERT_EQ(document.length(), 0);
+    for (const bool undoing : {true, false}) {
+        SCOPED_TRACE(undoing ? "undo" : "redo");
+        layout->laidOut = 0;
+        if (undoing)
+            document.textDocument()->undo();
+        else
+            document.textDocument()->redo();
+        ASSERT_TRUE(document.isPasting()) << "replayed at once";
+        ASSERT_TRUE(QTest::qWaitFor([&document] { return !document.isPasting(); }, 60000));
+        EXPECT_EQ(document.length(), undoing ? text.size() : 0);
+        EXPECT_EQ(layout->laidOut, 0);
+    }
 }
 
 
