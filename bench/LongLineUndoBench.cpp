@@ -156,15 +156,15 @@ QByteArray shortLines(qsizetype size)
 // A letter typed over the whole of a 32 MiB note, then the undo and the redo of the removal that
 // letter made: the main thread's CPU of each in total, until the text is back and read for the
 // next save, and the most one turn took. Arg 0: 32 MiB of short lines, wrapped (0), or a line of
-// minified JSON, unwrapped, of 32 MiB (1) or 5 MB (2).
+// minified JSON, unwrapped, of 32 MiB (1) or 5 MB (2); 4 MiB of short lines (3), quicker to run.
 static void BM_UndoRedoOfALetterOverEverything(benchmark::State &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         state.SkipWithError("needs a QApplication");
         return;
     }
-    const qsizetype size = state.range(0) == 2 ? 5'000'000 : 33'554'432;
-    LongLineFolder folder = state.range(0) == 0 ? LongLineFolder(shortLines(size), true, QStringLiteral("Enorme.txt"))
+    const qsizetype size = state.range(0) == 2 ? 5'000'000 : state.range(0) == 3 ? 4'194'304 : 33'554'432;
+    LongLineFolder folder = state.range(0) == 0 || state.range(0) == 3 ? LongLineFolder(shortLines(size), true, QStringLiteral("Enorme.txt"))
                                                 : LongLineFolder(size, false);
     LongLineEditor editor(folder);
     NoteItem *big = editor.openLongNote();
@@ -207,5 +207,5 @@ static void BM_UndoRedoOfALetterOverEverything(benchmark::State &state)
     state.counters["undo_turn_ms"] = double(undoLongest) / 1e6;
     state.counters["redo_turn_ms"] = double(redoLongest) / 1e6;
 }
-BENCHMARK(BM_UndoRedoOfALetterOverEverything)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoRedoOfALetterOverEverything)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

@@ -908,7 +908,7 @@ void ZoomableTextView::keepShapesOfShownRows()
         if (!block.isVisible())
             continue;
         top += layout->blockBoundingRect(block).height();
-        if (!block.layout()->cacheEnabled()) {
+        if (!block.layout()->cacheEnabled() && block.length() > shortRowLength) {
             block.layout()->setCacheEnabled(true);
             m_shapedRows.emplace_back(block);
         }

@@ -533,11 +533,12 @@ struct ShownRows
     QTextDocument document;
     std::unique_ptr<ZoomableTextView> view;
 
-    ShownRows()
+    // Each row padded with spaces to at least rowLength characters.
+    explicit ShownRows(int rowLength = 0)
     {
         QStringList lines;
         for (int i = 0; i < 200; ++i)
-            lines << QStringLiteral("riga %1 con qualche parola").arg(i);
+            lines << QStringLiteral("riga %1 con qualche parola").arg(i).leftJustified(rowLength);
         document.setPlainText(lines.join(u'\n'));
         document.setDocumentLayout(new NoteDocumentLayout(&document));
         view = std::make_unique<ZoomableTextView>(&document);
@@ -637,20 +638,33 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsFollowEditsUntilTheNextSearch)
 
 // Every edit leaves a cursor of the blocks it took away in the block where it happened: the view
 // keeps one block's cursor, not each of them, so that paints between many steps of an edit (a long
-// undo) do not gather a screenful more each, all moved by Qt on every step after.
+// undo) do not gather a screenful more each, all moved by Qt on every step after. Short rows,
+// cheap to shape again, keep no shapes and need no cursor: a screenful of them over short lines
+// took a third of the undo of a removal of 32 MiB.
 TEST(NoteDocumentLayoutPaintTest, RowsKeepingShapesStayAsFewAsTheRowsShownThroughEdits)
 {
-    ShownRows rows;
-    ZoomableTextView &view = *rows.view;
-    const int shown = view.viewport()->height() / view.fontMetrics().lineSpacing() + 2;
-    for (int step = 0; step < 30; ++step) {
-        QTextCursor shownRows(&rows.document);
-        shownRows.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, shown);
-        shownRows.removeSelectedText();
-        view.viewport()->repaint();
+    const struct {
+        const char *name;
+        int rowLength;
+        bool keepShapes;
+    } cases[] = {{"short rows", 0, false}, {"rows of 400 characters", 400, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownRows rows(c.rowLength);
+        ZoomableTextView &view = *rows.view;
+        const int shown = view.viewport()->height() / view.fontMetrics().lineSpacing() + 2;
+        for (int step = 0; step < 30; ++step) {
+            QTextCursor shownRows(&rows.document);
+            shownRows.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, shown);
+            shownRows.removeSelectedText();
+            view.viewport()->repaint();
+        }
+        if (c.keepShapes)
+            EXPECT_GT(view.rowsKeepingShapes(), 0);
+        else
+            EXPECT_EQ(view.rowsKeepingShapes(), 0);
+        EXPECT_LE(view.rowsKeepingShapes(), shown);
     }
-    EXPECT_GT(view.rowsKeepingShapes(), 0);
-    EXPECT_LE(view.rowsKeepingShapes(), shown);
 }
 
 // While the text changes by many steps in a turn (a long paste, removal or undo), the views hear
