@@ -638,20 +638,24 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsFollowEditsUntilTheNextSearch)
 
 // Every edit leaves a cursor of the blocks it took away in the block where it happened: the view
 // keeps one block's cursor, not each of them, so that paints between many steps of an edit (a long
-// undo) do not gather a screenful more each, all moved by Qt on every step after. Short rows,
-// cheap to shape again, keep no shapes and need no cursor: a screenful of them over short lines
-// took a third of the undo of a removal of 32 MiB.
+// undo) do not gather a screenful more each, all moved by Qt on every step after. While such an
+// edit goes on (the view holding keys), short rows keep no shapes and need no cursor: a screenful
+// of them over short lines took a third of the undo of a removal of 32 MiB.
 TEST(NoteDocumentLayoutPaintTest, RowsKeepingShapesStayAsFewAsTheRowsShownThroughEdits)
 {
     const struct {
         const char *name;
         int rowLength;
+        bool holdingKeys;
         bool keepShapes;
-    } cases[] = {{"short rows", 0, false}, {"rows of 400 characters", 400, true}};
+    } cases[] = {{"short rows", 0, false, true},
+                 {"short rows during a long step", 0, true, false},
+                 {"rows of 400 characters during a long step", 400, true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ShownRows rows(c.rowLength);
         ZoomableTextView &view = *rows.view;
+        view.setHoldingKeys(c.holdingKeys);
         const int shown = view.viewport()->height() / view.fontMetrics().lineSpacing() + 2;
         for (int step = 0; step < 30; ++step) {
             QTextCursor shownRows(&rows.document);
@@ -659,6 +663,7 @@ TEST(NoteDocumentLayoutPaintTest, RowsKeepingShapesStayAsFewAsTheRowsShownThroug
             shownRows.removeSelectedText();
             view.viewport()->repaint();
         }
+        QApplication::processEvents();
         if (c.keepShapes)
             EXPECT_GT(view.rowsKeepingShapes(), 0);
         else
