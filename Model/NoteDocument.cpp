@@ -1063,10 +1063,17 @@ bool NoteDocument::replayLongStep(bool undoing, std::optional<std::chrono::milli
         // whole text back at once.
         const bool tracked = m_trackedRevision == m_document->revision();
         const quint64 changes = m_changeCount;
+        // Qt places the cursor it is given after each step and, outside an edit block, lays out
+        // the block the cursor lands in for its column: a long line's block shaped at every step
+        // was most of the replay's cost, for a column nobody reads. Inside one Qt only places
+        // it; the step's change is told at the block's end as before.
+        QTextCursor step(m_document);
+        step.beginEditBlock();
         if (undoing)
             m_document->undo(&m_replayCursor);
         else
             m_document->redo(&m_replayCursor);
+        step.endEditBlock();
         if (tracked && changes == m_changeCount)
             m_trackedRevision = m_document->revision();
         if (budget && (pasteSliceLengthForTesting > 0 || std::chrono::nanoseconds(clock.nsecsElapsed()) >= *budget))

@@ -142,4 +142,70 @@ static void BM_CutUndoRedoOfAWholeNote(benchmark::State &state)
     state.counters["redo_ms"] = redo;
 }
 BENCHMARK(BM_CutUndoRedoOfAWholeNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+namespace {
+
+QByteArray shortLines(qsizetype size)
+{
+    const QByteArray line = "riga di testo numero uno\n";
+    return line.repeated(size / line.size());
+}
+
+} // namespace
+
+// A letter typed over the whole of a 32 MiB note, then the undo and the redo of the removal that
+// letter made: the main thread's CPU of each in total, until the text is back and read for the
+// next save, and the most one turn took. Arg 0: 32 MiB of short lines, wrapped (0), or a line of
+// minified JSON, unwrapped, of 32 MiB (1) or 5 MB (2); 4 MiB of short lines (3), quicker to run.
+static void BM_UndoRedoOfALetterOverEverything(benchmark::State &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const qsizetype size = state.range(0) == 2 ? 5'000'000 : state.range(0) == 3 ? 4'194'304 : 33'554'432;
+    LongLineFolder folder = state.range(0) == 0 || state.range(0) == 3 ? LongLineFolder(shortLines(size), true, QStringLiteral("Enorme.txt"))
+                                                : LongLineFolder(size, false);
+    LongLineEditor editor(folder);
+    NoteItem *big = editor.openLongNote();
+    while (!hasArrived(big))
+        QApplication::processEvents();
+    auto *text = qobject_cast<ZoomableTextView *>(editor.view.currentTextView());
+    NoteDocument *note = big->builtDocument();
+    qint64 undoTotal = 0, undoLongest = 0, redoTotal = 0, redoLongest = 0;
+    // The command's own turn, then every turn until the step is replayed and read back for a save.
+    const auto command = [&](Qt::KeyboardModifiers modifiers, qint64 &total, qint64 &longest) {
+        const qint64 start = threadCpuNs();
+        sendKey(text, Qt::Key_Z, modifiers);
+        total += threadCpuNs() - start;
+        longest = std::max(longest, threadCpuNs() - start);
+        runEventLoopUntil([note] { return !note->isPasting(); }, total, longest);
+        const qint64 read = threadCpuNs();
+        if (note->readBackBySlices()) {
+            total += threadCpuNs() - read;
+            runEventLoopUntil([note] { return !note->isPasting(); }, total, longest);
+        }
+    };
+    for (auto _ : state) {
+        text->selectAll();
+        sendKey(text, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        while (note->isPasting() || note->length() != 1)
+            QApplication::processEvents();
+        sendKey(text, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        command(Qt::ControlModifier, undoTotal, undoLongest);
+        command(Qt::ControlModifier | Qt::ShiftModifier, redoTotal, redoLongest);
+        state.SetIterationTime(double(undoTotal + redoTotal) / 1e9);
+        // Back to the whole text for the next run, unmeasured.
+        state.PauseTiming();
+        qint64 unmeasured = 0;
+        command(Qt::ControlModifier, unmeasured, unmeasured);
+        state.ResumeTiming();
+    }
+    state.counters["undo_ms"] = double(undoTotal) / 1e6 / double(state.iterations());
+    state.counters["redo_ms"] = double(redoTotal) / 1e6 / double(state.iterations());
+    state.counters["undo_turn_ms"] = double(undoLongest) / 1e6;
+    state.counters["redo_turn_ms"] = double(redoLongest) / 1e6;
+}
+BENCHMARK(BM_UndoRedoOfALetterOverEverything)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

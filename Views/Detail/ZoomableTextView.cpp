@@ -911,7 +911,7 @@ void ZoomableTextView::keepShapesOfShownRows()
         if (!block.isVisible())
             continue;
         top += layout->blockBoundingRect(block).height();
-        if (!block.layout()->cacheEnabled()) {
+        if (!block.layout()->cacheEnabled() && keepsShapes(block)) {
             block.layout()->setCacheEnabled(true);
             m_shapedRows.emplace_back(block);
         }
@@ -919,6 +919,11 @@ void ZoomableTextView::keepShapesOfShownRows()
     }
     if (first.isValid())
         releaseShapes(first.blockNumber(), last.blockNumber() + 1, true);
+}
+
+bool ZoomableTextView::keepsShapes(const QTextBlock &block) const
+{
+    return !m_holdingKeys || block.length() > shortRowLength;
 }
 
 namespace {
@@ -949,7 +954,7 @@ void ZoomableTextView::releaseShapesLater()
         const QTextBlock block = next->block();
         if (!block.isValid() || next->document() != document() || !block.layout()->cacheEnabled())
             continue;
-        if (block.blockNumber() >= m_shownRows.first && block.blockNumber() < m_shownRows.second) {
+        if (block.blockNumber() >= m_shownRows.first && block.blockNumber() < m_shownRows.second && keepsShapes(block)) {
             m_shapedRows.push_back(*next);
             continue;
         }
@@ -980,7 +985,7 @@ void ZoomableTextView::releaseShapes(qsizetype keepFrom, qsizetype keepTo, bool 
         if (!block.isValid() || cursor.document() != document()) {
             continue;
         }
-        if (block.blockNumber() >= keepFrom && block.blockNumber() < keepTo) {
+        if (block.blockNumber() >= keepFrom && block.blockNumber() < keepTo && keepsShapes(block)) {
             auto seen = keptBlock[std::size_t(block.blockNumber() - keepFrom)];
             if (!seen)
                 kept.push_back(cursor);

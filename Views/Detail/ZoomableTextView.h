@@ -258,6 +258,14 @@ private:
     // again for every paint that draws it otherwise, a row of thousands of characters taking
     // milliseconds), and the rows no longer on screen let go of theirs.
     void keepShapesOfShownRows();
+    // Whether a shown row keeps its shapes. While the view holds keys for a text changing by
+    // many steps (a long paste, removal, undo or redo), rows no longer than shortRowLength do
+    // not: a row keeping its shapes is followed by a cursor, which Qt moves for each block a step
+    // makes or removes, and a screenful of them over short lines took a third of the undo or redo
+    // of a removal of 32 MiB. Otherwise they do: shaped again at each paint, a screenful of short
+    // rows doubled the paint of a key typed in a short note (about 1 ms more).
+    bool keepsShapes(const QTextBlock &block) const;
+    static constexpr int shortRowLength = 256;
     // The first row on screen from the block numbered fromBlock on, or before it the first left
     // without a layout (by a paint cut short, and so undrawn), with its top in the viewport;
     // none is laid out here.

@@ -288,6 +288,18 @@ protected:
         return view;
     }
 
+    // Counts the rows laid out, with no view to show them.
+    struct CountingLayout final : QPlainTextDocumentLayout {
+        using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+        // The first row, which any screen shows, is left out.
+        mutable int laidOut = 0;
+        QRectF blockBoundingRect(const QTextBlock &block) const override
+        {
+            laidOut += block.blockNumber() > 0 && block.layout()->lineCount() == 0;
+            return QPlainTextDocumentLayout::blockBoundingRect(block);
+        }
+    };
+
     struct PaintCounter : QObject {
         int count = 0;
         bool eventFilter(QObject *, QEvent *event) override
@@ -429,16 +441,6 @@ TEST_F(ArrivingLineTest, ACaretPutFarInAWrappedLineLaysOutOnlyTheBlocksItShows)
 // slice goes on in it.
 TEST_F(ArrivingLineTest, PuttingASliceInLaysNoRowOut)
 {
-    struct CountingLayout final : QPlainTextDocumentLayout {
-        using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
-        // The first row, which any screen shows, is left out.
-        mutable int laidOut = 0;
-        QRectF blockBoundingRect(const QTextBlock &block) const override
-        {
-            laidOut += block.blockNumber() > 0 && block.layout()->lineCount() == 0;
-            return QPlainTextDocumentLayout::blockBoundingRect(block);
-        }
-    };
     CountingLayout *layout = nullptr;
     NoteDocument arriving(QString(), [&layout](QTextDocument *document) { return layout = new CountingLayout(document); });
     ASSERT_NE(layout, nullptr);
@@ -448,6 +450,35 @@ TEST_F(ArrivingLineTest, PuttingASliceInLaysNoRowOut)
         QApplication::processEvents();
     ASSERT_GT(turns, 0) << "the line arrived at once";
     EXPECT_EQ(layout->laidOut, 0);
+}
+
+// Undo and redo of a long removal replay it a step of the text document at a time, and Qt puts
+// the replay's cursor where each step ends: placed outside an edit, it laid out the row it landed
+// in for its column, one block of the line per step, the most of a replay's cost and none shown.
+TEST_F(ArrivingLineTest, ReplayingALongRemovalLaysNoRowOut)
+{
+    CountingLayout *layout = nullptr;
+    const QString text = line();
+    NoteDocument document(text, [&layout](QTextDocument *d) { return layout = new CountingLayout(d); });
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&document] { return document.isComplete(); }, 60000));
+    QTextCursor all(document.textDocument());
+    all.select(QTextCursor::Document);
+    document.removeSelection(all);
+    ASSERT_TRUE(QTest::qWaitFor([&document] { return !document.isPasting(); }, 60000));
+    ASSERT_EQ(document.length(), 0);
+    for (const bool undoing : {true, false}) {
+        SCOPED_TRACE(undoing ? "undo" : "redo");
+        layout->laidOut = 0;
+        if (undoing)
+            document.textDocument()->undo();
+        else
+            document.textDocument()->redo();
+        ASSERT_TRUE(document.isPasting()) << "replayed at once";
+        ASSERT_TRUE(QTest::qWaitFor([&document] { return !document.isPasting(); }, 60000));
+        EXPECT_EQ(document.length(), undoing ? text.size() : 0);
+        EXPECT_EQ(layout->laidOut, 0);
+    }
 }
 
 
@@ -502,11 +533,12 @@ struct ShownRows
     QTextDocument document;
     std::unique_ptr<ZoomableTextView> view;
 
-    ShownRows()
+    // Each row padded with spaces to at least rowLength characters.
+    explicit ShownRows(int rowLength = 0)
     {
         QStringList lines;
         for (int i = 0; i < 200; ++i)
-            lines << QStringLiteral("riga %1 con qualche parola").arg(i);
+            lines << QStringLiteral("riga %1 con qualche parola").arg(i).leftJustified(rowLength);
         document.setPlainText(lines.join(u'\n'));
         document.setDocumentLayout(new NoteDocumentLayout(&document));
         view = std::make_unique<ZoomableTextView>(&document);
@@ -606,20 +638,38 @@ TEST(NoteDocumentLayoutPaintTest, HighlightsFollowEditsUntilTheNextSearch)
 
 // Every edit leaves a cursor of the blocks it took away in the block where it happened: the view
 // keeps one block's cursor, not each of them, so that paints between many steps of an edit (a long
-// undo) do not gather a screenful more each, all moved by Qt on every step after.
+// undo) do not gather a screenful more each, all moved by Qt on every step after. While such an
+// edit goes on (the view holding keys), short rows keep no shapes and need no cursor: a screenful
+// of them over short lines took a third of the undo of a removal of 32 MiB.
 TEST(NoteDocumentLayoutPaintTest, RowsKeepingShapesStayAsFewAsTheRowsShownThroughEdits)
 {
-    ShownRows rows;
-    ZoomableTextView &view = *rows.view;
-    const int shown = view.viewport()->height() / view.fontMetrics().lineSpacing() + 2;
-    for (int step = 0; step < 30; ++step) {
-        QTextCursor shownRows(&rows.document);
-        shownRows.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, shown);
-        shownRows.removeSelectedText();
-        view.viewport()->repaint();
+    const struct {
+        const char *name;
+        int rowLength;
+        bool holdingKeys;
+        bool keepShapes;
+    } cases[] = {{"short rows", 0, false, true},
+                 {"short rows during a long step", 0, true, false},
+                 {"rows of 400 characters during a long step", 400, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownRows rows(c.rowLength);
+        ZoomableTextView &view = *rows.view;
+        view.setHoldingKeys(c.holdingKeys);
+        const int shown = view.viewport()->height() / view.fontMetrics().lineSpacing() + 2;
+        for (int step = 0; step < 30; ++step) {
+            QTextCursor shownRows(&rows.document);
+            shownRows.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, shown);
+            shownRows.removeSelectedText();
+            view.viewport()->repaint();
+        }
+        QApplication::processEvents();
+        if (c.keepShapes)
+            EXPECT_GT(view.rowsKeepingShapes(), 0);
+        else
+            EXPECT_EQ(view.rowsKeepingShapes(), 0);
+        EXPECT_LE(view.rowsKeepingShapes(), shown);
     }
-    EXPECT_GT(view.rowsKeepingShapes(), 0);
-    EXPECT_LE(view.rowsKeepingShapes(), shown);
 }
 
 // While the text changes by many steps in a turn (a long paste, removal or undo), the views hear
