@@ -15,7 +15,8 @@
 #   a rename, the preview's scrolling), with the same columns; SWEEP_EXTRA=only runs just those.
 #   SWEEP_WIDTH=1 adds a run of the editor's width changes alone (the window larger and back,
 #   maximised and back, ten narrower steps as a dragged splitter gives them, the zoom); SWEEP_WIDTH=only
-#   runs just that. breve32.md is the note of 840,000 short lines.
+#   runs just that; SWEEP_WIDTH_WRAP=1 adds the settings' wrap switched and back to it. breve32.md
+#   is the note of 840,000 short lines.
 #   SWEEP_PREVIEW=1 adds a run of the preview alone (open, zoom, resize, another note of the same
 #   kind and back with it open, close); SWEEP_PREVIEW=only runs just that. The notes made for it:
 #   lista.md (19,000 list items), dati.json and tabella1m.csv (about 1 MB each, as long as a
@@ -393,6 +394,12 @@ width_run() {
     act "wider x10 (30 ms apart)" width_steps $(seq $((WIDTH - 180)) 20 "$WIDTH")
     act "zoom in" key ctrl+plus
     act "zoom out" key ctrl+minus
+    if [[ ${SWEEP_WIDTH_WRAP:-} == 1 ]]; then
+        open_editor_settings
+        act "wrap toggled" toggle_wrap
+        act "wrap toggled back" toggle_wrap
+        key Escape
+    fi
     quit_app_timed
 }
 

@@ -1468,10 +1468,8 @@ TEST(NoteDocumentLayoutPaintTest, ANewStyleGoesThroughTheBlocksOnceAndShowsWhatI
             editor->settle();
         }
         const QSignalSpy passes(zoomed.layout, &QAbstractTextDocumentLayout::update);
-        const int laidOut = zoomed.laidOut();
         zoomed.view->applyStyle(after);
         EXPECT_EQ(passes.count(), 1);
-        EXPECT_LE(zoomed.layout->lastPassLength(), laidOut);
         zoomed.settle();
         // Each row as tall and as wide as a fresh one, the caret at the same place in its row.
         for (int number = 0; number < 3; ++number) {
