@@ -13,6 +13,10 @@
 #   SWEEP_EXTRA=1 adds, after each run, a second run of the actions the first leaves out (the mouse
 #   in the long line, held keys, the settings' wrap, a resize, the sidebar's search, the comparison,
 #   a rename, the preview's scrolling), with the same columns; SWEEP_EXTRA=only runs just those.
+#   SWEEP_WIDTH=1 adds a run of the editor's width changes alone (the window larger and back,
+#   maximised and back, ten narrower steps as a dragged splitter gives them, the zoom); SWEEP_WIDTH=only
+#   runs just that; SWEEP_WIDTH_WRAP=1 adds the settings' wrap switched and back to it. breve32.md
+#   is the note of 840,000 short lines.
 #   SWEEP_PREVIEW=1 adds a run of the preview alone (open, zoom, resize, another note of the same
 #   kind and back with it open, close); SWEEP_PREVIEW=only runs just that. The notes made for it:
 #   lista.md (19,000 list items), dati.json and tabella1m.csv (about 1 MB each, as long as a
@@ -376,6 +380,29 @@ extra_run() {
     printf '%s\t%s\tbytes after the extra actions: %s\n' "$note" "$mode" "$last"
 }
 
+# The editor's width changed, as a user changes it: nothing is edited.
+width_steps() { local w; for w in "$@"; do xdotool windowsize "$window" "$w" "$HEIGHT"; sleep 0.03; done; }
+width_run() {
+    start_session standard
+    middle_click
+    sleep 0.5
+    act "resize larger" resize_window $((WIDTH + 260)) $((HEIGHT + 140))
+    act "resize back" resize_window "$WIDTH" "$HEIGHT"
+    act "maximised" resize_window 1280 800
+    act "restored" resize_window "$WIDTH" "$HEIGHT"
+    act "narrower x10 (30 ms apart)" width_steps $(seq $((WIDTH - 20)) -20 $((WIDTH - 200)))
+    act "wider x10 (30 ms apart)" width_steps $(seq $((WIDTH - 180)) 20 "$WIDTH")
+    act "zoom in" key ctrl+plus
+    act "zoom out" key ctrl+minus
+    if [[ ${SWEEP_WIDTH_WRAP:-} == 1 ]]; then
+        open_editor_settings
+        act "wrap toggled" toggle_wrap
+        act "wrap toggled back" toggle_wrap
+        key Escape
+    fi
+    quit_app_timed
+}
+
 # The preview alone, over the note and a copy of it: nothing is edited.
 preview_run() {
     start_session extra
@@ -408,6 +435,8 @@ t = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
 m = re.compile(r"[^\W\d_]{4,}").search(t, len(t) // 2) or re.compile(r"[^\W\d_]{4,}").search(t)
 print(m.group(0) if m else sys.argv[2])' "$originals/$note" "$query")
     for mode in "${modes[@]}"; do
+        [[ -n ${SWEEP_WIDTH:-} ]] && width_run
+        [[ ${SWEEP_WIDTH:-} == only ]] && continue
         [[ -n ${SWEEP_PREVIEW:-} ]] && preview_run
         [[ ${SWEEP_PREVIEW:-} == only ]] && continue
         [[ ${SWEEP_EXTRA:-} == only ]] || standard_run

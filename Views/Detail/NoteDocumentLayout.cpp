@@ -223,8 +223,8 @@ NoteDocumentLayout::Source NoteDocumentLayout::sourceOf(const QTextBlock &block)
 
 qreal NoteDocumentLayout::viewWidth() const
 {
-    if (m_unwrappedWidth && m_unwrappedWidth->qtWidth == qtWidth())
-        return m_unwrappedWidth->width;
+    if (m_viewWidth && m_viewWidth->qtWidth == qtWidth())
+        return m_viewWidth->width;
     return qtWidth();
 }
 
@@ -235,12 +235,42 @@ qreal NoteDocumentLayout::qtWidth() const
     return QPlainTextDocumentLayout::frameBoundingRect(nullptr).width();
 }
 
-void NoteDocumentLayout::setUnwrappedWidth(qreal width)
+void NoteDocumentLayout::setViewWidth(qreal width)
 {
-    // The blocks laid out keep their lines, laid out for the width before: unwrapped, a line is
+    // Without a width before, the blocks laid out were laid out unwrapped.
+    const bool rewrap = document()->defaultTextOption().wrapMode() != QTextOption::NoWrap && width != viewWidth();
+    m_viewWidth = ViewWidth{width, qtWidth()};
+    // Unwrapped, the blocks laid out keep their lines, laid out for the width before: a line is
     // as long as its text whatever width it was given, and it is drawn from the left margin. The
     // widths kept stay theirs, and the document is as wide as the widest or the view.
-    m_unwrappedWidth = UnwrappedWidth{width, qtWidth()};
+    m_lastPassLength = 0;
+    if (!rewrap)
+        return;
+    m_kept.reset();
+    clearLaidOut(true);
+    // Their widths were the old width's; wrapped, none is wider than the view.
+    m_widths.clear();
+    m_widest = 0;
+    m_widestKnown = true;
+    Q_EMIT update();
+}
+
+void NoteDocumentLayout::clearLaidOut(bool rowsToOne)
+{
+    // Every block with lines was laid out here and has its width kept (Qt lays none out, and a
+    // new width of Qt's clears them all along with the widths): a block not listed has no lines,
+    // and counts as one row or, hidden, none.
+    m_lastPassLength = int(m_widths.size());
+    QTextBlock block;
+    for (const BlockWidth &kept : m_widths) {
+        block = block.isValid() && block.blockNumber() + 1 == kept.block ? block.next()
+                                                                        : document()->findBlockByNumber(kept.block);
+        if (!block.isValid())
+            break;
+        block.clearLayout();
+        if (rowsToOne)
+            block.setLineCount(block.isVisible() ? 1 : 0);
+    }
 }
 
 void NoteDocumentLayout::layOutIfNeeded(const QTextBlock &block) const
@@ -582,8 +612,20 @@ NoteDocumentLayout::StyleChange::StyleChange(NoteDocumentLayout &layout)
 NoteDocumentLayout::StyleChange::~StyleChange()
 {
     m_layout.m_changingStyle = m_outer;
-    if (!m_outer && std::exchange(m_layout.m_styleChanged, false))
-        m_layout.documentChanged(0, 0, m_layout.document()->characterCount());
+    if (m_outer || !std::exchange(m_layout.m_styleChanged, false))
+        return;
+    NoteDocumentLayout &layout = m_layout;
+    const int blocks = layout.document()->blockCount();
+    if (blocks == 1 || blocks != layout.m_blockCount || layout.m_qtBlockCount != blocks) {
+        layout.documentChanged(0, 0, layout.document()->characterCount());
+        return;
+    }
+    // Qt would go through every block clearing its layout, as for any change of the whole text:
+    // those laid out are enough. Their rows stay counted as they were until laid out again, and
+    // their widths kept, as Qt keeps them.
+    layout.m_kept.reset();
+    layout.clearLaidOut(false);
+    Q_EMIT layout.update(QRectF(0., -layout.document()->documentMargin(), 1000000000., 1000000000.));
 }
 
 NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)

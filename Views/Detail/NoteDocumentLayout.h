@@ -32,11 +32,13 @@
 // screen is its next paint: colours change no size, and the colours of a screenful and of the
 // text around it were shaped once for nothing.
 //
-// With lines unwrapped a view's new width keeps every block's layout (setUnwrappedWidth()), which
-// Qt's own setTextWidth() throws away: an unwrapped block's rows and where each character sits in
-// them do not depend on the width, and laying out a screenful of rows of thousands of characters
-// again, each time a scroll bar appears or the window is resized, held the window for tens of
-// milliseconds.
+// A view's new width is taken here (setViewWidth()) rather than by Qt's own setTextWidth(), which
+// goes through every block of the document, giving each a layout of its own to clear: resizing the
+// window over a note of 840,000 short lines held it for more than half a second. Wrapped, only the
+// blocks laid out (those whose widths are kept) are cleared; unwrapped, every layout is kept: an
+// unwrapped block's rows and where each character sits in them do not depend on the width, and
+// laying out a screenful of rows of thousands of characters again, each time a scroll bar appears
+// or the window is resized, held the window for tens of milliseconds.
 
 #include "QuilloryCore/Text/VisualOrder.h"
 
@@ -286,11 +288,16 @@ public:
     // view needs it; views are not told, and the caller repaints those that may show it.
     void restyle(const QTextBlock &block);
 
-    // With lines unwrapped: the view's new width, taken instead of Qt's setTextWidth(), keeping
-    // every block's layout. It holds until Qt is given a width again, or forgetUnwrappedWidth().
-    void setUnwrappedWidth(qreal width);
-    // Before lines are wrapped again: Qt's own width, which that change sets, is the view's.
-    void forgetUnwrappedWidth() { m_unwrappedWidth.reset(); }
+    // The view's new width, taken instead of Qt's setTextWidth(). Unwrapped, every block keeps its
+    // layout; wrapped, the blocks laid out are cleared and count as one row each until laid out
+    // again, as Qt leaves every block. It holds until Qt is given a width again, or
+    // forgetViewWidth().
+    void setViewWidth(qreal width);
+    // Before Qt is given a width (lines wrapped or unwrapped, another document shown): Qt's own
+    // width, which that change sets, is the view's.
+    void forgetViewWidth() { m_viewWidth.reset(); }
+    // The number of blocks the last new width or style went through: those laid out before it.
+    int lastPassLength() const { return m_lastPassLength; }
 
 Q_SIGNALS:
     // Blocks were added after the end of the text, from the block numbered first on, in one
@@ -358,13 +365,17 @@ private:
     mutable bool m_widestKnown = true;
     // Qt's width when the widths were kept: a new width lays every block out again.
     qreal m_widthsQtWidth = 0;
-    // The view's width given by setUnwrappedWidth(), and Qt's width then: once Qt has another,
-    // it has laid the blocks out for that one, which is the view's.
-    struct UnwrappedWidth {
+    // The view's width given by setViewWidth(), and Qt's width then: once Qt has another, it has
+    // laid the blocks out for that one, which is the view's.
+    struct ViewWidth {
         qreal width = 0;
         qreal qtWidth = 0;
     };
-    std::optional<UnwrappedWidth> m_unwrappedWidth;
+    std::optional<ViewWidth> m_viewWidth;
+    // Clears the layouts of the blocks laid out, which m_widths lists, and with rowsToOne sets
+    // each visible one to a single row, as Qt's pass over every block does for a new width.
+    void clearLaidOut(bool rowsToOne);
+    int m_lastPassLength = 0;
     // The number of blocks that Qt's own handling of a change last saw; a change within one
     // block and keeping that number is laid out here, as Qt would and without its search for
     // the widest; any other is left to Qt, which only clears the layouts of the blocks it touches.

@@ -370,7 +370,7 @@ void ZoomableTextView::setPlainTextDocument(QTextDocument *document)
         document->setDocumentLayout(new NoteDocumentLayout(document));
     // A width an earlier view of the document gave is not this one's.
     if (auto *layout = qobject_cast<NoteDocumentLayout *>(document->documentLayout()))
-        layout->forgetUnwrappedWidth();
+        layout->forgetViewWidth();
     setDocument(document);
 }
 
@@ -452,7 +452,7 @@ void ZoomableTextView::applyWrap(bool wrap)
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool switching = wrap != (lineWrapMode() != NoWrap);
     if (layout && switching)
-        layout->forgetUnwrappedWidth();
+        layout->forgetViewWidth();
     // Qt throws every layout away twice in the switch (the new text option, then the new width),
     // and after each repaints the view and scrolls to the caret, laying out every row on screen
     // each time: three screenfuls of rows of a long right-to-left line held the window for
@@ -1909,15 +1909,14 @@ void ZoomableTextView::resizeEvent(QResizeEvent *event)
     std::optional<NoteDocumentLayout::RowSizing> sizing;
     if (layout)
         sizing.emplace(*layout);
-    if (layout && widthChanged && lineWrapMode() == NoWrap) {
-        // The plain-text edit would give the layout the new width, which lays every block out
-        // again; unwrapped, the layout takes it keeping them, and the edit sizes its scroll range.
-        layout->setUnwrappedWidth(event->size().width());
+    if (layout && widthChanged) {
+        // The plain-text edit would give the layout the new width, which goes through every block
+        // of the document; the layout takes it going through those laid out only, and the edit
+        // sizes its scroll range.
+        layout->setViewWidth(event->size().width());
         QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
         QPlainTextEdit::resizeEvent(&heightOnly);
     } else {
-        if (layout && widthChanged)
-            layout->forgetUnwrappedWidth();
         QPlainTextEdit::resizeEvent(event);
     }
     placeCutMarks();

@@ -1266,7 +1266,7 @@ struct UnwrappedEditor {
     QTextDocument document;
     NoteDocumentLayout *layout = nullptr;
     std::unique_ptr<ZoomableTextView> view;
-    explicit UnwrappedEditor(const QString &text)
+    explicit UnwrappedEditor(const QString &text, bool wrap = false, QSize size = QSize(500, 300))
     {
         document.setPlainText(text);
         layout = new NoteDocumentLayout(&document);
@@ -1274,8 +1274,8 @@ struct UnwrappedEditor {
         // Settled, the view has laid out its screen whatever the machine's load.
         layout->setViewPaintBudget(std::chrono::hours(1));
         view = std::make_unique<ZoomableTextView>(&document);
-        view->applyWrap(false);
-        view->resize(500, 300);
+        view->applyWrap(wrap);
+        view->resize(size);
         view->show();
         QApplication::processEvents();
     }
@@ -1537,6 +1537,68 @@ TEST(NoteDocumentLayoutPaintTest, ANewStyleGoesThroughTheBlocksOnceAndShowsWhatI
         if (!wrap) {
             EXPECT_EQ(zoomed.view->cursorRect(), fresh.view->cursorRect());
             EXPECT_EQ(zoomed.view->viewport()->grab().toImage(), fresh.view->viewport()->grab().toImage());
+        }
+    }
+}
+
+// A new width (the window resized or maximised, the splitter beside the editor dragged, a scroll
+// bar coming or going) had Qt go through every block of the document, giving each a layout to
+// clear: over 840,000 short lines, more than half a second each time. Only the blocks laid out
+// are gone through, and the view shows what a view given that width from the start shows: the
+// same rows, scroll range and caret, wrapped or not; a caret deep in the text stays on screen.
+TEST(NoteDocumentLayoutPaintTest, ANewWidthGoesThroughTheBlocksLaidOutOnlyAndShowsWhatItWouldFromTheStart)
+{
+    QString text;
+    for (int line = 0; line < 20000; ++line)
+        text += QStringLiteral("riga %1: alcune parole che vanno a capo quando la vista si fa stretta\n").arg(line);
+    text += QStringLiteral("fine");
+    // Narrower, wider, a splitter dragged a step at a time, maximised, and back.
+    const int widths[] = {300, 640, 620, 600, 580, 1200, 500};
+    for (const bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        UnwrappedEditor near(text, wrap);
+        UnwrappedEditor deep(text, wrap);
+        QTextCursor caret(near.document.findBlockByNumber(1));
+        caret.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 30);
+        near.view->setTextCursor(caret);
+        deep.view->setTextCursor(QTextCursor(deep.document.findBlockByNumber(12000)));
+        deep.view->centerCursor();
+        near.settle();
+        deep.settle();
+        for (const int width : widths) {
+            SCOPED_TRACE(width);
+            const int laidOut = near.laidOut();
+            near.view->resize(width, 300);
+            EXPECT_LE(near.layout->lastPassLength(), laidOut);
+            EXPECT_LT(laidOut, 1000);
+            deep.view->resize(width, 300);
+            near.settle();
+            deep.settle();
+            EXPECT_TRUE(deep.view->viewport()->rect().contains(deep.view->cursorRect()));
+
+            UnwrappedEditor fresh(text, wrap, QSize(width, 300));
+            QTextCursor freshCaret(&fresh.document);
+            freshCaret.setPosition(near.view->textCursor().position());
+            fresh.view->setTextCursor(freshCaret);
+            fresh.settle();
+            EXPECT_EQ(near.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum());
+            EXPECT_EQ(near.view->horizontalScrollBar()->maximum(), fresh.view->horizontalScrollBar()->maximum());
+            EXPECT_EQ(near.view->cursorRect(), fresh.view->cursorRect());
+            // The rows on screen, from the first.
+            for (int number = 0; number < 12; ++number) {
+                const QRectF resized = near.layout->blockBoundingRect(near.document.findBlockByNumber(number));
+                const QRectF fromTheStart = fresh.layout->blockBoundingRect(fresh.document.findBlockByNumber(number));
+                // Unwrapped, a row kept from the width before is as wide as that; it shows the same.
+                if (wrap)
+                    EXPECT_EQ(resized, fromTheStart) << "block " << number;
+                else
+                    EXPECT_EQ(resized.height(), fromTheStart.height()) << "block " << number;
+            }
+            // The rows drawn; the caret's place is compared above, and its blink is the clock's.
+            near.view->setCursorWidth(0);
+            fresh.view->setCursorWidth(0);
+            EXPECT_EQ(near.view->viewport()->grab().toImage(), fresh.view->viewport()->grab().toImage());
+            near.view->setCursorWidth(1);
         }
     }
 }
