@@ -310,6 +310,8 @@ public:
     void createNote(const std::optional<QString> &folder);
     // A note holding the clipboard's text, in the selected note's folder.
     void createNoteFromClipboard();
+    // A note from the clipboard waits for its text: the keys typed meanwhile are meant for it.
+    bool isMakingNoteFromClipboard() const { return m_clipboardNotesWaiting > 0; }
     // Copies the files chosen in the import panel into the notes folder beside the window, and
     // selects the last once they are there.
     void importFiles();
@@ -395,6 +397,7 @@ Q_SIGNALS:
     void sidebarSectionsChanged();
     // A note's text arrived (it was read), or was replaced or reloaded from outside the editor.
     void noteTextArrived(NoteItem *note);
+    void makingNoteFromClipboardChanged();
 
     // Signals of the note commands, multi-selection and links:
 
@@ -633,6 +636,7 @@ private:
     // Long clipboard texts made ready for their new notes, beside the window; a quit drops
     // them, leaving the text on the clipboard (unlike m_fileWork's, nothing is half done).
     FileWorkBesideWindow m_clipboardNotes{this};
+    int m_clipboardNotesWaiting = 0;
     std::unique_ptr<NoteTextPreloader> m_preloader;
     // Saves writing on threads of their own, oldest first, at most one per note; the folder
     // events that came meanwhile wait for them (directoryEntriesChanged()).

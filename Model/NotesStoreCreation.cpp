@@ -97,15 +97,23 @@ void NotesStore::createNoteFromClipboard()
 {
     const std::optional<QString> folder = selectedItem() ? selectedItem()->folder() : std::nullopt;
     const bool detects = m_settings->autoDetectFormat();
+    ++m_clipboardNotesWaiting;
+    Q_EMIT makingNoteFromClipboardChanged();
+    const auto made = [this] {
+        --m_clipboardNotesWaiting;
+        Q_EMIT makingNoteFromClipboardChanged();
+    };
     // Another program's text of megabytes takes a while to come: the note is made when it has.
-    m_platform->fetchClipboardText(this, [this, folder, detects](const QString &text) {
+    m_platform->fetchClipboardText(this, [this, folder, detects, made](const QString &text) {
         if (text.isEmpty()) {
             createNote(folder);
+            made();
             return;
         }
         if (text.size() <= writtenAtOnceLength) {
             const std::optional<NoteFormat> format = detects ? FormatDetector::detect(text) : std::nullopt;
             makeNote(std::nullopt, text, format, format.has_value(), folder);
+            made();
             return;
         }
         // Finding how 32 MiB end their lines, and narrowing them to one byte a character, held
@@ -119,8 +127,9 @@ void NotesStore::createNoteFromClipboard()
             [text, detects](const BackgroundWork::Token &) {
                 return Prepared{NoteText::fromFileText(text), detects ? FormatDetector::detect(text) : std::nullopt};
             },
-            [this, text, folder](const Prepared &prepared) {
+            [this, text, folder, made](const Prepared &prepared) {
                 makeNote(std::nullopt, text, prepared.format, prepared.format.has_value(), folder, prepared.text);
+                made();
             });
     });
 }

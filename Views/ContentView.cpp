@@ -1,6 +1,7 @@
 #include "ContentView.h"
 
 #include "TypingPause.h"
+#include "WindowInputHold.h"
 
 #include "AppActions.h"
 #include "MessageBoxText.h"
@@ -53,6 +54,11 @@ ContentView::ContentView(NotesStore *store, AppSettings *settings, AppActions *a
     connect(m_splitter, &QSplitter::splitterMoved, this, &ContentView::splitterMoved);
 
     m_typingPause = new TypingPause(std::chrono::milliseconds(1200), this);
+    // Keys typed right after asking for a note from another program's clipboard are meant for
+    // that note, which is made once the text has come: they reached the note shown before it.
+    auto *clipboardNoteKeys = new WindowInputHold(this);
+    connect(store, &NotesStore::makingNoteFromClipboardChanged, clipboardNoteKeys,
+            [store, clipboardNoteKeys] { clipboardNoteKeys->setHolding(store->isMakingNoteFromClipboard()); });
     m_errorAlert = new QMessageBox(this);
     m_errorAlert->setObjectName(QStringLiteral("errorAlert"));
     m_errorAlert->setIcon(QMessageBox::Warning);

@@ -111,6 +111,9 @@ public:
     // move to the line's or the text's end, then typing and deleting there), are worked out on
     // the whole text as read for the save, and stay held.
     void playHeldKeysNow();
+    // Plays an event kept from its window as the windowing system hands it over: a key to the
+    // shortcuts first, then to the window's focus.
+    static void playThroughWindow(QWindow *window, QEvent *event);
     // A turn's share of playing kept keys, as for the slices of a text arriving.
     static constexpr std::chrono::milliseconds playBudget{8};
     // A key that comes once the turn has spent this much (see TurnClock) is kept, and so is
@@ -290,9 +293,6 @@ private:
     bool keepsForWindow(QWindow *window, const QEvent *event) const;
     // Whether a point of the window is on a widget other than the view and its parts.
     bool isOutsideView(QWindow *window, QPointF point) const;
-    // Plays an event kept from its window as the windowing system hands it over: a key to the
-    // shortcuts first, then to the window's focus.
-    static void playThroughWindow(QWindow *window, QEvent *event);
     // Saving all at once (a quit) plays what came through a window after the keys too, as far as
     // it only picks a note or a place to type and types into a note: the keys typed into another
     // note after a click on it in the sidebar were lost at a quit. A click on anything else (a
