@@ -1,6 +1,6 @@
 #include "WindowInputHold.h"
 
-#include "Detail/ZoomableTextView.h"
+#include "Views/Detail/ZoomableTextView.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
