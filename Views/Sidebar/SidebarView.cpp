@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -204,15 +205,14 @@ void SidebarView::updateRenameField()
     m_renameField->setGeometry(0, -4 * m_renameField->sizeHint().height(), m_list->viewport()->width(),
                                m_renameField->sizeHint().height());
     m_renameField->show();
-    QMetaObject::invokeMethod(
-        this,
-        [this, field = m_renameField] {
-            if (m_renameField != field || !m_renameFieldAwaitsRow)
-                return;
-            m_model->applyPendingChanges();
-            showRenameFieldOnItsRow();
-        },
-        Qt::QueuedConnection);
+    // A zero timer, like the list's own, comes after the event loop has had its turn; a posted
+    // call would run before it, in the same wait as the command.
+    QTimer::singleShot(0, this, [this, field = m_renameField] {
+        if (m_renameField != field || !m_renameFieldAwaitsRow)
+            return;
+        m_model->applyPendingChanges();
+        showRenameFieldOnItsRow();
+    });
 }
 
 void SidebarView::showRenameFieldOnItsRow()
