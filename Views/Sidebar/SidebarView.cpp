@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -171,6 +172,7 @@ void SidebarView::updateRenameField()
         // Ended by the model (a commit renames, a cancel clears it), or another folder's turn.
         InlineTextField *field = m_renameField;
         m_renameField = nullptr;
+        m_renameFieldAwaitsRow = false;
         const bool hadFocus = field->hasFocus();
         field->abandon();
         field->hide();
@@ -191,9 +193,32 @@ void SidebarView::updateRenameField()
             m_store->renameFolder(name, m_renameField->text());
     });
     connect(m_renameField, &InlineTextField::cancelled, this, [this] { m_store->setRenamingFolder(std::nullopt); });
-    // A folder made and named in one step has no header until the pending update is applied.
-    m_model->applyPendingChanges();
-    if (const int row = m_model->rowOfFolder(name); row >= 0)
+    if (m_model->rowOfFolder(name) >= 0) {
+        showRenameFieldOnItsRow();
+        return;
+    }
+    // A folder made and named in one step has no header until the list takes the change, and
+    // with ten thousand notes that costs as much as the command itself: it is taken in a turn
+    // of its own. The field is shown at once, out of sight, so that keys typed right after the
+    // command reach it.
+    m_renameFieldAwaitsRow = true;
+    m_renameField->setGeometry(0, -4 * m_renameField->sizeHint().height(), m_list->viewport()->width(),
+                               m_renameField->sizeHint().height());
+    m_renameField->show();
+    // A zero timer, like the list's own, comes after the event loop has had its turn; a posted
+    // call would run before it, in the same wait as the command.
+    QTimer::singleShot(0, this, [this, field = m_renameField] {
+        if (m_renameField != field || !m_renameFieldAwaitsRow)
+            return;
+        m_model->applyPendingChanges();
+        showRenameFieldOnItsRow();
+    });
+}
+
+void SidebarView::showRenameFieldOnItsRow()
+{
+    m_renameFieldAwaitsRow = false;
+    if (const int row = m_model->rowOfFolder(m_renamedFolder); row >= 0)
         m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
     placeRenameField();
 }
@@ -203,6 +228,13 @@ void SidebarView::placeRenameField()
     if (!m_renameField)
         return;
     const int row = m_model->rowOfFolder(m_renamedFolder);
+    if (row < 0 && m_renameFieldAwaitsRow)
+        return;
+    if (m_renameFieldAwaitsRow) {
+        // The list took the change on its own before the field's turn came.
+        showRenameFieldOnItsRow();
+        return;
+    }
     if (row < 0) {
         m_renameField->hide();
         return;

@@ -78,6 +78,7 @@ private:
     // Shows, moves or removes the rename field to follow the model's renaming folder.
     void updateRenameField();
     void placeRenameField();
+    void showRenameFieldOnItsRow();
 
     NotesStore *const m_store;
     SidebarListModel *const m_model;
@@ -89,4 +90,5 @@ private:
     FolderDeletionDialog *const m_deletionDialog;
     QPointer<InlineTextField> m_renameField;
     QString m_renamedFolder;
+    bool m_renameFieldAwaitsRow = false;
 };

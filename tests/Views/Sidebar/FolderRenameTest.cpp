@@ -1,5 +1,6 @@
 #include "SidebarFixture.h"
 
+#include <QApplication>
 #include <QDirIterator>
 
 class FolderRenameTest : public SidebarFixture
@@ -109,4 +110,31 @@ TEST_F(FolderRenameTest, BadNamesLoseNothing)
     typeAndPress(field, composed, Qt::Key_Return);
     EXPECT_TRUE(QFileInfo(path(composed)).isDir());
     EXPECT_EQ(store->folders().count(composed), 1);
+}
+
+// Grouping notes into a new folder opens its name at once, but the list takes the new folder
+// in a turn of its own: with many notes, both in one wait would hold the window too long.
+TEST_F(FolderRenameTest, GroupingNamesTheFolderWithoutTakingTheListInTheSameWait)
+{
+    const std::optional<QString> made = store->createFolder({note(QStringLiteral("Fuori"))});
+    ASSERT_TRUE(made);
+    EXPECT_LT(rows().rowOfFolder(*made), 0);
+    InlineTextField *field = view->renameField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    // Keys typed right after the command, before the list has caught up, name the folder.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lavori"));
+    settle();
+    const int header = rows().rowOfFolder(*made);
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(view->renameField(), field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(rectOf(header).contains(field->geometry()));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(titlesIn(QStringLiteral("Lavori")), QStringList{QStringLiteral("Fuori")});
+    EXPECT_FALSE(QFileInfo::exists(path(*made)));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Altra/Dentro.md"), QStringLiteral("Lavori/Fuori.md")}));
 }
