@@ -75,6 +75,10 @@ void NoteDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         m_styleChanged = true;
         return;
     }
+    if (m_changingWrap) {
+        m_wrapChanged = true;
+        return;
+    }
     const QScopedValueRollback changing(m_changing, true);
     const QTextDocument *document = this->document();
     const int blocksBefore = std::exchange(m_blockCount, document->blockCount());
@@ -614,18 +618,46 @@ NoteDocumentLayout::StyleChange::~StyleChange()
     m_layout.m_changingStyle = m_outer;
     if (m_outer || !std::exchange(m_layout.m_styleChanged, false))
         return;
-    NoteDocumentLayout &layout = m_layout;
-    const int blocks = layout.document()->blockCount();
-    if (blocks == 1 || blocks != layout.m_blockCount || layout.m_qtBlockCount != blocks) {
-        layout.documentChanged(0, 0, layout.document()->characterCount());
+    // Their rows stay counted as they were until laid out again, and their widths kept, as Qt
+    // keeps them.
+    m_layout.clearForWholeChange(false);
+}
+
+NoteDocumentLayout::WrapChange::WrapChange(NoteDocumentLayout &layout)
+    : m_layout(layout)
+    , m_outer(std::exchange(layout.m_changingWrap, true))
+{
+}
+
+NoteDocumentLayout::WrapChange::~WrapChange()
+{
+    m_layout.m_changingWrap = m_outer;
+    if (m_outer || !std::exchange(m_layout.m_wrapChanged, false))
+        return;
+    m_layout.clearForWholeChange(true);
+}
+
+void NoteDocumentLayout::clearForWholeChange(bool rowsToOne)
+{
+    const int blocks = document()->blockCount();
+    if (blocks == 1 || blocks != m_blockCount || m_qtBlockCount != blocks) {
+        documentChanged(0, 0, document()->characterCount());
         return;
     }
     // Qt would go through every block clearing its layout, as for any change of the whole text:
-    // those laid out are enough. Their rows stay counted as they were until laid out again, and
-    // their widths kept, as Qt keeps them.
-    layout.m_kept.reset();
-    layout.clearLaidOut(false);
-    Q_EMIT layout.update(QRectF(0., -layout.document()->documentMargin(), 1000000000., 1000000000.));
+    // those laid out are enough.
+    m_kept.reset();
+    clearLaidOut(rowsToOne);
+    if (rowsToOne) {
+        // The rows are other rows (lines wrapped or not): the widths kept were those of the rows
+        // before. Wrapped, none is wider than the view; unwrapped, a block is as wide as its
+        // text, which it is laid out again to learn.
+        m_widths.clear();
+        m_widest = 0;
+        m_widestKnown = true;
+        emitDocumentSizeChanged();
+    }
+    Q_EMIT update(QRectF(0., -document()->documentMargin(), 1000000000., 1000000000.));
 }
 
 NoteDocumentLayout::LookingUpPoint::LookingUpPoint(NoteDocumentLayout &layout)

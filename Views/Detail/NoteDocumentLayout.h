@@ -275,6 +275,23 @@ public:
         bool m_outer;
     };
 
+    // While a view wraps or unwraps its lines, which it does by changing the document's text
+    // option: Qt then goes through every block clearing its layout, and on a note of 840,000
+    // short lines its passes held the window for a third of a second or more. The blocks laid out
+    // are cleared instead, and count as one row each until laid out again, as Qt leaves every
+    // block.
+    class WrapChange
+    {
+        Q_DISABLE_COPY_MOVE(WrapChange)
+    public:
+        explicit WrapChange(NoteDocumentLayout &layout);
+        ~WrapChange();
+
+    private:
+        NoteDocumentLayout &m_layout;
+        bool m_outer;
+    };
+
     // While a note's text changes a step at a time across turns (a long paste or removal, or the
     // undo or redo of one; see NoteDocument::editBySlices()), the views hear of the document's
     // size once a turn, after its steps, rather than after each. A view sizing its scroll range
@@ -296,7 +313,7 @@ public:
     // Before Qt is given a width (lines wrapped or unwrapped, another document shown): Qt's own
     // width, which that change sets, is the view's.
     void forgetViewWidth() { m_viewWidth.reset(); }
-    // The number of blocks the last new width or style went through: those laid out before it.
+    // The number of blocks the last new width, style or wrap went through: those laid out before it.
     int lastPassLength() const { return m_lastPassLength; }
 
 Q_SIGNALS:
@@ -375,6 +392,10 @@ private:
     // Clears the layouts of the blocks laid out, which m_widths lists, and with rowsToOne sets
     // each visible one to a single row, as Qt's pass over every block does for a new width.
     void clearLaidOut(bool rowsToOne);
+    // Takes a change of the whole text's layout (a new style, or lines wrapped or not; see
+    // StyleChange, WrapChange) going through the blocks laid out only; with rowsToOne, they are
+    // other rows after it.
+    void clearForWholeChange(bool rowsToOne);
     int m_lastPassLength = 0;
     // The number of blocks that Qt's own handling of a change last saw; a change within one
     // block and keeping that number is laid out here, as Qt would and without its search for
@@ -457,6 +478,9 @@ private:
     // the whole document.
     bool m_changingStyle = false;
     bool m_styleChanged = false;
+    // See WrapChange: whether one is under way, and whether the text option changed meanwhile.
+    bool m_changingWrap = false;
+    bool m_wrapChanged = false;
     // The stops of the wide rows laid out, by layout.
     // Noted further on demand (rowStopsAround()), as a cache of the row.
     mutable std::unordered_map<const QTextLayout *, RowStops> m_rowStops;

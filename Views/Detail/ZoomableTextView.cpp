@@ -451,7 +451,14 @@ void ZoomableTextView::applyWrap(bool wrap)
 {
     auto *layout = qobject_cast<NoteDocumentLayout *>(document()->documentLayout());
     const bool switching = wrap != (lineWrapMode() != NoWrap);
-    if (layout && switching)
+    // The plain-text edit's own line wrap mode, when set, gives the layout the view's width again,
+    // which goes through every block of the document giving each a layout of its own to clear:
+    // over 840,000 short lines that held the window for a third of a second or more. Its wrap
+    // stays on, and its word wrap mode (the document's text option, which the layout takes going
+    // through the blocks laid out only) wraps the lines or not. One told to stop wrapping by
+    // another way gets back to that the old way.
+    const bool qtUnwrapped = QPlainTextEdit::lineWrapMode() == NoWrap;
+    if (layout && qtUnwrapped)
         layout->forgetViewWidth();
     // Qt throws every layout away twice in the switch (the new text option, then the new width),
     // and after each repaints the view and scrolls to the caret, laying out every row on screen
@@ -463,7 +470,16 @@ void ZoomableTextView::applyWrap(bool wrap)
         std::optional<NoteDocumentLayout::CaretJump> jump;
         if (sizedLater)
             jump.emplace(*layout, textCursor().block(), NoteDocumentLayout::CaretJump::Scrolled());
-        setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        {
+            std::optional<NoteDocumentLayout::WrapChange> change;
+            if (layout)
+                change.emplace(*layout);
+            setWordWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+            if (qtUnwrapped)
+                QPlainTextEdit::setLineWrapMode(WidgetWidth);
+        }
+        if (switching && !qtUnwrapped)
+            ensureCursorVisible();
     }
     if (sizedLater && wrap) {
         // Wrapped, the row Qt kept at the top is a guess made from rows counted as one: the

@@ -58,6 +58,11 @@ public:
     void showTextDocument(QTextDocument *document);
 
     std::optional<bool> appliedWrap() const { return m_appliedWrap; }
+    // Hides the plain-text edit's: lines are wrapped or not by the word wrap mode (see applyWrap()).
+    LineWrapMode lineWrapMode() const
+    {
+        return QPlainTextEdit::lineWrapMode() == NoWrap || wordWrapMode() == QTextOption::NoWrap ? NoWrap : WidgetWidth;
+    }
     void applyWrap(bool wrap);
     // The language whose colours the view shows; none when it shows none or must be recoloured.
     std::optional<SyntaxLanguage> highlightedLanguage() const { return m_highlightedLanguage; }

@@ -1458,20 +1458,36 @@ TEST(NoteDocumentLayoutPaintTest, AResizeLaysOutNoRowAndEndsWithTheScrollRangeOf
     }
 }
 
-// Qt throws every layout away twice while switching wrapping on or off, and after each repaints
-// the view and scrolls to the caret, laying out every row on screen whole each time. During the
-// switch only the caret's block (and, wrapped, those shown above it) is laid out, and the caret
-// ends on screen.
+// Qt throws every layout away twice while switching wrapping on or off, going through every block
+// of the document (over 840,000 short lines, a third of a second or more), and after each repaints
+// the view and scrolls to the caret, laying out every row on screen whole each time. The switch
+// goes through the blocks laid out only, during it only the caret's block (and, wrapped, those
+// shown above it) is laid out, and once settled the view shows what a view given that wrap from
+// the start shows, with the caret on screen.
 TEST(NoteDocumentLayoutPaintTest, SwitchingWrappingLaysOutOnlyTheCaretsRowsDuringTheSwitch)
 {
-    UnwrappedEditor editor(tabRows(80));
+    // Long rows around the caret, and short ones after them far beyond the screen.
+    const QString text = tabRows(80) + QStringLiteral("\nriga breve").repeated(3000);
+    UnwrappedEditor editor(text);
     QTextCursor caret(editor.document.findBlockByNumber(40));
     caret.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, caret.block().length() / 2);
     editor.view->setTextCursor(caret);
     editor.settle();
     for (const bool wrap : {true, false, true}) {
         SCOPED_TRACE(wrap ? "wrapping on" : "wrapping off");
+        const int laidOut = editor.laidOut();
+        // A block no view has laid out keeps the rows it is counted as: a pass over every block,
+        // as Qt's, would count it as one row again.
+        QTextBlock untouched = editor.document.findBlockByNumber(1500);
+        while (untouched.isValid() && untouched.layout()->lineCount() > 0)
+            untouched = untouched.next();
+        ASSERT_TRUE(untouched.isValid());
+        untouched.setLineCount(2);
         editor.view->applyWrap(wrap);
+        EXPECT_EQ(untouched.lineCount(), 2);
+        untouched.setLineCount(1);
+        EXPECT_LE(editor.layout->lastPassLength(), laidOut);
+        EXPECT_EQ(editor.view->lineWrapMode() != QPlainTextEdit::NoWrap, wrap);
         const int caretBlock = editor.view->textCursor().blockNumber();
         int firstShown = caretBlock;
         if (wrap) {
@@ -1488,6 +1504,28 @@ TEST(NoteDocumentLayoutPaintTest, SwitchingWrappingLaysOutOnlyTheCaretsRowsDurin
         }
         editor.settle();
         EXPECT_TRUE(editor.view->viewport()->rect().contains(editor.view->cursorRect()));
+
+        UnwrappedEditor fresh(text, wrap);
+        QTextCursor freshCaret(&fresh.document);
+        freshCaret.setPosition(editor.view->textCursor().position());
+        fresh.view->setTextCursor(freshCaret);
+        fresh.settle();
+        // Wrapped, the scroll range counts blocks not laid out as one row, and each view laid out
+        // others; unwrapped, every block is one row.
+        if (!wrap)
+            EXPECT_EQ(editor.view->verticalScrollBar()->maximum(), fresh.view->verticalScrollBar()->maximum());
+        EXPECT_EQ(editor.view->horizontalScrollBar()->maximum(), fresh.view->horizontalScrollBar()->maximum());
+        EXPECT_EQ(editor.view->horizontalScrollBarPolicy(), fresh.view->horizontalScrollBarPolicy());
+        // The rows laid out in both: those about the caret, and the first.
+        for (const int number : {0, 39, 40, 41}) {
+            const QTextBlock block = editor.document.findBlockByNumber(number);
+            const QTextBlock freshBlock = fresh.document.findBlockByNumber(number);
+            EXPECT_EQ(editor.layout->blockBoundingRect(block), fresh.layout->blockBoundingRect(freshBlock)) << "block " << number;
+        }
+        const QTextLine row = editor.view->textCursor().block().layout()->lineForTextPosition(editor.view->textCursor().positionInBlock());
+        const QTextLine freshRow = fresh.view->textCursor().block().layout()->lineForTextPosition(fresh.view->textCursor().positionInBlock());
+        EXPECT_EQ(row.lineNumber(), freshRow.lineNumber());
+        EXPECT_EQ(row.cursorToX(editor.view->textCursor().positionInBlock()), freshRow.cursorToX(fresh.view->textCursor().positionInBlock()));
     }
 }
 
